@@ -1,0 +1,60 @@
+// The DOS file layer: the program names files the DOS way ("dir\name", any letter case); this layer
+// maps such a path onto the host file system and is the only place that touches files. Every read,
+// write, seek, flush and rename of the program's data goes through it, so that the tests can make
+// any one of them fail (see DosFaults below).
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// Turns a program path into a host path: every '\' becomes '/'. No case search.
+std::string DosToHostPath(const char* dosPath);
+
+// Turns a host path into the DOS form the program works with: every '/' becomes '\'.
+std::string HostToDosPath(const char* hostPath);
+
+// Resolves a program path to an existing host file or directory. Where the exact name does not
+// exist, each component is looked up regardless of letter case. For a path that does not exist
+// (a file about to be created) the directories are resolved and the last component is kept as
+// given, unless a file of that name in another letter case exists. Returns the host path.
+std::string DosResolvePath(const char* dosPath);
+
+// fopen through the mapping above; modes as fopen ("rb", "wb", "wt", "ab", ...). Null on failure.
+FILE* DosOpen(const char* dosPath, const char* mode);
+
+// The stdio operations, each one a point where a fault can be injected.
+size_t DosRead(void* buffer, size_t size, size_t count, FILE* file);
+size_t DosWrite(const void* buffer, size_t size, size_t count, FILE* file);
+int DosSeek(FILE* file, long offset, int whence);
+long DosTell(FILE* file);
+int DosFlush(FILE* file);
+int DosClose(FILE* file);
+// Renames (replacing the target) and removes, both with program paths.
+int DosRename(const char* fromDosPath, const char* toDosPath);
+int DosRemove(const char* dosPath);
+
+// Replaces the file at dosPath with the given bytes as one step: the bytes go to a temporary file
+// in the same directory, which is flushed and synced and then renamed over the old file. Either the
+// old or the new content is left, never a part. Returns 0, or -1 (the old file is then untouched and
+// the temporary file removed).
+int DosReplaceFile(const char* dosPath, const void* data, size_t size);
+
+// Fault injection for tests. Counters count calls since the last DosFaultsReset; a value of 0 means
+// "never". failReadAt = n makes the n-th DosRead read nothing and report an error; shortReadAt = n
+// makes the n-th DosRead return half of what it would (rounded down, in whole items); the write,
+// flush and rename settings fail the n-th call of their kind. With sticky set, every call from the
+// n-th on fails.
+struct DosFaults {
+  long failReadAt = 0;
+  long shortReadAt = 0;
+  long failWriteAt = 0;
+  long failFlushAt = 0;
+  long failRenameAt = 0;
+  long failOpenAt = 0;
+  bool sticky = false;
+  // Calls made since the last reset, by kind.
+  long reads = 0, writes = 0, flushes = 0, renames = 0, opens = 0;
+};
+DosFaults& DosFaultControl();
+void DosFaultsReset();
