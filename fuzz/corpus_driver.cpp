@@ -1,5 +1,6 @@
 // Runs a fuzz entry point once on every file of the given files and folders, so that the seed
 // corpus and every past finding are replayed as a plain test in builds without libFuzzer.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
