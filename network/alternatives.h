@@ -1,0 +1,44 @@
+// Alternative routes between the start and destination of the route just computed. Every link of
+// the routes found so far is made a fixed percentage longer, the search runs again with those
+// lengths, and the new route is read off, measured with the true lengths and compared with the
+// earlier routes by how much of it they share. No link is ever excluded.
+//
+// Calling order: the first ComputeAlternative comes right after ComputeRoute of the main route for
+// the same start and destination (RouteTotals in between is fine: it does not search); every
+// further call comes right after the previous ComputeAlternative with the same penalty. The
+// previous route is read off again from the labels its search left behind, so no other search may
+// run in between. ClearAlternatives ends the series.
+#pragma once
+
+#include <cstdint>
+
+#include "network/road_network.h"
+
+// One link of a route already shown, with its true length when it was listed.
+struct UsedLink {
+  LinkIndex link;
+  uint16_t length;  // 0.1 km
+};
+
+// The penalised length of a link of true length `length` under a penalty of `percent` percent:
+// the whole part of (length + 0.5) x (100 + percent) x 0.01, computed in double precision. The
+// length field holds 10 bits, so the result is at most 1023: a longer value would wrap and make
+// the penalised link shorter than it really is.
+uint16_t PenalisedLength(uint16_t length, uint16_t percent);
+
+// Finds the next route from start to dest with every listed link penalised by `percent`. The four
+// outputs (any may be null) get the new route's minutes and distance (0.1 km), and the minutes and
+// distance of its links that lie on earlier routes (0 when memory failed). Returns
+// the route as a NOROAD-ended link array that belongs to this module (valid until the next call or
+// ClearAlternatives; copy it), or null when memory failed or the new route brings no new link (the
+// list is then emptied). Every link length is back at its true value when this returns.
+LinkIndex* ComputeAlternative(NodeIndex start, NodeIndex dest, uint16_t percent, uint16_t* minutes,
+                              uint16_t* distance, uint16_t* sharedMinutes,
+                              uint16_t* sharedDistance);
+
+// Empties the used-link list and frees the module's route array. Also the reset for tests.
+void ClearAlternatives();
+
+// The used-link list as it stands (for the result screen's tests and for diagnostics).
+uint16_t UsedLinkCount();
+const UsedLink* UsedLinks();

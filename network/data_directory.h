@@ -1,0 +1,30 @@
+// The data directory: where the network, name, boundary and colour files live. Paths are program
+// paths (a '\' separates directories) and every file is opened through the DOS file layer.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// The data files of the network.
+inline constexpr const char* NETWORK_FILE = "qivdata.ra";
+inline constexpr const char* BOUNDS_FILE = "minmax.ra";
+inline constexpr const char* LENGTH_UNIT_FILE = "unicorn.ra";
+inline constexpr const char* PARAMS_FILE = "params.ra";
+inline constexpr const char* LEVELS_FILE = "nlevels.ra";
+
+// The directory setting, "." at start.
+const char* DataDirectory();
+void SetDataDirectory(const char* path);
+// Returns the setting to ".".
+void ResetDataDirectory();
+
+// The directory, one '\', and the name.
+std::string DataFilePath(const char* name);
+
+// Opens DataFilePath(name) with the given fopen mode; null on failure.
+FILE* OpenDataFile(const char* name, const char* mode);
+
+// The node count (first u16) of the network file, 0xFFFF if it cannot be opened or read.
+uint16_t NetworkFileNodeCount();
+// The link count (u32 at offset 2) of the network file, 0xFFFFFFFF if it cannot be opened or read.
+uint32_t NetworkFileLinkCount();
