@@ -1,0 +1,47 @@
+// The display: where the screen buffer of graphics.h is shown. Two backends: an SDL2 window (the
+// buffer scaled by a whole factor, in the 16 standard EGA/VGA colours, shown whenever the program
+// waits for a key, and the PC keys typed into it turned into DOS codes) and a headless backend that
+// keeps the picture in memory only. Nothing outside platform/ knows which one runs.
+#pragma once
+
+#include <cstdint>
+
+enum DisplayKind : int {
+  DISPLAY_HEADLESS = 0,
+  DISPLAY_WINDOW = 1,
+};
+
+// Opens a backend. For DISPLAY_WINDOW without a usable display (no X or Wayland display, or SDL
+// cannot make a window), the headless backend is opened instead and a one-line notice goes to
+// standard error. Returns the kind that was opened. scale < 1 counts as 1.
+DisplayKind OpenDisplay(DisplayKind kind, int scale);
+
+// True when a window display can be opened (a display server is named in the environment and SDL
+// can start its video system). Does not open a window.
+bool WindowDisplayAvailable();
+
+// The kind that is open (DISPLAY_HEADLESS when none was opened).
+DisplayKind CurrentDisplay();
+
+// Shows the screen buffer now (the window backend; nothing for headless).
+void PresentDisplay();
+
+// Waits for the next key typed into the window and returns it (a character code or KEY_EXTENDED +
+// scan code, keyboard.h), showing the screen first; returns -1 when the window was closed, and at
+// once for the headless backend. Used by the keyboard.
+int WaitDisplayKey();
+
+// Takes the keys already typed into the window (without waiting) and queues them for the keyboard;
+// returns false when the window has been closed. True at once for headless.
+bool PollDisplay();
+
+// Closes the backend (the window disappears). The screen buffer stays.
+void CloseDisplay();
+
+// Writes the screen (the buffer of the last graphics mode) as an indexed PNG with the 16 standard
+// colours (2 in the two-colour mode) to a host path. Returns 0, or -1 when there is no picture yet
+// or the file cannot be written (a partly written file is removed).
+int WriteScreenshot(const char* hostPath);
+
+// The standard colours as 0xRRGGBB, index 0..15.
+extern const uint32_t STANDARD_COLOURS[16];

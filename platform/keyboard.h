@@ -1,0 +1,81 @@
+// The console keyboard as a DOS program reads it: one code at a time, without echo. An ordinary key
+// gives its character code (1..255: Backspace 8, Tab 9, Enter 13, Esc 27, printable characters from
+// 32); an extended key gives 0 and then its scan code (KEY_SCAN_*) in two reads. Letters typed with
+// accents arrive as their ISO 8859-1 codes; the letters of Turkish outside ISO 8859-1 arrive
+// transliterated (ş s, ğ g, ı i, İ I, Ş S, Ğ G).
+//
+// Keys come from the key source set up by RunPlatformProgram (platform_main.h): a key script, the
+// window, or nothing. When the source is used up (the script has no more keys) or the window is
+// closed, the key-end handler runs; by default that is the program end of platform_main.h (the
+// registered shutdown, then the process ends with status 0), so ReadConsoleCode never returns then.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Scan codes of the extended keys.
+constexpr uint8_t KEY_SCAN_F1 = 0x3B;  // F1..F10 are 0x3B..0x44
+constexpr uint8_t KEY_SCAN_F10 = 0x44;
+constexpr uint8_t KEY_SCAN_HOME = 0x47;
+constexpr uint8_t KEY_SCAN_UP = 0x48;
+constexpr uint8_t KEY_SCAN_PGUP = 0x49;
+constexpr uint8_t KEY_SCAN_LEFT = 0x4B;
+constexpr uint8_t KEY_SCAN_RIGHT = 0x4D;
+constexpr uint8_t KEY_SCAN_END = 0x4F;
+constexpr uint8_t KEY_SCAN_DOWN = 0x50;
+constexpr uint8_t KEY_SCAN_PGDN = 0x51;
+constexpr uint8_t KEY_SCAN_INS = 0x52;
+constexpr uint8_t KEY_SCAN_DEL = 0x53;
+
+// A key as the platform keeps it: a character code 1..255, or KEY_EXTENDED + scan code.
+constexpr int KEY_EXTENDED = 0x100;
+
+// Reads one console code (0..255), waiting for a key when none is pending; the second half of an
+// extended key is returned by the next call. Before it waits it shows the screen (window backend).
+// Returns KEY_SOURCE_ENDED only when the key-end handler returns (see SetKeyEndHandler).
+constexpr int KEY_SOURCE_ENDED = -1;
+int ReadConsoleCode();
+
+// True when a code can be read without waiting for the user (a pending second half, a key left in
+// the script, or a key already typed into the window).
+bool ConsoleKeyWaiting();
+
+// ---- Key scripts --------------------------------------------------------------------------------
+// A key script is UTF-8 text; each character is typed as itself (converted as above), line breaks
+// are not typed (use {Enter}), and {Name} types a special key: {Enter} {Esc} {Backspace} {Tab} {Up}
+// {Down} {Left} {Right} {PgUp} {PgDn} {Home} {End} {Ins} {Del} {F1}..{F10} (names in any letter
+// case). {{ types '{'. {shot FILE.png} writes a screenshot (display.h) when the program asks for
+// the next key after that point, and types nothing.
+
+// One step of a parsed script: a key (shot empty) or a screenshot to write (key 0).
+struct ScriptStep {
+  int key = 0;
+  std::string shot;
+};
+
+// Parses a script. Returns true and the steps, or false with a message naming the position (byte
+// offset from 1) and the reason: an unknown key name, a '{' without '}', a {shot} without a file
+// name, a character that cannot be typed (outside ISO 8859-1 and the transliteration), or text
+// that is not valid UTF-8.
+bool ParseKeyScript(const char* script, std::vector<ScriptStep>* steps, std::string* error);
+
+// Converts one Unicode character as typed text: the ISO 8859-1 code, the transliterated letter, or
+// 0 when it cannot be typed (and for control characters other than Tab, Enter, Esc, Backspace).
+int TypedCharacterCode(uint32_t codepoint);
+
+// Makes the steps the key source (replacing whatever source there was).
+void SetScriptKeySource(const std::vector<ScriptStep>& steps);
+
+// Called when the key source is used up or the window is closed while a key is awaited. Null
+// restores the default (the program end of platform_main.h, which does not return). A handler that
+// returns makes ReadConsoleCode return KEY_SOURCE_ENDED; tests use that.
+void SetKeyEndHandler(void (*handler)());
+
+// Returns the keyboard record to its initial state: no source (every read ends the source), no
+// pending half key, default end handler.
+void ResetKeyboard();
+
+// For the window backend: a key typed into the window (a character code or KEY_EXTENDED + scan
+// code), queued for ReadConsoleCode when no script is the source.
+void QueueTypedKey(int key);
