@@ -42,6 +42,7 @@ struct BucketQueue {
   QueueBlock* blocks = nullptr;    // newest first; kept until the routing part is released
   QueueEntry* freeList = nullptr;
   uint32_t blockCount = 0;
+  uint32_t queued = 0;             // entries in the buckets
 };
 
 // Search state of the routing part.
@@ -49,6 +50,9 @@ extern SearchLabel* searchLabels;  // [N]
 extern BucketQueue bucketQueue;
 extern NodeIndex searchOrigin;     // origin of the kept tree, NONODE = no tree
 extern NodeIndex searchFrontier;   // node settled last, NONODE once the queue ran empty
+// The node from which the labels in memory were grown. Unlike searchOrigin it stays when the tree
+// is merely barred from being resumed, so a read-off from those labels still knows where to end.
+extern NodeIndex labelOrigin;
 // Whether releasing the routing part writes "params.ra" back (query tools clear it).
 extern bool paramsWriteBack;
 

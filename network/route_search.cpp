@@ -1,0 +1,270 @@
+#include "network/route_search.h"
+
+#include <cstring>
+
+#include "control/messages.h"
+#include "control/report.h"
+#include "network/cost_model.h"
+#include "network/part_loader.h"
+#include "platform/table_alloc.h"
+
+SearchLabel* searchLabels = nullptr;
+BucketQueue bucketQueue;
+NodeIndex searchOrigin = NONODE;
+NodeIndex searchFrontier = NONODE;
+NodeIndex labelOrigin = NONODE;
+bool paramsWriteBack = true;
+
+namespace {
+constexpr uint32_t BUCKET_MASK = QUEUE_BUCKETS - 1;
+constexpr uint16_t DISTANCE_MASK = LABEL_DISTANCE_MODULUS - 1;
+static_assert((QUEUE_BUCKETS & BUCKET_MASK) == 0 && LABEL_DISTANCE_MODULUS % QUEUE_BUCKETS == 0);
+
+// Puts every entry of every block on the free list: block after block along the chain, the entries
+// of a block in their order.
+void RebuildFreeList() {
+  QueueEntry* head = nullptr;
+  QueueEntry** tail = &head;
+  for (QueueBlock* b = bucketQueue.blocks; b; b = b->next)
+    for (uint32_t i = 0; i < QUEUE_BLOCK_ENTRIES; ++i) {
+      *tail = &b->entries[i];
+      tail = &b->entries[i].next;
+    }
+  *tail = nullptr;
+  bucketQueue.freeList = head;
+}
+
+bool SearchReady() {
+  return (loadedParts & NET_LINKS) && (loadedParts & NET_ROUTING) && searchLabels && roadNetwork.classes &&
+         bucketQueue.buckets;
+}
+}  // namespace
+
+int QueueCreate() {
+  if (bucketQueue.buckets) return 0;
+  bucketQueue.buckets = static_cast<QueueEntry**>(TableAllocZeroed(QUEUE_BUCKETS, sizeof(QueueEntry*)));
+  if (!bucketQueue.buckets) return -1;
+  bucketQueue.current = 0;
+  bucketQueue.queued = 0;
+  return 0;
+}
+
+void QueueReset() {
+  if (bucketQueue.buckets) std::memset(bucketQueue.buckets, 0, QUEUE_BUCKETS * sizeof(QueueEntry*));
+  bucketQueue.current = 0;
+  bucketQueue.queued = 0;
+  RebuildFreeList();
+}
+
+int QueueInsert(NodeIndex node, uint16_t distance) {
+  if (!bucketQueue.freeList) {
+    QueueBlock* block = static_cast<QueueBlock*>(TableAlloc(sizeof(QueueBlock)));
+    if (!block) return -1;
+    for (uint32_t i = 0; i + 1 < QUEUE_BLOCK_ENTRIES; ++i) block->entries[i].next = &block->entries[i + 1];
+    block->entries[QUEUE_BLOCK_ENTRIES - 1].next = nullptr;
+    block->next = bucketQueue.blocks;
+    bucketQueue.blocks = block;
+    ++bucketQueue.blockCount;
+    bucketQueue.freeList = &block->entries[0];
+  }
+  QueueEntry* e = bucketQueue.freeList;
+  bucketQueue.freeList = e->next;
+  e->node = node;
+  QueueEntry*& bucket = bucketQueue.buckets[distance & BUCKET_MASK];
+  e->next = bucket;
+  bucket = e;
+  ++bucketQueue.queued;
+  return 0;
+}
+
+void QueueMove(NodeIndex node, uint16_t oldDistance, uint16_t newDistance) {
+  QueueEntry** link = &bucketQueue.buckets[oldDistance & BUCKET_MASK];
+  while (*link && (*link)->node != node) link = &(*link)->next;
+  QueueEntry* e = *link;
+  if (!e) return;
+  *link = e->next;
+  QueueEntry*& bucket = bucketQueue.buckets[newDistance & BUCKET_MASK];
+  e->next = bucket;
+  bucket = e;
+}
+
+NodeIndex QueueTake() {
+  if (bucketQueue.queued == 0) return NONODE;
+  QueueEntry** buckets = bucketQueue.buckets;
+  uint32_t current = bucketQueue.current;
+  while (!buckets[current]) current = (current + 1) & BUCKET_MASK;
+  bucketQueue.current = current;
+  QueueEntry* e = buckets[current];
+  buckets[current] = e->next;
+  e->next = bucketQueue.freeList;
+  bucketQueue.freeList = e;
+  --bucketQueue.queued;
+  return e->node;
+}
+
+void QueueRelease() {
+  for (QueueBlock* b = bucketQueue.blocks; b;) {
+    QueueBlock* next = b->next;
+    TableFree(b);
+    b = next;
+  }
+  TableFree(bucketQueue.buckets);
+  bucketQueue = BucketQueue{};
+}
+
+int SearchRoute(NodeIndex start, NodeIndex dest) {
+  if (!SearchReady()) return SEARCH_UNREACHABLE;
+  const uint16_t n = roadNetwork.nodeCount;
+  if (start >= n || dest >= n) return SEARCH_UNREACHABLE;
+  ComputeClassMultipliers();
+  SearchLabel* labels = searchLabels;
+
+  if (dest == searchOrigin) {
+    if (searchFrontier == NONODE || LabelState(labels[start]) == LABEL_SETTLED)
+      return LabelState(labels[start]) == LABEL_SETTLED ? SEARCH_FOUND : SEARCH_UNREACHABLE;
+  } else {
+    QueueReset();
+    searchOrigin = dest;
+    labelOrigin = dest;
+    // Every node unvisited; the distance bits stay as they are.
+    for (uint32_t i = 0; i < n; ++i) labels[i] = static_cast<SearchLabel>((labels[i] & ~LABEL_STATE_MASK) | LABEL_UNVISITED);
+    labels[dest] = MakeLabel(0, LABEL_SETTLED);
+    searchFrontier = dest;
+  }
+
+  uint16_t multiplier[ROAD_CLASS_COUNT];
+  for (int k = 0; k < ROAD_CLASS_COUNT; ++k) multiplier[k] = roadNetwork.classes[k].multiplier;
+  const LinkRecord* links = roadNetwork.links;
+
+  NodeIndex d = searchFrontier;
+  while (d != start && d != NONODE) {
+    const uint16_t v = LabelDistance(labels[d]);
+    const LinkSpan span = LinkRange(d);
+    for (LinkIndex l = span.first; l < span.end; ++l) {
+      const uint16_t attributes = links[l].attributes;
+      if (!(attributes & LINK_BACKWARD)) continue;  // the road cannot be driven from F into d
+      const NodeIndex f = links[l].target;
+      const SearchLabel label = labels[f];
+      const uint16_t state = LabelState(label);
+      if (state == LABEL_SETTLED) continue;
+      const uint16_t cost = LinkCostOf(multiplier[attributes & LINK_CLASS_MASK],
+                                       (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT);
+      const uint16_t reached = static_cast<uint16_t>((v + cost) & DISTANCE_MASK);
+      if (state == LABEL_QUEUED) {
+        // Every queued distance lies within 2048 above v, so (M - v) mod 16384 is the true excess of
+        // F's distance over v even where the 14-bit distances wrapped. This is the window test
+        // written as one difference; unlike its shifted form it stays exact when F's distance is
+        // exactly v + 2048 and v is at the top of the window (14336 or 16383).
+        const uint16_t m = LabelDistance(label);
+        if (cost < static_cast<uint16_t>((m - v) & DISTANCE_MASK)) {
+          labels[f] = MakeLabel(reached, LABEL_QUEUED);
+          QueueMove(f, m, reached);
+        }
+      } else {
+        if (QueueInsert(f, reached) != 0) {
+          // The entry pool cannot grow: end the search with nothing queued and no tree to resume.
+          QueueReset();
+          searchOrigin = NONODE;
+          searchFrontier = NONODE;
+          return SEARCH_NO_MEMORY;
+        }
+        labels[f] = MakeLabel(reached, LABEL_QUEUED);
+      }
+    }
+    d = QueueTake();
+    if (d != NONODE) labels[d] = static_cast<SearchLabel>(labels[d] & ~LABEL_STATE_MASK);
+    searchFrontier = d;
+  }
+  return LabelState(labels[start]) == LABEL_SETTLED ? SEARCH_FOUND : SEARCH_UNREACHABLE;
+}
+
+LinkIndex PredecessorLink(NodeIndex n) {
+  if (!SearchReady() || n >= roadNetwork.nodeCount || n == labelOrigin) return NOROAD;
+  const SearchLabel label = searchLabels[n];
+  if (LabelState(label) != LABEL_SETTLED) return NOROAD;
+  const uint16_t distance = LabelDistance(label);
+  const LinkSpan span = LinkRange(n);
+  for (LinkIndex l = span.first; l < span.end; ++l) {
+    if (!LinkForward(l)) continue;  // the road cannot be driven from n to the target
+    const SearchLabel w = searchLabels[LinkTarget(l)];
+    if (LabelState(w) == LABEL_SETTLED && ((LabelDistance(w) + LinkCost(l)) & DISTANCE_MASK) == distance) return l;
+  }
+  return NOROAD;
+}
+
+NodeIndex PredecessorNode(NodeIndex n) {
+  LinkIndex l = PredecessorLink(n);
+  return l == NOROAD ? NONODE : LinkTarget(l);
+}
+
+uint32_t CountRouteNodes(NodeIndex n) {
+  uint32_t count = 1;
+  // A route visits each node at most once, so a walk longer than the node count is no route.
+  for (uint32_t steps = 0; steps < roadNetwork.nodeCount; ++steps) {
+    n = PredecessorNode(n);
+    if (n == NONODE) break;
+    ++count;
+  }
+  return count;
+}
+
+RouteLinks ComputeRoute(NodeIndex start, NodeIndex dest) {
+  if (start == NONODE || dest == NONODE || start == dest) return nullptr;
+  if (!SearchReady() || start >= roadNetwork.nodeCount || dest >= roadNetwork.nodeCount) return nullptr;
+  int found = SearchRoute(start, dest);
+  if (found == SEARCH_NO_MEMORY) {
+    ReportError(4, MESSAGES[MSG_NO_MEMORY], static_cast<long>(sizeof(QueueBlock)));
+    return nullptr;
+  }
+  if (found != SEARCH_FOUND) {
+    ReportError(6, MESSAGES[MSG_UNREACHABLE], HookedPlaceName(dest));
+    return nullptr;
+  }
+  uint32_t count = CountRouteNodes(start);
+  RouteLinks route = static_cast<RouteLinks>(TableAlloc((size_t(count) + 1) * sizeof(LinkIndex)));
+  if (!route) {
+    ReportError(4, MESSAGES[MSG_NO_MEMORY], static_cast<long>(4 * (count + 1)));
+    return nullptr;
+  }
+  NodeIndex node = start;
+  uint32_t used = 0;
+  while (used + 1 < count) {
+    LinkIndex l = PredecessorLink(node);
+    if (l == NOROAD) break;
+    route[used++] = l;
+    node = LinkTarget(l);
+  }
+  route[used] = NOROAD;
+  if (node != dest) {
+    // The labels led nowhere near the destination: no route rather than a wrong one.
+    TableFree(route);
+    ReportError(6, MESSAGES[MSG_UNREACHABLE], HookedPlaceName(dest));
+    return nullptr;
+  }
+  return route;
+}
+
+void FreeRoute(RouteLinks route) { TableFree(route); }
+
+void RouteTotals(NodeIndex start, uint32_t* minutes, uint16_t* distance) {
+  uint32_t accumulator = 0;
+  uint16_t sum = 0;
+  NodeIndex node = start;
+  for (uint32_t steps = 0; steps < roadNetwork.nodeCount; ++steps) {
+    LinkIndex l = PredecessorLink(node);
+    if (l == NOROAD) break;
+    uint16_t length = LinkLength(l);
+    accumulator += uint32_t(length) * 65535u / roadNetwork.classes[LinkClass(l)].speed;
+    sum = static_cast<uint16_t>(sum + length);
+    node = LinkTarget(l);
+  }
+  if (minutes) *minutes = accumulator * 6u / 65535u;
+  if (distance) *distance = sum;
+}
+
+void ResetSearchState() {
+  searchOrigin = NONODE;
+  searchFrontier = NONODE;
+  labelOrigin = NONODE;
+  paramsWriteBack = true;
+}
