@@ -3,10 +3,11 @@
 // 0x100 + the scan code.
 #pragma once
 
+#include "platform/keyboard.h"  // KEY_EXTENDED and the scan codes
+
 constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_ENTER = 13;
 constexpr int KEY_ESC = 27;
-constexpr int KEY_EXTENDED = 0x100;
 constexpr int KEY_F1 = 0x13B;
 constexpr int KEY_F2 = 0x13C;
 constexpr int KEY_F3 = 0x13D;
@@ -31,3 +32,8 @@ constexpr int KEY_DEL = 0x153;
 // Reads one key without echo and without waiting for Enter: a first code of 0 is followed by the
 // scan code s and gives 0x100 + s, so an extended key always arrives as one code.
 int ReadKey();
+
+static_assert(KEY_UP == KEY_EXTENDED + KEY_SCAN_UP && KEY_DOWN == KEY_EXTENDED + KEY_SCAN_DOWN &&
+                  KEY_PGUP == KEY_EXTENDED + KEY_SCAN_PGUP && KEY_PGDN == KEY_EXTENDED + KEY_SCAN_PGDN &&
+                  KEY_END == KEY_EXTENDED + KEY_SCAN_END && KEY_F1 == KEY_EXTENDED + KEY_SCAN_F1,
+              "key codes are 0x100 + the console's scan codes");

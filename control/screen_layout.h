@@ -84,8 +84,9 @@ void DrawPanelBox();
 // The route panel's column heading, the rule under it, and the bottom line with the main route's
 // label, inside box (the panel box).
 void DrawStopListHeader(ScreenRect box);
-// A horizontal line from (panelX0, y) to (panelX3, y) in colour (a palette role's colour number).
-void DrawPanelRule(int16_t y, int16_t colour);
+// A horizontal line from (panelX0, y) to (panelX3, y) in the colour of a UI role (UI_PANEL_TEXT,
+// UI_PANEL, ...).
+void DrawPanelRule(int16_t y, int role);
 // The panel box, entry box, label box with the markers, logo box, the overview map (drawn once
 // with its boundary lines and saved as overviewImage) and the empty main map.
 void DrawMainScreen();
