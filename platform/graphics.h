@@ -106,10 +106,13 @@ constexpr int16_t GFX_FILL = 1;
 int16_t DrawRectangle(int16_t fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 
 // A closed polygon through count points (the last joined to the first). GFX_OUTLINE draws the
-// edges as LineTo would, with the line style. GFX_FILL paints the pixels whose centres lie inside
-// by the even-odd rule (where edges cross, the overlap is outside) and also the edges themselves,
-// drawn solid, so that even a flat or one-point polygon leaves its outline. The current position
-// does not change. Returns 0 when count < 1 or points is null, otherwise 1.
+// edges as LineTo would, with the line style. GFX_FILL takes the points as pixel centres and
+// paints, row by row, the pixels from each left edge crossing up to (not including) the next right
+// one by the even-odd rule (where the polygon overlaps itself, the overlap is outside; a row that
+// touches a vertex counts the edges leaving downward from it), and then the edges themselves drawn
+// solid, so the filled rectangle (0,0) (4,0) (4,4) (0,4) covers 5 x 5 pixels and even a flat or
+// one-point polygon leaves its outline. The current position does not change. Returns 0 when
+// count < 1 or points is null, otherwise 1.
 int16_t DrawPolygon(int16_t fill, const GfxPoint* points, int16_t count);
 
 // ---- Clipping -----------------------------------------------------------------------------------

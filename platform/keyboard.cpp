@@ -1,0 +1,242 @@
+// The console keyboard: key scripts, typed text conversion and the DOS two-code extended keys.
+#include "platform/keyboard.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "platform/display.h"
+#include "platform/platform_main.h"
+
+namespace {
+
+struct KeyboardState {
+  bool scripted = false;            // the steps below are the source
+  std::vector<ScriptStep> steps;
+  size_t next = 0;
+  std::deque<int> typed;            // keys typed into the window
+  int pendingScan = -1;             // second half of an extended key
+  void (*endHandler)() = nullptr;
+};
+
+KeyboardState& Keys() {
+  static KeyboardState state;
+  return state;
+}
+
+struct NamedKey {
+  const char* name;
+  int key;
+};
+
+constexpr NamedKey NAMED_KEYS[] = {
+    {"Enter", 13},
+    {"Esc", 27},
+    {"Backspace", 8},
+    {"Tab", 9},
+    {"Up", KEY_EXTENDED + KEY_SCAN_UP},
+    {"Down", KEY_EXTENDED + KEY_SCAN_DOWN},
+    {"Left", KEY_EXTENDED + KEY_SCAN_LEFT},
+    {"Right", KEY_EXTENDED + KEY_SCAN_RIGHT},
+    {"PgUp", KEY_EXTENDED + KEY_SCAN_PGUP},
+    {"PgDn", KEY_EXTENDED + KEY_SCAN_PGDN},
+    {"Home", KEY_EXTENDED + KEY_SCAN_HOME},
+    {"End", KEY_EXTENDED + KEY_SCAN_END},
+    {"Ins", KEY_EXTENDED + KEY_SCAN_INS},
+    {"Del", KEY_EXTENDED + KEY_SCAN_DEL},
+    {"F1", KEY_EXTENDED + KEY_SCAN_F1 + 0},
+    {"F2", KEY_EXTENDED + KEY_SCAN_F1 + 1},
+    {"F3", KEY_EXTENDED + KEY_SCAN_F1 + 2},
+    {"F4", KEY_EXTENDED + KEY_SCAN_F1 + 3},
+    {"F5", KEY_EXTENDED + KEY_SCAN_F1 + 4},
+    {"F6", KEY_EXTENDED + KEY_SCAN_F1 + 5},
+    {"F7", KEY_EXTENDED + KEY_SCAN_F1 + 6},
+    {"F8", KEY_EXTENDED + KEY_SCAN_F1 + 7},
+    {"F9", KEY_EXTENDED + KEY_SCAN_F1 + 8},
+    {"F10", KEY_EXTENDED + KEY_SCAN_F1 + 9},
+};
+
+bool SameName(const char* a, size_t aLength, const char* b) {
+  if (std::strlen(b) != aLength) return false;
+  for (size_t i = 0; i < aLength; ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+// Decodes one UTF-8 character at s; returns its length (0 for a bad sequence).
+size_t DecodeUtf8(const unsigned char* s, uint32_t* cp) {
+  if (s[0] < 0x80) {
+    *cp = s[0];
+    return 1;
+  }
+  size_t n;
+  uint32_t c;
+  if ((s[0] & 0xE0) == 0xC0) n = 2, c = s[0] & 0x1F;
+  else if ((s[0] & 0xF0) == 0xE0) n = 3, c = s[0] & 0x0F;
+  else if ((s[0] & 0xF8) == 0xF0) n = 4, c = s[0] & 0x07;
+  else return 0;
+  for (size_t i = 1; i < n; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;  // also stops at the terminator
+    c = (c << 6) | (s[i] & 0x3F);
+  }
+  static constexpr uint32_t MIN_BY_LENGTH[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < MIN_BY_LENGTH[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  *cp = c;
+  return n;
+}
+
+bool ScriptError(std::string* error, size_t at, const std::string& reason) {
+  if (error) *error = "key script, byte " + std::to_string(at + 1) + ": " + reason;
+  return false;
+}
+
+// The next key of the source, or -1 when it is used up; screenshots on the way are written.
+int NextSourceKey() {
+  KeyboardState& k = Keys();
+  if (k.scripted) {
+    if (!PollDisplay()) return -1;  // keeps a window alive and notices it being closed
+    while (k.next < k.steps.size()) {
+      const ScriptStep& s = k.steps[k.next++];
+      if (!s.shot.empty()) {
+        WriteScreenshot(s.shot.c_str());
+        continue;
+      }
+      PresentDisplay();
+      return s.key;
+    }
+    return -1;
+  }
+  if (!k.typed.empty()) {
+    int key = k.typed.front();
+    k.typed.pop_front();
+    return key;
+  }
+  if (CurrentDisplay() == DISPLAY_WINDOW) return WaitDisplayKey();
+  return -1;
+}
+
+}  // namespace
+
+int TypedCharacterCode(uint32_t cp) {
+  switch (cp) {
+    case 8: case 9: case 13: case 27: return static_cast<int>(cp);
+    case 0x015F: return 's';  // ş
+    case 0x011F: return 'g';  // ğ
+    case 0x0131: return 'i';  // ı
+    case 0x0130: return 'I';  // İ
+    case 0x015E: return 'S';  // Ş
+    case 0x011E: return 'G';  // Ğ
+    default: break;
+  }
+  if ((cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+  return 0;
+}
+
+bool ParseKeyScript(const char* script, std::vector<ScriptStep>* steps, std::string* error) {
+  steps->clear();
+  if (!script) return true;
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(script);
+  size_t i = 0;
+  std::vector<ScriptStep> out;
+  while (s[i]) {
+    if (s[i] == '\n' || s[i] == '\r') {
+      ++i;
+      continue;
+    }
+    if (s[i] == '{') {
+      if (s[i + 1] == '{') {
+        out.push_back(ScriptStep{'{', {}});
+        i += 2;
+        continue;
+      }
+      const char* start = script + i + 1;
+      const char* end = std::strchr(start, '}');
+      if (!end) return ScriptError(error, i, "'{' without a closing '}'");
+      const size_t length = static_cast<size_t>(end - start);
+      if (length >= 5 && SameName(start, 5, "shot ")) {
+        std::string file(start + 5, end);
+        while (!file.empty() && file.front() == ' ') file.erase(file.begin());
+        while (!file.empty() && file.back() == ' ') file.pop_back();
+        if (file.empty()) return ScriptError(error, i, "{shot} without a file name");
+        out.push_back(ScriptStep{0, file});
+      } else if (SameName(start, length, "shot")) {
+        return ScriptError(error, i, "{shot} without a file name");
+      } else {
+        int key = 0;
+        for (const NamedKey& k : NAMED_KEYS) {
+          if (SameName(start, length, k.name)) key = k.key;
+        }
+        if (!key) return ScriptError(error, i, "unknown key {" + std::string(start, end) + "}");
+        out.push_back(ScriptStep{key, {}});
+      }
+      i = static_cast<size_t>(end - script) + 1;
+      continue;
+    }
+    uint32_t cp = 0;
+    const size_t n = DecodeUtf8(s + i, &cp);
+    if (n == 0) return ScriptError(error, i, "not valid UTF-8");
+    const int code = TypedCharacterCode(cp);
+    if (code == 0) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
+      return ScriptError(error, i, std::string("the character ") + hex + " cannot be typed");
+    }
+    out.push_back(ScriptStep{code, {}});
+    i += n;
+  }
+  *steps = std::move(out);
+  return true;
+}
+
+void SetScriptKeySource(const std::vector<ScriptStep>& steps) {
+  KeyboardState& k = Keys();
+  k.scripted = true;
+  k.steps = steps;
+  k.next = 0;
+}
+
+void SetKeyEndHandler(void (*handler)()) { Keys().endHandler = handler; }
+
+void ResetKeyboard() { Keys() = KeyboardState(); }
+
+void QueueTypedKey(int key) {
+  if (key > 0) Keys().typed.push_back(key);
+}
+
+int ReadConsoleCode() {
+  KeyboardState& k = Keys();
+  if (k.pendingScan >= 0) {
+    const int scan = k.pendingScan;
+    k.pendingScan = -1;
+    return scan;
+  }
+  const int key = NextSourceKey();
+  if (key < 0) {
+    if (k.endHandler) {
+      k.endHandler();
+      return KEY_SOURCE_ENDED;
+    }
+    EndProgram();
+  }
+  if (key >= KEY_EXTENDED) {
+    k.pendingScan = key - KEY_EXTENDED;
+    return 0;
+  }
+  return key;
+}
+
+bool ConsoleKeyWaiting() {
+  KeyboardState& k = Keys();
+  if (k.pendingScan >= 0) return true;
+  if (k.scripted) {
+    for (size_t i = k.next; i < k.steps.size(); ++i) {
+      if (k.steps[i].shot.empty()) return true;
+    }
+    return false;
+  }
+  if (k.typed.empty() && CurrentDisplay() == DISPLAY_WINDOW) PollDisplay();
+  return !k.typed.empty();
+}

@@ -1,0 +1,207 @@
+// Running the program on the platform: options, key source, display, program path and program end.
+#include "platform/platform_main.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos_file.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+
+namespace {
+
+struct RunState {
+  void (*shutdown)() = nullptr;
+  bool shuttingDown = false;
+  bool finished = false;
+  bool atexitInstalled = false;
+  std::string endScreenshot;
+};
+
+RunState& Run() {
+  static RunState state;
+  return state;
+}
+
+bool StartsWith(const char* s, const char* prefix, const char** rest) {
+  const size_t n = std::strlen(prefix);
+  if (std::strncmp(s, prefix, n) != 0) return false;
+  *rest = s + n;
+  return true;
+}
+
+// Reads a whole text file (or standard input for null).
+bool ReadText(const char* hostPath, std::string* out) {
+  FILE* f = hostPath ? DosOpen(hostPath, "rb") : stdin;
+  if (!f) return false;
+  char buffer[4096];
+  out->clear();
+  size_t n;
+  while ((n = hostPath ? DosRead(buffer, 1, sizeof buffer, f) : std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    out->append(buffer, n);
+  const bool ok = !std::ferror(f);
+  if (hostPath) DosClose(f);
+  return ok;
+}
+
+void FinishAtExit() { FinishPlatform(); }
+
+}  // namespace
+
+bool ParsePlatformOptions(int argc, char** argv, PlatformOptions* options,
+                          std::vector<char*>* programArgs, std::string* error) {
+  programArgs->clear();
+  for (int i = 0; i < argc; ++i) {
+    const char* a = argv[i];
+    const char* v = nullptr;
+    if (i == 0 || std::strncmp(a, "--", 2) != 0) {
+      programArgs->push_back(argv[i]);
+      continue;
+    }
+    if (StartsWith(a, "--display=", &v)) {
+      options->displayGiven = true;
+      if (std::strcmp(v, "window") == 0) options->display = DISPLAY_WINDOW;
+      else if (std::strcmp(v, "headless") == 0) options->display = DISPLAY_HEADLESS;
+      else return *error = std::string("--display takes window or headless, not '") + v + "'", false;
+    } else if (StartsWith(a, "--scale=", &v)) {
+      char* end = nullptr;
+      const long n = std::strtol(v, &end, 10);
+      if (!*v || *end || n < 1 || n > 16) return *error = "--scale takes a whole number from 1 to 16", false;
+      options->scale = static_cast<int>(n);
+    } else if (StartsWith(a, "--keys=", &v)) {
+      options->keysGiven = true;
+      options->keys = v;
+    } else if (StartsWith(a, "--keys-file=", &v)) {
+      if (!*v) return *error = "--keys-file needs a file name", false;
+      options->keysFile = v;
+    } else if (StartsWith(a, "--screenshot=", &v)) {
+      if (!*v) return *error = "--screenshot needs a file name", false;
+      options->screenshot = v;
+    } else if (StartsWith(a, "--printer=", &v)) {
+      if (!*v) return *error = "--printer needs a path", false;
+      options->printer = v;
+    } else {
+      return *error = std::string("unknown option '") + a + "'", false;
+    }
+  }
+  if (options->keysGiven && !options->keysFile.empty())
+    return *error = "--keys and --keys-file exclude each other", false;
+  return true;
+}
+
+std::string ProgramPathDos(const char* argv0) {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  std::string path;
+  if (n > 0) {
+    path.assign(buffer, static_cast<size_t>(n));
+  } else {
+    path = argv0 ? argv0 : "";
+    if (path.empty() || path[0] != '/') {
+      char cwd[PATH_MAX];
+      if (::getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
+    }
+  }
+  return HostToDosPath(path.c_str());
+}
+
+void SetShutdownHandler(void (*handler)()) { Run().shutdown = handler; }
+
+void SetEndScreenshot(const std::string& hostPath) { Run().endScreenshot = hostPath; }
+
+void FinishPlatform() {
+  RunState& r = Run();
+  if (r.finished) return;
+  r.finished = true;
+  if (!r.endScreenshot.empty() && WriteScreenshot(r.endScreenshot.c_str()) != 0)
+    std::fprintf(stderr, "tarvik: cannot write the screenshot %s\n", r.endScreenshot.c_str());
+  PrinterFlush();
+  CloseDisplay();
+  std::fflush(stdout);
+}
+
+void PlatformExit(int status) {
+  FinishPlatform();
+  std::exit(status);
+}
+
+void EndProgram() {
+  RunState& r = Run();
+  if (r.shutdown && !r.shuttingDown) {
+    r.shuttingDown = true;
+    r.shutdown();
+  }
+  PlatformExit(0);
+}
+
+int RunPlatformProgram(int argc, char** argv, int (*programMain)(int argc, char** argv)) {
+  PlatformOptions options;
+  std::vector<char*> args;
+  std::string error;
+  if (!ParsePlatformOptions(argc, argv, &options, &args, &error)) {
+    std::fprintf(stderr, "tarvik: %s\n", error.c_str());
+    return 2;
+  }
+  DisplayKind kind = options.display;
+  if (!options.displayGiven) kind = WindowDisplayAvailable() ? DISPLAY_WINDOW : DISPLAY_HEADLESS;
+
+  // The key source: a script given, or standard input when headless; the window otherwise.
+  bool haveScript = options.keysGiven || !options.keysFile.empty();
+  std::string script = options.keys;
+  if (!options.keysFile.empty() && !ReadText(options.keysFile.c_str(), &script)) {
+    std::fprintf(stderr, "tarvik: cannot read the key script %s\n", options.keysFile.c_str());
+    return 2;
+  }
+  // A window that cannot open falls back to headless, which reads its keys from standard input.
+  if (kind == DISPLAY_WINDOW && !haveScript && !WindowDisplayAvailable()) kind = DISPLAY_HEADLESS;
+  if (kind == DISPLAY_HEADLESS && !haveScript) {
+    if (!ReadText(nullptr, &script)) {
+      std::fprintf(stderr, "tarvik: cannot read the key script from standard input\n");
+      return 2;
+    }
+    haveScript = true;
+  }
+  std::vector<ScriptStep> steps;
+  if (haveScript && !ParseKeyScript(script.c_str(), &steps, &error)) {
+    std::fprintf(stderr, "tarvik: %s\n", error.c_str());
+    return 2;
+  }
+
+  if (OpenDisplay(kind, options.scale) != DISPLAY_WINDOW && kind == DISPLAY_WINDOW && !haveScript) {
+    // The window could not be had after all: the keys come from standard input instead.
+    if (!ReadText(nullptr, &script) || !ParseKeyScript(script.c_str(), &steps, &error)) {
+      std::fprintf(stderr, "tarvik: %s\n", error.empty() ? "cannot read standard input" : error.c_str());
+      return 2;
+    }
+    haveScript = true;
+  }
+  if (haveScript) SetScriptKeySource(steps);
+  if (!options.printer.empty()) SetPrinterPath(options.printer.c_str());
+  SetEndScreenshot(options.screenshot);
+  RunState& r = Run();
+  r.finished = false;
+  if (!r.atexitInstalled) {
+    // The records the end work uses must outlive the atexit hook: make sure they exist first.
+    ScreenBuffer(nullptr, nullptr, nullptr);
+    CurrentDisplay();
+    PrinterFlush();
+    std::atexit(FinishAtExit);
+    r.atexitInstalled = true;
+  }
+
+  // argv[0] becomes the program's own path in DOS form; the strings live until the process ends.
+  static std::string programPath;
+  programPath = ProgramPathDos(args.empty() ? nullptr : args[0]);
+  if (args.empty()) args.push_back(nullptr);
+  args[0] = programPath.data();
+  std::vector<char*> programArgv = args;
+  programArgv.push_back(nullptr);
+  const int status = programMain(static_cast<int>(args.size()), programArgv.data());
+  FinishPlatform();
+  return status;
+}
