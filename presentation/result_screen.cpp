@@ -1,0 +1,228 @@
+#include "presentation/result_screen.h"
+
+#include <cstring>
+
+#include "control/draw.h"
+#include "control/keys.h"
+#include "control/messages.h"
+#include "control/palette.h"
+#include "control/report.h"
+#include "control/screen_layout.h"
+#include "control/status_line.h"
+#include "map/route_maps.h"
+#include "network/alternatives.h"
+#include "network/route_search.h"
+#include "platform/graphics.h"
+#include "platform/table_alloc.h"
+#include "presentation/rep.h"
+#include "presentation/route_panel.h"
+
+namespace {
+
+int16_t PanelColour(int role) { return static_cast<int16_t>(UiColour(role)); }
+
+// The bottom line of the panel as it stands: where the totals and header lines go.
+int16_t PanelFootY() {
+  return static_cast<int16_t>(screenLayout.cellHeight * screenLayout.panelCells.y1 + 2);
+}
+
+void ReleaseSlot(RouteSlot* slot, bool fromSearch) {
+  if (fromSearch) {
+    FreeRoute(slot->links);
+  } else {
+    TableFree(slot->links);
+  }
+  slot->links = nullptr;
+  ReleaseLogoList(slot);
+}
+
+}  // namespace
+
+bool AlternativeAccepted(uint16_t distance, uint16_t sharedDistance) {
+  uint16_t newBeyond5km = static_cast<uint16_t>(distance - 50);
+  uint16_t newBeyondTenth = static_cast<uint16_t>(distance - distance / 10);
+  return newBeyond5km > sharedDistance && newBeyondTenth > sharedDistance;
+}
+
+void ShowResultStatus(int lengthToggles) {
+  const char* otherLength = (lengthToggles & 1) ? MESSAGES[MSG_SHORT] : MESSAGES[MSG_LONG];
+  const char* f5Label = stopTable.cumulative ? MESSAGES[MSG_NORMAL] : MESSAGES[MSG_CUMULATIVE];
+  StatusPrintf(MESSAGES[MSG_RESULT_KEYS], otherLength, f5Label);
+}
+
+void DescribeRoute(RouteResult* result, int k, bool longDescription) {
+  stopTable.cumulative = 0;
+  uint16_t count = BuildStops(result->start, result->destination, result->slots[k].links,
+                              longDescription);
+  FitStopTexts(0, count);
+  BuildLogoList(&result->slots[k]);
+  stopTop = 0;
+  stopCursor = 0;
+  ClearCells(0, screenLayout.panelCells, PanelColour(UI_PANEL));
+  DrawStopRows(0, count, UI_PANEL_TEXT);
+}
+
+void FindAlternative(RouteResult* result, int n) {
+  RouteSlot& slot = result->slots[n];
+  uint16_t minutes = 0;
+  uint16_t sharedMinutes = 0;
+  uint16_t sharedDistance = 0;
+  LinkIndex* route = ComputeAlternative(result->start, result->destination, ALTERNATIVE_PENALTY,
+                                        &minutes, &slot.distance, &sharedMinutes, &sharedDistance);
+  if (route == nullptr) return;
+  if (!AlternativeAccepted(slot.distance, sharedDistance)) return;
+  slot.time = static_cast<uint16_t>(minutes * 10);
+
+  // The array belongs to the alternatives module: keep a copy.
+  uint32_t count = 1;
+  while (route[count - 1] != NOROAD) ++count;
+  uint32_t size = 4 * count;
+  LinkIndex* copy = size <= 0xFFFF ? static_cast<LinkIndex*>(TableAlloc(size)) : nullptr;
+  if (copy == nullptr) {
+    ReportError(4, MESSAGES[MSG_NO_MEMORY], static_cast<long>(size));
+    return;
+  }
+  std::memcpy(copy, route, size);
+  slot.links = copy;
+}
+
+int NextAlternative(RouteResult* result, int k, int lengthToggles) {
+  int n = k + 1;
+  if (n >= result->slotLimit) {
+    n = 0;
+  } else if (result->slots[n].links == nullptr) {
+    StatusPrintf("%s", MESSAGES[MSG_CALCULATING]);
+    FindAlternative(result, n);
+    if (result->slots[n].links != nullptr) {
+      ShowAlternative(result, n);
+    } else {
+      result->slotLimit = static_cast<uint16_t>(n);
+      n = 0;
+      StatusPrintf("%s", MESSAGES[MSG_BEST_SHOWN]);
+      ReadKey();
+    }
+    ShowResultStatus(lengthToggles);
+  }
+  if (n == k) return k;
+
+  ScreenLayout& L = screenLayout;
+  ClearCells(0, L.panelCells, PanelColour(UI_PANEL));
+  int16_t headerCells = static_cast<int16_t>((n * L.lineHeight + L.cellHeight - 1) / L.cellHeight);
+  L.panelCells.y1 = static_cast<int16_t>(L.panelBaseBottom - headerCells);
+  L.panelLines = static_cast<int16_t>(((L.panelCells.y1 - L.panelCells.y2) * L.cellHeight) / L.lineHeight);
+  panelSlot = n;
+  DescribeRoute(result, n, (lengthToggles & 1) != 0);
+  HighlightRoute(result, n);
+  if (n > 0) {
+    SetColor(PanelColour(UI_PANEL_TEXT));
+    DrawAlternativeHeader(n, PanelFootY(), result->slots[n].time, result->slots[n].distance);
+  } else {
+    DrawPanelRule(PanelFootY(), PanelColour(UI_PANEL_TEXT));
+  }
+  return n;
+}
+
+int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
+  ScreenLayout& L = screenLayout;
+  const ScreenRect savedCells = L.panelCells;
+  const int16_t savedLines = L.panelLines;
+
+  RouteResult result;
+  std::memset(&result, 0, sizeof result);
+  result.start = start;
+  result.destination = destination;
+  result.slotLimit = ROUTE_SLOT_COUNT;
+  result.slots[0].links = links;
+  int k = 0;
+  int lengthToggles = 0;
+  panelSlot = 0;
+
+  uint32_t minutes = 0;
+  uint16_t distance = 0;
+  RouteTotals(start, &minutes, &distance);
+  result.slots[0].time = static_cast<uint16_t>(minutes * 10);
+  result.slots[0].distance = distance;
+
+  DescribeRoute(&result, 0, false);
+  DrawTotals(PanelFootY(), result.slots[0].time, result.slots[0].distance);
+  ShowRoute(&result, 0);
+  HighlightRoute(&result, 0);
+  SetColor(PanelColour(UI_PANEL_TEXT));
+  MarkCurrentStop(true);
+  ShowResultStatus(lengthToggles);
+
+  int resultKey = 0;
+  bool leave = false;
+  while (!leave) {
+    int key = ReadKey();
+    switch (key) {
+      case KEY_ENTER:
+      case KEY_ESC:
+        resultKey = 0;
+        leave = true;
+        break;
+      case KEY_F3:
+        StatusPrintf("%s", MESSAGES[MSG_CALCULATING]);
+        MarkCurrentStop(false);
+        ++lengthToggles;
+        DescribeRoute(&result, k, (lengthToggles & 1) != 0);
+        MarkCurrentStop(true);
+        ShowResultStatus(lengthToggles);
+        break;
+      case KEY_F4:
+        MarkCurrentStop(false);
+        k = NextAlternative(&result, k, lengthToggles);
+        panelSlot = k;
+        MarkCurrentStop(true);
+        ShowResultStatus(lengthToggles);
+        break;
+      case KEY_F5:
+        MarkCurrentStop(false);
+        ToggleCumulative();
+        ClearCells(0, L.panelCells, PanelColour(UI_PANEL));
+        DrawStopRows(stopTop, stopTable.stopCount, UI_PANEL_TEXT);
+        MarkCurrentStop(true);
+        ShowResultStatus(lengthToggles);
+        break;
+      case KEY_F7:
+        PrintRoute(&result, k);
+        ShowResultStatus(lengthToggles);
+        break;
+      case KEY_F8:
+        SaveRoute(&result, k);
+        ShowResultStatus(lengthToggles);
+        break;
+      case KEY_UP:
+        StopUp();
+        break;
+      case KEY_DOWN:
+        StopDown();
+        break;
+      case KEY_PGUP:
+        StopPageUp();
+        break;
+      case KEY_PGDN:
+        StopPageDown();
+        break;
+      case KEY_END:
+        resultKey = KEY_END;
+        leave = true;
+        break;
+      default:
+        if (key >= 32 && key < KEY_EXTENDED) {
+          resultKey = key;
+          leave = true;
+        }
+        break;
+    }
+  }
+
+  MarkCurrentStop(false);
+  ClearAlternatives();
+  for (int s = 0; s < ROUTE_SLOT_COUNT; ++s) ReleaseSlot(&result.slots[s], s == 0);
+  ReleaseRouteOverlays();
+  L.panelCells = savedCells;
+  L.panelLines = savedLines;
+  panelSlot = 0;
+  return resultKey;
+}

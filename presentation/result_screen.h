@@ -1,0 +1,38 @@
+// The result screen: after the main loop has a route between the two typed places, this screen
+// shows it on both maps and as a stop list in the left panel, and takes commands until the user
+// leaves it: F3 the other description length, F4 the next alternative route, F5 legs or totals
+// from the start, F7 print, F8 write to a file, and the arrow and page keys for the marked stop.
+// It keeps up to three routes: the main route and at most two alternatives.
+#pragma once
+
+#include <cstdint>
+
+#include "network/road_network.h"
+#include "presentation/calc.h"
+
+// The percentage added to the links of the routes already found when looking for another.
+constexpr uint16_t ALTERNATIVE_PENALTY = 11;
+
+// Shows the route (the screen owns links from now on and frees it before returning) and runs the
+// command loop. Returns 0 when left with Enter or Esc, KEY_END when left with End, otherwise the
+// printable character that left it (the first key of the next start-place entry).
+int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links);
+
+// Builds the stop table of slot k (the long description when longDescription is set), fits its
+// texts, builds the slot's logo list, and draws the first page into the panel.
+void DescribeRoute(RouteResult* result, int k, bool longDescription);
+
+// F4: the slot shown after slot k (finding the next alternative when it is not known yet).
+int NextAlternative(RouteResult* result, int k, int lengthToggles);
+
+// Fills slot n with the next alternative when one is found and accepted; otherwise the slot stays
+// empty.
+void FindAlternative(RouteResult* result, int n);
+
+// The acceptance test of an alternative of `distance` of which `sharedDistance` lies on earlier
+// routes, in unsigned 16-bit arithmetic: more than 5 km and more than a tenth of its length must
+// be new (below 5 km only the second test counts, as the first difference wraps).
+bool AlternativeAccepted(uint16_t distance, uint16_t sharedDistance);
+
+// The status line of the result screen for the description length and the table's state.
+void ShowResultStatus(int lengthToggles);
