@@ -39,6 +39,7 @@ struct NameTable {
   FILE* file;              // the open table file, owned
   char* fileName;          // owned copy of the path the table was opened from
   char* key;               // L bytes: the current entry's key
+  uint16_t keyLength;      // bytes of key before its NUL
   char* display;           // 2 * L bytes: display name of the current entry, folded search text
   char* query;             // L bytes: the current search key (empty after positioning by ordinal)
   uint16_t maxKeyLength;   // L

@@ -1,0 +1,355 @@
+// The name table reader: opening and checking a table file, decoding its blocks, and the
+// searches by search key and by ordinal.
+#include "names/name_table.h"
+
+#include <cstring>
+
+#include "names/name_fold.h"
+#include "platform/dos_file.h"
+#include "platform/table_alloc.h"
+
+namespace {
+
+bool Valid(const NameTable* t) { return t && t->magic == NAME_TABLE_MAGIC; }
+
+uint16_t Word(const uint8_t* b, bool bigEndian) {
+  return bigEndian ? static_cast<uint16_t>(b[0] << 8 | b[1]) : static_cast<uint16_t>(b[1] << 8 | b[0]);
+}
+
+bool ReadExact(void* buffer, size_t bytes, FILE* f) {
+  if (bytes == 0) return true;
+  return DosRead(buffer, 1, bytes, f) == bytes;
+}
+
+// Entries in blocks 0..g together, as the head defines it. 64-bit so that a damaged head cannot
+// overflow; for a table that passed the open checks the value fits in 32 bits.
+int64_t Cumulative(const NameTable* t, int64_t g) {
+  return static_cast<int64_t>(t->nominalPerBlock) * g + t->countDeviation[g];
+}
+
+// Ordinal of the first entry of block g.
+int64_t BlockStart(const NameTable* t, int64_t g) { return g > 0 ? Cumulative(t, g - 1) : 0; }
+
+int64_t EntriesOfBlock(const NameTable* t, int64_t g) { return Cumulative(t, g) - BlockStart(t, g); }
+
+void Release(NameTable* t) {
+  if (!t) return;
+  if (t->file) DosClose(t->file);
+  TableFree(t->fileName);
+  TableFree(t->dictionary);
+  TableFree(t->firstKeyText);
+  TableFree(t->block);
+  TableFree(t->firstKeys);
+  TableFree(t->countDeviation);
+  TableFree(t->startOffset);
+  TableFree(t->key);
+  TableFree(t->display);
+  TableFree(t->query);
+  t->magic = 0;
+  TableFree(t);
+}
+
+// Leaves the table positioned on no entry; the next positioning restarts a block.
+void Unposition(NameTable* t) {
+  t->entryIndex = t->entryCount;
+  t->key[0] = 0;
+  t->keyLength = 0;
+}
+
+// The checks that make every later decode stay inside the table's buffers, and the pointer arrays.
+bool BuildAndCheck(NameTable* t, long fileSize) {
+  // 256 NUL-terminated fragments inside the dictionary text.
+  const char* p = t->dictionary;
+  const char* end = t->dictionary + t->dictionaryLength;
+  for (int i = 0; i < NAME_FRAGMENTS; ++i) {
+    if (p >= end) return false;
+    const void* nul = std::memchr(p, 0, static_cast<size_t>(end - p));
+    if (!nul) return false;
+    t->fragments[i] = p;
+    p = static_cast<const char*>(nul) + 1;
+  }
+  // NB first keys, each shorter than L.
+  char* k = t->firstKeyText;
+  char* kend = t->firstKeyText + t->firstKeyLength;
+  for (uint16_t i = 0; i < t->blockCount; ++i) {
+    if (k >= kend) return false;
+    char* lf = static_cast<char*>(std::memchr(k, '\n', static_cast<size_t>(kend - k)));
+    if (!lf) return false;
+    *lf = 0;
+    if (std::strlen(k) >= t->maxKeyLength) return false;
+    t->firstKeys[i] = k;
+    k = lf + 1;
+  }
+  // Every block holds at least one entry, and its prefix counts leave room for a code byte.
+  for (uint16_t i = 0; i < t->blockCount; ++i) {
+    int64_t n = EntriesOfBlock(t, i);
+    if (n < 1 || n > INT16_MAX || (n + 1) / 2 >= t->blockSize) return false;
+  }
+  // Every block starts inside the file (the last one may be cut short).
+  int64_t lastStart = (static_cast<int64_t>(t->headerBlocks) + t->blockCount - 1) * t->blockSize;
+  if (lastStart >= fileSize) return false;
+  return true;
+}
+
+}  // namespace
+
+NameTable* NameTableOpen(const char* path) {
+  if (!path) return nullptr;
+  NameTable* t = static_cast<NameTable*>(TableAllocZeroed(1, sizeof(NameTable)));
+  if (!t) return nullptr;
+  size_t pathLength = std::strlen(path);
+  t->fileName = static_cast<char*>(TableAlloc(pathLength + 1));
+  if (!t->fileName) {
+    Release(t);
+    return nullptr;
+  }
+  std::memcpy(t->fileName, path, pathLength + 1);
+  t->file = DosOpen(path, "rb");
+  if (!t->file) {
+    Release(t);
+    return nullptr;
+  }
+  uint8_t head[14];
+  if (!ReadExact(head, sizeof head, t->file)) {
+    Release(t);
+    return nullptr;
+  }
+  uint16_t magic = Word(head, false);
+  bool big;
+  if (magic == NAME_TABLE_MAGIC) {
+    big = false;
+  } else if (Word(head, true) == NAME_TABLE_MAGIC) {
+    big = true;
+  } else {
+    Release(t);
+    return nullptr;
+  }
+  t->bigEndian = big ? 1 : 0;
+  t->headerBlocks = Word(head + 2, big);
+  t->blockCount = Word(head + 4, big);
+  t->blockSize = Word(head + 6, big);
+  t->maxKeyLength = Word(head + 8, big);
+  t->dictionaryLength = Word(head + 10, big);
+  t->firstKeyLength = Word(head + 12, big);
+  const uint16_t nb = t->blockCount, s = t->blockSize, l = t->maxKeyLength;
+  if (nb == 0 || s == 0 || l == 0) {
+    Release(t);
+    return nullptr;
+  }
+  // The texts get one byte more than the file holds, so that each ends in a NUL of our own.
+  t->dictionary = static_cast<char*>(TableAllocZeroed(t->dictionaryLength + 1u, 1));
+  t->firstKeyText = static_cast<char*>(TableAllocZeroed(t->firstKeyLength + 1u, 1));
+  t->block = t->dictionary && t->firstKeyText ? static_cast<uint8_t*>(TableAlloc(s)) : nullptr;
+  t->firstKeys = t->block ? static_cast<char**>(TableAllocZeroed(nb, sizeof(char*))) : nullptr;
+  t->countDeviation = t->firstKeys ? static_cast<int16_t*>(TableAllocZeroed(nb, sizeof(int16_t))) : nullptr;
+  t->startOffset = t->countDeviation ? static_cast<uint8_t*>(TableAllocZeroed(nb, 1)) : nullptr;
+  t->key = t->startOffset ? static_cast<char*>(TableAllocZeroed(l, 1)) : nullptr;
+  t->display = t->key ? static_cast<char*>(TableAllocZeroed(2u * l, 1)) : nullptr;
+  t->query = t->display ? static_cast<char*>(TableAllocZeroed(l, 1)) : nullptr;
+  if (!t->query) {
+    Release(t);
+    return nullptr;
+  }
+  t->query[0] = 0;
+  bool ok = ReadExact(t->dictionary, t->dictionaryLength, t->file);
+  uint8_t word[2];
+  ok = ok && ReadExact(word, 2, t->file);
+  if (ok) t->nominalPerBlock = static_cast<int16_t>(Word(word, big));
+  for (uint16_t i = 0; ok && i < nb; ++i) {
+    ok = ReadExact(word, 2, t->file);
+    if (ok) t->countDeviation[i] = static_cast<int16_t>(Word(word, big));
+  }
+  ok = ok && ReadExact(t->startOffset, nb, t->file);
+  ok = ok && ReadExact(t->firstKeyText, t->firstKeyLength, t->file);
+  long fileSize = -1;
+  if (ok) ok = DosSeek(t->file, 0, SEEK_END) == 0 && (fileSize = DosTell(t->file)) >= 0;
+  if (!ok || !BuildAndCheck(t, fileSize)) {
+    Release(t);
+    return nullptr;
+  }
+  t->currentBlock = -1;
+  t->entryIndex = -1;
+  t->entryCount = 0;
+  t->magic = NAME_TABLE_MAGIC;
+  return t;
+}
+
+bool NameTableClose(NameTable* table) {
+  if (!Valid(table)) return false;
+  Release(table);
+  return true;
+}
+
+bool NameTableLoadBlock(NameTable* t, int32_t b) {
+  if (!Valid(t) || b < 0 || b >= t->blockCount) return false;
+  if (b != t->currentBlock) {
+    t->currentBlock = -1;  // the buffer holds no whole block until the read succeeds
+    t->entryIndex = -1;
+    t->entryCount = 0;
+    int64_t offset = (static_cast<int64_t>(t->headerBlocks) + b) * t->blockSize;
+    if (DosSeek(t->file, static_cast<long>(offset), SEEK_SET) != 0) return false;
+    size_t got = DosRead(t->block, 1, t->blockSize, t->file);
+    if (got == 0 || std::ferror(t->file)) {
+      std::clearerr(t->file);
+      return false;
+    }
+    t->blockLength = static_cast<uint32_t>(got);
+    t->entryCount = static_cast<int16_t>(EntriesOfBlock(t, b));
+    t->currentBlock = static_cast<int16_t>(b);
+  }
+  // Restart: entry 0 is coded against the block's first key.
+  size_t firstLength = std::strlen(t->firstKeys[b]);
+  std::memcpy(t->key, t->firstKeys[b], firstLength + 1);
+  t->keyLength = static_cast<uint16_t>(firstLength);
+  t->codePos = static_cast<uint32_t>((t->entryCount + 1) / 2);
+  if (t->codePos >= t->blockLength) {
+    Unposition(t);
+    return false;
+  }
+  const char* fragment = t->fragments[t->block[t->codePos]];
+  if (t->startOffset[b] > std::strlen(fragment)) {
+    Unposition(t);
+    return false;
+  }
+  t->textPos = fragment + t->startOffset[b];
+  t->entryIndex = -1;
+  return NameTableNext(t);
+}
+
+bool NameTableNext(NameTable* t) {
+  if (!Valid(t) || t->currentBlock < 0) return false;
+  if (t->entryIndex >= t->entryCount) {
+    t->entryIndex = t->entryCount;
+    return false;
+  }
+  t->entryIndex += 1;
+  if (t->entryIndex >= t->entryCount) return false;
+  const int e = t->entryIndex;
+  const uint8_t nibbles = t->block[e / 2];
+  const uint16_t prefix = (e % 2 == 0) ? nibbles >> 4 : nibbles & 0x0F;
+  if (prefix > t->keyLength) {  // shares more than the previous key has
+    Unposition(t);
+    return false;
+  }
+  uint32_t pos = prefix;
+  const uint32_t limit = t->maxKeyLength - 1u;  // room for the NUL
+  const uint8_t* block = t->block;
+  const uint32_t blockLength = t->blockLength;
+  const char* text = t->textPos;
+  uint32_t code = t->codePos;
+  char* key = t->key;
+  for (;;) {
+    while (*text == 0) {  // end of a fragment: the next code selects the next one
+      if (++code >= blockLength) {
+        t->codePos = code;
+        Unposition(t);
+        return false;
+      }
+      text = t->fragments[block[code]];
+    }
+    if (*text == '\n') break;
+    if (pos >= limit) {  // a key of L bytes or more
+      Unposition(t);
+      return false;
+    }
+    key[pos++] = *text++;
+  }
+  key[pos] = 0;
+  t->keyLength = static_cast<uint16_t>(pos);
+  t->textPos = text + 1;
+  t->codePos = code;
+  return true;
+}
+
+int32_t NameTableCount(const NameTable* t) {
+  if (!Valid(t)) return -1;
+  return static_cast<int32_t>(Cumulative(t, t->blockCount - 1));
+}
+
+int32_t NameTableOrdinal(const NameTable* t) {
+  if (!Valid(t)) return -1;
+  if (t->currentBlock < 0 || t->currentBlock >= t->blockCount) return -1;
+  if (t->entryIndex < 0 || t->entryIndex >= t->entryCount) return -1;
+  return static_cast<int32_t>(BlockStart(t, t->currentBlock) + t->entryIndex);
+}
+
+const char* NameTableSeek(NameTable* t, int32_t n) {
+  if (!Valid(t)) return nullptr;
+  t->query[0] = 0;
+  if (n < 0 || n >= NameTableCount(t)) return nullptr;
+  const int64_t nb = t->blockCount;
+  int64_t g = t->nominalPerBlock > 0 ? n / t->nominalPerBlock : 0;
+  if (g > nb - 1) g = nb - 1;
+  while (g < nb && Cumulative(t, g) <= n) ++g;
+  while (g > 0 && Cumulative(t, g - 1) > n) --g;
+  const int64_t e = n - BlockStart(t, g);
+  const bool keep = g == t->currentBlock && t->entryIndex >= 0 && t->entryIndex < t->entryCount &&
+                    (e == t->entryIndex || e == t->entryIndex + 1);
+  if (!keep && !NameTableLoadBlock(t, static_cast<int32_t>(g))) return nullptr;
+  while (t->entryIndex < e)
+    if (!NameTableNext(t)) return nullptr;
+  return t->key;
+}
+
+const char* NameTableFind(NameTable* t, const char* q) {
+  if (!Valid(t)) return nullptr;
+  if (!q) q = "";
+  const size_t n = std::strlen(q);
+  if (n >= t->maxKeyLength) return nullptr;
+  std::memmove(t->query, q, n + 1);
+  q = t->query;
+  if (n == 0) return NameTableLoadBlock(t, 0) ? t->key : nullptr;
+  // The last block whose first key is not greater than q (block 0 when q is below them all).
+  int32_t lo = 0, hi = t->blockCount - 1;
+  while (lo < hi) {
+    int32_t mid = (lo + hi + 1) / 2;
+    int c = std::strcmp(q, t->firstKeys[mid]);
+    if (c == 0) {
+      lo = hi = mid;
+    } else if (c < 0) {
+      hi = mid - 1;
+    } else {
+      lo = mid;
+    }
+  }
+  bool positioned = NameTableLoadBlock(t, lo);
+  if (!positioned) return nullptr;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (positioned) {
+      do {
+        if (std::strncmp(t->key, q, n) == 0) return t->key;
+      } while (NameTableNext(t));
+    }
+    if (pass == 0) {
+      // The first key that begins with q may be the first entry of the next block.
+      if (lo + 1 >= t->blockCount) return nullptr;
+      positioned = NameTableLoadBlock(t, lo + 1);
+      if (!positioned) return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+const char* NameTableNameAt(NameTable* t, int32_t n) {
+  if (!NameTableSeek(t, n)) return nullptr;
+  UnfoldName(t->key, t->display);
+  return t->display;
+}
+
+const char* NameTableLookup(NameTable* t, const char* text) {
+  if (!Valid(t)) return nullptr;
+  const size_t capacity = 2u * t->maxKeyLength;
+  if (!text) {
+    t->display[0] = 0;
+  } else {
+    if (std::strlen(text) >= t->maxKeyLength) return nullptr;
+    // A text shorter than L whose primary key is also shorter than L always fits in 2L bytes;
+    // a key that does not fit has a primary key of L bytes or more, which finds nothing.
+    int32_t primaryEnd = FoldName(text, t->display, capacity);
+    if (primaryEnd < 0 || primaryEnd >= t->maxKeyLength) return nullptr;
+    t->display[primaryEnd] = 0;
+  }
+  if (!NameTableFind(t, t->display)) return nullptr;
+  UnfoldName(t->key, t->display);
+  return t->display;
+}
