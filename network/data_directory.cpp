@@ -31,13 +31,19 @@ FILE* OpenDataFile(const char* name, const char* mode) {
   return DosOpen(DataFilePath(name).c_str(), mode);
 }
 
-uint16_t NetworkFileNodeCount() {
+int ReadNetworkFileNodeCount(uint16_t* count) {
   FILE* f = OpenDataFile(NETWORK_FILE, "rb");
-  if (!f) return 0xFFFF;
-  uint16_t count = 0;
-  bool ok = DosRead(&count, sizeof count, 1, f) == 1;
+  if (!f) return -1;
+  uint16_t n = 0;
+  bool ok = DosRead(&n, sizeof n, 1, f) == 1;
   DosClose(f);
-  return ok ? count : 0xFFFF;
+  if (ok && count) *count = n;
+  return ok ? 0 : -1;
+}
+
+uint16_t NetworkFileNodeCount() {
+  uint16_t count = 0;
+  return ReadNetworkFileNodeCount(&count) == 0 ? count : 0xFFFF;
 }
 
 uint32_t NetworkFileLinkCount() {

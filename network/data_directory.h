@@ -24,7 +24,10 @@ std::string DataFilePath(const char* name);
 // Opens DataFilePath(name) with the given fopen mode; null on failure.
 FILE* OpenDataFile(const char* name, const char* mode);
 
-// The node count (first u16) of the network file, 0xFFFF if it cannot be opened or read.
+// The node count (first u16) of the network file, 0xFFFF if it cannot be opened or read. A full
+// network of 65,535 nodes gives 0xFFFF too; ReadNetworkFileNodeCount tells the two apart.
 uint16_t NetworkFileNodeCount();
+// The node count into *count; 0, or -1 if the file cannot be opened or read.
+int ReadNetworkFileNodeCount(uint16_t* count);
 // The link count (u32 at offset 2) of the network file, 0xFFFFFFFF if it cannot be opened or read.
 uint32_t NetworkFileLinkCount();

@@ -145,8 +145,7 @@ int LoadLinks() {
 int LoadRouting() {
   uint16_t n = roadNetwork.nodeCount;
   if (!(loadedParts & (NET_LINKS | NET_NODES))) {
-    n = NetworkFileNodeCount();
-    if (n == 0xFFFF) return -1;
+    if (ReadNetworkFileNodeCount(&n) != 0) return -1;
   }
   bool ok = bucketQueue.buckets != nullptr || QueueCreate() == 0;
   if (ok) {
@@ -276,8 +275,9 @@ int LoadNetwork(uint16_t parts) {
 int NetworkPartsLoaded(uint16_t parts) { return (loadedParts & parts) == parts ? 0 : -1; }
 
 int LoadNodeLevels() {
-  uint16_t n = NetworkFileNodeCount();
-  if (n == 0xFFFF) return -1;
+  // The count is read apart from its failure value: 65,535 nodes is a valid network.
+  uint16_t n = 0;
+  if (ReadNetworkFileNodeCount(&n) != 0) return -1;
   FILE* f = OpenDataFile(LEVELS_FILE, "rb");
   if (!f) return -1;
   uint32_t bytes = (uint32_t(n) + 3) / 4;

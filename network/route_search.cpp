@@ -164,6 +164,9 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
         if (QueueInsert(f, reached) != 0) {
           // The entry pool cannot grow: end the search with nothing queued and no tree to resume.
           QueueReset();
+          for (uint32_t i = 0; i < n; ++i)
+            if (LabelState(labels[i]) == LABEL_QUEUED)
+              labels[i] = static_cast<SearchLabel>((labels[i] & ~LABEL_STATE_MASK) | LABEL_UNVISITED);
           searchOrigin = NONODE;
           searchFrontier = NONODE;
           return SEARCH_NO_MEMORY;

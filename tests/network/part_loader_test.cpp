@@ -1,0 +1,381 @@
+#include <cstring>
+
+#include "network/cost_model.h"
+#include "network_fixture.h"
+
+namespace {
+
+using PartLoaderTest = NetworkTest;
+
+TEST_F(PartLoaderTest, LoadsThePartsAndAnswersTheMaskItHadOnEntry) {
+  NetworkBuilder b = SquareNetwork();
+  Write(b);
+  EXPECT_EQ(LoadNetwork(NET_LINKS), 0);
+  EXPECT_EQ(loadedParts, NET_LINKS);
+  EXPECT_EQ(LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES), NET_LINKS);
+  EXPECT_EQ(loadedParts, 7);
+  EXPECT_EQ(NetworkPartsLoaded(7), 0);
+  EXPECT_EQ(NetworkPartsLoaded(NET_PLACE_INDEX), -1);
+  EXPECT_EQ(roadNetwork.nodeCount, 5);
+  EXPECT_EQ(roadNetwork.linkCount, 12u);
+  const uint16_t xs[] = {0, 100, 100, 0, 200}, ys[] = {0, 0, 100, 100, 10};
+  for (uint32_t i = 0; i < b.NodeCount(); ++i) {
+    EXPECT_EQ(NodeX(b.FileNode(i)), xs[i]);
+    EXPECT_EQ(NodeY(b.FileNode(i)), ys[i]);
+  }
+  for (uint32_t n = 1; n < roadNetwork.nodeCount; ++n) EXPECT_LE(NodeY(n - 1), NodeY(n));
+  NetworkBounds bounds = NetworkBoundsOf();
+  EXPECT_EQ(bounds.minX, 0);
+  EXPECT_EQ(bounds.minY, 0);
+  EXPECT_EQ(bounds.maxX, 200);
+  EXPECT_EQ(bounds.maxY, 100);
+
+  // Already loaded: nothing is opened again.
+  long opens = DosFaultControl().opens;
+  EXPECT_EQ(LoadNetwork(7), 7);
+  EXPECT_EQ(DosFaultControl().opens, opens);
+
+  // Releasing the nodes keeps the others and the bounds.
+  EXPECT_EQ(LoadNetwork(NET_LINKS | NET_ROUTING), 7);
+  EXPECT_EQ(loadedParts, NET_LINKS | NET_ROUTING);
+  EXPECT_EQ(roadNetwork.nodes, nullptr);
+  EXPECT_EQ(NetworkBoundsOf().maxX, 200);
+  EXPECT_EQ(LoadNetwork(0), NET_LINKS | NET_ROUTING);
+  EXPECT_EQ(loadedParts, 0);
+  EXPECT_EQ(TableLiveCount(), baseline);
+}
+
+TEST_F(PartLoaderTest, EveryAllocationFailureLeavesTheEarlierPartsAndFreesTheFailingOne) {
+  NetworkBuilder b = SquareNetwork();
+  Write(b);
+  TableAllocReset();
+  ASSERT_EQ(LoadNetwork(7), 0);
+  const long allocations = TableAllocCount();
+  ASSERT_EQ(LoadNetwork(0), 7);
+  ASSERT_GE(allocations, 6);  // links 3, routing 3, nodes 1
+  for (long n = 1; n <= allocations; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    long before = TableLiveCount();
+    TableAllocFailAt(n, false);
+    EXPECT_EQ(LoadNetwork(7), -1);
+    TableAllocFailAt(0, false);
+    // The parts are loaded in the order 1, 2, 4; those before the failing one stay.
+    EXPECT_TRUE(loadedParts == 0 || loadedParts == NET_LINKS || loadedParts == (NET_LINKS | NET_ROUTING))
+        << loadedParts;
+    uint16_t kept = loadedParts;
+    LoadNetwork(0);
+    EXPECT_EQ(TableLiveCount(), before);
+    // The failed part really was the one after the kept ones: loading it now succeeds.
+    EXPECT_EQ(LoadNetwork(7), 0);
+    EXPECT_EQ(LoadNetwork(0), 7);
+    (void)kept;
+  }
+}
+
+TEST_F(PartLoaderTest, EveryReadFailureMakesTheLoadFailWithoutLeaks) {
+  NetworkBuilder b = SquareNetwork();
+  Write(b);
+  DosFaultsReset();
+  ASSERT_EQ(LoadNetwork(7), 0);
+  const long reads = DosFaultControl().reads;
+  paramsWriteBack = false;
+  LoadNetwork(0);
+  for (bool shortRead : {false, true})
+    for (long n = 1; n <= reads; ++n) {
+      SCOPED_TRACE((shortRead ? "short read " : "failed read ") + std::to_string(n));
+      long before = TableLiveCount();
+      DosFaultsReset();
+      (shortRead ? DosFaultControl().shortReadAt : DosFaultControl().failReadAt) = n;
+      int result = LoadNetwork(7);
+      DosFaultsReset();
+      // A short read of one item reads nothing at all; only reads of several items can come back
+      // half full, and every read the loader makes is required whole.
+      EXPECT_EQ(result, -1);
+      EXPECT_NE(loadedParts, 7);
+      LoadNetwork(0);
+      EXPECT_EQ(TableLiveCount(), before);
+    }
+}
+
+// Bytes of a valid data directory, damaged one way each.
+TEST_F(PartLoaderTest, DamagedFilesFailTheirPart) {
+  NetworkBuilder b = SquareNetwork();
+  Write(b);
+  const std::vector<uint8_t> network = ReadFile("qivdata.ra");
+  const std::vector<uint8_t> params = ReadFile("params.ra");
+  const std::vector<uint8_t> bounds = ReadFile("minmax.ra");
+  const size_t n = 5, l = 12;
+  const size_t linksAt = 6 + 4 * n, lowAt = linksAt + 4 * l, baseAt = lowAt + 2 * n;
+  auto with = [](std::vector<uint8_t> bytes, size_t at, std::vector<uint8_t> put) {
+    for (size_t i = 0; i < put.size(); ++i) bytes[at + i] = put[i];
+    return bytes;
+  };
+  auto cut = [](std::vector<uint8_t> bytes, size_t size) {
+    bytes.resize(size);
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    const char* file;
+    std::vector<uint8_t> bytes;
+    uint16_t failingPart;
+  } cases[] = {
+      {"network file cut in the counts", "qivdata.ra", cut(network, 4), NET_LINKS},
+      {"network file cut in the links", "qivdata.ra", cut(network, linksAt + 10), NET_LINKS},
+      {"network file without its block table", "qivdata.ra", cut(network, baseAt), NET_LINKS},
+      {"link count beyond the file", "qivdata.ra", with(network, 2, {0xFF, 0xFF, 0xFF, 0x0F}), NET_LINKS},
+      {"link to a node that does not exist", "qivdata.ra", with(network, linksAt, {5, 0}), NET_LINKS},
+      {"first-link offsets out of order", "qivdata.ra", with(network, lowAt + 2, {11, 0}), NET_LINKS},
+      {"block base beyond the links", "qivdata.ra", with(network, baseAt, {13, 0, 0, 0}), NET_LINKS},
+      {"length unit 0", "unicorn.ra", {0, 0}, NET_LINKS},
+      {"length unit 101", "unicorn.ra", {101, 0}, NET_LINKS},
+      {"length unit cut", "unicorn.ra", {50}, NET_LINKS},
+      {"parameter file of 69 bytes", "params.ra", cut(params, 69), NET_ROUTING},
+      {"parameter file without the route type", "params.ra", cut(params, 68), NET_ROUTING},
+      {"bounds file cut", "minmax.ra", cut(bounds, 7), NET_NODES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(b);
+    WriteFile(c.file, c.bytes);
+    long before = TableLiveCount();
+    EXPECT_EQ(LoadNetwork(7), -1);
+    EXPECT_EQ(loadedParts & c.failingPart, 0);
+    EXPECT_EQ(loadedParts, c.failingPart - 1);  // the parts before it stay
+    paramsWriteBack = false;
+    LoadNetwork(0);
+    paramsWriteBack = true;
+    EXPECT_EQ(TableLiveCount(), before);
+  }
+  // A missing file fails its part too.
+  for (const char* file : {"qivdata.ra", "unicorn.ra", "params.ra", "minmax.ra"}) {
+    SCOPED_TRACE(file);
+    Write(b);
+    fs::remove(dir / file);
+    EXPECT_EQ(LoadNetwork(7), -1);
+    LoadNetwork(0);
+  }
+}
+
+TEST_F(PartLoaderTest, LengthsAreConvertedByTheUnitAndNeverZero) {
+  const uint16_t stored[] = {0, 1, 2, 3, 4, 9, 10, 99, 100, 101, 1023};
+  for (uint16_t unit : {100, 50, 34, 25, 10, 1}) {
+    SCOPED_TRACE("unit " + std::to_string(unit));
+    NetworkBuilder b;
+    b.SetLengthUnit(unit);
+    uint32_t hub = b.AddNode(0, 0);
+    std::vector<uint32_t> roads;
+    for (uint16_t length : stored) roads.push_back(b.AddRoad(hub, b.AddNode(length, 1), 3, length));
+    Write(b);
+    ASSERT_EQ(LoadNetwork(NET_LINKS), 0);
+    const uint16_t divisor = static_cast<uint16_t>(100 / unit);
+    for (size_t i = 0; i < roads.size(); ++i) {
+      uint16_t expected = static_cast<uint16_t>(stored[i] / divisor);
+      if (expected == 0) expected = 1;
+      for (LinkIndex l : {b.ForwardLink(roads[i]), b.BackwardLink(roads[i])}) {
+        EXPECT_EQ(LinkLength(l), expected) << "stored " << stored[i];
+        EXPECT_EQ(LinkClass(l), 3);
+      }
+      EXPECT_TRUE(LinkForward(b.ForwardLink(roads[i])) && LinkBackward(b.ForwardLink(roads[i])));
+    }
+    LoadNetwork(0);
+  }
+}
+
+TEST_F(PartLoaderTest, RoutingParametersAreReadWithZeroSpeedsAndPreferencesMadeOne) {
+  NetworkBuilder b = SquareNetwork();
+  b.Params().classes[3] = {0, 0, 77};
+  b.Params().classes[4] = {45, 130, 9};
+  b.Params().costPerMinute = 12;
+  b.Params().costPerKm = 34;
+  b.Params().routeType = ROUTE_WEIGHTED;
+  Write(b);
+  ASSERT_EQ(LoadNetwork(NET_LINKS | NET_ROUTING), 0);
+  EXPECT_EQ(roadNetwork.classes[3].speed, 1);
+  EXPECT_EQ(roadNetwork.classes[3].preference, 1);
+  EXPECT_EQ(roadNetwork.classes[3].multiplier, 77);
+  EXPECT_EQ(ClassSpeed(4), 45);
+  EXPECT_EQ(roadNetwork.classes[4].preference, 130);
+  EXPECT_EQ(costPerMinute, 12);
+  EXPECT_EQ(costPerKm, 34);
+  EXPECT_EQ(routeType, ROUTE_WEIGHTED);
+  EXPECT_TRUE(costDirty);
+  EXPECT_EQ(searchOrigin, NONODE);
+}
+
+// After a run the parameter file holds the recomputed multipliers and the 1s for zero bytes;
+// everything else is as it was.
+TEST_F(PartLoaderTest, ReleaseRewritesTheParametersWithTheMultipliers) {
+  NetworkBuilder b = SquareNetwork();
+  b.Params().classes[6] = {0, 0, 1234};  // no links of class 6: its multiplier stays
+  Write(b);
+  const std::vector<uint8_t> before = ReadFile("params.ra");
+  ASSERT_EQ(LoadNetwork(7), 0);
+  RouteLinks route = ComputeRoute(b.FileNode(3), b.FileNode(4));
+  ASSERT_NE(route, nullptr);
+  FreeRoute(route);
+  RoutingParams inMemory;
+  std::memcpy(inMemory.classes, roadNetwork.classes, sizeof inMemory.classes);
+  LoadNetwork(0);
+  const std::vector<uint8_t> after = ReadFile("params.ra");
+  ASSERT_EQ(after.size(), 70u);
+  for (size_t i = 0; i < 70; ++i) {
+    bool multiplierByte = i < 64 && i % 4 >= 2;
+    if (multiplierByte) {
+      uint16_t written = static_cast<uint16_t>(after[i & ~size_t(1)] | (after[i | 1] << 8));
+      EXPECT_EQ(written, inMemory.classes[i / 4].multiplier) << "class " << i / 4;
+    } else if (i < 64 && before[i] == 0) {
+      EXPECT_EQ(after[i], 1) << "byte " << i;
+    } else {
+      EXPECT_EQ(after[i], before[i]) << "byte " << i;
+    }
+  }
+  EXPECT_EQ(inMemory.classes[6].multiplier, 1234);
+  EXPECT_NE(inMemory.classes[1].multiplier, 0);
+  // No temporary file is left beside it.
+  size_t files = 0;
+  for (auto& entry : fs::directory_iterator(dir)) (void)entry, ++files;
+  EXPECT_EQ(files, 4u);
+}
+
+TEST_F(PartLoaderTest, AFailedRewriteKeepsTheOldParameterFileWholeAndIsSilent) {
+  NetworkBuilder b = SquareNetwork();
+  Write(b);
+  const std::vector<uint8_t> before = ReadFile("params.ra");
+  struct Fault {
+    const char* what;
+    long DosFaults::*field;
+  } faults[] = {{"write", &DosFaults::failWriteAt}, {"flush", &DosFaults::failFlushAt},
+                {"rename", &DosFaults::failRenameAt}};
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.what);
+    ASSERT_EQ(LoadNetwork(7), 0);
+    FreeRoute(ComputeRoute(0, 4));
+    DosFaultsReset();
+    DosFaultControl().*(f.field) = 1;
+    DosFaultControl().sticky = true;
+    EXPECT_EQ(LoadNetwork(0), 7);
+    DosFaultsReset();
+    EXPECT_EQ(loadedParts, 0);
+    EXPECT_EQ(ReadFile("params.ra"), before);
+    EXPECT_TRUE(CapturedReports().empty());
+    size_t files = 0;
+    for (auto& entry : fs::directory_iterator(dir)) (void)entry, ++files;
+    EXPECT_EQ(files, 4u);
+  }
+}
+
+TEST_F(PartLoaderTest, AQueryToolLeavesTheParameterFileAlone) {
+  NetworkBuilder b = SquareNetwork();
+  Write(b);
+  const std::vector<uint8_t> before = ReadFile("params.ra");
+  fs::file_time_type stamp = fs::last_write_time(dir / "params.ra");
+  paramsWriteBack = false;
+  ASSERT_EQ(LoadNetwork(7), 0);
+  FreeRoute(ComputeRoute(0, 4));
+  LoadNetwork(0);
+  EXPECT_EQ(ReadFile("params.ra"), before);
+  EXPECT_EQ(fs::last_write_time(dir / "params.ra"), stamp);
+}
+
+struct HookLog {
+  static std::string& Calls() {
+    static std::string calls;
+    return calls;
+  }
+  static int& PlaceResult() {
+    static int result = 0;
+    return result;
+  }
+};
+int LoadPlacesHook() { return HookLog::Calls() += "P", HookLog::PlaceResult(); }
+void UnloadPlacesHook() { HookLog::Calls() += "p"; }
+int LoadRoadsHook() { return HookLog::Calls() += "R", 0; }
+void UnloadRoadsHook() { HookLog::Calls() += "r"; }
+const char* PlaceNameHook(NodeIndex) { return nullptr; }
+
+TEST_F(PartLoaderTest, NamePartsGoThroughTheHooksInTheirOrder) {
+  NetworkBuilder b = SquareNetwork();
+  Write(b);
+  // Without hooks the name parts cannot be had.
+  EXPECT_EQ(LoadNetwork(NET_ALL_PARTS), -1);
+  EXPECT_EQ(loadedParts, 7);
+  LoadNetwork(0);
+
+  static const NamePartHooks hooks = {LoadPlacesHook, UnloadPlacesHook, LoadRoadsHook, UnloadRoadsHook,
+                                      PlaceNameHook};
+  SetNamePartHooks(&hooks);
+  HookLog::Calls().clear();
+  HookLog::PlaceResult() = 0;
+  EXPECT_EQ(LoadNetwork(NET_ALL_PARTS), 0);
+  EXPECT_EQ(loadedParts, NET_ALL_PARTS);
+  EXPECT_EQ(LoadNetwork(NET_LINKS | NET_PLACE_INDEX), NET_ALL_PARTS);
+  EXPECT_EQ(LoadNetwork(0), NET_LINKS | NET_PLACE_INDEX);
+  EXPECT_EQ(HookLog::Calls(), "PRrp");
+
+  HookLog::Calls().clear();
+  HookLog::PlaceResult() = -1;
+  EXPECT_EQ(LoadNetwork(NET_ALL_PARTS), -1);
+  EXPECT_EQ(loadedParts, 7);
+  EXPECT_EQ(HookLog::Calls(), "P");
+  EXPECT_STREQ(HookedPlaceName(0), "");
+}
+
+TEST_F(PartLoaderTest, DataFilePathsHaveOneSeparatorBeforeTheName) {
+  SetDataDirectory("C:\\TARVIK\\DATA");
+  EXPECT_EQ(DataFilePath("qivdata.ra"), "C:\\TARVIK\\DATA\\qivdata.ra");
+  EXPECT_EQ(DataFilePath(LEVELS_FILE), "C:\\TARVIK\\DATA\\nlevels.ra");
+  EXPECT_EQ(DataFilePath("colors.dat"), "C:\\TARVIK\\DATA\\colors.dat");
+  ResetDataDirectory();
+  EXPECT_STREQ(DataDirectory(), ".");
+  EXPECT_EQ(DataFilePath("minmax.ra"), ".\\minmax.ra");
+}
+
+TEST_F(PartLoaderTest, FileCountsAreReadWithoutLoading) {
+  NetworkBuilder b = SquareNetwork();
+  Write(b);
+  EXPECT_EQ(NetworkFileNodeCount(), 5);
+  EXPECT_EQ(NetworkFileLinkCount(), 12u);
+  EXPECT_EQ(loadedParts, 0);
+  WriteFile("qivdata.ra", {5, 0, 12});
+  EXPECT_EQ(NetworkFileNodeCount(), 5);
+  EXPECT_EQ(NetworkFileLinkCount(), 0xFFFFFFFFu);
+  fs::remove(dir / "qivdata.ra");
+  EXPECT_EQ(NetworkFileNodeCount(), 0xFFFF);
+  EXPECT_EQ(NetworkFileLinkCount(), 0xFFFFFFFFu);
+}
+
+TEST_F(PartLoaderTest, NodeLevelsOfTheLargestNetwork) {
+  // 65,535 nodes need 16,384 bytes of levels: (N + 3) / 4 must not be taken in 16 bits.
+  NetworkBuilder b;
+  for (uint32_t i = 0; i < 65535; ++i) b.AddNode(static_cast<uint16_t>(i % 200), static_cast<uint16_t>(i / 4));
+  for (uint32_t i : {0u, 1u, 2u, 3u, 4u, 4097u, 65532u, 65533u, 65534u}) b.SetNodeLevel(i, static_cast<uint8_t>(i % 4 ^ 1));
+  Write(b);
+  EXPECT_FALSE(HasNodeLevels());
+  EXPECT_EQ(LoadNodeLevels(), 0);
+  ASSERT_TRUE(HasNodeLevels());
+  EXPECT_EQ(roadNetwork.levelBytes, 16384u);
+  for (uint32_t i : {0u, 1u, 2u, 3u, 4u, 4097u, 65532u, 65533u, 65534u})
+    EXPECT_EQ(NodeLevel(b.FileNode(i)), i % 4 ^ 1) << i;
+  EXPECT_EQ(NodeLevel(b.FileNode(5)), 0);
+}
+
+TEST_F(PartLoaderTest, ShortLevelFileKeepsItsTableAndMissingOneHasNone) {
+  NetworkBuilder b = SquareNetwork();
+  for (uint32_t i = 0; i < 5; ++i) b.SetNodeLevel(i, 3);
+  Write(b);
+  const std::vector<uint8_t> levels = ReadFile("nlevels.ra");
+  ASSERT_EQ(levels.size(), 2u);
+  WriteFile("nlevels.ra", {levels[0]});
+  EXPECT_EQ(LoadNodeLevels(), -1);
+  ASSERT_TRUE(HasNodeLevels());
+  for (NodeIndex n = 0; n < 4; ++n) EXPECT_EQ(NodeLevel(n), 3);
+  EXPECT_EQ(NodeLevel(4), 0);
+  ResetNetwork();
+  SetDataDirectory(dir.c_str());
+  fs::remove(dir / "nlevels.ra");
+  EXPECT_EQ(LoadNodeLevels(), -1);
+  EXPECT_FALSE(HasNodeLevels());
+}
+
+}  // namespace

@@ -1,0 +1,465 @@
+#include <algorithm>
+#include <cstring>
+#include <queue>
+#include <random>
+
+#include "control/messages.h"
+#include "network/cost_model.h"
+#include "network_fixture.h"
+
+namespace {
+
+using RouteSearchTest = NetworkTest;
+
+// Loads the written network with links and routing, prices it, then puts the given multipliers
+// in place (class k gets multipliers[k]) so that the tests choose the link costs.
+void LoadWithMultipliers(const std::vector<uint16_t>& multipliers) {
+  ASSERT_EQ(LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES), 0);
+  ComputeClassMultipliers();
+  for (size_t k = 0; k < multipliers.size(); ++k) roadNetwork.classes[k].multiplier = multipliers[k];
+  searchOrigin = NONODE;
+}
+
+// The plain Dijkstra oracle: the cheapest cost of driving from every node to dest, over the links'
+// forward bits, in 64-bit distances.
+std::vector<uint64_t> CostsToDestination(NodeIndex dest) {
+  const uint32_t n = roadNetwork.nodeCount;
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> into(n);  // v -> (u, cost) for a drive u -> v
+  for (uint32_t u = 0; u < n; ++u) {
+    LinkSpan span = LinkRange(static_cast<NodeIndex>(u));
+    for (LinkIndex l = span.first; l < span.end; ++l)
+      if (LinkForward(l)) into[LinkTarget(l)].push_back({u, LinkCost(l)});
+  }
+  const uint64_t inf = UINT64_MAX;
+  std::vector<uint64_t> dist(n, inf);
+  using Item = std::pair<uint64_t, uint32_t>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
+  dist[dest] = 0;
+  heap.push({0, dest});
+  while (!heap.empty()) {
+    auto [d, v] = heap.top();
+    heap.pop();
+    if (d != dist[v]) continue;
+    for (auto [u, c] : into[v])
+      if (d + c < dist[u]) heap.push({dist[u] = d + c, u});
+  }
+  return dist;
+}
+
+// Checks that route is a drivable chain of links from start to dest and returns its cost.
+uint64_t RouteCost(RouteLinks route, NodeIndex start, NodeIndex dest) {
+  uint64_t cost = 0;
+  NodeIndex at = start;
+  size_t i = 0;
+  for (; route[i] != NOROAD; ++i) {
+    LinkSpan span = LinkRange(at);
+    EXPECT_TRUE(span.first <= route[i] && route[i] < span.end) << "link " << i << " not owned by " << at;
+    EXPECT_TRUE(LinkForward(route[i])) << "link " << i << " driven against its direction";
+    cost += LinkCost(route[i]);
+    at = LinkTarget(route[i]);
+    if (i > roadNetwork.nodeCount) break;
+  }
+  EXPECT_EQ(at, dest);
+  return cost;
+}
+
+TEST_F(RouteSearchTest, QueueTakesTheLowestBucketAndTheLastPushedFirst) {
+  ASSERT_EQ(QueueCreate(), 0);
+  QueueReset();
+  EXPECT_EQ(QueueTake(), NONODE);
+  ASSERT_EQ(QueueInsert(10, 5), 0);
+  ASSERT_EQ(QueueInsert(11, 7), 0);
+  ASSERT_EQ(QueueInsert(12, 5), 0);
+  ASSERT_EQ(QueueInsert(13, 5 + 2048), 0);  // a different bucket from 5
+  EXPECT_EQ(QueueTake(), 12);
+  EXPECT_EQ(bucketQueue.current, 5u);
+  ASSERT_EQ(QueueInsert(14, 6), 0);
+  QueueMove(14, 6, 4100);  // bucket 4, behind the current one: reached only after wrapping round
+  EXPECT_EQ(QueueTake(), 10);
+  EXPECT_EQ(QueueTake(), 11);
+  EXPECT_EQ(QueueTake(), 13);
+  EXPECT_EQ(QueueTake(), 14);
+  EXPECT_EQ(QueueTake(), NONODE);
+  // 5 entries fit one block; 150 need a second, and after a reset the blocks are reused.
+  EXPECT_EQ(bucketQueue.blockCount, 1u);
+  for (NodeIndex i = 0; i < 150; ++i) ASSERT_EQ(QueueInsert(i, i), 0);
+  EXPECT_EQ(bucketQueue.blockCount, 2u);
+  QueueReset();
+  for (NodeIndex i = 0; i < 200; ++i) ASSERT_EQ(QueueInsert(i, static_cast<uint16_t>(i * 7)), 0);
+  EXPECT_EQ(bucketQueue.blockCount, 2u);
+  QueueRelease();
+  EXPECT_EQ(bucketQueue.buckets, nullptr);
+}
+
+TEST_F(RouteSearchTest, RoutesFollowTheDirectionsOfOneWayRoads) {
+  NetworkBuilder b = SquareNetwork();
+  Write(b);
+  LoadWithMultipliers({});
+  // 1 -> 4 is one-way: from 4 there is no way out, into 4 only from 1.
+  NodeIndex n0 = b.FileNode(0), n1 = b.FileNode(1), n3 = b.FileNode(3), n4 = b.FileNode(4);
+  RouteLinks route = ComputeRoute(n3, n4);
+  ASSERT_NE(route, nullptr);
+  EXPECT_EQ(RouteCost(route, n3, n4), CostsToDestination(n4)[n3]);
+  size_t count = 0;
+  while (route[count] != NOROAD) ++count;
+  EXPECT_EQ(route[count - 1], b.ForwardLink(5));
+  FreeRoute(route);
+
+  EXPECT_EQ(ComputeRoute(n4, n0), nullptr);
+  ASSERT_EQ(CapturedReports().size(), 1u);
+  EXPECT_EQ(CapturedReports()[0].level, 6);
+  EXPECT_EQ(CapturedReports()[0].text, "The location '' can not be reached.");
+  // The exhausted tree answers the same query at once, with the same report.
+  EXPECT_EQ(searchFrontier, NONODE);
+  EXPECT_EQ(ComputeRoute(n4, n0), nullptr);
+  EXPECT_EQ(CapturedReports().size(), 2u);
+  (void)n1;
+}
+
+TEST_F(RouteSearchTest, AOneLinkRouteAndTheCasesWithoutASearch) {
+  NetworkBuilder b = SquareNetwork();
+  Write(b);
+  LoadWithMultipliers({0, 32});  // class 1 costs length + 1, the others 1
+  RouteLinks route = ComputeRoute(b.FileNode(1), b.FileNode(4));
+  ASSERT_NE(route, nullptr);
+  EXPECT_EQ(route[0], b.ForwardLink(5));
+  EXPECT_EQ(route[1], NOROAD);
+  uint32_t minutes = 0;
+  uint16_t distance = 0;
+  RouteTotals(b.FileNode(1), &minutes, &distance);
+  EXPECT_EQ(distance, 50);
+  EXPECT_EQ(minutes, 50u * 65535u / ClassSpeed(1) * 6u / 65535u);
+  RouteTotals(b.FileNode(1), nullptr, nullptr);
+  FreeRoute(route);
+
+  NodeIndex origin = searchOrigin;
+  for (auto [start, dest] : {std::pair<NodeIndex, NodeIndex>{2, 2}, {NONODE, 1}, {1, NONODE}}) {
+    EXPECT_EQ(ComputeRoute(start, dest), nullptr);
+    EXPECT_EQ(searchOrigin, origin);  // no search ran
+  }
+  EXPECT_TRUE(CapturedReports().empty());
+}
+
+const char* NamedPlace(NodeIndex n) { return n == 0 ? "Ankara" : nullptr; }
+
+TEST_F(RouteSearchTest, TheUnreachableMessageNamesTheDestination) {
+  NetworkBuilder b;
+  b.AddNode(0, 0);
+  b.AddNode(5, 5);
+  b.AddNode(9, 9);
+  b.AddRoad(1, 2, 1, 10);
+  Write(b);
+  static const NamePartHooks hooks = {nullptr, nullptr, nullptr, nullptr, NamedPlace};
+  SetNamePartHooks(&hooks);
+  LoadWithMultipliers({});
+  EXPECT_EQ(ComputeRoute(2, 0), nullptr);
+  ASSERT_EQ(CapturedReports().size(), 1u);
+  EXPECT_EQ(CapturedReports()[0].text, "The location 'Ankara' can not be reached.");
+  EXPECT_EQ(ComputeRoute(0, 2), nullptr);
+  EXPECT_EQ(CapturedReports()[1].text, "The location '' can not be reached.");
+}
+
+// A chain 0 - 1 - ... - 29 with equal costs: the search from 0 stops at the start.
+class KeptTreeTest : public NetworkTest {
+ protected:
+  void SetUp() override {
+    NetworkTest::SetUp();
+    NetworkBuilder b;
+    for (uint16_t i = 0; i < 30; ++i) b.AddNode(i, i);
+    for (uint32_t i = 0; i + 1 < 30; ++i) b.AddRoad(i, i + 1, 1, 10);
+    b.AddRoad(3, b.AddNode(3, 100), 1, 10);  // 30: a branch off the chain
+    Write(b);
+    LoadWithMultipliers({0, 32});
+  }
+};
+
+TEST_F(KeptTreeTest, ASettledStartIsAnsweredWithoutSettlingMore) {
+  RouteLinks first = ComputeRoute(20, 0);
+  ASSERT_NE(first, nullptr);
+  FreeRoute(first);
+  EXPECT_EQ(searchFrontier, 20);
+  std::vector<SearchLabel> before(searchLabels, searchLabels + 31);
+  RouteLinks again = ComputeRoute(7, 0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(RouteCost(again, 7, 0), 7u * 11u);
+  FreeRoute(again);
+  EXPECT_EQ(std::vector<SearchLabel>(searchLabels, searchLabels + 31), before);
+  EXPECT_EQ(searchFrontier, 20);
+}
+
+TEST_F(KeptTreeTest, AStartBeyondTheStoppingPointContinuesTheSearch) {
+  FreeRoute(ComputeRoute(10, 0));
+  const NodeIndex branch = 30;  // nodes keep their numbers: y ascends with x
+  ASSERT_EQ(LabelState(searchLabels[branch]), LABEL_SETTLED);
+  ASSERT_EQ(LabelState(searchLabels[25]), LABEL_UNVISITED);
+  // Mark a settled node off the route: a resumed search never touches it, a new tree sets it afresh.
+  searchLabels[branch] = MakeLabel(1234, LABEL_SETTLED);
+  RouteLinks route = ComputeRoute(25, 0);
+  ASSERT_NE(route, nullptr);
+  FreeRoute(route);
+  EXPECT_EQ(searchLabels[branch], MakeLabel(1234, LABEL_SETTLED));
+  EXPECT_EQ(LabelDistance(searchLabels[25]), 25 * 11);
+  EXPECT_EQ(searchFrontier, 25);
+  // Another destination starts a new tree.
+  FreeRoute(ComputeRoute(25, 1));
+  EXPECT_EQ(searchOrigin, 1);
+  EXPECT_EQ(LabelDistance(searchLabels[branch]), 3 * 11);
+}
+
+TEST_F(KeptTreeTest, AmongEqualPredecessorsTheLowestLinkIsTaken) {
+  // A second road 3 - 4 of the same cost: the read-off takes the lower-numbered link of node 4.
+  ResetNetwork();
+  SetDataDirectory(dir.c_str());
+  NetworkBuilder b;
+  for (uint16_t i = 0; i < 6; ++i) b.AddNode(i, i);
+  uint32_t a = b.AddRoad(4, 5, 1, 10);
+  uint32_t c = b.AddRoad(4, 5, 2, 10);
+  Write(b);
+  LoadWithMultipliers({0, 32, 32});
+  RouteLinks route = ComputeRoute(4, 5);
+  ASSERT_NE(route, nullptr);
+  EXPECT_EQ(route[0], std::min(b.ForwardLink(a), b.ForwardLink(c)));
+  FreeRoute(route);
+}
+
+// Dest at 0; u and d both at cost distance `level` from it along separate chains; the start s is
+// joined to u by a cost-2048 road and to d by a cost-1 road. When u is settled first, s is queued
+// at exactly level + 2048 before d offers level + 1.
+void BuildWindowEdge(NetworkBuilder& b, uint16_t level, bool uFirst) {
+  b.AddNode(0, 0);  // 0: dest
+  uint32_t s = b.AddNode(0, 1);
+  auto chain = [&](uint16_t x) {
+    uint32_t at = 0;
+    for (uint16_t left = level; left > 0;) {
+      uint16_t step = std::min<uint16_t>(left, 1024);
+      uint32_t next = b.AddNode(x, static_cast<uint16_t>(2 + b.NodeCount()));
+      b.AddRoad(at, next, 1, static_cast<uint16_t>(step - 1));  // class 1: cost length + 1
+      at = next;
+      left = static_cast<uint16_t>(left - step);
+    }
+    return at;
+  };
+  uint32_t first = chain(1), second = chain(2);
+  uint32_t u = uFirst ? first : second, d = uFirst ? second : first;
+  b.AddRoad(u, s, 2, 1000);  // class 2: saturates, cost 2048
+  b.AddRoad(d, s, 3, 1000);  // class 3: cost 1
+}
+
+TEST_F(RouteSearchTest, QueuedDistanceAtTheTopOfTheWindowIsStillImproved) {
+  for (uint16_t level : {14336, 16383, 16384, 2048, 100})
+    for (bool uFirst : {false, true}) {
+      SCOPED_TRACE("distance " + std::to_string(level) + (uFirst ? " u first" : " d first"));
+      ResetNetwork();
+      SetDataDirectory(dir.c_str());
+      NetworkBuilder b;
+      BuildWindowEdge(b, level, uFirst);
+      Write(b);
+      LoadWithMultipliers({0, 32, 100, 0});
+      ASSERT_EQ(LinkCostOf(100, 1000), 2048);
+      NodeIndex s = b.FileNode(1), dest = b.FileNode(0);
+      RouteLinks route = ComputeRoute(s, dest);
+      ASSERT_NE(route, nullptr);
+      EXPECT_EQ(RouteCost(route, s, dest), level + 1u);
+      FreeRoute(route);
+    }
+}
+
+// A random connected network: a chain with shortcuts, random classes and lengths. With `local` the
+// shortcuts join near neighbours along the chain, so that routes are long; otherwise any two nodes.
+// With `oneWays` some roads are one-way, and a last node can be entered from node 0 but never left.
+void RandomNetwork(NetworkBuilder& b, std::mt19937& rng, uint32_t nodes, bool oneWays, bool local) {
+  for (uint32_t i = 0; i < nodes; ++i)
+    b.AddNode(static_cast<uint16_t>(rng() % 1000), static_cast<uint16_t>(rng() % 30000));
+  auto road = [&](uint32_t p, uint32_t q, unsigned oneWayIn) {
+    b.AddRoad(p, q, static_cast<uint16_t>(rng() % 16), static_cast<uint16_t>(rng() % 1024),
+              oneWays && rng() % oneWayIn == 0);
+  };
+  for (uint32_t i = 1; i < nodes; ++i) {
+    road(i - 1, i, 4);
+    for (int extra = static_cast<int>(rng() % 3); extra > 0; --extra) {
+      uint32_t j = local ? static_cast<uint32_t>(i - std::min<uint32_t>(i, 1 + rng() % 6)) : static_cast<uint32_t>(rng() % nodes);
+      road(i, j, 3);
+    }
+  }
+  if (oneWays) b.AddRoad(0, b.AddNode(0, 0), 1, 10, true);
+}
+
+std::vector<uint16_t> RandomMultipliers(std::mt19937& rng, uint16_t top) {
+  std::vector<uint16_t> m(16);
+  for (int k = 0; k < 16; ++k) m[k] = static_cast<uint16_t>(rng() % top);
+  m[rng() % 16] = 65535;  // this class's links cost 2048 from length 32 on
+  m[rng() % 16] = 64;     // up to 2047
+  return m;
+}
+
+// Every route is a cheapest one: against the plain Dijkstra, over fresh trees, kept trees answered
+// at once and kept trees resumed; routes cost well beyond 16384.
+TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworksWithWrappingDistances) {
+  std::mt19937 rng(20240601);
+  uint64_t longest = 0;
+  size_t checked = 0;
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ResetNetwork();
+    SetDataDirectory(dir.c_str());
+    NetworkBuilder b;
+    RandomNetwork(b, rng, 300 + static_cast<uint32_t>(rng() % 400), false, true);
+    Write(b);
+    LoadWithMultipliers(RandomMultipliers(rng, 400));
+    const uint32_t n = roadNetwork.nodeCount;
+    for (int dests = 0; dests < 4; ++dests) {
+      NodeIndex dest = static_cast<NodeIndex>(rng() % n);
+      std::vector<uint64_t> oracle = CostsToDestination(dest);
+      for (int q = 0; q < 12; ++q) {
+        NodeIndex start = static_cast<NodeIndex>(rng() % n);
+        if (start == dest) continue;
+        RouteLinks route = ComputeRoute(start, dest);
+        ASSERT_NE(route, nullptr);
+        ASSERT_EQ(RouteCost(route, start, dest), oracle[start]) << "start " << start << " dest " << dest;
+        longest = std::max(longest, oracle[start]);
+        ++checked;
+        FreeRoute(route);
+      }
+    }
+  }
+  EXPECT_GT(longest, 3u * 16384u);
+  EXPECT_GT(checked, 400u);
+  EXPECT_TRUE(CapturedReports().empty());
+}
+
+// One-way roads, within a cost range where the 14-bit labels are unambiguous for the read-off.
+TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworksWithOneWayRoads) {
+  std::mt19937 rng(77);
+  size_t found = 0, unreachable = 0;
+  for (int round = 0; round < 12; ++round) {
+    ResetNetwork();
+    SetDataDirectory(dir.c_str());
+    NetworkBuilder b;
+    RandomNetwork(b, rng, 60 + static_cast<uint32_t>(rng() % 60), true, false);
+    Write(b);
+    std::vector<uint16_t> m(16);
+    for (auto& v : m) v = static_cast<uint16_t>(rng() % 4);  // link costs up to 128
+    LoadWithMultipliers(m);
+    const uint32_t n = roadNetwork.nodeCount;
+    for (int dests = 0; dests < 5; ++dests) {
+      NodeIndex dest = static_cast<NodeIndex>(rng() % n);
+      std::vector<uint64_t> oracle = CostsToDestination(dest);
+      for (int q = 0; q < 10; ++q) {
+        // The last node (the one that cannot be left) is asked for now and then.
+        NodeIndex start = static_cast<NodeIndex>(q == 0 ? n - 1 : rng() % n);
+        if (start == dest) continue;
+        RouteLinks route = ComputeRoute(start, dest);
+        if (oracle[start] == UINT64_MAX) {
+          EXPECT_EQ(route, nullptr);
+          ++unreachable;
+          continue;
+        }
+        ASSERT_NE(route, nullptr);
+        ASSERT_LT(oracle[start], 14336u);
+        EXPECT_EQ(RouteCost(route, start, dest), oracle[start]);
+        ++found;
+        FreeRoute(route);
+      }
+    }
+  }
+  EXPECT_GT(found, 100u);
+  EXPECT_GT(unreachable, 0u);
+  EXPECT_EQ(CapturedReports().size(), unreachable);
+}
+
+TEST_F(RouteSearchTest, AQueuePoolThatCannotGrowEndsTheSearchWithTheMemoryMessage) {
+  // A star of 150 leaves around node 0 needs two entry blocks at once.
+  NetworkBuilder b;
+  uint32_t hub = b.AddNode(0, 0);
+  std::vector<uint32_t> leaves;
+  for (int i = 0; i < 150; ++i) leaves.push_back(b.AddNode(static_cast<uint16_t>(i), 1));
+  for (uint32_t leaf : leaves) b.AddRoad(hub, leaf, 1, 10);
+  uint32_t far = b.AddNode(0, 2);
+  b.AddRoad(leaves.back(), far, 1, 500);
+  Write(b);
+  LoadWithMultipliers({0, 32});
+  NodeIndex start = b.FileNode(far), dest = b.FileNode(hub);
+  for (long failing : {1L, 2L}) {
+    SCOPED_TRACE("block " + std::to_string(failing));
+    searchOrigin = NONODE;
+    QueueRelease();
+    ASSERT_EQ(QueueCreate(), 0);
+    CapturedReports().clear();
+    TableAllocFailAt(failing, false);
+    EXPECT_EQ(ComputeRoute(start, dest), nullptr);
+    TableAllocFailAt(0, false);
+    ASSERT_EQ(CapturedReports().size(), 1u);
+    EXPECT_EQ(CapturedReports()[0].level, 4);
+    EXPECT_EQ(CapturedReports()[0].text,
+              std::string("Insufficient memory, need ") + std::to_string(sizeof(QueueBlock)) + " more bytes.");
+    EXPECT_EQ(bucketQueue.queued, 0u);
+    EXPECT_EQ(searchOrigin, NONODE);
+    for (uint32_t i = 0; i < roadNetwork.nodeCount; ++i) EXPECT_NE(LabelState(searchLabels[i]), LABEL_QUEUED);
+    // With memory again the same query is answered.
+    RouteLinks route = ComputeRoute(start, dest);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(RouteCost(route, start, dest), CostsToDestination(dest)[start]);
+    FreeRoute(route);
+  }
+}
+
+TEST_F(RouteSearchTest, NoMemoryForTheRouteArrayIsReported) {
+  NetworkBuilder b = SquareNetwork();
+  Write(b);
+  LoadWithMultipliers({});
+  ASSERT_EQ(SearchRoute(b.FileNode(3), b.FileNode(4)), SEARCH_FOUND);  // queue blocks exist now
+  uint32_t nodes = CountRouteNodes(b.FileNode(3));
+  TableAllocFailAt(1, false);
+  EXPECT_EQ(ComputeRoute(b.FileNode(3), b.FileNode(4)), nullptr);
+  TableAllocFailAt(0, false);
+  ASSERT_EQ(CapturedReports().size(), 1u);
+  EXPECT_EQ(CapturedReports()[0].level, 4);
+  EXPECT_EQ(CapturedReports()[0].text,
+            "Insufficient memory, need " + std::to_string(4 * (nodes + 1)) + " more bytes.");
+}
+
+// Labels that lead round a ring (eight cost-2048 links make 16384, which the 14-bit distances
+// cannot tell from 0) must not make the read-off walk for ever.
+TEST_F(RouteSearchTest, AReadOffAroundARingEnds) {
+  NetworkBuilder b;
+  for (uint16_t i = 0; i < 9; ++i) b.AddNode(i, i);
+  for (uint32_t i = 0; i < 8; ++i) b.AddRoad(i, (i + 1) % 8, 2, 1000, true);  // saturating, one way round
+  Write(b);
+  LoadWithMultipliers({0, 0, 100});
+  for (uint32_t i = 0; i < 8; ++i) searchLabels[i] = MakeLabel(static_cast<uint16_t>((16384 - i * 2048) % 16384), LABEL_SETTLED);
+  labelOrigin = 8;
+  EXPECT_LE(CountRouteNodes(0), roadNetwork.nodeCount + 1u);
+  uint32_t minutes = 0;
+  uint16_t distance = 0;
+  RouteTotals(0, &minutes, &distance);
+  EXPECT_LE(distance, 9u * 1000u);
+}
+
+TEST_F(RouteSearchTest, TotalsAddTheTimesOfTheRouteLinks) {
+  std::mt19937 rng(5);
+  NetworkBuilder b;
+  RandomNetwork(b, rng, 200, false, false);
+  for (int k = 0; k < 16; ++k) b.Params().classes[k].speed = static_cast<uint8_t>(5 + 7 * k);
+  Write(b);
+  LoadWithMultipliers(RandomMultipliers(rng, 300));
+  for (int q = 0; q < 20; ++q) {
+    NodeIndex start = static_cast<NodeIndex>(rng() % 200), dest = static_cast<NodeIndex>(rng() % 200);
+    if (start == dest) continue;
+    RouteLinks route = ComputeRoute(start, dest);
+    ASSERT_NE(route, nullptr);
+    uint32_t acc = 0;
+    uint16_t sum = 0;
+    for (size_t i = 0; route[i] != NOROAD; ++i) {
+      acc += LinkLength(route[i]) * 65535u / (5u + 7u * LinkClass(route[i]));
+      sum = static_cast<uint16_t>(sum + LinkLength(route[i]));
+    }
+    uint32_t minutes = 0;
+    uint16_t distance = 0;
+    RouteTotals(start, &minutes, &distance);
+    EXPECT_EQ(minutes, acc * 6u / 65535u);
+    EXPECT_EQ(distance, sum);
+    FreeRoute(route);
+  }
+}
+
+}  // namespace
