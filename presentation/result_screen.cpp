@@ -117,7 +117,7 @@ int NextAlternative(RouteResult* result, int k, int lengthToggles) {
     SetColor(PanelColour(UI_PANEL_TEXT));
     DrawAlternativeHeader(n, PanelFootY(), result->slots[n].time, result->slots[n].distance);
   } else {
-    DrawPanelRule(PanelFootY(), PanelColour(UI_PANEL_TEXT));
+    DrawPanelRule(PanelFootY(), UI_PANEL_TEXT);
   }
   return n;
 }

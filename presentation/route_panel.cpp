@@ -66,8 +66,8 @@ void DrawTotals(int16_t y, uint16_t time, uint16_t distance) {
 }
 
 void DrawAlternativeHeader(int n, int16_t y, uint16_t time, uint16_t distance) {
-  DrawPanelRule(static_cast<int16_t>(y + screenLayout.lineHeight), UiColour(UI_PANEL));
-  DrawPanelRule(y, UiColour(UI_PANEL_TEXT));
+  DrawPanelRule(static_cast<int16_t>(y + screenLayout.lineHeight), UI_PANEL);
+  DrawPanelRule(y, UI_PANEL_TEXT);
   char text[32];
   std::snprintf(text, sizeof text, MESSAGES[MSG_ALTERNATIVE], n);
   DrawText(screenLayout.panelX0, y, text);
