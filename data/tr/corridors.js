@@ -1,0 +1,111 @@
+// The main road corridors of Turkey: designation, class and the towns they pass, in order.
+// A stop is a town name as GeoNames writes it, "Name@Province" where a name occurs in several
+// provinces, or [lon, lat] for a point without a town (a bridge head, a junction).
+// Classes: 8 motorway, 1 main state road, 2 state road, 15 ferry.
+'use strict';
+
+const BOSPHORUS_1_WEST = [29.0335, 41.0475];
+const BOSPHORUS_1_EAST = [29.0445, 41.0455];
+const BOSPHORUS_2_WEST = [29.0565, 41.0905];
+const BOSPHORUS_2_EAST = [29.0675, 41.0920];
+
+module.exports = [
+  // Motorways
+  { name: 'O-3(TEM)', cls: 8, stops: ['Edirne', 'Havsa', 'Babaeski', 'Lüleburgaz', 'Çorlu', 'Silivri', 'Büyükçekmece', 'Esenyurt', 'Mahmutbey'] },
+  { name: 'O-2(TEM)', cls: 8, stops: ['Mahmutbey', 'Kemerburgaz', BOSPHORUS_2_WEST, BOSPHORUS_2_EAST, 'Çekmeköy', 'Samandıra', 'Sultanbeyli'] },
+  { name: 'O-1', cls: 8, stops: ['Zeytinburnu', 'Şişli', BOSPHORUS_1_WEST, BOSPHORUS_1_EAST, 'Ümraniye@Istanbul', 'Ataşehir'] },
+  { name: 'O-4(TEM)', cls: 8, stops: ['Sultanbeyli', 'Gebze', 'Körfez', 'İzmit', 'Sapanca', 'Akyazı', 'Düzce', 'Kaynaşlı', 'Bolu', 'Gerede', 'Kızılcahamam', 'Ankara'] },
+  { name: 'O-5', cls: 8, stops: ['Altınova', 'Orhangazi', 'Bursa', 'Susurluk', 'Balıkesir', 'Savaştepe', 'Soma', 'Akhisar', 'Saruhanlı', 'Manisa', 'İzmir'] },
+  { name: 'O-21', cls: 8, stops: ['Ankara', 'Gölbaşı@Ankara', 'Şereflikoçhisar', 'Aksaray', 'Niğde', 'Ulukışla', 'Pozantı', 'Tarsus'] },
+  { name: 'O-51', cls: 8, stops: ['Mersin', 'Tarsus', 'Adana'] },
+  { name: 'O-52', cls: 8, stops: ['Adana', 'Ceyhan', 'Toprakkale', 'Bahçe', 'Nurdağı', 'Gaziantep', 'Nizip', 'Birecik', 'Şanlıurfa'] },
+  { name: 'O-53', cls: 8, stops: ['Toprakkale', 'Erzin', 'Dörtyol', 'İskenderun'] },
+  { name: 'O-31', cls: 8, stops: ['İzmir', 'Torbalı', 'Germencik', 'Aydın'] },
+  { name: 'O-32', cls: 8, stops: ['İzmir', 'Urla', 'Çeşme'] },
+
+  // Main state roads with their European route numbers
+  { name: 'E80;D100', cls: 1, stops: ['Edirne', 'Havsa', 'Babaeski', 'Lüleburgaz', 'Çorlu', 'Silivri', 'Büyükçekmece', 'Beylikdüzü', 'Zeytinburnu', 'Istanbul'] },
+  { name: 'E80;D100', cls: 1, stops: ['Istanbul', 'Şişli', BOSPHORUS_1_WEST, BOSPHORUS_1_EAST, 'Üsküdar', 'Ataşehir', 'Maltepe', 'Pendik', 'Gebze', 'Körfez', 'Derince', 'İzmit', 'Sapanca', 'Adapazarı', 'Hendek', 'Düzce', 'Kaynaşlı', 'Bolu', 'Gerede'] },
+  { name: 'E80;D100', cls: 1, stops: ['Gerede', 'Çerkeş', 'Ilgaz', 'Tosya', 'Osmancık', 'Merzifon', 'Amasya', 'Taşova', 'Erbaa', 'Niksar', 'Reşadiye@Tokat', 'Koyulhisar', 'Suşehri', 'Refahiye', 'Erzincan', 'Tercan', 'Aşkale', 'Erzurum', 'Pasinler', 'Horasan', 'Eleşkirt', 'Ağrı', 'Doğubayazıt'] },
+  { name: 'E84;D110', cls: 1, stops: ['İpsala', 'Keşan', 'Malkara', 'Tekirdağ', 'Marmara Ereğlisi', 'Silivri'] },
+  { name: 'E87;D550', cls: 1, stops: ['Çanakkale', 'Ezine', 'Ayvacık@Çanakkale', 'Küçükkuyu', 'Edremit@Balıkesir', 'Burhaniye', 'Ayvalık', 'Dikili', 'Bergama', 'Aliağa', 'Menemen', 'İzmir'] },
+  { name: 'E87;D550', cls: 1, stops: ['İzmir', 'Torbalı', 'Selçuk', 'Söke', 'Milas', 'Yatağan', 'Muğla'] },
+  { name: 'E87;D400', cls: 1, stops: ['Muğla', 'Ula', 'Dalaman', 'Fethiye', 'Kaş', 'Demre', 'Finike', 'Kumluca', 'Kemer', 'Antalya'] },
+  { name: 'E88;D200', cls: 1, stops: ['Ankara', 'Elmadağ', 'Kırıkkale', 'Delice', 'Yerköy', 'Yozgat', 'Sorgun', 'Yıldızeli', 'Sivas'] },
+  { name: 'E88;D100', cls: 1, stops: ['Sivas', 'Zara', 'İmranlı', 'Refahiye'] },
+  { name: 'E89;D750', cls: 1, stops: ['Gerede', 'Kızılcahamam', 'Ankara'] },
+  { name: 'E90;D750', cls: 1, stops: ['Ankara', 'Gölbaşı@Ankara', 'Şereflikoçhisar', 'Aksaray', 'Niğde', 'Bor', 'Ulukışla', 'Pozantı', 'Tarsus'] },
+  { name: 'E90;D400', cls: 1, stops: ['Tarsus', 'Adana', 'Ceyhan', 'Osmaniye', 'Bahçe', 'Nurdağı', 'Gaziantep', 'Nizip', 'Birecik', 'Şanlıurfa', 'Viranşehir', 'Kızıltepe', 'Nusaybin', 'Cizre', 'Silopi'] },
+  { name: 'E90;D200', cls: 1, stops: ['Bursa', 'Bozüyük', 'Eskişehir', 'Sivrihisar', 'Polatlı', 'Ankara'] },
+  { name: 'E91;D817', cls: 1, stops: ['Toprakkale', 'Dörtyol', 'İskenderun', 'Belen', 'Antakya', 'Reyhanlı'] },
+  { name: 'E95;D795', cls: 1, stops: ['Samsun', 'Kavak', 'Havza', 'Merzifon'] },
+  { name: 'E95;D190', cls: 1, stops: ['Merzifon', 'Çorum', 'Sungurlu', 'Delice'] },
+  { name: 'E96;D300', cls: 1, stops: ['İzmir', 'Kemalpaşa', 'Turgutlu', 'Salihli', 'Kula', 'Eşme', 'Uşak', 'Banaz', 'Afyonkarahisar'] },
+  { name: 'E96;D665', cls: 1, stops: ['Afyonkarahisar', 'Emirdağ', 'Sivrihisar'] },
+  { name: 'E97;D885', cls: 1, stops: ['Trabzon', 'Maçka', 'Torul', 'Gümüşhane', 'Bayburt', 'Aşkale'] },
+  { name: 'E881;D130', cls: 1, stops: ['İzmit', 'Gölcük', 'Karamürsel', 'Altınova', 'Yalova'] },
+  { name: 'E881;D575', cls: 1, stops: ['Yalova', 'Orhangazi', 'Gemlik', 'Bursa'] },
+  { name: 'E70;D010', cls: 1, stops: ['Samsun', 'Çarşamba', 'Terme', 'Ünye', 'Fatsa', 'Ordu', 'Bulancak', 'Giresun', 'Tirebolu', 'Görele', 'Vakfıkebir', 'Akçaabat', 'Trabzon', 'Araklı', 'Of', 'Rize', 'Pazar@Rize', 'Ardeşen', 'Hopa'] },
+
+  // State roads
+  { name: 'D010', cls: 2, stops: ['Karasu', 'Akçakoca', 'Ereğli@Zonguldak', 'Zonguldak', 'Bartın', 'Amasra', 'Cide', 'İnebolu', 'Ayancık', 'Sinop', 'Gerze', 'Bafra', 'Samsun'] },
+  { name: 'D020', cls: 2, stops: ['Kırklareli', 'Pınarhisar', 'Vize', 'Saray@Tekirdağ', 'Çatalca', 'Arnavutköy'] },
+  { name: 'D555', cls: 2, stops: ['Kırklareli', 'Lüleburgaz'] },
+  { name: 'D550', cls: 2, stops: ['Edirne', 'Uzunköprü', 'Keşan', 'Bolayır', 'Gelibolu', 'Eceabat'] },
+  { name: 'D200', cls: 1, stops: ['Çanakkale', 'Lapseki', 'Biga', 'Gönen', 'Bandırma', 'Karacabey', 'Bursa'] },
+  { name: 'D565', cls: 2, stops: ['Bandırma', 'Balıkesir', 'Soma', 'Kırkağaç', 'Akhisar', 'Manisa', 'İzmir'] },
+  { name: 'D230', cls: 2, stops: ['Edremit@Balıkesir', 'Balıkesir', 'Bigadiç', 'Sındırgı', 'Simav', 'Gediz', 'Kütahya', 'Eskişehir'] },
+  { name: 'D650', cls: 1, stops: ['Adapazarı', 'Geyve', 'Pamukova', 'Osmaneli', 'Bilecik', 'Bozüyük', 'Kütahya', 'Altıntaş', 'Afyonkarahisar', 'Dinar', 'Burdur', 'Bucak', 'Antalya'] },
+  { name: 'D300', cls: 1, stops: ['Afyonkarahisar', 'Çay', 'Sultandağı', 'Akşehir', 'Ilgın', 'Kadınhanı', 'Konya', 'Sultanhanı', 'Aksaray', 'Nevşehir', 'Ürgüp', 'Kayseri'] },
+  { name: 'D300', cls: 1, stops: ['Kayseri', 'Pınarbaşı@Kayseri', 'Gürün', 'Darende', 'Malatya', 'Elazığ', 'Bingöl', 'Muş', 'Tatvan', 'Gevaş', 'Van'] },
+  { name: 'D260', cls: 2, stops: ['Kırıkkale', 'Kaman', 'Kırşehir', 'Mucur', 'Kayseri'] },
+  { name: 'D260', cls: 2, stops: ['Kayseri', 'Sarıoğlan', 'Gemerek', 'Şarkışla', 'Sivas'] },
+  { name: 'D715', cls: 2, stops: ['Gölbaşı@Ankara', 'Kulu', 'Cihanbeyli', 'Konya', 'Çumra', 'Karaman', 'Mut', 'Silifke'] },
+  { name: 'D695', cls: 2, stops: ['Konya', 'Seydişehir', 'Akseki', 'Manavgat'] },
+  { name: 'D685', cls: 2, stops: ['Afyonkarahisar', 'Şuhut', 'Keçiborlu', 'Isparta', 'Bucak'] },
+  { name: 'D320', cls: 2, stops: ['Aydın', 'Köşk', 'Nazilli', 'Kuyucak@Aydın', 'Sarayköy', 'Denizli', 'Çardak', 'Dinar'] },
+  { name: 'D350', cls: 2, stops: ['Denizli', 'Acıpayam', 'Korkuteli', 'Antalya'] },
+  { name: 'D525', cls: 2, stops: ['Aydın', 'Çine', 'Yatağan'] },
+  { name: 'D400', cls: 1, stops: ['Antalya', 'Serik', 'Manavgat', 'Alanya', 'Gazipaşa', 'Anamur', 'Bozyazı', 'Aydıncık@Mersin', 'Silifke', 'Erdemli', 'Mersin', 'Tarsus'] },
+  { name: 'D400', cls: 2, stops: ['Marmaris', 'Ula'] },
+  { name: 'D400', cls: 2, stops: ['Cizre', 'Şırnak', 'Beytüşşebap', 'Hakkâri', 'Yüksekova'] },
+  { name: 'D750', cls: 2, stops: ['Zonguldak', 'Devrek', 'Mengen', 'Gerede'] },
+  { name: 'D755', cls: 2, stops: ['Bartın', 'Karabük', 'Safranbolu', 'Eskipazar', 'Gerede'] },
+  { name: 'D765', cls: 2, stops: ['Ankara', 'Kalecik', 'Çankırı', 'Ilgaz', 'Kastamonu', 'Devrekani', 'İnebolu'] },
+  { name: 'D785', cls: 2, stops: ['Kastamonu', 'Taşköprü', 'Boyabat', 'Sinop'] },
+  { name: 'D180', cls: 2, stops: ['Çorum', 'Mecitözü', 'Amasya', 'Turhal', 'Tokat', 'Niksar'] },
+  { name: 'D850', cls: 2, stops: ['Tokat', 'Yıldızeli', 'Sivas', 'Kangal', 'Hekimhan', 'Malatya'] },
+  { name: 'D850', cls: 2, stops: ['Malatya', 'Doğanşehir', 'Gölbaşı@Adıyaman', 'Pazarcık', 'Kahramanmaraş'] },
+  { name: 'D835', cls: 2, stops: ['Kahramanmaraş', 'Türkoğlu', 'Gaziantep'] },
+  { name: 'D825', cls: 2, stops: ['Kayseri', 'Sarız', 'Göksun', 'Kahramanmaraş'] },
+  { name: 'D805', cls: 2, stops: ['Kayseri', 'İncesu', 'Niğde'] },
+  { name: 'D880', cls: 2, stops: ['Gölbaşı@Adıyaman', 'Besni', 'Adıyaman', 'Kâhta', 'Siverek'] },
+  { name: 'D875', cls: 2, stops: ['Şanlıurfa', 'Siverek', 'Diyarbakır'] },
+  { name: 'D360', cls: 2, stops: ['Elazığ', 'Maden', 'Ergani', 'Diyarbakır', 'Silvan', 'Bitlis', 'Tatvan'] },
+  { name: 'D370', cls: 2, stops: ['Diyarbakır', 'Bismil', 'Batman', 'Kurtalan', 'Siirt'] },
+  { name: 'D950', cls: 2, stops: ['Diyarbakır', 'Mardin', 'Kızıltepe'] },
+  { name: 'D975', cls: 2, stops: ['Doğubayazıt', 'Çaldıran', 'Muradiye@Van', 'Van', 'Başkale', 'Hakkâri'] },
+  { name: 'D080', cls: 2, stops: ['Horasan', 'Sarıkamış', 'Kars'] },
+  { name: 'D070', cls: 2, stops: ['Kars', 'Digor', 'Tuzluca', 'Iğdır', 'Doğubayazıt'] },
+  { name: 'D060', cls: 2, stops: ['Erzurum', 'Tortum', 'Yusufeli', 'Artvin', 'Borçka', 'Hopa'] },
+  { name: 'D010', cls: 2, stops: ['Artvin', 'Şavşat', 'Ardahan', 'Kars'] },
+];
+
+// Car ferries and their crossings (class 15); the two ends are towns or points.
+module.exports.ferries = [
+  { name: 'Feribot Gelibolu-Lapseki', stops: ['Gelibolu', 'Lapseki'] },
+  { name: 'Feribot Eceabat-Çanakkale', stops: ['Eceabat', 'Çanakkale'] },
+  { name: 'Feribot Eskihisar-Topçular', stops: [[29.4260, 40.7720], [29.4330, 40.7080]] },
+  { name: 'Feribot Kabatepe-Gökçeada', stops: [[26.2730, 40.2010], 'Gökçeada'] },
+  { name: 'Feribot Geyikli-Bozcaada', stops: [[26.1930, 39.7980], 'Bozcaada'] },
+  { name: 'Feribot Erdek-Marmara', stops: ['Erdek', 'Marmara'] },
+];
+
+// Short roads that tie a point of the corridors above to the towns about it.
+module.exports.ties = [
+  { cls: 2, stops: ['Gebze', [29.4260, 40.7720]] },
+  { cls: 2, stops: [[29.4330, 40.7080], 'Altınova'] },
+  { cls: 2, stops: ['Eceabat', [26.2730, 40.2010]] },
+  { cls: 2, stops: ['Ezine', [26.1930, 39.7980]] },
+  { cls: 2, stops: ['Bandırma', 'Erdek'] },
+];

@@ -1,0 +1,59 @@
+// The map compiler: turns GeoJSON features (RFC 7946) and a settings file into a complete data
+// directory: the network files, the place and road name tables, the node levels, the boundary
+// lines and the map colours.
+//
+// Input. Point features are places: "name" (text), and optionally "minor" (true: written with a
+// leading "+"), "brand" (the name becomes brand, a space, then the name, as in "Orvel Gerede"),
+// "level" (map level 0..3) and "province" (tells apart places of one name). LineString and
+// MultiLineString features are roads ("class" 0..15, optionally "name", "oneway", and "detour",
+// the factor by which the road is longer than its drawn line) or, when they have a "boundary"
+// property, boundary lines. Texts are UTF-8; names are stored in ISO 8859-1, with the Turkish
+// letters outside it written as s, g, i, I, S, G.
+//
+// Shaping. Coordinates are projected onto the 0..32767 grid (equirectangular about a mean
+// latitude, y northward). Road points that fall on one grid point are one point; a road point
+// becomes a node where a road ends, where two roads (or one road twice) pass, and where a place
+// lies. Links longer than 1023 tenths of a kilometre are cut into equal parts; a road that joins
+// two nodes already joined, or one that returns to its own node, gets nodes in its middle so that
+// every node pair has one road and a link's partner is always the right one. A place takes the
+// nearest road node without a name within the attach distance, or becomes a node of its own joined
+// to the nearest node by a class 0 connector. Places of one name get "~" and their province.
+//
+// Refusals. Input that the files cannot hold is refused with the feature and the reason, and then
+// nothing at all is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MapCompilerOptions {
+  std::vector<std::string> inputs;  // GeoJSON files, read in this order
+  std::string settings;             // settings file (JSON); empty: built-in settings
+  std::string outputDir;            // data directory to write (made when missing)
+  std::string paletteFile;          // also write the UI palette "pcol.dat" there when not empty
+};
+
+struct MapCompilerSummary {
+  uint32_t nodes = 0;
+  uint32_t links = 0;
+  uint32_t places = 0;
+  uint32_t roads = 0;          // road features
+  uint32_t roadNames = 0;      // distinct road names
+  uint32_t connectors = 0;     // places joined by a class 0 connector
+  uint32_t splitLinks = 0;     // extra links made by cutting long or doubled roads
+  uint32_t boundarySegments = 0;
+  uint16_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+  double widthKm = 0, heightKm = 0;
+};
+
+// Runs the compiler. Returns 0 and fills *summary, or -1 with the reason in *error (then nothing
+// was written).
+int RunMapCompiler(const MapCompilerOptions& options, MapCompilerSummary* summary, std::string* error);
+
+// The one-paragraph summary the program prints.
+std::string FormatSummary(const MapCompilerSummary& summary);
+
+// UTF-8 text to ISO 8859-1 as names are stored; false (with the reason) for text that has no
+// such form (bad UTF-8, control characters, letters outside the character set).
+bool Utf8ToLatin1(const std::string& utf8, std::string* latin1, std::string* reason);
