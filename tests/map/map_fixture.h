@@ -1,0 +1,58 @@
+// A small data directory for the map tests: a network written with the network writers (and, when
+// given, boundary lines and node levels), loaded with the links and nodes parts.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "network/data_directory.h"
+#include "network/part_loader.h"
+#include "platform/dos_file.h"
+#include "platform/table_alloc.h"
+#include "tools/writers/bound_writer.h"
+#include "tools/writers/network_writer.h"
+
+class MapDataDir {
+ public:
+  MapDataDir() {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tarvik_map_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  ~MapDataDir() {
+    ResetNetwork();
+    DosFaultsReset();
+    std::filesystem::remove_all(dir_);
+  }
+  const std::filesystem::path& Path() const { return dir_; }
+  std::string File(const char* name) const { return (dir_ / name).string(); }
+
+  // Writes the network and loads it (links and nodes; the levels too when the builder has some).
+  void Load(NetworkBuilder& b) {
+    std::string error;
+    ASSERT_EQ(b.Write(dir_.c_str(), &error), 0) << error;
+    SetDataDirectory(dir_.c_str());
+    ASSERT_NE(LoadNetwork(NET_LINKS | NET_NODES), -1);
+    if (std::filesystem::exists(dir_ / LEVELS_FILE)) {
+      ASSERT_EQ(LoadNodeLevels(), 0);
+    }
+  }
+  // Only the data directory, for the boundary tests.
+  void Use() { SetDataDirectory(dir_.c_str()); }
+
+  void Bounds(const std::vector<BoundarySegment>& segments, bool raw) {
+    std::string path = File("bound.ra");
+    int r = raw ? WriteBoundFileRaw(path.c_str(), segments.data(), segments.size())
+                : WriteBoundFile(path.c_str(), segments.data(), segments.size());
+    ASSERT_EQ(r, 0);
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
