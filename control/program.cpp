@@ -1,0 +1,169 @@
+#include "control/program.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "control/display_setup.h"
+#include "control/draw.h"
+#include "control/entry_field.h"
+#include "control/keys.h"
+#include "control/messages.h"
+#include "control/palette.h"
+#include "control/screen_layout.h"
+#include "control/startup_options.h"
+#include "control/status_line.h"
+#include "control/title_screen.h"
+#include "map/map_view.h"
+#include "map/route_maps.h"
+#include "names/name_index.h"
+#include "network/data_directory.h"
+#include "network/part_loader.h"
+#include "network/route_search.h"
+#include "platform/graphics.h"
+#include "platform/platform_main.h"
+
+QueryState queryState;
+
+namespace {
+int16_t I16(int value) { return static_cast<int16_t>(value); }
+
+// The From and To entries and the route between them, one query per turn.
+[[noreturn]] void EndWhenKeysEnded() { EndProgram(); }
+}  // namespace
+
+void ResetControlState() {
+  ResetStartupOptions();
+  ResetPalettes();
+  ResetIconColours();
+  ReleaseScreenLayout();
+  ResetCompletionList();
+  queryState = QueryState{};
+  SetAlertHandler(nullptr);
+  StatusText("", 0, 0);
+}
+
+void Shutdown() {
+  LoadNetwork(0);
+  SetVideoModeRows(screenLayout.savedMode, screenLayout.savedRows);
+}
+
+void ConfirmQuit() {
+  StatusPrintf(MESSAGES[MSG_QUIT]);
+  int key = ReadKey();
+  if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+  if (key == yesKey) {
+    Shutdown();
+    PlatformExit(0);
+  }
+  StatusPrintf(MESSAGES[MSG_PROMPT]);
+}
+
+int StartUp(int argc, char** argv) {
+  ParseCommandLine(argc, argv);
+
+  const VideoConfig before = GetVideoConfig();
+  screenLayout.savedMode = before.mode;
+  screenLayout.savedRows = before.textRows;
+  SetShutdownHandler(Shutdown);
+
+  SetVideoModeRows(VIDEO_TEXT, 25);
+  if (SetVideoMode(startupOptions.videoMode) == 0) FatalError(0, MESSAGES[MSG_NO_GRAPHICS]);
+  screenLayout.video = GetVideoConfig();
+  if (screenLayout.video.yPixels == 200) startupOptions.fontHeight = 8;
+
+  if (SetUpFonts(argc > 0 ? argv[0] : nullptr, startupOptions.fontHeight) == -1) {
+    Shutdown();
+    std::printf(MESSAGES[MSG_NO_MEMORY], 1000L);
+    std::fflush(stdout);
+    PlatformExit(EXIT_FONT_NOT_SELECTABLE);
+  }
+  LayoutCellMetrics();
+
+  DrawFrame();
+  InstallStatusAlerts();
+
+  DrawTitleScreen();
+  StatusPrintf(MESSAGES[MSG_INITIALISING]);
+  InstallNameIndex();
+  if (LoadNetwork(NET_ALL_PARTS) == -1) FatalError(3, MESSAGES[MSG_NO_NETWORK], DataDirectory());
+  LoadNodeLevels();
+  StatusPrintf(MESSAGES[MSG_PRESS_KEY]);
+  if (ReadKey() < 0) EndWhenKeysEnded();
+  StatusPrintf(MESSAGES[MSG_INITIALISING]);
+  EraseTitleScreen();
+
+  PrepareMapColours();
+  DrawMainScreen();
+  return 0;
+}
+
+int PresentRoute(uint16_t fromNode, uint16_t toNode, uint32_t* route) {
+  // Until the result screen takes the route over, it is released at once.
+  (void)fromNode;
+  (void)toNode;
+  FreeRoute(route);
+  return 0;
+}
+
+namespace {
+// Wipes the panel after a result screen: its cells, the rule under them and the totals line.
+void CleanPanel() {
+  const ScreenLayout& s = screenLayout;
+  const int b = s.cellHeight * s.panelCells.y1;
+  ClearCells(0, s.panelCells, I16(UiColour(UI_PANEL)));
+  DrawPanelRule(I16(b + 2), UI_PANEL_TEXT);
+  SetColor(I16(UiColour(UI_PANEL)));
+  DrawRectangle(GFX_FILL, s.panelX1, I16(b + 3), s.panelX3, I16(b + FontPixelHeight() + 1));
+}
+
+// One entry until it hands back a name (Enter or Up).
+int EnterName(int field, char* name, int key) {
+  int result;
+  do {
+    result = EditPlaceName(field, name, key, NAME_MAX_LENGTH);
+    if (result < 0) EndWhenKeysEnded();
+    key = 0;
+  } while (result != KEY_ENTER && result != KEY_UP);
+  return result;
+}
+}  // namespace
+
+void RunQueryLoop() {
+  QueryState& q = queryState;
+  std::memset(q.fromName, 0, sizeof q.fromName);
+  std::memset(q.toName, 0, sizeof q.toName);
+  q.pendingKey = 0;
+  while (true) {
+    StatusPrintf(MESSAGES[MSG_PROMPT]);
+    NodeIndex fromNode, toNode;
+    while (true) {
+      EnterName(0, q.fromName, q.pendingKey);
+      fromNode = FindPlaceNode(q.fromName);
+      if (screenLayout.overviewView) MarkPlace(screenLayout.overviewView, fromNode, ICON_FROM);
+      const int key = EnterName(1, q.toName, 0);
+      if (key == KEY_UP) {
+        RestoreOverview();
+        q.pendingKey = KEY_UP;
+        continue;
+      }
+      break;
+    }
+    toNode = FindPlaceNode(q.toName);
+    if (screenLayout.overviewView) MarkPlace(screenLayout.overviewView, toNode, ICON_TO);
+    StatusPrintf(MESSAGES[MSG_CALCULATING]);
+    RouteLinks route = ComputeRoute(fromNode, toNode);
+    if (route == nullptr) {
+      q.pendingKey = 0;
+    } else {
+      q.pendingKey = PresentRoute(fromNode, toNode, route);
+      CleanPanel();
+    }
+    RestoreOverview();
+    if (screenLayout.mainView) ClearMapView(screenLayout.mainView);
+  }
+}
+
+int ProgramMain(int argc, char** argv) {
+  StartUp(argc, argv);
+  RunQueryLoop();
+}

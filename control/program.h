@@ -1,0 +1,50 @@
+// The program's spine: start-up in its fixed order, the query loop (two place names in, one route
+// out), the quit prompt and the shutdown that every way of ending goes through.
+//
+// Exit statuses: 0 after the quit prompt (or when no graphics mode can be set, or when the window
+// is closed or the key script runs out), 2 when the font file cannot be registered, 3 when the
+// road network cannot be loaded, 4 when the font cannot be selected.
+#pragma once
+
+#include <cstdint>
+
+// The two name buffers: 133 bytes each, the entry field types at most 131 characters.
+constexpr int NAME_BUFFER_SIZE = 133;
+constexpr int NAME_MAX_LENGTH = 132;
+
+// Exit status after the report that the font cannot be selected.
+constexpr int EXIT_FONT_NOT_SELECTABLE = 4;
+
+// The query loop's state: the last accepted names and the key carried into the next From entry.
+struct QueryState {
+  char fromName[NAME_BUFFER_SIZE];
+  char toName[NAME_BUFFER_SIZE];
+  int pendingKey;
+};
+extern QueryState queryState;
+
+// Runs the start-up order; every failure ends the process inside it. Returns 0.
+int StartUp(int argc, char** argv);
+
+// Releases every network part (which writes "params.ra" back) and restores the video mode and
+// text rows that were active before the program started.
+void Shutdown();
+
+// The quit prompt: 'Y' (or 'y') ends the program with status 0 through Shutdown; any other key
+// puts message 3 back and returns.
+void ConfirmQuit();
+
+// The query loop. Never returns (the process ends in ConfirmQuit, FatalError or when the key
+// source ends).
+[[noreturn]] void RunQueryLoop();
+
+// main's body on the platform: StartUp, then the query loop.
+int ProgramMain(int argc, char** argv);
+
+// Hands a computed route to the result screen; returns the key that closed it (to be taken as the
+// next From entry's first key) or 0. Owns and releases the route.
+int PresentRoute(uint16_t fromNode, uint16_t toNode, uint32_t* route);
+
+// Returns the control module's records (options, palettes, layout, list, query state, status
+// line) to their initial state, for tests that run the program's pieces in one process.
+void ResetControlState();

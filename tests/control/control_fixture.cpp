@@ -1,0 +1,241 @@
+#include "control_fixture.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "control/display_setup.h"
+#include "control/palette.h"
+#include "control/program.h"
+#include "control/screen_layout.h"
+#include "control/status_line.h"
+#include "names/name_index.h"
+#include "network/data_directory.h"
+#include "network/part_loader.h"
+#include "network/route_search.h"
+#include "platform/display.h"
+#include "platform/dos_file.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "tools/writers/bound_writer.h"
+#include "tools/writers/name_table_writer.h"
+#include "tools/writers/network_writer.h"
+
+namespace {
+std::map<std::string, NodeIndex> fixtureNodes;
+void KeysEnded() {}
+}  // namespace
+
+const std::vector<std::string>& FixturePlaceNames() {
+  // Enough names for a list longer than its rows; two with ISO 8859-1 letters (\xC7 = C cedilla,
+  // \xFC = u umlaut).
+  static const std::vector<std::string> names = {
+      "Adana",   "Adapazari", "Adiyaman", "Afyon",      "Agri",     "Aksaray",   "Amasya",
+      "Ankara",  "Antakya",   "Antalya",  "Ardahan",    "Artvin",   "Aydin",     "Balikesir",
+      "Bartin",  "Batman",    "Bayburt",  "Bilecik",    "Bingol",   "Bitlis",    "Bolu",
+      "Burdur",  "Bursa",     "\xC7" "anakkale", "\xC7" "ankiri", "\xC7" "orum", "Denizli",
+      "D\xFC" "zce", "Edirne", "Elazig",  "Erzincan",   "Erzurum",  "Eskisehir",
+      // Wider than the entry box in the 12-pixel font.
+      "Kucukcekmece Buyuksehir Merkez Mahallesi Yukari",
+  };
+  return names;
+}
+
+std::string MakeTempDir() {
+  char pattern[] = "/tmp/tarvik-control-XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  return dir ? dir : "";
+}
+
+std::string MakeFixtureData() {
+  const std::string dir = MakeTempDir();
+  const std::string dos = HostToDosPath(dir.c_str());
+  const auto& names = FixturePlaceNames();
+  NetworkBuilder b;
+  // The places on a 6-wide grid, each joined to its right and upper neighbour.
+  const int n = static_cast<int>(names.size());
+  for (int i = 0; i < n; ++i)
+    b.AddNode(static_cast<uint16_t>(1000 + (i % 6) * 900), static_cast<uint16_t>(1000 + (i / 6) * 800));
+  std::vector<uint32_t> across, up;
+  for (int i = 0; i < n; ++i) {
+    if (i % 6 != 5 && i + 1 < n) across.push_back(b.AddRoad(i, i + 1, 2, 90));
+    if (i + 6 < n) up.push_back(b.AddRoad(i, i + 6, 3, 80));
+  }
+  std::string error;
+  EXPECT_EQ(b.Write(dos.c_str(), &error), 0) << error;
+  std::vector<PlaceNameInput> places;
+  fixtureNodes.clear();
+  for (int i = 0; i < n; ++i) {
+    places.push_back(PlaceNameInput{names[i], {b.FileNode(i)}});
+    fixtureNodes[names[i]] = b.FileNode(i);
+  }
+  EXPECT_TRUE(WritePlaceNameFiles(dos.c_str(), places, static_cast<uint16_t>(n), NameTableWriterOptions{}, &error))
+      << error;
+  std::vector<RoadNameInput> roads = {{"D100", {}}, {"D200", {}}};
+  for (uint32_t r : across) roads[0].links.insert(roads[0].links.end(), {b.ForwardLink(r), b.BackwardLink(r)});
+  for (uint32_t r : up) roads[1].links.insert(roads[1].links.end(), {b.ForwardLink(r), b.BackwardLink(r)});
+  EXPECT_TRUE(WriteRoadNameFiles(dos.c_str(), roads, static_cast<uint32_t>(b.RoadCount() * 2),
+                                 NameTableWriterOptions{}, &error))
+      << error;
+  // A frame of boundary lines around the network.
+  const BoundarySegment frame[] = {
+      {1200, 1200, 5200, 1200}, {5200, 1200, 5200, 4800}, {5200, 4800, 1200, 4800}, {1200, 4800, 1200, 1200}};
+  EXPECT_EQ(WriteBoundFile((dos + "\\bound.ra").c_str(), frame, 4), 0);
+  return dir;
+}
+
+NodeIndex FixtureNode(const std::string& name) {
+  auto it = fixtureNodes.find(name);
+  return it == fixtureNodes.end() ? NONODE : it->second;
+}
+
+std::string BinDir() {
+  const char* bin = std::getenv("TARVIK_BIN");
+  return bin ? bin : ".";
+}
+
+std::string SourcePath(const std::string& relative) {
+  const char* src = std::getenv("TARVIK_SRC");
+  return std::string(src ? src : "../..") + "/tests/control/" + relative;
+}
+
+void ResetAll() {
+  ResetControlState();
+  ResetNameIndex();
+  ResetNetwork();
+  ResetSearchState();
+  ResetKeyboard();
+  ResetGraphics();
+}
+
+bool StartScreen(const std::string& dataDir, int16_t mode, int16_t fontHeight, bool mono) {
+  ResetAll();
+  if (mono) monochrome = 1;
+  SetDataDirectory(HostToDosPath(dataDir.c_str()).c_str());
+  if (SetVideoMode(mode) == 0) {
+    ADD_FAILURE() << "mode " << mode;
+    return false;
+  }
+  screenLayout.video = GetVideoConfig();
+  if (screenLayout.video.yPixels == 200) fontHeight = 8;
+  const std::string program = HostToDosPath((BinDir() + "/tarvik").c_str());
+  if (SetUpFonts(program.c_str(), fontHeight) == -1) {
+    ADD_FAILURE() << "font " << fontHeight;
+    return false;
+  }
+  LayoutCellMetrics();
+  DrawFrame();
+  InstallStatusAlerts();
+  InstallNameIndex();
+  if (LoadNetwork(NET_ALL_PARTS) == -1) {
+    ADD_FAILURE() << "network of " << dataDir;
+    return false;
+  }
+  PrepareMapColours();
+  DrawMainScreen();
+  return true;
+}
+
+void UseKeys(const char* script) {
+  std::vector<ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript(script, &steps, &error)) << error;
+  SetScriptKeySource(steps);
+  SetKeyEndHandler(KeysEnded);
+}
+
+int Pixel(int x, int y) { return GetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y)); }
+
+int CountColour(int x1, int y1, int x2, int y2, int colour) {
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  int n = 0;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) n += Pixel(x, y) == colour;
+  return n;
+}
+
+// Reads a PNG written by the screenshot writer back into colour indices.
+bool ReadIndexedPng(const std::string& path, int* width, int* height, std::vector<uint8_t>* pixels) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  // Read as RGB and map back onto the standard colours: the index order is the palette's.
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+  *width = static_cast<int>(image.width);
+  *height = static_cast<int>(image.height);
+  pixels->assign(static_cast<size_t>(*width) * *height, 0xFF);
+  for (size_t i = 0; i < pixels->size(); ++i) {
+    const uint32_t c = (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+    for (int k = 0; k < 16; ++k)
+      if (STANDARD_COLOURS[k] == c) {
+        (*pixels)[i] = static_cast<uint8_t>(k);
+        break;
+      }
+  }
+  return true;
+}
+
+namespace {
+bool WriteRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+}  // namespace
+
+std::string CompareWithGolden(const std::string& name) {
+  const std::string golden = SourcePath("golden/" + name + ".png");
+  const char* record = std::getenv("TARVIK_RECORD_GOLDEN");
+  if (record && std::strcmp(record, "1") == 0) {
+    if (WriteScreenshot(golden.c_str()) != 0) return "cannot record " + golden;
+    return "";
+  }
+  int16_t w = 0, h = 0, colours = 0;
+  const uint8_t* screen = ScreenBuffer(&w, &h, &colours);
+  if (!screen) return "no screen";
+  int gw = 0, gh = 0;
+  std::vector<uint8_t> expected;
+  const std::string actualPath = SourcePath("golden/" + name + ".actual.png");
+  const std::string diffPath = SourcePath("golden/" + name + ".diff.png");
+  if (!ReadIndexedPng(golden, &gw, &gh, &expected)) {
+    WriteScreenshot(actualPath.c_str());
+    return "cannot read " + golden + " (record it with TARVIK_RECORD_GOLDEN=1); actual in " + actualPath;
+  }
+  if (gw != w || gh != h) {
+    WriteScreenshot(actualPath.c_str());
+    return "size differs from " + golden;
+  }
+  // Colour 1 in the two-colour mode is white, as the screenshot writes it.
+  std::vector<uint8_t> diff(static_cast<size_t>(w) * h * 3);
+  long differing = 0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    uint8_t actual = screen[i];
+    if (colours == 2 && actual == 1) actual = 15;
+    const bool same = actual == expected[i];
+    differing += !same;
+    diff[3 * i] = same ? 40 : 255;
+    diff[3 * i + 1] = same ? 40 : 0;
+    diff[3 * i + 2] = same ? 40 : 0;
+  }
+  if (differing == 0) {
+    std::remove(actualPath.c_str());
+    std::remove(diffPath.c_str());
+    return "";
+  }
+  WriteScreenshot(actualPath.c_str());
+  WriteRgbPng(diffPath, w, h, diff);
+  return std::to_string(differing) + " pixels differ from " + golden + "; see " + actualPath + " and " + diffPath;
+}

@@ -1,0 +1,180 @@
+// The frame, the title screen and the main screen as drawn on the headless screen, with the
+// layout record as the start-up leaves it and golden images of whole screens.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "control/display_setup.h"
+#include "control/messages.h"
+#include "control/palette.h"
+#include "control/screen_layout.h"
+#include "control/startup_options.h"
+#include "control/status_line.h"
+#include "control/draw.h"
+#include "control/title_screen.h"
+#include "control_fixture.h"
+#include "map/map_view.h"
+#include "platform/dos_file.h"
+#include "platform/graphics.h"
+
+namespace {
+
+class Screen : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { dataDir_ = new std::string(MakeFixtureData()); }
+  static void TearDownTestSuite() {
+    delete dataDir_;
+    dataDir_ = nullptr;
+  }
+  void TearDown() override { ResetAll(); }
+  static std::string* dataDir_;
+};
+std::string* Screen::dataDir_ = nullptr;
+
+TEST_F(Screen, StartUpLayoutAt640x480) {
+  ASSERT_TRUE(StartScreen(*dataDir_));
+  const ScreenLayout& s = screenLayout;
+  EXPECT_EQ(s.video.xPixels, 640);
+  EXPECT_EQ(s.video.yPixels, 480);
+  EXPECT_EQ(s.font.pixHeight, 12);  // the font has a strike of exactly 12
+  EXPECT_EQ(s.cellWidth, 8);
+  EXPECT_EQ(s.cellHeight, 16);
+  EXPECT_EQ(s.lineHeight, 16);
+  EXPECT_EQ(s.panelCells.x1, 1);
+  EXPECT_EQ(s.panelCells.y1, 27);
+  EXPECT_EQ(s.panelCells.x2, 39);
+  EXPECT_EQ(s.panelCells.y2, 5);
+  EXPECT_EQ(s.panelLines, 22);
+  EXPECT_EQ(s.entryTop, 29);
+  EXPECT_EQ(s.entryBox.x2, 195);
+  EXPECT_EQ(s.entryBox.y1, 57);
+  ASSERT_NE(s.mainView, nullptr);
+  ASSERT_NE(s.overviewView, nullptr);
+  ASSERT_NE(s.overviewImage, nullptr);
+  // The views sit on their boxes.
+  const ScreenRect mv = s.mainView->transform->viewport;
+  EXPECT_EQ(mv.x1, 320);
+  EXPECT_EQ(mv.x2, 631);
+  EXPECT_EQ(mv.y1, 168);
+  EXPECT_EQ(mv.y2, 446);
+  const ScreenRect ov = s.overviewView->transform->viewport;
+  EXPECT_EQ(ov.x1, 482);
+  EXPECT_EQ(ov.y1, 29);
+  EXPECT_EQ(ov.y2, 158);
+}
+
+TEST_F(Screen, MainScreenColours) {
+  ASSERT_TRUE(StartScreen(*dataDir_));
+  const ScreenLayout& s = screenLayout;
+  const struct {
+    const char* where;
+    int x, y;
+    int colour;
+  } points[] = {
+      {"screen bevel, light", 0, 240, 15},
+      {"screen bevel, dark", 639, 240, 8},
+      {"background", 4, 240, UiColour(UI_BACKGROUND)},
+      {"status line", 300, 463, UiColour(UI_STATUS)},
+      {"status bevel, dark", 300, 455, 8},
+      {"status bevel, light", 300, 471, 15},
+      {"top bar", 20, 13, UiColour(UI_BACKGROUND)},
+      {"top bar bevel", 20, 5, 15},
+      {"entry box", 150, 31, UiColour(UI_FIELD)},
+      {"label box", 250, 40, UiColour(UI_BACKGROUND)},
+      {"panel", 150, 300, UiColour(UI_PANEL)},
+      {"panel bevel, dark", 150, 65, 8},
+      {"heading rule", 150, 78, UiColour(UI_PANEL_TEXT)},
+      {"bottom rule", 150, 434, UiColour(UI_PANEL_TEXT)},
+      {"main map", 470, 300, mapColours[MC_BACKGROUND]},
+      {"logo box", 325, 150, UiColour(UI_TITLE)},
+      {"overview", 486, 33, UiColour(UI_OVERVIEW)},
+  };
+  for (const auto& p : points) EXPECT_EQ(Pixel(p.x, p.y), p.colour) << p.where;
+  // The labels, the markers and the heading are drawn in the panel text colour.
+  const int text = UiColour(UI_PANEL_TEXT);
+  EXPECT_GT(CountColour(s.labelBox.x1 + 4, 30, s.labelBox.x1 + 30, 42, text), 10);  // From
+  EXPECT_GT(CountColour(s.labelBox.x1 + 4, 44, s.labelBox.x1 + 20, 56, text), 5);   // To
+  int markerBits = 0;
+  for (int i = 0; i < ICON_FROM.widthBytes * ICON_FROM.height; ++i) markerBits += __builtin_popcount(ICON_FROM.maskBits[i]);
+  EXPECT_EQ(CountColour(s.labelBox.x2 - 15, s.labelBox.y2 + 3, s.labelBox.x2 - 8, s.labelBox.y2 + 9, text), markerBits);
+  EXPECT_GT(CountColour(10, 67, 60, 77, text), 10);  // Location
+  // The overview map shows the fixture's boundary frame.
+  EXPECT_GT(CountColour(s.overviewBox.x1, s.overviewBox.y1, s.overviewBox.x2, s.overviewBox.y2, UiColour(UI_OVERVIEW_BOUNDARY)), 100);
+}
+
+TEST_F(Screen, RoadColumnOffLeavesOutTheRoadHeading) {
+  ASSERT_TRUE(StartScreen(*dataDir_));
+  const int text = UiColour(UI_PANEL_TEXT);
+  const int withRoad = CountColour(195, 67, 230, 77, text);
+  EXPECT_GT(withRoad, 5);
+  startupOptions.roadColumnOff = 1;
+  DrawPanelBox();
+  EXPECT_EQ(CountColour(195, 67, 230, 77, text), 0);
+}
+
+TEST_F(Screen, TitleScreenDrawnAndErased) {
+  ResetAll();
+  ASSERT_NE(SetVideoMode(18), 0);
+  screenLayout.video = GetVideoConfig();
+  ASSERT_NE(SetUpFonts(HostToDosPath((BinDir() + "/tarvik").c_str()).c_str(), 12), -1);
+  LayoutCellMetrics();
+  DrawFrame();
+  DrawTitleScreen();
+  const TitleGeometry g = TitleScreenGeometry();
+  EXPECT_EQ(FontPixelHeight(), 12);  // both sizes were put back
+  const int title = UiColour(UI_TITLE), text = UiColour(UI_TITLE_TEXT);
+  EXPECT_EQ(Pixel(20, 430), title);
+  EXPECT_EQ(Pixel(12, 200), 8);  // sunken bevel
+  // Lines 1 and 3 show text in their 20-pixel band, the empty lines 0 and 2 nothing.
+  auto band = [&](int i) { return CountColour(g.box.x1 + 1, g.lineY[i] + 1, g.box.x2 - 1, g.lineY[i] + 16, text); };
+  EXPECT_EQ(CountColour(g.box.x1 + 1, g.lineY[0] + 8, g.box.x2 - 1, g.lineY[0] + 20, text), 0);
+  EXPECT_GT(band(1), 50);
+  EXPECT_GT(band(3), 50);
+  // The word and its two rules at the word's height.
+  EXPECT_EQ(Pixel(g.box.x1 + g.u + g.u / 2, g.wordY), text);
+  EXPECT_EQ(Pixel(g.box.x1 + 8 * g.u + g.u / 2, g.wordY), text);
+  EXPECT_GT(CountColour(g.wordX - 40, g.wordY + 1, g.wordX + 40, g.wordY + 30, text), 100);
+  // The logo in light red.
+  EXPECT_GT(CountColour(g.logo.x1, g.logo.y2, g.logo.x2, g.logo.y1, 12), 500);
+  EXPECT_EQ(CompareWithGolden("title_640x480"), "");
+
+  EraseTitleScreen();
+  const int background = UiColour(UI_BACKGROUND);
+  const int w = g.box.x2 - g.box.x1 + 3, h = g.box.y1 - g.box.y2 + 3;
+  EXPECT_EQ(CountColour(g.box.x1 - 1, g.box.y2 - 1, g.box.x2 + 1, g.box.y1 + 1, background), w * h);
+  // The top bar and the status line stay.
+  EXPECT_EQ(Pixel(300, 463), UiColour(UI_STATUS));
+  EXPECT_EQ(Pixel(20, 5), 15);
+}
+
+TEST_F(Screen, MainScreenGolden) {
+  ASSERT_TRUE(StartScreen(*dataDir_));
+  StatusPrintf(MESSAGES[MSG_PROMPT]);
+  EXPECT_EQ(CompareWithGolden("main_640x480"), "");
+}
+
+TEST_F(Screen, MainScreenIn200RowModeGolden) {
+  ASSERT_TRUE(StartScreen(*dataDir_, 14, 20));
+  EXPECT_EQ(screenLayout.font.pixHeight, 8) << "200 rows force height 8";
+  EXPECT_EQ(screenLayout.cellHeight, 8);
+  EXPECT_EQ(screenLayout.lineHeight, 16);
+  StatusPrintf(MESSAGES[MSG_PROMPT]);
+  EXPECT_EQ(CompareWithGolden("main_640x200"), "");
+}
+
+TEST_F(Screen, MonochromeMainScreenGolden) {
+  ASSERT_TRUE(StartScreen(*dataDir_, 18, 12, true));
+  EXPECT_EQ(monochrome, 1);
+  EXPECT_EQ(UiColour(UI_BACKGROUND), 0);
+  StatusPrintf(MESSAGES[MSG_PROMPT]);
+  EXPECT_EQ(CompareWithGolden("main_640x480_mono"), "");
+}
+
+TEST_F(Screen, TwoColourModeIsMonochrome) {
+  ASSERT_TRUE(StartScreen(*dataDir_, 17));
+  EXPECT_EQ(monochrome, 1);
+  EXPECT_EQ(uiPalette.colour[UI_FIELD_TEXT], MONOCHROME_UI_PALETTE.colour[UI_FIELD_TEXT]);
+  EXPECT_EQ(mapColours.colour[MC_BACKGROUND], MONOCHROME_MAP_COLOURS.colour[MC_BACKGROUND]);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The command line: switches in either letter case and with '-' or '/', their numbers, and the
+// data directory argument.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/palette.h"
+#include "control/startup_options.h"
+#include "network/data_directory.h"
+
+namespace {
+
+struct Parsed {
+  StartupOptions options;
+  int16_t monochrome;
+  std::string dataDirectory;
+};
+
+Parsed Parse(std::vector<std::string> args) {
+  ResetStartupOptions();
+  ResetPalettes();
+  ResetDataDirectory();
+  std::vector<char*> argv;
+  std::string program = "C:\\TARVIK\\TARVIK.EXE";
+  argv.push_back(program.data());
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  EXPECT_EQ(ParseCommandLine(static_cast<int>(args.size()) + 1, argv.data()), 0);
+  return Parsed{startupOptions, monochrome, DataDirectory()};
+}
+
+struct SwitchCase {
+  std::vector<std::string> args;
+  int16_t videoMode;
+  int16_t fontHeight;
+  bool miles;
+  int16_t monochrome;
+  int16_t roadColumnOff;
+  const char* dataDirectory;
+};
+
+TEST(CommandLine, SwitchTable) {
+  const SwitchCase cases[] = {
+      {{}, -3, 12, false, 0, 0, "."},
+      {{"/V18"}, 18, 12, false, 0, 0, "."},
+      {{"-v16"}, 16, 12, false, 0, 0, "."},
+      {{"-V"}, -3, 12, false, 0, 0, "."},
+      {{"/v0"}, -3, 12, false, 0, 0, "."},
+      {{"/V18", "/V"}, -3, 12, false, 0, 0, "."},
+      {{"-V 14"}, 14, 12, false, 0, 0, "."},     // leading blanks before the number
+      {{"-V+13x"}, 13, 12, false, 0, 0, "."},    // a sign, and reading stops at the x
+      {{"-V-3"}, -3, 12, false, 0, 0, "."},
+      {{"-Vx18"}, -3, 12, false, 0, 0, "."},     // no digits right after the letter: 0
+      {{"-V65536"}, -3, 12, false, 0, 0, "."},   // wraps to 0 in the 16-bit field
+      {{"-V65796"}, 260, 12, false, 0, 0, "."},  // 65796 = 65536 + 260
+      {{"-f14"}, -3, 14, false, 0, 0, "."},
+      {{"/F0"}, -3, 12, false, 0, 0, "."},
+      {{"/F"}, -3, 12, false, 0, 0, "."},
+      {{"-D"}, -3, 12, true, 0, 0, "."},
+      {{"-D", "/d"}, -3, 12, false, 0, 0, "."},
+      {{"-d", "-D", "-dmiles"}, -3, 12, true, 0, 0, "."},
+      {{"-b"}, -3, 12, false, 1, 0, "."},
+      {{"/Bxyz"}, -3, 12, false, 1, 0, "."},
+      {{"/r"}, -3, 12, false, 0, 1, "."},
+      {{"-R1"}, -3, 12, false, 0, 1, "."},
+      {{"-"}, -3, 12, false, 0, 0, "."},          // a lone minus is a switch without a letter
+      {{"/"}, -3, 12, false, 0, 0, "."},
+      {{"-X5", "/Q"}, -3, 12, false, 0, 0, "."},  // unknown letters are ignored
+      {{"--display=headless"}, -3, 12, false, 0, 0, "."},
+      {{"data\\tr"}, -3, 12, false, 0, 0, "data\\tr"},
+      {{"one", "-v18", "two"}, 18, 12, false, 0, 0, "two"},
+  };
+  for (const SwitchCase& c : cases) {
+    std::string label;
+    for (const auto& a : c.args) label += "[" + a + "]";
+    SCOPED_TRACE(label);
+    const Parsed p = Parse(c.args);
+    EXPECT_EQ(p.options.videoMode, c.videoMode);
+    EXPECT_EQ(p.options.fontHeight, c.fontHeight);
+    EXPECT_EQ(p.options.distanceFactor, c.miles ? MILES_FACTOR : 1.0f);
+    EXPECT_EQ(p.monochrome, c.monochrome);
+    EXPECT_EQ(p.options.roadColumnOff, c.roadColumnOff);
+    EXPECT_EQ(p.dataDirectory, c.dataDirectory);
+  }
+  ResetDataDirectory();
+  ResetPalettes();
+  ResetStartupOptions();
+}
+
+TEST(CommandLine, MilesFactorIsTheNearestFloat) {
+  // The float nearest to 1.60934, and the km test is on exact equality with 1.0.
+  EXPECT_EQ(MILES_FACTOR, static_cast<float>(1.60934));
+  Parse({"-D"});
+  EXPECT_FALSE(DistanceInKilometres());
+  Parse({"-D", "-D"});
+  EXPECT_TRUE(DistanceInKilometres());
+  ResetStartupOptions();
+}
+
+TEST(CommandLine, SwitchNumberReadsLikeAtoi) {
+  const struct {
+    const char* text;
+    int32_t value;
+  } cases[] = {
+      {"", 0},       {"12", 12},      {"  7", 7},   {"\t-5", -5},         {"+9z", 9},     {"x1", 0},
+      {"- 1", 0},    {"007", 7},      {"12 34", 12}, {"2147483647", 2147483647},
+      {"4294967297", 1},  // out of range: wraps modulo 2^32 instead of being undefined
+  };
+  for (const auto& c : cases) EXPECT_EQ(SwitchNumber(c.text), c.value) << "'" << c.text << "'";
+}
+
+}  // namespace
