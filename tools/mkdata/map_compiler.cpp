@@ -607,6 +607,7 @@ void Compiler::Build() {
     }
   }
   roadNodes_ = static_cast<uint32_t>(nodes_.size());
+  if (in_.places.empty()) Refuse("", "there is no place: the program finds its routes between places");
 
   AttachPlaces();
   NamePlaces();
@@ -783,8 +784,7 @@ void Compiler::Write(const std::string& dir, const std::string& palette, MapComp
   for (size_t p = 0; p < in_.places.size(); ++p)
     places.push_back(PlaceNameInput{placeNames_[p], {builder.FileNode(number[placeNode_[p]])}});
   NameTableWriterOptions nameOptions;
-  if (!places.empty() &&
-      !WritePlaceNameFiles(stageDir.c_str(), places, static_cast<uint16_t>(nodes_.size()), nameOptions, &error))
+  if (!WritePlaceNameFiles(stageDir.c_str(), places, static_cast<uint16_t>(nodes_.size()), nameOptions, &error))
     Refuse(dir, error);
 
   std::map<std::string, std::vector<LinkIndex>> roadLinks;
@@ -797,8 +797,11 @@ void Compiler::Write(const std::string& dir, const std::string& palette, MapComp
   }
   std::vector<RoadNameInput> roads;
   for (auto& [name, links] : roadLinks) roads.push_back(RoadNameInput{name, std::move(links)});
-  uint32_t linkCount = static_cast<uint32_t>(2 * edges_.size());
-  if (!roads.empty() && !WriteRoadNameFiles(stageDir.c_str(), roads, linkCount, nameOptions, &error))
+  const uint32_t linkCount = static_cast<uint32_t>(2 * edges_.size());
+  // A road name table holds at least one name; without named roads it holds one that no link uses.
+  const size_t roadNameCount = roads.size();
+  if (roads.empty()) roads.push_back(RoadNameInput{"-", {}});
+  if (!WriteRoadNameFiles(stageDir.c_str(), roads, linkCount, nameOptions, &error))
     Refuse(dir, error);
 
   if (WriteBoundFile((stage / "bound.ra").string().c_str(), segments_.data(), segments_.size()) != 0)
@@ -820,7 +823,7 @@ void Compiler::Write(const std::string& dir, const std::string& palette, MapComp
   summary->links = linkCount;
   summary->places = static_cast<uint32_t>(in_.places.size());
   summary->roads = static_cast<uint32_t>(in_.roads.size());
-  summary->roadNames = static_cast<uint32_t>(roads.size());
+  summary->roadNames = static_cast<uint32_t>(roadNameCount);
   summary->connectors = connectors_;
   summary->splitLinks = splitLinks_;
   summary->boundarySegments = static_cast<uint32_t>(segments_.size());

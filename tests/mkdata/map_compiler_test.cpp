@@ -1,0 +1,318 @@
+// The map compiler on small GeoJSON fixtures, checked through the program's own loaders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "mkdata_fixture.h"
+
+namespace mkdata_test {
+namespace {
+
+void ExpectAscendingY() {
+  for (uint32_t n = 1; n < roadNetwork.nodeCount; ++n)
+    ASSERT_LE(NodeY(static_cast<NodeIndex>(n - 1)), NodeY(static_cast<NodeIndex>(n))) << "node " << n;
+}
+
+// Every link has a partner leading back with the same class and length and mirrored directions.
+void ExpectPartners() {
+  for (LinkIndex l = 0; l < roadNetwork.linkCount; ++l) {
+    const LinkIndex r = ReverseLink(l);
+    ASSERT_NE(NOROAD, r) << "link " << l;
+    EXPECT_EQ(l, ReverseLink(r)) << "link " << l;
+    EXPECT_EQ(LinkClass(l), LinkClass(r));
+    EXPECT_EQ(LinkLength(l), LinkLength(r));
+    EXPECT_EQ(LinkForward(l), LinkBackward(r));
+    EXPECT_EQ(LinkBackward(l), LinkForward(r));
+  }
+}
+
+TEST_F(CompilerTest, SharedAndCrossingPointsBecomeNodesOthersShapeTheLink) {
+  ASSERT_EQ(0, Compile({
+      Road({{1000, 1000}, {1000, 1100}, {1000, 1200}}, R"("class":2,"name":"E80;D100")"),
+      // Crosses the first road at (1000, 1100): 0.3 units off, the same grid point.
+      Road({{900, 1100}, {1000, 1100.3}, {1100, 1100}}, R"("class":3)"),
+      // (1150, 1150) is on this road only: a shape point, not a node.
+      Road({{1100, 1100}, {1150, 1150}, {1200, 1200}}, R"("class":4)"),
+      Place(1000, 1000, R"("name":"South")"),
+  }));
+  Load();
+  EXPECT_EQ(6, roadNetwork.nodeCount);
+  EXPECT_EQ(10u, roadNetwork.linkCount);
+  ExpectAscendingY();
+  ExpectPartners();
+  const NodeIndex cross = NodeAt(1000, 1100);
+  ASSERT_NE(NONODE, cross);
+  EXPECT_EQ(4u, Degree(cross));
+  EXPECT_EQ(NONODE, NodeAt(1150, 1150));
+  const LinkIndex bent = LinkBetween(NodeAt(1100, 1100), NodeAt(1200, 1200));
+  ASSERT_NE(NOROAD, bent);
+  EXPECT_NEAR(141, LinkLength(bent), 1);  // along both legs, not the straight 141.4 / 1.41
+  // The named road names both directions of its links; the others have none.
+  const LinkIndex north = LinkBetween(NodeAt(1000, 1000), cross);
+  ASSERT_NE(NOROAD, north);
+  ASSERT_NE(nullptr, RoadNameOf(north));
+  EXPECT_STREQ("E80;D100", RoadNameOf(north));
+  EXPECT_STREQ("E80;D100", RoadNameOf(ReverseLink(north)));
+  EXPECT_EQ(nullptr, RoadNameOf(bent));
+}
+
+TEST_F(CompilerTest, LongRoadsAreCutIntoEqualLinks) {
+  struct Case {
+    double units;  // length of a north-south road in tenths of a kilometre
+    double detour;
+    uint32_t links;
+  };
+  const Case cases[] = {{1023, 1.0, 1}, {1024, 1.0, 2}, {2500, 1.0, 3}, {2500, 1.5, 4}, {40, 1.25, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.units);
+    SCOPED_TRACE(c.detour);
+    char props[64];
+    std::snprintf(props, sizeof props, R"("class":1,"detour":%.2f)", c.detour);
+    ASSERT_EQ(0, Compile({Road({{1000, 1000}, {1000, 1000 + c.units}}, props), Place(1000, 1000, R"("name":"A")")}));
+    Load();
+    EXPECT_EQ(c.links + 1, roadNetwork.nodeCount);
+    ASSERT_EQ(2 * c.links, roadNetwork.linkCount);
+    ExpectAscendingY();
+    ExpectPartners();
+    uint32_t total = 0;
+    uint16_t shortest = 1023, longest = 0;
+    for (LinkIndex l = 0; l < roadNetwork.linkCount; ++l) {
+      if (LinkTarget(l) < LinkTarget(ReverseLink(l))) continue;  // count each road once
+      total += LinkLength(l);
+      shortest = std::min(shortest, LinkLength(l));
+      longest = std::max(longest, LinkLength(l));
+    }
+    EXPECT_EQ(std::lround(c.units * c.detour), static_cast<long>(total));
+    EXPECT_LE(longest, 1023);
+    EXPECT_LE(longest - shortest, 1);
+    LoadNetwork(0);
+    ResetNetwork();
+    ResetNameIndex();
+  }
+}
+
+TEST_F(CompilerTest, OneWayRoadsHaveMirroredPartners) {
+  ASSERT_EQ(0, Compile({
+      Road({{1000, 1000}, {1000, 1100}}, R"("class":7,"oneway":true)"),
+      Road({{1000, 1300}, {1000, 1200}}, R"("class":7,"oneway":"yes")"),
+      Road({{1000, 1100}, {1000, 1200}}, R"("class":7,"oneway":false)"),
+      Place(1000, 1000, R"("name":"A")"),
+  }));
+  Load();
+  ExpectPartners();
+  struct Case {
+    uint16_t fromY, toY;
+    int forward, backward;
+  };
+  const Case cases[] = {{1000, 1100, 1, 0}, {1100, 1000, 0, 1}, {1300, 1200, 1, 0},
+                        {1200, 1300, 0, 1}, {1100, 1200, 1, 1}, {1200, 1100, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fromY);
+    SCOPED_TRACE(c.toY);
+    const LinkIndex l = LinkBetween(NodeAt(1000, c.fromY), NodeAt(1000, c.toY));
+    ASSERT_NE(NOROAD, l);
+    EXPECT_EQ(c.forward, LinkForward(l));
+    EXPECT_EQ(c.backward, LinkBackward(l));
+  }
+}
+
+TEST_F(CompilerTest, PlacesTakeNearNodesOrGetConnectors) {
+  ASSERT_EQ(0, Compile({
+      Road({{1000, 1000}, {1000, 1200}}, R"("class":2)"),
+      Road({{1400, 1400}, {1500, 1500}, {1600, 1600}}, R"("class":2)"),
+      Place(1003, 1200, R"("name":"Near")"),   // 0.3 km from the road's end
+      Place(1000, 1200, R"("name":"Twin")"),   // that node is taken: a node of its own
+      Place(1300, 1000, R"("name":"Far")"),    // 30 km from any road
+      Place(1500, 1500, R"("name":"Mid")"),    // on a shape point, which becomes a node
+  }));
+  Load();
+  ExpectPartners();
+  EXPECT_EQ(2u, summary_.connectors);
+  const NodeIndex end = NodeAt(1000, 1200);
+  ASSERT_NE(NONODE, end);
+  EXPECT_STREQ("Near", PlaceNameOfNode(end));
+  EXPECT_EQ(NONODE, NodeAt(1003, 1200));
+
+  const NodeIndex twin = FindPlaceNode("Twin");
+  ASSERT_NE(NONODE, twin);
+  EXPECT_NE(end, twin);
+  ASSERT_EQ(1u, Degree(twin));
+  EXPECT_EQ(end, LinkTarget(LinkRange(twin).first));
+  EXPECT_EQ(0, LinkClass(LinkRange(twin).first));
+  EXPECT_EQ(1, LinkLength(LinkRange(twin).first));  // no link is shorter than 1
+
+  const NodeIndex far = NodeAt(1300, 1000);
+  ASSERT_NE(NONODE, far);
+  EXPECT_STREQ("Far", PlaceNameOfNode(far));
+  ASSERT_EQ(1u, Degree(far));
+  const LinkIndex connector = LinkRange(far).first;
+  EXPECT_EQ(NodeAt(1000, 1000), LinkTarget(connector));
+  EXPECT_EQ(0, LinkClass(connector));
+  EXPECT_NEAR(300, LinkLength(connector), 1);
+
+  const NodeIndex mid = NodeAt(1500, 1500);
+  ASSERT_NE(NONODE, mid);
+  EXPECT_STREQ("Mid", PlaceNameOfNode(mid));
+  EXPECT_EQ(2u, Degree(mid));
+}
+
+TEST_F(CompilerTest, NamesAreLatinOneAndUnique) {
+  ASSERT_EQ(0, Compile({
+      Road({{1000, 1000}, {1000, 1600}}, R"x("class":2,"name":"O-4(TEM)")x"),
+      Place(1000, 1000, R"("name":"Yenice","province":"Çanakkale")"),
+      Place(1000, 1100, R"("name":"Yenice","province":"Karabük")"),
+      Place(1000, 1200, R"("name":"Yenice","province":"Karabük")"),
+      Place(1000, 1300, R"("name":"Şile","province":"İstanbul")"),
+      Place(1000, 1400, R"("name":"Köyceğiz","minor":true)"),
+      Place(1000, 1500, R"("name":"Gerede","brand":"Orvel")"),
+      Place(1000, 1600, R"("name":"Ağrı")"),
+  }));
+  Load();
+  struct Case {
+    uint16_t y;
+    const char* name;  // ISO 8859-1
+  };
+  const Case cases[] = {{1000, "Yenice~Canakkale"}, {1100, "Yenice~Karabuk"}, {1200, "Yenice~Karabuk 2"},
+                        {1300, "Sile"},             {1400, "+K\xF6y\x63\x65giz"}, {1500, "Orvel Gerede"},
+                        {1600, "Agri"}};
+  std::set<std::string> seen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NodeIndex n = NodeAt(1000, c.y);
+    ASSERT_NE(NONODE, n);
+    const char* name = PlaceNameOfNode(n);
+    ASSERT_NE(nullptr, name);
+    EXPECT_STREQ(c.name, name);
+    EXPECT_EQ(n, FindPlaceNode(c.name));
+    seen.insert(name);
+  }
+  EXPECT_EQ(7u, seen.size());
+  EXPECT_EQ(7, PlaceNameCount());
+}
+
+TEST_F(CompilerTest, ParallelRoadsAndLoopsGetNodesOfTheirOwn) {
+  ASSERT_EQ(0, Compile({
+      Road({{1000, 1000}, {1000, 1100}}, R"("class":2)"),
+      Road({{1000, 1000}, {1050, 1050}, {1000, 1100}}, R"("class":8)"),
+      Road({{2000, 2000}, {2100, 2000}, {2100, 2100}, {2000, 2000}}, R"("class":5)"),
+      Place(1000, 1000, R"("name":"A")"),
+  }));
+  Load();
+  EXPECT_EQ(6, roadNetwork.nodeCount);
+  ExpectPartners();
+  std::set<std::pair<NodeIndex, NodeIndex>> pairs;
+  for (uint32_t n = 0; n < roadNetwork.nodeCount; ++n) {
+    const LinkSpan span = LinkRange(static_cast<NodeIndex>(n));
+    for (LinkIndex l = span.first; l < span.end; ++l) {
+      EXPECT_NE(n, LinkTarget(l)) << "a link that returns to its own node";
+      EXPECT_TRUE(pairs.insert({static_cast<NodeIndex>(n), LinkTarget(l)}).second) << "two links " << n << "->"
+                                                                                   << LinkTarget(l);
+    }
+  }
+}
+
+TEST_F(CompilerTest, NodeLevelsFollowRoadsAndPlaces) {
+  ASSERT_EQ(0, Compile({
+      Road({{1000, 1000}, {1000, 1100}}, R"("class":8)"),
+      Road({{1000, 1100}, {1000, 1200}}, R"("class":3)"),
+      Road({{1000, 1200}, {1000, 1300}, {1000, 1400}}, R"("class":5)"),
+      Place(1000, 1300, R"("name":"Town","level":1)"),
+  }));
+  Load();
+  ASSERT_EQ(0, LoadNodeLevels());
+  ASSERT_TRUE(HasNodeLevels());
+  const std::pair<uint16_t, uint16_t> expected[] = {{1000, 0}, {1100, 0}, {1200, 2}, {1300, 1}, {1400, 3}};
+  for (const auto& [y, level] : expected) EXPECT_EQ(level, NodeLevel(NodeAt(1000, y))) << "y " << y;
+}
+
+// Writes roads i -> i + 1 .. i + span between count nodes in ascending y.
+std::vector<std::string> DenseRoads(int count, int span) {
+  std::vector<std::string> roads;
+  for (int i = 0; i < count; ++i)
+    for (int k = 1; k <= span && i + k < count; ++k)
+      roads.push_back(Road({{1000.0 + (i % 7) * 3, 1000.0 + i}, {1000.0 + ((i + k) % 7) * 3, 1000.0 + i + k}},
+                           R"("class":5)"));
+  return roads;
+}
+
+TEST_F(CompilerTest, RefusalsNameTheFeatureAndWriteNothing) {
+  std::vector<std::string> manyNodes = {Place(1000, 1000, R"("name":"A")")};
+  for (int i = 0; i < 32768; ++i)
+    manyNodes.push_back(Road({{1000.0 + (i % 128) * 20, 1000.0 + (i / 128) * 10},
+                              {1010.0 + (i % 128) * 20, 1000.0 + (i / 128) * 10}}, R"("class":5)"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> features;
+    const char* reason;
+  };
+  const std::string longName(133, 'a');
+  std::vector<std::string> dense = DenseRoads(4200, 9);
+  dense.push_back(Place(1000, 1000, R"("name":"A")"));
+  const std::vector<Case> cases = {
+      {"class", {Road({{1000, 1000}, {1000, 1100}}, R"("class":16)")}, "feature 0: class 16 is outside 0..15"},
+      {"no class", {Road({{1000, 1000}, {1000, 1100}}, R"("name":"D100")")}, "needs a \"class\""},
+      {"grid", {Road({{1000, 1000}, {1000, 1100}}, R"("class":1)"), Place(-5, 1000, R"("name":"West")")},
+       "feature 1 (\"West\"): position"},
+      {"grid top", {Road({{1000, 1000}, {1000, 32768}}, R"("class":1)")}, "outside the grid"},
+      {"long name", {Place(1000, 1000, "\"name\":\"" + longName + "\"")}, "at most 132"},
+      {"letter", {Place(1000, 1000, R"("name":"Αθήνα")")}, "ISO 8859-1"},
+      {"duplicate", {Place(1000, 1000, R"("name":"Yenice")"), Place(1000, 1100, R"("name":"Yenice")")},
+       "no \"province\""},
+      {"no place", {Road({{1000, 1000}, {1000, 1100}}, R"("class":1)")}, "there is no place"},
+      {"nodes", manyNodes, "65,535"},
+      {"block", dense, "a block of 4096 nodes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directories(out_);
+    WriteText("out/qivdata.ra", "old");
+    std::string error;
+    EXPECT_EQ(-1, Compile(c.features, &error));
+    EXPECT_NE(std::string::npos, error.find(c.reason)) << error;
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(out_)) {
+      (void)entry;
+      ++files;
+    }
+    EXPECT_EQ(1u, files);
+    std::ifstream old(out_ + "/qivdata.ra");
+    std::string text((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("old", text);
+  }
+}
+
+TEST_F(CompilerTest, DenseBlockBelowTheLimitIsAccepted) {
+  // Eight links a node fit a block's 16-bit offsets; the refusal above is about the limit only.
+  std::vector<std::string> features = DenseRoads(4200, 4);
+  features.push_back(Place(1000, 1000, R"("name":"A")"));
+  ASSERT_EQ(0, Compile(features));
+  Load();
+  EXPECT_EQ(4200, roadNetwork.nodeCount);
+  ExpectPartners();
+}
+
+TEST(Utf8ToLatin1, TurkishLettersAndRefusals) {
+  struct Case {
+    const char* utf8;
+    bool ok;
+    const char* latin1;
+  };
+  const Case cases[] = {{"Gümüşhane", true, "G\xFCm\xFCshane"}, {"İĞŞığş", true, "IGSigs"},
+                        {"Çankırı", true, "\xC7\x61nkiri"},     {"\xC3", false, ""},
+                        {"a\x01", false, ""},                  {"\xE2\x82\xAC", false, ""}};
+  for (const Case& c : cases) {
+    std::string out, reason;
+    EXPECT_EQ(c.ok, Utf8ToLatin1(c.utf8, &out, &reason)) << c.utf8;
+    if (c.ok) {
+      EXPECT_EQ(std::string(c.latin1), out);
+    } else {
+      EXPECT_FALSE(reason.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mkdata_test
