@@ -187,12 +187,9 @@ bool NameTableLoadBlock(NameTable* t, int32_t b) {
     t->entryIndex = -1;
     t->entryCount = 0;
     int64_t offset = (static_cast<int64_t>(t->headerBlocks) + b) * t->blockSize;
-    if (DosSeek(t->file, static_cast<long>(offset), SEEK_SET) != 0) return false;
-    size_t got = DosRead(t->block, 1, t->blockSize, t->file);
-    if (got == 0 || std::ferror(t->file)) {
-      std::clearerr(t->file);
-      return false;
-    }
+    // A short read is the last block cut short by the end of the file; nothing read is an error.
+    size_t got = DosReadAt(t->file, static_cast<long>(offset), t->block, t->blockSize);
+    if (got == 0) return false;
     t->blockLength = static_cast<uint32_t>(got);
     t->entryCount = static_cast<int16_t>(EntriesOfBlock(t, b));
     t->currentBlock = static_cast<int16_t>(b);

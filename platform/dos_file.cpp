@@ -111,6 +111,22 @@ size_t DosWrite(const void* buffer, size_t size, size_t count, FILE* file) {
   return std::fwrite(buffer, size, count, file);
 }
 
+size_t DosReadAt(FILE* file, long offset, void* buffer, size_t bytes) {
+  ++faults.reads;
+  if (!file || offset < 0) return 0;
+  if (Due(faults.failReadAt, faults.reads)) return 0;
+  if (Due(faults.shortReadAt, faults.reads)) bytes /= 2;
+  size_t done = 0;
+  while (done < bytes) {
+    ssize_t got = ::pread(::fileno(file), static_cast<char*>(buffer) + done, bytes - done,
+                          static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
 int DosSeek(FILE* file, long offset, int whence) { return file ? std::fseek(file, offset, whence) : -1; }
 
 long DosTell(FILE* file) { return file ? std::ftell(file) : -1; }

@@ -7,7 +7,7 @@ pkgs=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpng-dev libfreetype-dev libsdl2-dev nlohmann-json3-dev
   xfonts-75dpi xfonts-100dpi xvfb xauth
-  libboost-graph-dev libsqlite3-dev libcairo2-dev libzstd-dev zstd gzip
+  libboost-graph-dev libsqlite3-dev libcairo2-dev libzstd-dev zlib1g-dev zstd gzip
 )
 missing=()
 for p in "${pkgs[@]}"; do

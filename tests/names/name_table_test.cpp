@@ -313,3 +313,37 @@ TEST_F(NameTableTest, EveryFailedAllocationOrReadWhileOpeningLeavesNothingBehind
 }
 
 }  // namespace
+
+namespace {
+
+// Blocks are read with DosReadAt: at an offset, without moving the stream, cut short at the end.
+TEST(DosReadAtTest, ReadsAtAnOffsetAndLeavesTheStreamAlone) {
+  ScratchDir dir;
+  std::vector<uint8_t> bytes(100);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+  ASSERT_TRUE(WriteBytes(dir.File("r.bin"), bytes));
+  DosFaultsReset();
+  FILE* f = DosOpen(dir.File("r.bin").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  uint8_t b[16];
+  ASSERT_EQ(DosRead(b, 1, 3, f), 3u);
+  EXPECT_EQ(DosReadAt(f, 40, b, 8), 8u);
+  EXPECT_EQ(b[0], 40);
+  EXPECT_EQ(b[7], 47);
+  EXPECT_EQ(DosReadAt(f, 95, b, 16), 5u);  // cut short by the end
+  EXPECT_EQ(b[4], 99);
+  EXPECT_EQ(DosReadAt(f, 100, b, 16), 0u);
+  EXPECT_EQ(DosReadAt(f, -1, b, 16), 0u);
+  ASSERT_EQ(DosRead(b, 1, 1, f), 1u);  // the stream goes on where it was
+  EXPECT_EQ(b[0], 3);
+  DosFaultControl().failReadAt = DosFaultControl().reads + 1;
+  EXPECT_EQ(DosReadAt(f, 0, b, 8), 0u);
+  DosFaultControl().shortReadAt = DosFaultControl().reads + 1;
+  EXPECT_EQ(DosReadAt(f, 0, b, 8), 4u);
+  EXPECT_EQ(DosReadAt(f, 0, b, 8), 8u);
+  DosClose(f);
+  EXPECT_EQ(DosReadAt(nullptr, 0, b, 8), 0u);
+  DosFaultsReset();
+}
+
+}  // namespace
