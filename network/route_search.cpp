@@ -172,12 +172,16 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
           return SEARCH_NO_MEMORY;
         }
         labels[f] = MakeLabel(reached, LABEL_QUEUED);
+        // F's links are read when it is settled, a little later: start fetching them now.
+        __builtin_prefetch(&links[FirstLink(f)]);
       }
     }
     d = QueueTake();
-    if (d != NONODE) labels[d] = static_cast<SearchLabel>(labels[d] & ~LABEL_STATE_MASK);
-    searchFrontier = d;
+    if (d != NONODE) {
+      labels[d] = static_cast<SearchLabel>(labels[d] & ~LABEL_STATE_MASK);
+    }
   }
+  searchFrontier = d;
   return LabelState(labels[start]) == LABEL_SETTLED ? SEARCH_FOUND : SEARCH_UNREACHABLE;
 }
 

@@ -1,0 +1,246 @@
+// The route search on a country-sized network: 65,535 nodes on a perturbed grid with about three
+// links a node and a mix of road classes. Measured in one run: loading the network, a fresh query
+// between random nodes, a query answered from a kept tree, and a full tree; beside the full tree,
+// on the same graph and the same link costs, Boost Graph Library's dijkstra_shortest_paths and a
+// plain binary-heap Dijkstra.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/dijkstra_shortest_paths.hpp>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <queue>
+#include <random>
+#include <vector>
+
+#include "network/cost_model.h"
+#include "network/data_directory.h"
+#include "network/part_loader.h"
+#include "network/route_search.h"
+#include "tools/writers/network_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t GRID = 256;
+// 65,534 grid nodes and one node without roads: a search toward it never ends early, so it grows
+// the whole tree over the 65,534 others.
+constexpr uint32_t GRID_NODES = GRID * GRID - 2;
+
+struct Fixture {
+  fs::path dir;
+  NodeIndex isolated = NONODE;
+  std::vector<NodeIndex> connected;  // nodes of the grid's main component
+  Fixture() {
+    dir = fs::temp_directory_path() / ("tarvik_bench_route_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::mt19937 rng(1993);
+    NetworkBuilder b;
+    for (uint32_t i = 0; i < GRID_NODES; ++i) {
+      uint32_t gx = i % GRID, gy = i / GRID;
+      b.AddNode(static_cast<uint16_t>(gx * 120 + rng() % 80), static_cast<uint16_t>(gy * 120 + rng() % 80));
+    }
+    uint32_t lonely = b.AddNode(5, 5);
+    // Right and upper neighbours, with a quarter of the roads left out: about 1.5 roads, three
+    // links, a node. Classes by a rough hierarchy: every 16th row and column a main road.
+    auto road = [&](uint32_t p, uint32_t q, bool major) {
+      static const uint16_t minor[] = {3, 4, 5, 5, 6, 2, 11, 12, 0};
+      uint16_t roadClass = major ? (rng() % 3 == 0 ? 8 : 1) : minor[rng() % 9];
+      uint16_t length = static_cast<uint16_t>(60 + rng() % 140);
+      b.AddRoad(p, q, roadClass, length, rng() % 50 == 0);
+    };
+    for (uint32_t i = 0; i < GRID_NODES; ++i) {
+      uint32_t gx = i % GRID, gy = i / GRID;
+      if (gx + 1 < GRID && i + 1 < GRID_NODES && (gy % 16 == 0 || rng() % 4 != 0)) road(i, i + 1, gy % 16 == 0);
+      if (i + GRID < GRID_NODES && (gx % 16 == 0 || rng() % 4 != 0)) road(i, i + GRID, gx % 16 == 0);
+    }
+    std::string error;
+    if (b.Write(dir.c_str(), &error) != 0) {
+      std::fprintf(stderr, "bench: %s\n", error.c_str());
+      std::abort();
+    }
+    isolated = b.FileNode(lonely);
+    SetDataDirectory(dir.c_str());
+    paramsWriteBack = false;
+    if (LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES) == -1) std::abort();
+    ComputeClassMultipliers();
+    // The main component: what a search from the grid's centre settles.
+    NodeIndex centre = b.FileNode(GRID * (GRID / 2) + GRID / 2);
+    searchOrigin = NONODE;
+    SearchRoute(isolated, centre);
+    for (uint32_t n = 0; n < roadNetwork.nodeCount; ++n)
+      if (LabelState(searchLabels[n]) == LABEL_SETTLED) connected.push_back(static_cast<NodeIndex>(n));
+  }
+  ~Fixture() {
+    LoadNetwork(0);
+    fs::remove_all(dir);
+  }
+};
+
+Fixture& Net() {
+  static Fixture fixture;
+  return fixture;
+}
+
+// The network as a forward adjacency (u -> v drivable, with the search's cost) reversed, so that a
+// tree from the destination is grown as the route search grows it.
+struct Reversed {
+  std::vector<uint32_t> first;                       // CSR offsets
+  std::vector<std::pair<uint32_t, uint32_t>> edges;  // (from, cost): drives from -> this node
+};
+const Reversed& ReversedGraph() {
+  static Reversed graph = [] {
+    const uint32_t n = roadNetwork.nodeCount;
+    Reversed g;
+    g.first.assign(n + 1, 0);
+    for (uint32_t d = 0; d < n; ++d) {
+      LinkSpan span = LinkRange(static_cast<NodeIndex>(d));
+      for (LinkIndex l = span.first; l < span.end; ++l)
+        if (LinkBackward(l)) g.edges.push_back({LinkTarget(l), LinkCost(l)});
+      g.first[d + 1] = static_cast<uint32_t>(g.edges.size());
+    }
+    return g;
+  }();
+  return graph;
+}
+
+void BM_LoadNetwork(benchmark::State& state) {
+  Fixture& net = Net();
+  LoadNetwork(0);
+  for (auto _ : state) {
+    if (LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES) == -1) state.SkipWithError("load failed");
+    state.PauseTiming();
+    LoadNetwork(0);
+    state.ResumeTiming();
+  }
+  LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES);
+  ComputeClassMultipliers();
+  state.counters["nodes"] = roadNetwork.nodeCount;
+  state.counters["links"] = roadNetwork.linkCount;
+  (void)net;
+}
+
+void BM_FreshQuery(benchmark::State& state) {
+  Fixture& net = Net();
+  std::mt19937 rng(7);
+  uint64_t links = 0;
+  for (auto _ : state) {
+    NodeIndex a = net.connected[rng() % net.connected.size()], b = net.connected[rng() % net.connected.size()];
+    searchOrigin = NONODE;
+    RouteLinks route = ComputeRoute(a, b);
+    for (size_t i = 0; route && route[i] != NOROAD; ++i) ++links;
+    FreeRoute(route);
+  }
+  state.counters["links/route"] = benchmark::Counter(static_cast<double>(links), benchmark::Counter::kAvgIterations);
+  state.counters["queueBlocks"] = bucketQueue.blockCount;
+}
+
+// The answer from a kept tree that already settled the start: SearchRoute returns at once.
+void BM_KeptTreeAnswer(benchmark::State& state) {
+  Fixture& net = Net();
+  NodeIndex dest = net.connected[net.connected.size() / 3];
+  searchOrigin = NONODE;
+  SearchRoute(net.isolated, dest);  // the whole tree
+  std::mt19937 rng(11);
+  for (auto _ : state) {
+    NodeIndex a = net.connected[rng() % net.connected.size()];
+    benchmark::DoNotOptimize(SearchRoute(a, dest));
+  }
+}
+
+// The same, with the route read off into its array as the program does.
+void BM_KeptTreeRoute(benchmark::State& state) {
+  Fixture& net = Net();
+  NodeIndex dest = net.connected[net.connected.size() / 3];
+  searchOrigin = NONODE;
+  SearchRoute(net.isolated, dest);
+  std::mt19937 rng(11);
+  uint64_t links = 0;
+  for (auto _ : state) {
+    NodeIndex a = net.connected[rng() % net.connected.size()];
+    if (a == dest) continue;
+    RouteLinks route = ComputeRoute(a, dest);
+    for (size_t i = 0; route && route[i] != NOROAD; ++i) ++links;
+    FreeRoute(route);
+  }
+  state.counters["links/route"] = benchmark::Counter(static_cast<double>(links), benchmark::Counter::kAvgIterations);
+}
+
+void BM_FullTree(benchmark::State& state) {
+  Fixture& net = Net();
+  std::mt19937 rng(3);
+  uint64_t blocksBefore = bucketQueue.blockCount;
+  for (auto _ : state) {
+    searchOrigin = NONODE;
+    benchmark::DoNotOptimize(SearchRoute(net.isolated, net.connected[rng() % net.connected.size()]));
+  }
+  state.counters["nodes"] = roadNetwork.nodeCount;
+  state.counters["labelBytes/node"] = sizeof(SearchLabel);
+  state.counters["queueBlocks"] = bucketQueue.blockCount;
+  state.counters["blocksAddedInRun"] = static_cast<double>(bucketQueue.blockCount - blocksBefore);
+}
+
+void BM_BoostDijkstraFullTree(benchmark::State& state) {
+  Fixture& net = Net();
+  const Reversed& g = ReversedGraph();
+  using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
+                                      boost::property<boost::edge_weight_t, uint32_t>>;
+  const uint32_t n = roadNetwork.nodeCount;
+  Graph graph(n);
+  for (uint32_t v = 0; v < n; ++v)
+    for (uint32_t e = g.first[v]; e < g.first[v + 1]; ++e) boost::add_edge(v, g.edges[e].first, g.edges[e].second, graph);
+  std::vector<uint32_t> dist(n);
+  std::vector<Graph::vertex_descriptor> pred(n);
+  std::mt19937 rng(3);
+  for (auto _ : state) {
+    uint32_t source = net.connected[rng() % net.connected.size()];
+    boost::dijkstra_shortest_paths(graph, source,
+                                   boost::predecessor_map(pred.data()).distance_map(dist.data()));
+    benchmark::DoNotOptimize(dist.data());
+  }
+}
+
+void BM_BinaryHeapDijkstraFullTree(benchmark::State& state) {
+  Fixture& net = Net();
+  const Reversed& g = ReversedGraph();
+  const uint32_t n = roadNetwork.nodeCount;
+  std::vector<uint32_t> dist(n);
+  using Item = std::pair<uint32_t, uint32_t>;
+  std::vector<Item> storage;
+  storage.reserve(g.edges.size() + 1);
+  std::mt19937 rng(3);
+  for (auto _ : state) {
+    std::fill(dist.begin(), dist.end(), UINT32_MAX);
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap(std::greater<Item>(), std::move(storage));
+    uint32_t source = net.connected[rng() % net.connected.size()];
+    dist[source] = 0;
+    heap.push({0, source});
+    while (!heap.empty()) {
+      auto [d, v] = heap.top();
+      heap.pop();
+      if (d != dist[v]) continue;
+      for (uint32_t e = g.first[v]; e < g.first[v + 1]; ++e) {
+        auto [u, c] = g.edges[e];
+        if (d + c < dist[u]) heap.push({dist[u] = d + c, u});
+      }
+    }
+    benchmark::DoNotOptimize(dist.data());
+    storage = std::vector<Item>();
+    storage.reserve(g.edges.size() + 1);
+  }
+}
+
+BENCHMARK(BM_LoadNetwork)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshQuery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeptTreeAnswer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeptTreeRoute)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoostDijkstraFullTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinaryHeapDijkstraFullTree)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
