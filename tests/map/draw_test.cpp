@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "control/palette.h"
+#include "platform/dos_file.h"
 #include "platform/graphics.h"
 #include "tests/map/rect_print.h"
 #include "tests/map/screen_check.h"
@@ -326,6 +330,123 @@ TEST_F(DrawTest, BrandLogoIsDrawnInLightRedInsideItsRaisedBox) {
   EXPECT_EQ(DrawVectorLogo(colours, 1, R, 0, 10), 1);
   for (int p = 0; p < 6; ++p) EXPECT_GT(CountColour(358, 0, 432, 150, colours[p]), 0) << "polygon " << p;
   EXPECT_EQ(CountColour(358, 0, 432, 150, colours[6]), 0);  // the logo has six polygons
+}
+
+}  // namespace
+
+namespace {
+
+// Text operations in the committed font, each compared with the graphics library's own text output
+// at the position and with the bytes the operation must use.
+class DrawTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetPalettes();
+    FreshScreen(0);
+    const char* bin = std::getenv("TARVIK_BIN");
+    ASSERT_NE(bin, nullptr);
+    std::string font = HostToDosPath((std::string(bin) + "/helvb.fon").c_str());
+    ASSERT_GT(RegisterFonts(font.c_str()), 0) << font;
+    ASSERT_EQ(SetFont("t'helv'h12b"), 0);
+  }
+  void TearDown() override {
+    ResetPalettes();
+    ResetGraphics();
+  }
+  // The screen's pixels in the band of rows 0..99.
+  static std::vector<int> Band() {
+    std::vector<int> p;
+    for (int16_t y = 0; y < 100; ++y)
+      for (int16_t x = 0; x < 640; ++x) p.push_back(GetPixel(x, y));
+    return p;
+  }
+  static int Drawn(const std::vector<int>& band) {
+    int n = 0;
+    for (int v : band) n += v != 0;
+    return n;
+  }
+  static void Clear() {
+    SetColor(0);
+    DrawRectangle(GFX_FILL, 0, 0, 639, 479);
+  }
+  static void Reference(int16_t x, int16_t y, const char* bytes, int16_t colour) {
+    SetColor(colour);
+    MoveTo(x, y);
+    OutText(bytes);
+  }
+};
+
+TEST_F(DrawTextTest, TextIsConvertedAndDrawnOnePixelBelowItsPosition) {
+  SetColor(5);
+  int16_t w = DrawText(40, 20, "\xC7" "anakkale G\xFC" "m\xFC\xFE");
+  std::vector<int> got = Band();
+  Clear();
+  Reference(40, 21, "\x80" "anakkale G\x81" "m\x81\xE8", 5);
+  std::vector<int> want = Band();
+  EXPECT_GT(Drawn(got), 50);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(w, TextPixelWidth("\x80" "anakkale G\x81" "m\x81\xE8"));
+}
+
+TEST_F(DrawTextTest, LongTextIsCutAt255Bytes) {
+  std::string text(300, 'i');
+  SetColor(5);
+  int16_t w = DrawText(0, 10, text.c_str());
+  EXPECT_EQ(w, TextPixelWidthN(text.c_str(), 255));
+  EXPECT_LT(w, TextPixelWidth(text.c_str()));
+}
+
+TEST_F(DrawTextTest, RightAndCentredPositionsUseTheWidthBeforeConversion) {
+  const char* text = "D\xFC" "zce";  // ü: its width is measured as the unconverted byte
+  const int16_t w = TextPixelWidth(text);
+  struct Case {
+    const char* what;
+    int16_t x;  // where the reference starts
+    void (*draw)(const char*);
+  } cases[] = {
+      {"right", static_cast<int16_t>(300 - w), [](const char* t) { DrawTextRight(300, 30, t); }},
+      // (x2 - w - x1) / 2 truncates toward zero when the text is wider than the rectangle.
+      {"centred, narrow box", static_cast<int16_t>(100 + (110 - w - 100) / 2),
+       [](const char* t) { DrawTextCentred(ScreenRect{100, 60, 110, 30}, t); }},
+      {"centred, wide box", static_cast<int16_t>(100 + (400 - w - 100) / 2),
+       [](const char* t) { DrawTextCentred(ScreenRect{100, 60, 400, 30}, t); }},
+  };
+  char converted[16];
+  std::strcpy(converted, text);
+  ToDisplayCharset(converted);
+  for (const Case& c : cases) {
+    Clear();
+    SetColor(5);
+    c.draw(text);
+    std::vector<int> got = Band();
+    Clear();
+    Reference(c.x, 31, converted, 5);
+    EXPECT_EQ(got, Band()) << c.what;
+    EXPECT_GT(Drawn(got), 20) << c.what;
+  }
+  EXPECT_LT(110 - w - 100, 0);
+  EXPECT_NE((110 - w - 100) % 2, 0) << "the narrow case should have an odd negative numerator";
+}
+
+TEST_F(DrawTextTest, EngravedTextIsALightCopyUnderADarkFace) {
+  uiPalette.colour[UI_LIGHT] = 11;
+  uiPalette.colour[UI_DARK] = 4;
+  for (int mono = 0; mono < 2; ++mono) {
+    monochrome = static_cast<int16_t>(mono);
+    for (int right = 0; right < 2; ++right) {
+      Clear();
+      if (right)
+        DrawEngravedTextRight(200, 40, "Rota");
+      else
+        DrawEngravedText(200, 40, "Rota");
+      std::vector<int> got = Band();
+      Clear();
+      int16_t x = right ? static_cast<int16_t>(200 - TextPixelWidth("Rota")) : 200;
+      Reference(static_cast<int16_t>(x + 1), 42, "Rota", 11);
+      if (!mono) Reference(x, 41, "Rota", 4);
+      EXPECT_EQ(got, Band()) << "monochrome " << mono << " right " << right;
+    }
+  }
 }
 
 }  // namespace
