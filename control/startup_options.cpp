@@ -1,5 +1,9 @@
 #include "control/startup_options.h"
 
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
 #include "control/palette.h"
 #include "network/data_directory.h"
 
@@ -21,13 +25,22 @@ int32_t SwitchNumber(const char* text) {
 namespace {
 // A switch's letter upper-cased; only a to z change.
 char SwitchLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// On this system an absolute directory path also begins with '/'. Such an argument is the data
+// directory, not a switch, when it holds a further '/' or names an existing directory (a switch is
+// '/' and one letter with its number: "/V18", "/b").
+bool IsHostDirectoryPath(const char* arg) {
+  if (arg[0] != '/' || arg[1] == '\0') return false;
+  if (std::strchr(arg + 1, '/') != nullptr) return true;
+  std::error_code error;
+  return std::filesystem::is_directory(arg, error);
+}
 }  // namespace
 
 int ParseCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (arg == nullptr) continue;
-    if (arg[0] != '-' && arg[0] != '/') {
+    if ((arg[0] != '-' && arg[0] != '/') || IsHostDirectoryPath(arg)) {
       SetDataDirectory(arg);
       continue;
     }

@@ -31,5 +31,6 @@ int32_t SwitchNumber(const char* text);
 // its second character (upper-cased) selects it: V videoMode, F fontHeight, D miles/kilometres
 // toggle, B monochrome, R roadColumnOff; any other letter (also a lone '-', whose letter is the
 // terminating zero, and the platform's "--" options) is ignored. Any other argument is the data
-// directory (the last one wins). Always returns 0.
+// directory (the last one wins); so is an absolute host path such as "/srv/tarvik/tr", which holds
+// a further '/' or names an existing directory. Always returns 0.
 int ParseCommandLine(int argc, char** argv);

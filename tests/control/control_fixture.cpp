@@ -42,6 +42,8 @@ const std::vector<std::string>& FixturePlaceNames() {
       "D\xFC" "zce", "Edirne", "Elazig",  "Erzincan",   "Erzurum",  "Eskisehir",
       // Wider than the entry box in the 12-pixel font.
       "Kucukcekmece Buyuksehir Merkez Mahallesi Yukari",
+      // On no road: no route reaches it.
+      "Yozgat",
   };
   return names;
 }
@@ -62,9 +64,10 @@ std::string MakeFixtureData() {
   for (int i = 0; i < n; ++i)
     b.AddNode(static_cast<uint16_t>(1000 + (i % 6) * 900), static_cast<uint16_t>(1000 + (i / 6) * 800));
   std::vector<uint32_t> across, up;
-  for (int i = 0; i < n; ++i) {
-    if (i % 6 != 5 && i + 1 < n) across.push_back(b.AddRoad(i, i + 1, 2, 90));
-    if (i + 6 < n) up.push_back(b.AddRoad(i, i + 6, 3, 80));
+  const int joined = n - 1;  // the last place stays on its own
+  for (int i = 0; i < joined; ++i) {
+    if (i % 6 != 5 && i + 1 < joined) across.push_back(b.AddRoad(i, i + 1, 2, 90));
+    if (i + 6 < joined) up.push_back(b.AddRoad(i, i + 6, 3, 80));
   }
   std::string error;
   EXPECT_EQ(b.Write(dos.c_str(), &error), 0) << error;

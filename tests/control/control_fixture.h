@@ -9,7 +9,7 @@
 
 #include "network/road_network.h"
 
-// The place names of the fixture, in ISO 8859-1, as written.
+// The place names of the fixture, in ISO 8859-1, as written. The last one is on no road.
 const std::vector<std::string>& FixturePlaceNames();
 
 // Writes the fixture's data directory (network, names, boundary lines) under a fresh temporary

@@ -72,7 +72,7 @@ TEST_F(EntryField, KeysAndWhatTheyHandBack) {
       {"", 0, "b{Down}{Down}{Enter}", KEY_ENTER, "Batman"},
       {"", 0, "bat{Up}{Enter}", KEY_ENTER, "Bartin"},
       {"", 0, "a{Up}{Up}{Enter}", KEY_ENTER, "Adana"},      // Up on ordinal 0 does nothing
-      {"", 0, "k{Down}{Down}{Enter}", KEY_ENTER, "Kucukcekmece Buyuksehir Merkez Mahallesi Yukari"},
+      {"", 0, "k{Down}{Down}{Enter}", KEY_ENTER, "Yozgat"},  // Down on the last ordinal: nothing
       {"", 0, "\xC3\xA7" "ank{Enter}", KEY_ENTER, "\xC7" "ankiri"},   // typed c cedilla
       {"", 0, "du{Enter}", KEY_ENTER, "D\xFC" "zce"},                 // accents ignored
       {"", 0, "an{Esc}{Enter}", KEY_ENTER, "Ankara"},       // Esc closes the list only
@@ -97,7 +97,7 @@ TEST_F(EntryField, QuitPromptAnswerOtherThanYesGoesOnEditing) {
 }
 
 TEST_F(EntryField, TypingStopsWhenTheTextFillsTheBox) {
-  const std::string longName = FixturePlaceNames().back();
+  const std::string longName = FixturePlaceNames()[FixturePlaceNames().size() - 2];
   std::string text;
   EXPECT_EQ(Edit("", 0, longName.c_str(), &text), ENDED);
   ASSERT_LT(text.size(), longName.size());

@@ -70,6 +70,9 @@ TEST(CommandLine, SwitchTable) {
       {{"--display=headless"}, -3, 12, false, 0, 0, "."},
       {{"data\\tr"}, -3, 12, false, 0, 0, "data\\tr"},
       {{"one", "-v18", "two"}, 18, 12, false, 0, 0, "two"},
+      {{"/srv/tarvik/tr", "/b"}, -3, 12, false, 1, 0, "/srv/tarvik/tr"},  // a host path, then a switch
+      {{"/tmp"}, -3, 12, false, 0, 0, "/tmp"},                             // an existing directory
+      {{"/Vx"}, -3, 12, false, 0, 0, "."},                                 // no such directory: a switch
   };
   for (const SwitchCase& c : cases) {
     std::string label;

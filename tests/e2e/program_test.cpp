@@ -1,0 +1,221 @@
+// The tarvik program run as a user runs it: options, a key script, screenshots, exit statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "control/messages.h"
+#include "control/palette.h"
+#include "control/screen_layout.h"
+#include "control_fixture.h"
+
+namespace {
+
+struct ProgramRun {
+  int status;
+  std::string out;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs a program with arguments (each quoted for the shell), standard input from /dev/null and
+// standard error to a file; returns its exit status and standard output.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  std::string command = Quote(program);
+  for (const auto& a : args) command += " " + Quote(a);
+  command += " </dev/null 2>/dev/null";
+  ProgramRun run{-1, ""};
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return run;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0) run.out.append(buffer.data(), n);
+  const int raw = pclose(p);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return run;
+}
+
+ProgramRun Tarvik(const std::vector<std::string>& args) { return RunProgram(BinDir() + "/tarvik", args); }
+
+class Program : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { dataDir_ = new std::string(MakeFixtureData()); }
+  static void TearDownTestSuite() {
+    delete dataDir_;
+    dataDir_ = nullptr;
+  }
+  void SetUp() override { shots_ = MakeTempDir(); }
+  std::string Shot(const std::string& name) const { return shots_ + "/" + name + ".png"; }
+  // The 640 x 480 layout of the fixture's screen, without drawing (for coordinates).
+  static ScreenLayout Layout() {
+    ScreenLayout s{};
+    s.statusRect = ScreenRect{8, 470, 631, 456};
+    s.entryBox = ScreenRect{8, 57, 195, 29};
+    s.overviewBox = ScreenRect{482, 158, 631, 29};
+    return s;
+  }
+  static std::string* dataDir_;
+  std::string shots_;
+};
+std::string* Program::dataDir_ = nullptr;
+
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<uint8_t> px;
+  int At(int x, int y) const { return px.empty() ? -1 : px[static_cast<size_t>(y) * w + x]; }
+  int Count(int x1, int y1, int x2, int y2, int colour) const {
+    int n = 0;
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x) n += At(x, y) == colour;
+    return n;
+  }
+  bool SameArea(const Picture& o, int x1, int y1, int x2, int y2) const {
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x)
+        if (At(x, y) != o.At(x, y)) return false;
+    return true;
+  }
+};
+Picture Load(const std::string& path) {
+  Picture p;
+  EXPECT_TRUE(ReadIndexedPng(path, &p.w, &p.h, &p.px)) << path;
+  return p;
+}
+
+// Default colours: status line 3, alert 12, typed names 14 on field 3.
+constexpr int STATUS_FILL = 3, ALERT_FILL = 12, FIELD_TEXT = 14;
+
+TEST_F(Program, MissingNetworkIsReportedAndEndsWithStatusThree) {
+  const std::string empty = MakeTempDir();
+  const ProgramRun run = Tarvik({"--display=headless", "--keys={shot " + Shot("alert") + "}x", empty});
+  EXPECT_EQ(run.status, 3);
+  const Picture alert = Load(Shot("alert"));
+  EXPECT_EQ(alert.At(600, 460), ALERT_FILL);
+  EXPECT_GT(alert.Count(10, 457, 300, 469, 14), 100);  // message 35 in yellow
+}
+
+TEST_F(Program, MissingNetworkStillEndsWithStatusThreeWhenTheKeysRunOut) {
+  const ProgramRun run = Tarvik({"--display=headless", "--keys=", MakeTempDir()});
+  EXPECT_EQ(run.status, 3);
+}
+
+TEST_F(Program, MissingFontFileEndsWithStatusTwo) {
+  const std::string dir = MakeTempDir();
+  std::filesystem::copy_file(BinDir() + "/tarvik", dir + "/tarvik");
+  const ProgramRun run = RunProgram(dir + "/tarvik", {"--display=headless", "--keys={Enter}", *dataDir_});
+  EXPECT_EQ(run.status, 2);
+  // The font's full path, in the program's DOS form.
+  std::string dos = std::filesystem::canonical(dir).string() + "/helvb.fon";
+  for (char& c : dos)
+    if (c == '/') c = '\\';
+  EXPECT_EQ(run.out, "Can not find the font file (" + dos + ").\n");
+}
+
+TEST_F(Program, UnknownGraphicsModeEndsWithStatusZero) {
+  for (const char* mode : {"/V99", "-v1"}) {
+    const ProgramRun run = Tarvik({"--display=headless", "--keys={Enter}", mode, *dataDir_});
+    EXPECT_EQ(run.status, 0) << mode;
+    EXPECT_EQ(run.out, std::string(MESSAGES[MSG_NO_GRAPHICS]) + "\n") << mode;
+  }
+}
+
+TEST_F(Program, QuitPrompt) {
+  // 'n' goes on (the program asks for another key), 'y' ends at once with status 0.
+  ProgramRun run = Tarvik({"--display=headless", "--keys={Enter}{Esc}n{shot " + Shot("goes_on") + "}{Esc}y{shot " +
+                                                  Shot("never") + "}x",
+                    *dataDir_});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(std::filesystem::exists(Shot("goes_on")));
+  EXPECT_FALSE(std::filesystem::exists(Shot("never")));
+  // While the prompt waits, the status line shows it in the status colours.
+  run = Tarvik({"--display=headless", "--keys={Enter}{Esc}{shot " + Shot("prompt") + "}Y", *dataDir_});
+  EXPECT_EQ(run.status, 0);
+  const Picture prompt = Load(Shot("prompt"));
+  EXPECT_EQ(prompt.At(600, 460), STATUS_FILL);
+  EXPECT_GT(prompt.Count(10, 457, 200, 469, 14), 100);
+}
+
+TEST_F(Program, TitleKeyIsNotTyped) {
+  const ProgramRun run = Tarvik({"--display=headless", "--keys=a{shot " + Shot("entry") + "}x", *dataDir_});
+  EXPECT_EQ(run.status, 0);
+  const Picture entry = Load(Shot("entry"));
+  EXPECT_EQ(entry.Count(9, 30, 194, 42, FIELD_TEXT), 0);  // the From line is empty
+}
+
+TEST_F(Program, QueryWithUpBackToFromAndAnUnreachablePlace) {
+  const ProgramRun run = Tarvik({"--display=headless",
+                          "--keys={Enter}{shot " + Shot("empty") + "}adana{Enter}{shot " + Shot("from") + "}bo{Esc}{Up}{shot " +
+                              Shot("back") + "}{Enter}yoz{Enter}{shot " + Shot("alert") + "}x{shot " + Shot("again") +
+                              "}",
+                          *dataDir_});
+  EXPECT_EQ(run.status, 0);
+  const ScreenRect o = Layout().overviewBox;
+  const Picture empty = Load(Shot("empty")), from = Load(Shot("from")), back = Load(Shot("back"));
+  // The From marker appears on the overview and goes again when Up returns to the From line. (Up
+  // accepts the To line's framed name, so a To name is typed first and its list closed.)
+  EXPECT_FALSE(from.SameArea(empty, o.x1, o.y2, o.x2, o.y1));
+  EXPECT_TRUE(back.SameArea(empty, o.x1, o.y2, o.x2, o.y1));
+  // Yozgat is on no road: the search reports it in the alert colours and waits for a key.
+  const Picture alert = Load(Shot("alert"));
+  EXPECT_EQ(alert.At(600, 460), ALERT_FILL);
+  // Then the loop starts again with message 3 and both names still in their lines.
+  const Picture again = Load(Shot("again"));
+  EXPECT_EQ(again.At(600, 460), STATUS_FILL);
+  EXPECT_GT(again.Count(9, 30, 194, 42, FIELD_TEXT), 20);
+  EXPECT_GT(again.Count(9, 44, 194, 56, FIELD_TEXT), 20);
+  EXPECT_TRUE(again.SameArea(empty, o.x1, o.y2, o.x2, o.y1));  // markers gone
+}
+
+TEST_F(Program, RouteIsComputedAndTheLoopGoesOn) {
+  const ProgramRun run = Tarvik({"--display=headless",
+                          "--keys={Enter}adana{Enter}bolu{Enter}{shot " + Shot("next") + "}", *dataDir_});
+  EXPECT_EQ(run.status, 0);
+  const Picture next = Load(Shot("next"));
+  EXPECT_NE(next.At(600, 460), ALERT_FILL);
+  EXPECT_GT(next.Count(9, 30, 194, 42, FIELD_TEXT), 20);
+}
+
+TEST_F(Program, KeysFromStandardInput) {
+  const std::string command = "printf '{Enter}ank{shot " + Shot("stdin") + "}' | " + Quote(BinDir() + "/tarvik") +
+                              " --display=headless " + Quote(*dataDir_) + " >/dev/null 2>&1";
+  const int raw = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  const Picture p = Load(Shot("stdin"));
+  EXPECT_GT(p.Count(9, 30, 194, 42, FIELD_TEXT), 10);
+}
+
+TEST_F(Program, WindowUnderXvfbShowsTheSameScreen) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  const std::string keys = "--keys={Enter}bur{Down}{shot %s}x";
+  auto script = [&](const std::string& shot) { return "--keys={Enter}bur{Down}{shot " + shot + "}x"; };
+  const std::string command = "xvfb-run -a -s '-screen 0 1400x1000x24' " + Quote(BinDir() + "/tarvik") +
+                              " --display=window " + Quote(script(Shot("window"))) + " " + Quote(*dataDir_) +
+                              " >/dev/null 2>" + Quote(shots_ + "/window.err");
+  const int raw = std::system(command.c_str());
+  if (!std::filesystem::exists(Shot("window"))) {
+    std::ifstream err(shots_ + "/window.err");
+    std::string why((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    if (why.find("notice") != std::string::npos || why.find("Xvfb") != std::string::npos)
+      GTEST_SKIP() << "no window: " << why;
+    FAIL() << "no screenshot from the window run: " << why;
+  }
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  const ProgramRun headless = Tarvik({"--display=headless", script(Shot("headless")), *dataDir_});
+  EXPECT_EQ(headless.status, 0);
+  const Picture w = Load(Shot("window")), h = Load(Shot("headless"));
+  ASSERT_EQ(w.w, h.w);
+  EXPECT_TRUE(w.SameArea(h, 0, 0, w.w - 1, w.h - 1));
+  (void)keys;
+}
+
+}  // namespace
