@@ -168,6 +168,10 @@ int NetworkBuilder::Write(const char* directory, std::string* error) {
   const size_t n = nodes_.size();
   if (n > 65535) return Fail(error, "too many nodes: " + std::to_string(n) + " (at most 65535)"), -1;
   if (levels_.size() > n) return Fail(error, "a level is given for a node that does not exist"), -1;
+  for (size_t i = 0; i < levels_.size(); ++i)
+    if (levels_[i] > 3) return Fail(error, "node " + std::to_string(i) + " has level " + std::to_string(levels_[i])), -1;
+  if (lengthUnit_ < 1 || lengthUnit_ > 100)
+    return Fail(error, "length unit " + std::to_string(lengthUnit_) + " is not within 1..100"), -1;
   for (size_t r = 0; r < roads_.size(); ++r) {
     const Road& road = roads_[r];
     std::string which = "road " + std::to_string(r);
@@ -217,14 +221,20 @@ int NetworkBuilder::Write(const char* directory, std::string* error) {
     }
   }
 
-  if (WriteNetworkFile(Join(directory, "qivdata.ra").c_str(), sorted, links, error) != 0) return -1;
-  if (WriteBoundsFile(Join(directory, "minmax.ra").c_str(), bounds, error) != 0) return -1;
-  if (WriteLengthUnitFile(Join(directory, "unicorn.ra").c_str(), lengthUnit_, error) != 0) return -1;
-  if (WriteParamsFile(Join(directory, "params.ra").c_str(), params_, error) != 0) return -1;
-  if (hasLevels_) {
-    std::vector<uint8_t> levels(n, 0);
-    for (size_t i = 0; i < levels_.size(); ++i) levels[mapping_[i]] = levels_[i];
-    if (WriteLevelsFile(Join(directory, "nlevels.ra").c_str(), levels, error) != 0) return -1;
+  std::vector<uint8_t> levels(n, 0);
+  for (size_t i = 0; i < levels_.size(); ++i) levels[mapping_[i]] = levels_[i];
+  const std::string files[] = {Join(directory, "qivdata.ra"), Join(directory, "minmax.ra"),
+                               Join(directory, "unicorn.ra"), Join(directory, "params.ra"),
+                               Join(directory, "nlevels.ra")};
+  bool ok = WriteNetworkFile(files[0].c_str(), sorted, links, error) == 0 &&
+            WriteBoundsFile(files[1].c_str(), bounds, error) == 0 &&
+            WriteLengthUnitFile(files[2].c_str(), lengthUnit_, error) == 0 &&
+            WriteParamsFile(files[3].c_str(), params_, error) == 0 &&
+            (!hasLevels_ || WriteLevelsFile(files[4].c_str(), levels, error) == 0);
+  if (!ok) {
+    // A half-written data directory is worse than none.
+    for (const std::string& file : files) DosRemove(file.c_str());
+    return -1;
   }
   return 0;
 }
