@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "tests/platform/test_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -82,7 +83,7 @@ class DisplayTest : public ::testing::Test {
            const std::string& env = "") {
     const fs::path errFile = dir / "stderr.txt", inFile = dir / "stdin.txt";
     std::ofstream(inFile) << input;
-    const std::string cmd = "cd " + dir.string() + " && " + env + " " + std::getenv("TARVIK_BIN") +
+    const std::string cmd = "cd " + dir.string() + " && " + env + " " + BinDir() +
                             "/tarvik-gfxdemo " + args + " < " + inFile.string() + " > /dev/null 2> " +
                             errFile.string();
     const int rc = std::system(cmd.c_str());

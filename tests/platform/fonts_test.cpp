@@ -19,12 +19,13 @@
 #include "platform/dos_file.h"
 #include "platform/font_file.h"
 #include "platform/graphics.h"
+#include "tests/platform/test_paths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string CommittedFont() { return std::string(std::getenv("TARVIK_SRC")) + "/platform/fonts/helvb.fon"; }
+std::string CommittedFont() { return SourceRoot() + "/platform/fonts/helvb.fon"; }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -373,7 +374,7 @@ TEST_F(FontTest, CommittedFontIsWhatTheBuilderMakesFromTheStrikes) {
   if (!fs::exists("/usr/share/fonts/X11/75dpi/helvB12.pcf.gz") || !fs::exists("/usr/share/fonts/X11/100dpi/helvB12.pcf.gz"))
     GTEST_SKIP() << "xfonts-75dpi and xfonts-100dpi are not installed";
   const std::string out = (dir / "built.fon").string();
-  const std::string cmd = std::string(std::getenv("TARVIK_BIN")) + "/tarvik-fontbuild " + out + " > /dev/null";
+  const std::string cmd = BinDir() + "/tarvik-fontbuild " + out + " > /dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_TRUE(ReadBytes(out) == ReadBytes(CommittedFont())) << "rebuild with tarvik-fontbuild platform/fonts/helvb.fon";
 }
