@@ -103,6 +103,7 @@ int EditFileName(char* buffer) {
   size_t n = 0;  // 0: the shown name is offered; the first accepted character replaces it
   for (;;) {
     int key = ReadKey();
+    if (key < 0) key = KEY_ESC;  // the key source has ended: give up as with Esc
     if (key == KEY_ENTER || key == KEY_ESC) return key;
     if (key == KEY_BACKSPACE) {
       if (n > 0) buffer[--n] = '\0';

@@ -155,6 +155,7 @@ int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
   bool leave = false;
   while (!leave) {
     int key = ReadKey();
+    if (key < 0) key = KEY_ESC;  // the key source has ended: leave as with Esc
     switch (key) {
       case KEY_ENTER:
       case KEY_ESC:

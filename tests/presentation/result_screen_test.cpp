@@ -1,0 +1,216 @@
+// The result screen on the headless screen: its keys through key scripts, what it leaves behind,
+// the listing it writes, and golden pictures of the main route, an alternative and the long
+// description.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "control/keys.h"
+#include "control/palette.h"
+#include "control/screen_layout.h"
+#include "control/status_line.h"
+#include "map/map_view.h"
+#include "network/alternatives.h"
+#include "network/route_search.h"
+#include "platform/dos_file.h"
+#include "platform/printer.h"
+#include "control/report.h"
+#include "platform/table_alloc.h"
+#include "presentation/result_screen.h"
+#include "presentation/route_panel.h"
+#include "tests/presentation/golden_text.h"
+#include "tests/presentation/screen_fixture.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ResultScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BuildDemoCountry(&country);
+    ASSERT_TRUE(StartDemoScreen(&country));
+  }
+  void TearDown() override { ResetEverything(); }
+
+  NodeIndex Town(const char* name) { return country.FileNode(DemoTown(country, name)); }
+
+  // Computes the route between two towns and runs the screen on it with the key script.
+  int Run(const char* from, const char* to, const std::string& keys) {
+    RouteLinks route = ComputeRoute(Town(from), Town(to));
+    EXPECT_NE(route, nullptr);
+    if (route == nullptr) return -1;
+    UseKeys(keys);
+    return ShowRouteResult(Town(from), Town(to), route);
+  }
+
+  // A file name in the temporary directory, as typed (DOS separators).
+  std::string Typed(const char* name) { return HostToDosPath((dir.path() + "/" + name).c_str()); }
+  std::string Written(const char* name) { return ReadFile(dir.path() + "/" + name); }
+  std::string Shot(const char* name) { return (TestOutputDirectory() / name).string(); }
+
+  Fixture country;
+  TempDirectory dir;
+};
+
+struct LeaveCase {
+  const char* keys;
+  int result;
+};
+
+TEST_F(ResultScreenTest, TheKeyThatLeavesIsHandedBack) {
+  const LeaveCase cases[] = {
+      {"{Enter}", 0},        {"{Esc}", 0},        {"{End}", KEY_END},   {"b", 'b'},
+      {" ", ' '},            {"{F1}{F2}{F6}{F9}{F10}{Home}{Left}{Right}{Tab}{Backspace}x", 'x'},
+      {"\xC3\xBC", 0xFC},    // a typed u-umlaut is a printable ISO 8859-1 code
+  };
+  for (const LeaveCase& c : cases) {
+    EXPECT_EQ(Run("Istanbul", "Ankara", c.keys), c.result) << c.keys;
+  }
+}
+
+TEST_F(ResultScreenTest, ClosingReleasesRoutesOverlaysAndPanelGeometry) {
+  // The first screen obtains what is kept for the run: the ring's background buffer and the
+  // search queue's entry blocks.
+  Run("Istanbul", "Ankara", "{F4}{F4}{Down}{F3}{F5}{Esc}");
+  const ScreenRect cells = screenLayout.panelCells;
+  const int16_t lines = screenLayout.panelLines;
+  long live = TableLiveCount();
+  EXPECT_EQ(Run("Istanbul", "Ankara", "{F4}{F4}{Down}{F3}{F5}{Esc}"), 0);
+  EXPECT_EQ(TableLiveCount(), live);
+  EXPECT_EQ(UsedLinkCount(), 0);
+  EXPECT_EQ(screenLayout.panelCells.y1, cells.y1);
+  EXPECT_EQ(screenLayout.panelLines, lines);
+  for (int k = 0; k < MAP_OVERLAYS; ++k) {
+    EXPECT_EQ(screenLayout.mainView->overlays[k].nodes, nullptr) << k;
+    EXPECT_EQ(screenLayout.overviewView->overlays[k].nodes, nullptr) << k;
+  }
+}
+
+TEST_F(ResultScreenTest, F8WritesTheShownRouteWithTheSummaryOfTheRoutesFound) {
+  std::string keys = "{F8}" + Typed("main.txt") + "{Enter}" +      // main route alone
+                     "{F4}{F8}" + Typed("first.txt") + "{Enter}" +  // first alternative
+                     "{F4}{F4}{F8}" + Typed("back.txt") + "{Enter}{Esc}";  // cycled back to main
+  EXPECT_EQ(Run("Istanbul", "Ankara", keys), 0);
+  std::string main = Written("main.txt");
+  std::string first = Written("first.txt");
+  std::string back = Written("back.txt");
+  ASSERT_FALSE(main.empty());
+  EXPECT_NE(main.find("\r\nAsil Guzergah.\r\n"), std::string::npos);
+  EXPECT_EQ(main.find(" : "), std::string::npos);
+  EXPECT_NE(first.find("\r\nDiger Guzergah    1.\r\n"), std::string::npos);
+  EXPECT_NE(first.find("Diger Guzergah    1" + std::string(23, ' ') + " : "), std::string::npos);
+  // Back on the main route after two alternatives: both are summarised.
+  EXPECT_NE(back.find("\r\nAsil Guzergah.\r\n"), std::string::npos);
+  EXPECT_NE(back.find("Diger Guzergah    2" + std::string(23, ' ') + " : "), std::string::npos);
+  // The main route's rows are the same whether or not alternatives were found.
+  EXPECT_EQ(back.substr(0, back.find("Toplm")), main.substr(0, main.find("Toplm")));
+}
+
+TEST_F(ResultScreenTest, CyclingShowsTheSameAlternativesWithoutSearchingAgain) {
+  std::string keys = "{F4}{F8}" + Typed("one.txt") + "{Enter}" + "{F4}{F4}{F4}{F8}" +
+                     Typed("again.txt") + "{Enter}{Esc}";
+  Run("Istanbul", "Ankara", keys);
+  std::string one = Written("one.txt");
+  std::string again = Written("again.txt");
+  ASSERT_FALSE(one.empty());
+  // Same rows for slot 1; only the summary has grown by the second alternative.
+  EXPECT_EQ(again.substr(0, again.find("Toplm")), one.substr(0, one.find("Toplm")));
+}
+
+TEST_F(ResultScreenTest, ARouteWithoutAlternativeKeepsTheMainRoute) {
+  // Ankara to Golbasi: one road, no other way. The first F4 shows message 38 and waits for a key;
+  // the second does nothing.
+  std::string keys = "{F4}{shot " + Shot("refused_wait.png") + "}{Enter}{F4}{F8}" +
+                     Typed("only.txt") + "{Enter}{Esc}";
+  Run("Ankara", "G\xF6lba\xFE\xFD", keys);
+  std::string only = Written("only.txt");
+  EXPECT_NE(only.find("\r\nAsil Guzergah.\r\n"), std::string::npos);
+  EXPECT_EQ(only.find("Diger"), std::string::npos);
+}
+
+TEST_F(ResultScreenTest, F3TwiceGivesTheShortDescriptionAgain) {
+  std::string keys = "{F8}" + Typed("short.txt") + "{Enter}{F3}{F8}" + Typed("long.txt") +
+                     "{Enter}{F3}{F8}" + Typed("again.txt") + "{Enter}{Esc}";
+  Run("Istanbul", "Ankara", keys);
+  std::string shortText = Written("short.txt");
+  std::string longText = Written("long.txt");
+  EXPECT_EQ(shortText.find("\r\nKazan "), std::string::npos);
+  EXPECT_NE(longText.find("\r\nKazan "), std::string::npos);  // the minor place, without its "+"
+  EXPECT_EQ(Written("again.txt"), shortText);
+}
+
+TEST_F(ResultScreenTest, EscInTheFileNameWritesNothingAndKeepsTheTypedName) {
+  std::string keys = "{F8}" + Typed("kept.txt") + "{Esc}{F8}{Enter}{Esc}";
+  Run("Istanbul", "Ankara", keys);
+  // Nothing written by the first F8; the second offered the typed name and Enter took it.
+  EXPECT_FALSE(Written("kept.txt").empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/route.txt"));
+}
+
+int reportedLevel = 0;
+std::string reportedText;
+void RecordReport(int level, const char* text) {
+  reportedLevel = level;
+  reportedText = text;
+}
+
+TEST_F(ResultScreenTest, F7PrintsTheListingOrReportsThePrinterNotReady) {
+  reportedLevel = 0;
+  SetAlertHandler(RecordReport);
+  Run("Istanbul", "Ankara", "{F7}{Esc}");
+  EXPECT_EQ(reportedLevel, 8);
+  EXPECT_EQ(reportedText, MESSAGES[MSG_NO_PRINTER]);
+
+  reportedLevel = 0;
+  const std::string printer = dir.path() + "/printer.out";
+  SetPrinterPath(printer.c_str());
+  Run("Istanbul", "Ankara", "{F7}{F8}" + Typed("file.txt") + "{Enter}{Esc}");
+  PrinterFlush();
+  EXPECT_EQ(reportedLevel, 0) << reportedText;
+  // The printer gets a carriage return before every line feed: the same bytes as the file.
+  EXPECT_FALSE(ReadFile(printer).empty());
+  EXPECT_EQ(ReadFile(printer), Written("file.txt"));
+  ResetPrinter();
+}
+
+TEST_F(ResultScreenTest, AFileThatCannotBeWrittenIsReportedAndTheNameFallsBack) {
+  reportedLevel = 0;
+  SetAlertHandler(RecordReport);
+  std::string keys = "{F8}" + Typed("no-such-dir\\x.txt") + "{Enter}{F8}{shot " +
+                     Shot("file_name_again.png") + "}{Esc}{Esc}";
+  Run("Istanbul", "Ankara", keys);
+  EXPECT_EQ(reportedLevel, 9);
+  EXPECT_NE(reportedText.find("Can not open the file '"), std::string::npos) << reportedText;
+  EXPECT_NE(reportedText.find("x.txt'."), std::string::npos) << reportedText;
+}
+
+TEST_F(ResultScreenTest, GoldenScreens) {
+  struct Golden {
+    const char* keys;
+    const char* name;
+  } goldens[] = {
+      {"", "result_main"},
+      {"{F4}", "result_alternative"},
+      {"{F3}", "result_long"},
+  };
+  for (const Golden& g : goldens) {
+    SCOPED_TRACE(g.name);
+    std::string shot = Shot((std::string(g.name) + ".png").c_str());
+    std::filesystem::remove(shot);
+    Run("Istanbul", "Ankara", std::string(g.keys) + "{shot " + shot + "}{Esc}");
+    ExpectPngMatchesGolden(shot, g.name);
+    // The next screen starts from the main screen as the main loop leaves it.
+    ASSERT_TRUE(StartDemoScreen(&country));
+  }
+}
+
+}  // namespace

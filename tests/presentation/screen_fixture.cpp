@@ -1,0 +1,256 @@
+#include "tests/presentation/screen_fixture.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "control/display_setup.h"
+#include "control/palette.h"
+#include "control/program.h"
+#include "control/screen_layout.h"
+#include "control/status_line.h"
+#include "names/name_index.h"
+#include "network/alternatives.h"
+#include "network/part_loader.h"
+#include "network/route_search.h"
+#include "platform/dos_file.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "presentation/calc.h"
+#include "presentation/rep.h"
+#include "presentation/route_panel.h"
+#include "tests/presentation/golden_text.h"
+#include "tools/writers/bound_writer.h"
+
+namespace {
+
+struct Town {
+  const char* name;
+  uint16_t x;
+  uint16_t y;
+};
+
+// World units of a tenth of a kilometre.
+const Town TOWNS[] = {
+    {"Istanbul", 1000, 8000},     {"Izmit", 2400, 7600},       {"Sakarya", 3200, 7700},
+    {"Duzce", 4200, 7500},        {"Bolu", 5000, 7200},        {"Gerede", 5800, 7000},
+    {"Kizilcahamam", 6400, 6200}, {"+Kazan", 6700, 5700},      {"Orvel Kizilay", 6900, 5300},
+    {"Ankara", 7000, 5000},       {"Bursa", 1800, 6400},       {"Bilecik", 3200, 6300},
+    {"Eskisehir", 4200, 5400},    {"Polatli", 5700, 5000},     {"Yenice~Bilecik", 2600, 7000},
+    {"G\xF6lba\xFE\xFD", 7400, 4700}, {"Camlidere", 6600, 6500},
+};
+
+struct Corridor {
+  const char* road;
+  uint16_t roadClass;
+  std::vector<const char*> towns;
+};
+
+const Corridor CORRIDORS[] = {
+    {"O-4(TEM)", 8, {"Istanbul", "Izmit", "Sakarya", "Duzce", "Bolu", "Gerede"}},
+    {"E89;D750", 1, {"Gerede", "Kizilcahamam", "+Kazan", "Orvel Kizilay", "Ankara"}},
+    {"O-33", 8, {"Izmit", "Yenice~Bilecik", "Bilecik"}},
+    {"E90;D200", 1, {"Bilecik", "Eskisehir", "Polatli", "Ankara"}},
+    {"D575", 3, {"Bursa", "Bilecik"}},
+    {"D130", 2, {"Bursa", "Izmit"}},
+    {"D140", 3, {"Sakarya", "Bilecik"}},
+    {"D750", 2, {"Ankara", "G\xF6lba\xFE\xFD"}},
+    {"", 4, {"Bolu", "Eskisehir"}},
+    {"D765", 1, {"Gerede", "Camlidere", "Ankara"}},
+};
+
+// Links of at most 90 km; a longer stretch gets unnamed nodes in between.
+constexpr double MAX_PIECE = 900.0;
+
+void KeysEnded() {}
+
+}  // namespace
+
+void BuildDemoCountry(Fixture* fixture) {
+  for (const Town& t : TOWNS) fixture->Node(t.x, t.y, t.name);
+  for (const Corridor& c : CORRIDORS) {
+    for (size_t i = 0; i + 1 < c.towns.size(); ++i) {
+      uint32_t a = DemoTown(*fixture, c.towns[i]);
+      uint32_t b = DemoTown(*fixture, c.towns[i + 1]);
+      double dx = double(fixture->nodes[b].x) - fixture->nodes[a].x;
+      double dy = double(fixture->nodes[b].y) - fixture->nodes[a].y;
+      // Roads wind: 1.2 times the straight line.
+      double length = std::sqrt(dx * dx + dy * dy) * 1.2;
+      int pieces = static_cast<int>(std::ceil(length / MAX_PIECE));
+      uint32_t from = a;
+      for (int p = 1; p <= pieces; ++p) {
+        uint32_t to = b;
+        if (p < pieces) {
+          // A slight bend, so that the corridors do not look ruled.
+          double t = double(p) / pieces;
+          double bend = (p % 2 ? 60.0 : -60.0);
+          to = fixture->Node(static_cast<uint16_t>(fixture->nodes[a].x + dx * t + bend),
+                             static_cast<uint16_t>(fixture->nodes[a].y + dy * t - bend));
+        }
+        fixture->Road(from, to, c.roadClass, static_cast<uint16_t>(std::lround(length / pieces)),
+                      c.road);
+        from = to;
+      }
+    }
+  }
+}
+
+uint32_t DemoTown(const Fixture& fixture, const std::string& name) {
+  for (uint32_t i = 0; i < fixture.nodes.size(); ++i) {
+    if (fixture.nodes[i].place == name) return i;
+  }
+  ADD_FAILURE() << "no town " << name;
+  return 0;
+}
+
+std::string BinDirectory() {
+  const char* bin = std::getenv("TARVIK_BIN");
+  return bin != nullptr ? bin : ".";
+}
+
+void ResetEverything() {
+  ResetControlState();
+  ClearAlternatives();
+  ResetStopTable();
+  ResetRoutePanel();
+  ResetRouteListing();
+  ResetPrinter();
+  ResetNameIndex();
+  ResetNetwork();
+  ResetSearchState();
+  ResetKeyboard();
+  ResetGraphics();
+}
+
+bool StartDemoScreen(Fixture* fixture) {
+  ResetEverything();
+  if (!fixture->Load()) return false;
+  // The country's outline and a coast, for the overview map.
+  const BoundarySegment outline[] = {
+      {400, 4400, 7800, 4400}, {7800, 4400, 7800, 8600}, {7800, 8600, 400, 8600},
+      {400, 8600, 400, 4400},  {400, 7300, 1500, 7100},  {1500, 7100, 2300, 7300},
+      {2300, 7300, 400, 7300},
+  };
+  std::string bound = HostToDosPath(fixture->directory.c_str()) + "\\bound.ra";
+  if (WriteBoundFile(bound.c_str(), outline, sizeof outline / sizeof outline[0]) != 0) {
+    ADD_FAILURE() << "bound.ra";
+    return false;
+  }
+  if (SetVideoMode(VIDEO_VGA_16) == 0) {
+    ADD_FAILURE() << "no 640 x 480 mode";
+    return false;
+  }
+  screenLayout.video = GetVideoConfig();
+  const std::string program = HostToDosPath((BinDirectory() + "/tarvik").c_str());
+  if (SetUpFonts(program.c_str(), 12) == -1) {
+    ADD_FAILURE() << "no font beside " << program;
+    return false;
+  }
+  LayoutCellMetrics();
+  DrawFrame();
+  InstallStatusAlerts();
+  PrepareMapColours();
+  DrawMainScreen();
+  return true;
+}
+
+void UseKeys(const std::string& script) {
+  std::vector<ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript(script.c_str(), &steps, &error)) << error;
+  SetScriptKeySource(steps);
+  SetKeyEndHandler(KeysEnded);
+}
+
+int Pixel(int x, int y) { return GetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y)); }
+
+int CountColour(int x1, int y1, int x2, int y2, int colour) {
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  int n = 0;
+  for (int y = y1; y <= y2; ++y) {
+    for (int x = x1; x <= x2; ++x) n += Pixel(x, y) == colour;
+  }
+  return n;
+}
+
+namespace {
+
+struct Rgb {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+bool ReadRgb(const std::filesystem::path& path, Rgb* out) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out->width = image.width;
+  out->height = image.height;
+  out->pixels.assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, out->pixels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+bool WriteRgb(const std::filesystem::path& path, const Rgb& rgb) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = rgb.width;
+  image.height = rgb.height;
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, rgb.pixels.data(), 0, nullptr) != 0;
+}
+
+}  // namespace
+
+void ExpectPngMatchesGolden(const std::string& pngPath, const std::string& name) {
+  namespace fs = std::filesystem;
+  const fs::path golden = GoldenDirectory() / (name + ".png");
+  ASSERT_TRUE(fs::exists(pngPath)) << "no screenshot " << pngPath;
+  if (RecordingGoldens()) {
+    fs::create_directories(golden.parent_path());
+    fs::copy_file(pngPath, golden, fs::copy_options::overwrite_existing);
+    return;
+  }
+  Rgb want, got;
+  ASSERT_TRUE(ReadRgb(pngPath, &got)) << pngPath;
+  const fs::path out = TestOutputDirectory();
+  const fs::path actual = out / (name + ".actual.png");
+  const fs::path diff = out / (name + ".diff.png");
+  if (!ReadRgb(golden, &want)) {
+    fs::copy_file(pngPath, actual, fs::copy_options::overwrite_existing);
+    ADD_FAILURE() << "no golden image " << golden << "; the actual picture is " << actual;
+    return;
+  }
+  size_t differing = 0;
+  Rgb d = got;
+  bool sameSize = want.width == got.width && want.height == got.height;
+  if (sameSize) {
+    for (size_t i = 0; i < got.pixels.size(); i += 3) {
+      bool same = std::memcmp(&got.pixels[i], &want.pixels[i], 3) == 0;
+      for (int c = 0; c < 3; ++c) d.pixels[i + c] = same ? got.pixels[i + c] / 4 : 255;
+      differing += same ? 0 : 1;
+    }
+  }
+  if (!sameSize || differing > 0) {
+    fs::copy_file(pngPath, actual, fs::copy_options::overwrite_existing);
+    if (sameSize) WriteRgb(diff, d);
+    ADD_FAILURE() << name << ": " << (sameSize ? std::to_string(differing) + " pixels differ" : "sizes differ")
+                  << " from " << golden << "; see " << actual << " and " << diff;
+  }
+}
