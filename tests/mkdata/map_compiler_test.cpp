@@ -160,7 +160,7 @@ TEST_F(CompilerTest, PlacesTakeNearNodesOrGetConnectors) {
 
 TEST_F(CompilerTest, NamesAreLatinOneAndUnique) {
   ASSERT_EQ(0, Compile({
-      Road({{1000, 1000}, {1000, 1600}}, R"x("class":2,"name":"O-4(TEM)")x"),
+      Road({{1000, 1000}, {1000, 2200}}, R"x("class":2,"name":"O-4(TEM)")x"),
       Place(1000, 1000, R"("name":"Yenice","province":"Çanakkale")"),
       Place(1000, 1100, R"("name":"Yenice","province":"Karabük")"),
       Place(1000, 1200, R"("name":"Yenice","province":"Karabük")"),
@@ -168,6 +168,15 @@ TEST_F(CompilerTest, NamesAreLatinOneAndUnique) {
       Place(1000, 1400, R"("name":"Köyceğiz","minor":true)"),
       Place(1000, 1500, R"("name":"Gerede","brand":"Orvel")"),
       Place(1000, 1600, R"("name":"Ağrı")"),
+      // One search key, "cay": the accent and the "+" do not tell these apart.
+      Place(1000, 1700, R"("name":"Çay","province":"Afyonkarahisar")"),
+      Place(1000, 1800, R"("name":"Cay","minor":true,"province":"Bolu")"),
+      // One key even with the province: numbered.
+      Place(1000, 1900, R"("name":"Ümraniye","province":"İstanbul")"),
+      Place(1000, 2000, R"("name":"Umraniye","province":"İstanbul")"),
+      // A capital keeps its name beside a village of that name.
+      Place(1000, 2100, R"("name":"Iğdır","province":"Iğdır","level":0)"),
+      Place(1000, 2200, R"("name":"Iğdır","province":"Kars","level":3)"),
   }));
   Load();
   struct Case {
@@ -176,7 +185,13 @@ TEST_F(CompilerTest, NamesAreLatinOneAndUnique) {
   };
   const Case cases[] = {{1000, "Yenice~Canakkale"}, {1100, "Yenice~Karabuk"}, {1200, "Yenice~Karabuk 2"},
                         {1300, "Sile"},             {1400, "+K\xF6y\x63\x65giz"}, {1500, "Orvel Gerede"},
-                        {1600, "Agri"}};
+                        {1600, "Agri"},
+                        {1700, "\xC7\x61y~Afyonkarahisar"},
+                        {1800, "+Cay~Bolu"},
+                        {1900, "\xDCmraniye~Istanbul"},
+                        {2000, "Umraniye~Istanbul 2"},
+                        {2100, "Igdir"},
+                        {2200, "Igdir~Kars"}};
   std::set<std::string> seen;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,8 +203,8 @@ TEST_F(CompilerTest, NamesAreLatinOneAndUnique) {
     EXPECT_EQ(n, FindPlaceNode(c.name));
     seen.insert(name);
   }
-  EXPECT_EQ(7u, seen.size());
-  EXPECT_EQ(7, PlaceNameCount());
+  EXPECT_EQ(13u, seen.size());
+  EXPECT_EQ(13, PlaceNameCount());
 }
 
 TEST_F(CompilerTest, ParallelRoadsAndLoopsGetNodesOfTheirOwn) {

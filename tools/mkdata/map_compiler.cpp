@@ -691,23 +691,48 @@ void Compiler::AttachPlaces() {
   }
 }
 
+// The primary key of a name: what a typed search compares (case, accents and punctuation gone).
+std::string SearchKey(const std::string& latin1) {
+  std::vector<char> key(FoldedKeyCapacity(latin1.size()));
+  const int32_t end = FoldName(latin1.c_str(), key.data(), key.size());
+  return std::string(key.data(), end > 0 ? static_cast<size_t>(end) : 0);
+}
+
+// A typed name finds the first place whose key begins with it, so places whose names agree but
+// for case, accents, punctuation or the "+" of a minor place could not be told apart: they get "~"
+// and their province, and a number where the province does not tell them apart either. Only a place
+// of a higher map level than all the others of its group (a provincial capital beside villages of
+// its name) keeps its name as it is, so that typing the name finds it.
 void Compiler::NamePlaces() {
-  std::map<std::string, std::vector<size_t>> byName;
-  for (size_t p = 0; p < in_.places.size(); ++p) byName[in_.places[p].name].push_back(p);
+  std::map<std::string, std::vector<size_t>> byKey;
+  for (size_t p = 0; p < in_.places.size(); ++p) byKey[SearchKey(in_.places[p].name)].push_back(p);
   placeNames_.resize(in_.places.size());
-  for (auto& [name, list] : byName) {
+  for (auto& [key, list] : byKey) {
     if (list.size() == 1) {
-      placeNames_[list[0]] = name;
+      placeNames_[list[0]] = in_.places[list[0]].name;
       continue;
+    }
+    int top = 4, atTop = 0;
+    for (size_t p : list) {
+      const int level = in_.places[p].level < 0 ? 4 : in_.places[p].level;
+      if (level < top) {
+        top = level;
+        atTop = 0;
+      }
+      if (level == top) ++atTop;
     }
     std::map<std::string, int> seen;
     for (size_t p : list) {
       const PlaceIn& place = in_.places[p];
+      if (top < 4 && atTop == 1 && place.level == top) {
+        placeNames_[p] = place.name;
+        continue;
+      }
       if (place.province.empty())
         Refuse(place.where, "the name " + Quoted(place.nameUtf8) + " is used " + std::to_string(list.size()) +
                                 " times and this place has no \"province\" to tell it apart");
-      std::string tagged = name + "~" + AsciiTag(place.province);
-      const int n = ++seen[tagged];
+      std::string tagged = place.name + "~" + AsciiTag(place.province);
+      const int n = ++seen[SearchKey(tagged)];
       if (n > 1) tagged += " " + std::to_string(n);
       placeNames_[p] = tagged;
     }
@@ -717,7 +742,7 @@ void Compiler::NamePlaces() {
     if (placeNames_[p].size() > MAX_NAME_BYTES)
       Refuse(in_.places[p].where, "place name is " + std::to_string(placeNames_[p].size()) + " bytes long; at most " +
                                       std::to_string(MAX_NAME_BYTES));
-    if (!unique.insert(placeNames_[p]).second)
+    if (!unique.insert(SearchKey(placeNames_[p])).second)
       Refuse(in_.places[p].where, "the name " + Quoted(in_.places[p].nameUtf8) + " cannot be told apart from another");
   }
 }

@@ -17,7 +17,9 @@
 // two nodes already joined, or one that returns to its own node, gets nodes in its middle so that
 // every node pair has one road and a link's partner is always the right one. A place takes the
 // nearest road node without a name within the attach distance, or becomes a node of its own joined
-// to the nearest node by a class 0 connector. Places of one name get "~" and their province.
+// to the nearest node by a class 0 connector. Places whose names a typed search cannot tell apart
+// (the same letters but for case, accents, punctuation or the "+") get "~" and their province,
+// except one of a higher map level than all the others.
 //
 // Refusals. Input that the files cannot hold is refused with the feature and the reason, and then
 // nothing at all is written.

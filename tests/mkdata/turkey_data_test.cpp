@@ -1,0 +1,236 @@
+// Invariants of the bundled Turkey data set as the build compiled it. The data set is copied to a
+// scratch folder first: releasing the routing part rewrites "params.ra".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "names/name_index.h"
+#include "network/data_directory.h"
+#include "network/part_loader.h"
+#include "network/road_network.h"
+#include "network/route_search.h"
+
+#ifdef TARVIK_DATA_TR
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class TurkeyData : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::filesystem::temp_directory_path() / ("tarvik_tr_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    for (const auto& entry : std::filesystem::directory_iterator(TARVIK_DATA_TR))
+      if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename());
+    SetDataDirectory(dir_.string().c_str());
+    InstallNameIndex();
+    loaded_ = LoadNetwork(31) == 0 && LoadNodeLevels() == 0;
+  }
+  static void TearDownTestSuite() {
+    LoadNetwork(0);
+    ResetNetwork();
+    ResetNameIndex();
+    ResetDataDirectory();
+    std::filesystem::remove_all(dir_);
+  }
+  void SetUp() override { ASSERT_TRUE(loaded_) << "the data set in " << TARVIK_DATA_TR << " did not load"; }
+
+  // Nodes reached from n over drivable links: forward from n (toward) or backward into n.
+  static std::vector<bool> Reach(NodeIndex from, bool forward) {
+    std::vector<bool> seen(roadNetwork.nodeCount, false);
+    std::deque<NodeIndex> queue{from};
+    seen[from] = true;
+    while (!queue.empty()) {
+      const NodeIndex n = queue.front();
+      queue.pop_front();
+      const LinkSpan span = LinkRange(n);
+      for (LinkIndex l = span.first; l < span.end; ++l) {
+        if (!(forward ? LinkForward(l) : LinkBackward(l))) continue;
+        const NodeIndex t = LinkTarget(l);
+        if (!seen[t]) {
+          seen[t] = true;
+          queue.push_back(t);
+        }
+      }
+    }
+    return seen;
+  }
+
+  static double StraightKm(NodeIndex a, NodeIndex b) {
+    const double dx = (double(NodeX(a)) - NodeX(b)) / 10.0, dy = (double(NodeY(a)) - NodeY(b)) / 10.0;
+    return std::sqrt(dx * dx + dy * dy);
+  }
+
+  static std::filesystem::path dir_;
+  static bool loaded_;
+};
+
+std::filesystem::path TurkeyData::dir_;
+bool TurkeyData::loaded_ = false;
+
+TEST_F(TurkeyData, EveryPlaceReachesAnkaraAndBack) {
+  const NodeIndex ankara = FindPlaceNode("Ankara");
+  ASSERT_NE(NONODE, ankara);
+  const std::vector<bool> from = Reach(ankara, true), to = Reach(ankara, false);
+  const int32_t places = PlaceNameCount();
+  ASSERT_GT(places, 1900);
+  int unreachable = 0;
+  for (int32_t k = 0; k < places; ++k) {
+    const char* name = PlaceNameAt(k);
+    ASSERT_NE(nullptr, name);
+    const std::string text = name;
+    const NodeIndex n = FindPlaceNode(text.c_str());
+    ASSERT_NE(NONODE, n) << text;
+    if (!from[n] || !to[n]) {
+      ADD_FAILURE() << text << " is cut off from Ankara";
+      if (++unreachable > 10) return;
+    }
+  }
+}
+
+TEST_F(TurkeyData, PlaceNamesAreUniqueAndNameTheirNodes) {
+  const int32_t places = PlaceNameCount();
+  std::set<std::string> names;
+  std::set<NodeIndex> nodes;
+  for (int32_t k = 0; k < places; ++k) {
+    const std::string name = PlaceNameAt(k);
+    EXPECT_TRUE(names.insert(name).second) << name;
+    const NodeIndex n = FindPlaceNode(name.c_str());
+    ASSERT_NE(NONODE, n) << name;
+    EXPECT_TRUE(nodes.insert(n).second) << name;
+    const char* back = PlaceNameOfNode(n);
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(name, back);
+  }
+}
+
+TEST_F(TurkeyData, NodesAscendInYAndLinksFitTheirField) {
+  for (uint32_t n = 1; n < roadNetwork.nodeCount; ++n)
+    ASSERT_LE(NodeY(static_cast<NodeIndex>(n - 1)), NodeY(static_cast<NodeIndex>(n)));
+  // The stored lengths, before the loader's rule that makes a 0 into a 1.
+  const std::vector<uint8_t> file = ReadFile(dir_ / "qivdata.ra");
+  ASSERT_GE(file.size(), 6u);
+  const uint32_t n = file[0] | (file[1] << 8);
+  const uint32_t l = file[2] | (file[3] << 8) | (file[4] << 16) | (uint32_t(file[5]) << 24);
+  ASSERT_EQ(roadNetwork.nodeCount, n);
+  ASSERT_EQ(roadNetwork.linkCount, l);
+  ASSERT_GE(file.size(), 6 + 4 * size_t(n) + 4 * size_t(l));
+  for (uint32_t k = 0; k < l; ++k) {
+    const size_t at = 6 + 4 * size_t(n) + 4 * size_t(k) + 2;
+    const uint16_t attributes = static_cast<uint16_t>(file[at] | (file[at + 1] << 8));
+    const uint16_t length = (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT;
+    ASSERT_GE(length, 1) << "link " << k;
+    ASSERT_LE(length, 1023) << "link " << k;
+  }
+  for (LinkIndex k = 0; k < roadNetwork.linkCount; ++k) {
+    const LinkIndex r = ReverseLink(k);
+    ASSERT_NE(NOROAD, r) << "link " << k;
+    ASSERT_EQ(k, ReverseLink(r)) << "link " << k;
+    ASSERT_EQ(LinkLength(k), LinkLength(r));
+  }
+}
+
+TEST_F(TurkeyData, TheEightyOneProvincialCapitalsArePresent) {
+  // ISO 8859-1: the Turkish letters outside it written s, g, i, I, S, G.
+  const char* const capitals[] = {
+      "Adana", "Adiyaman", "Afyonkarahisar", "Agri", "Amasya", "Ankara", "Antalya", "Artvin", "Aydin",
+      "Balikesir", "Bilecik", "Bing\xF6l", "Bitlis", "Bolu", "Burdur", "Bursa", "\xC7\x61nakkale",
+      "\xC7\x61nkiri", "\xC7orum", "Denizli", "Diyarbakir", "Edirne", "Elazig", "Erzincan", "Erzurum",
+      "Eskisehir", "Gaziantep", "Giresun", "G\xFCm\xFCshane", "Hakk\xE2ri", "Antakya", "Isparta", "Mersin",
+      "Istanbul", "Izmir", "Kars", "Kastamonu", "Kayseri", "Kirklareli", "Kirsehir", "Izmit", "Konya",
+      "K\xFCtahya", "Malatya", "Manisa", "Kahramanmaras", "Mardin", "Mugla", "Mus", "Nevsehir", "Nigde",
+      "Ordu", "Rize", "Adapazari", "Samsun", "Siirt", "Sinop", "Sivas", "Tekirdag", "Tokat", "Trabzon",
+      "Tunceli", "Sanliurfa", "Usak", "Van", "Yozgat", "Zonguldak", "Aksaray", "Bayburt", "Karaman",
+      "Kirikkale", "Batman", "Sirnak", "Bartin", "Ardahan", "Igdir", "Yalova", "Karab\xFCk", "Kilis",
+      "Osmaniye", "D\xFC\x7a\x63\x65"};
+  ASSERT_EQ(81u, std::size(capitals));
+  for (const char* name : capitals) {
+    const NodeIndex n = FindPlaceNode(name);
+    ASSERT_NE(NONODE, n) << name;
+    const char* found = PlaceNameOfNode(n);
+    ASSERT_NE(nullptr, found) << name;
+    EXPECT_STREQ(name, found);
+  }
+}
+
+TEST_F(TurkeyData, RoutesAreNoShorterThanTheStraightLine) {
+  const char* const cities[] = {"Istanbul", "Ankara", "Izmir", "Antalya", "Trabzon", "Van", "Edirne",
+                                "Gaziantep", "Sinop", "Bozcaada"};
+  for (const char* from : cities) {
+    for (const char* to : cities) {
+      if (from == to) continue;
+      SCOPED_TRACE(std::string(from) + " to " + to);
+      const NodeIndex a = FindPlaceNode(from), b = FindPlaceNode(to);
+      ASSERT_NE(NONODE, a);
+      ASSERT_NE(NONODE, b);
+      RouteLinks route = ComputeRoute(a, b);
+      ASSERT_NE(nullptr, route);
+      uint32_t minutes = 0;
+      uint16_t distance = 0;
+      RouteTotals(a, &minutes, &distance);
+      uint32_t summed = 0;
+      NodeIndex at = a;
+      for (size_t k = 0; route[k] != NOROAD; ++k) {
+        summed += LinkLength(route[k]);
+        at = LinkTarget(route[k]);
+      }
+      FreeRoute(route);
+      EXPECT_EQ(b, at);
+      EXPECT_EQ(summed, distance);
+      const double km = distance / 10.0, straight = StraightKm(a, b);
+      EXPECT_GE(km, straight);
+      EXPECT_LE(km, 2.0 * straight + 30.0);  // no absurd detour either
+      EXPECT_GT(minutes, 0u);
+    }
+  }
+}
+
+TEST_F(TurkeyData, BoundaryLinesLieInTheGridInAscendingOrder) {
+  const std::vector<uint8_t> file = ReadFile(dir_ / "bound.ra");
+  ASSERT_GT(file.size(), 8000u);
+  ASSERT_EQ(0u, file.size() % 8);
+  int previous = -1;
+  for (size_t at = 0; at < file.size(); at += 8) {
+    int16_t v[4];
+    for (int k = 0; k < 4; ++k) v[k] = static_cast<int16_t>(file[at + 2 * k] | (file[at + 2 * k + 1] << 8));
+    for (int16_t c : v) ASSERT_GE(c, 0);
+    ASSERT_LE(v[1], v[3]) << "record " << at / 8;
+    ASSERT_GE(v[3], previous) << "record " << at / 8;
+    previous = v[3];
+  }
+}
+
+TEST_F(TurkeyData, BrandStationsMinorPlacesAndRoadNamesAreThere) {
+  int stations = 0, minor = 0;
+  for (int32_t k = 0; k < PlaceNameCount(); ++k) {
+    const std::string name = PlaceNameAt(k);
+    if (name.rfind("Orvel ", 0) == 0) ++stations;
+    if (name[0] == '+') ++minor;
+  }
+  EXPECT_GE(stations, 24);
+  EXPECT_GE(minor, 100);
+  std::set<std::string> roads;
+  for (LinkIndex l = 0; l < roadNetwork.linkCount; ++l) {
+    const char* name = RoadNameOf(l);
+    if (name) roads.insert(name);
+  }
+  for (const char* name : {"E80;D100", "O-4(TEM)", "D750", "E90;D400", "O-3(TEM)"})
+    EXPECT_TRUE(roads.count(name)) << name;
+}
+
+}  // namespace
+
+#endif  // TARVIK_DATA_TR
