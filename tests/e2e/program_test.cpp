@@ -196,9 +196,11 @@ TEST_F(Program, KeysFromStandardInput) {
 
 TEST_F(Program, WindowUnderXvfbShowsTheSameScreen) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  const std::string keys = "--keys={Enter}bur{Down}{shot %s}x";
   auto script = [&](const std::string& shot) { return "--keys={Enter}bur{Down}{shot " + shot + "}x"; };
-  const std::string command = "xvfb-run -a -s '-screen 0 1400x1000x24' " + Quote(BinDir() + "/tarvik") +
+  // The system's display libraries keep a few blocks to the end (libdbus); the leak check of the
+  // sanitizer build is left to the headless runs.
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy xvfb-run -a -s "
+                              "'-screen 0 1400x1000x24' " + Quote(BinDir() + "/tarvik") +
                               " --display=window " + Quote(script(Shot("window"))) + " " + Quote(*dataDir_) +
                               " >/dev/null 2>" + Quote(shots_ + "/window.err");
   const int raw = std::system(command.c_str());
@@ -210,12 +212,16 @@ TEST_F(Program, WindowUnderXvfbShowsTheSameScreen) {
     FAIL() << "no screenshot from the window run: " << why;
   }
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  {
+    std::ifstream err(shots_ + "/window.err");
+    std::string notice((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(notice.find("headless"), std::string::npos) << "the window did not open: " << notice;
+  }
   const ProgramRun headless = Tarvik({"--display=headless", script(Shot("headless")), *dataDir_});
   EXPECT_EQ(headless.status, 0);
   const Picture w = Load(Shot("window")), h = Load(Shot("headless"));
   ASSERT_EQ(w.w, h.w);
   EXPECT_TRUE(w.SameArea(h, 0, 0, w.w - 1, w.h - 1));
-  (void)keys;
 }
 
 }  // namespace
