@@ -21,6 +21,7 @@
 #include "network/route_search.h"
 #include "platform/graphics.h"
 #include "platform/platform_main.h"
+#include "presentation/result_screen.h"
 
 QueryState queryState;
 
@@ -98,11 +99,7 @@ int StartUp(int argc, char** argv) {
 }
 
 int PresentRoute(uint16_t fromNode, uint16_t toNode, uint32_t* route) {
-  // Until the result screen takes the route over, it is released at once.
-  (void)fromNode;
-  (void)toNode;
-  FreeRoute(route);
-  return 0;
+  return ShowRouteResult(fromNode, toNode, route);
 }
 
 namespace {
