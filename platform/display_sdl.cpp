@@ -71,7 +71,7 @@ class SdlBackend final : public DisplayBackend {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();  // the window backend is SDL's only user
   }
 
   bool Open(std::string* error) {
@@ -81,8 +81,9 @@ class SdlBackend final : public DisplayBackend {
     window_ = SDL_CreateWindow("Tarvik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                w * scale_, h * scale_, 0);
     if (!window_) return Fail(error);
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // A 16-colour picture scaled by a whole factor needs no graphics hardware; the software
+    // renderer also keeps the GL drivers out of the process.
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return Fail(error);
     SDL_StartTextInput();
     return true;

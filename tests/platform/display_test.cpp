@@ -212,7 +212,10 @@ TEST_F(DisplayTest, WindowUnderXvfbShowsWhatHeadlessShows) {
   const pid_t xvfb = StartXvfb(&display);
   if (xvfb < 0) GTEST_SKIP() << "Xvfb cannot start here (package xvfb); the window backend is not tested";
   std::string err;
-  const std::string env = "env DISPLAY=:" + std::to_string(display) + " SDL_AUDIODRIVER=dummy";
+  // SDL loads the X11 and D-Bus libraries at run time, and they keep some memory to the end of the
+  // process; leak checking (in the sanitizer build) is left to the headless runs.
+  const std::string env = "env DISPLAY=:" + std::to_string(display) +
+                          " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"";
   const int rc = Demo("--display=window --scale=1 '--keys=Ankara{Enter}{F3}{shot w1.png}{Up}' --screenshot=w2.png",
                       &err, "", env);
   ::kill(xvfb, SIGTERM);
