@@ -54,7 +54,7 @@ int DemoMain(int argc, char** argv) {
     FontInfo fi;
     GetFontInfo(&fi);
     char line[96];
-    std::snprintf(line, sizeof line, "%d px: Ankara - Istanbul 451 km \x80\x87\x81\x94\x99\x9a", fi.pixHeight);
+    std::snprintf(line, sizeof line, "%d: Ankara 451 km \x80\x87\x81\x94\x99\x9a", fi.pixHeight);
     Text(12, y, 0, line);
     y += fi.pixHeight + 2;
   }
@@ -68,18 +68,18 @@ int DemoMain(int argc, char** argv) {
   DrawRectangle(GFX_OUTLINE, 520, 30, 610, 60);
   SetLineStyle(0xFFFF);
   SetColor(3);
-  DrawRectangle(GFX_FILL, 430, 90, 610, 140);
+  DrawRectangle(GFX_FILL, 455, 90, 615, 140);
   for (int n = 2; n >= 1; --n) {
     SetColor(8);
-    MoveTo(static_cast<int16_t>(430 - n), static_cast<int16_t>(140 + n));
-    LineTo(static_cast<int16_t>(430 - n), static_cast<int16_t>(90 - n));
-    LineTo(static_cast<int16_t>(610 + n), static_cast<int16_t>(90 - n));
+    MoveTo(static_cast<int16_t>(455 - n), static_cast<int16_t>(140 + n));
+    LineTo(static_cast<int16_t>(455 - n), static_cast<int16_t>(90 - n));
+    LineTo(static_cast<int16_t>(615 + n), static_cast<int16_t>(90 - n));
     SetColor(15);
-    LineTo(static_cast<int16_t>(610 + n), static_cast<int16_t>(140 + n));
-    LineTo(static_cast<int16_t>(430 - n), static_cast<int16_t>(140 + n));
+    LineTo(static_cast<int16_t>(615 + n), static_cast<int16_t>(140 + n));
+    LineTo(static_cast<int16_t>(455 - n), static_cast<int16_t>(140 + n));
   }
   SetFont("t'helv'h12b");
-  Text(440, 108, 14, "sunken box, h12");
+  Text(465, 108, 14, "sunken box, h12");
 
   // Lines: a fan in the line styles of the map, clipped to a window.
   SetClipRect(20, 300, 300, 460);
