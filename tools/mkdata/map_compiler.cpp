@@ -733,7 +733,11 @@ void Compiler::NamePlaces() {
                                 " times and this place has no \"province\" to tell it apart");
       std::string tagged = place.name + "~" + AsciiTag(place.province);
       const int n = ++seen[SearchKey(tagged)];
-      if (n > 1) tagged += " " + std::to_string(n);
+      if (n > 1) {
+        char number[16];
+        std::snprintf(number, sizeof number, " %d", n);
+        tagged += number;
+      }
       placeNames_[p] = tagged;
     }
   }

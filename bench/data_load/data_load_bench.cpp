@@ -1,0 +1,122 @@
+// The Turkey data set: compiling its sources with the map compiler against parsing the same
+// GeoJSON alone (the compiler's floor), and loading it with LoadNetwork (all five parts) against
+// reading the same files' bytes into memory.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "names/name_index.h"
+#include "network/data_directory.h"
+#include "network/part_loader.h"
+#include "tools/mkdata/map_compiler.h"
+
+namespace {
+
+const std::string SRC = TARVIK_TR_SOURCES;
+
+MapCompilerOptions TurkeyOptions(const std::string& out) {
+  MapCompilerOptions o;
+  o.settings = SRC + "/settings.json";
+  o.inputs = {SRC + "/places.geojson", SRC + "/roads.geojson", SRC + "/boundaries.geojson"};
+  o.outputDir = out;
+  return o;
+}
+
+std::string Scratch(const char* what) {
+  return (std::filesystem::temp_directory_path() / (std::string("tarvik_bench_") + what + "_" +
+                                                    std::to_string(::getpid()))).string();
+}
+
+void BM_CompileTurkey(benchmark::State& state) {
+  const std::string out = Scratch("compile");
+  MapCompilerSummary summary;
+  std::string error;
+  for (auto _ : state) {
+    if (RunMapCompiler(TurkeyOptions(out), &summary, &error) != 0) state.SkipWithError(error.c_str());
+  }
+  uintmax_t bytes = 0;
+  for (const auto& e : std::filesystem::directory_iterator(out)) bytes += e.file_size();
+  state.counters["nodes"] = summary.nodes;
+  state.counters["links"] = summary.links;
+  state.counters["bytes_on_disk"] = static_cast<double>(bytes);
+  std::filesystem::remove_all(out);
+}
+BENCHMARK(BM_CompileTurkey)->Unit(benchmark::kMillisecond);
+
+void BM_ParseTurkeyGeoJson(benchmark::State& state) {
+  for (auto _ : state) {
+    size_t features = 0;
+    for (const std::string& path : TurkeyOptions("").inputs) {
+      std::ifstream in(path, std::ios::binary);
+      nlohmann::json j = nlohmann::json::parse(in);
+      features += j["features"].size();
+    }
+    benchmark::DoNotOptimize(features);
+  }
+}
+BENCHMARK(BM_ParseTurkeyGeoJson)->Unit(benchmark::kMillisecond);
+
+class TurkeyDir {
+ public:
+  TurkeyDir() : dir_(Scratch("load")) {
+    std::string error;
+    ok_ = RunMapCompiler(TurkeyOptions(dir_), nullptr, &error) == 0;
+  }
+  ~TurkeyDir() { std::filesystem::remove_all(dir_); }
+  const std::string& Path() const { return dir_; }
+  bool Ok() const { return ok_; }
+
+ private:
+  std::string dir_;
+  bool ok_ = false;
+};
+
+void BM_LoadTurkeyNetwork(benchmark::State& state) {
+  TurkeyDir data;
+  if (!data.Ok()) {
+    state.SkipWithError("compile failed");
+    return;
+  }
+  SetDataDirectory(data.Path().c_str());
+  InstallNameIndex();
+  for (auto _ : state) {
+    if (LoadNetwork(31) != 0) state.SkipWithError("load failed");
+    state.PauseTiming();
+    LoadNetwork(0);
+    state.ResumeTiming();
+  }
+  ResetNetwork();
+  ResetNameIndex();
+  ResetDataDirectory();
+}
+BENCHMARK(BM_LoadTurkeyNetwork)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadTurkeyFiles(benchmark::State& state) {
+  TurkeyDir data;
+  std::vector<std::string> files;
+  for (const char* f : {"qivdata.ra", "minmax.ra", "unicorn.ra", "params.ra", "ndname.ra", "ndind.ra", "rdname.ra",
+                        "rdind.ra"})
+    files.push_back(data.Path() + "/" + f);
+  std::vector<char> buffer(1 << 20);
+  for (auto _ : state) {
+    size_t total = 0;
+    for (const std::string& f : files) {
+      FILE* in = std::fopen(f.c_str(), "rb");
+      if (!in) continue;
+      total += std::fread(buffer.data(), 1, buffer.size(), in);
+      std::fclose(in);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_ReadTurkeyFiles)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
