@@ -1,0 +1,118 @@
+// Fuzz target: the part loader over a whole data directory image ("qivdata.ra", "minmax.ra",
+// "unicorn.ra", "params.ra", "nlevels.ra" in one container input, see fuzz/common/fuzz_files.h).
+// A loaded network is walked link by link and searched, so that anything the loader lets through
+// must be safe for the model and the route search. Releasing must give back every table.
+#include <cstddef>
+#include <cstdint>
+
+#include "control/report.h"
+#include "fuzz/common/fuzz_files.h"
+#include "network/alternatives.h"
+#include "network/data_directory.h"
+#include "network/part_loader.h"
+#include "network/road_network.h"
+#include "network/route_search.h"
+#include "platform/table_alloc.h"
+
+namespace {
+
+const std::vector<const char*> FILES = {NETWORK_FILE, BOUNDS_FILE, LENGTH_UNIT_FILE, PARAMS_FILE, "nlevels.ra"};
+
+void Quiet(int, const char*) {}
+
+// What a loaded links part promises: ranges that tile 0..L in node order, targets that are nodes,
+// no zero length.
+void CheckLinks() {
+  const uint16_t n = roadNetwork.nodeCount;
+  const uint32_t l = roadNetwork.linkCount;
+  LinkIndex expected = 0;
+  for (uint32_t node = 0; node < n; ++node) {
+    LinkSpan span = LinkRange(static_cast<NodeIndex>(node));
+    FUZZ_CHECK(span.first == expected && span.first <= span.end && span.end <= l);
+    for (LinkIndex k = span.first; k < span.end; ++k) {
+      FUZZ_CHECK(LinkTarget(k) < n);
+      FUZZ_CHECK(LinkLength(k) >= 1);
+      LinkIndex back = ReverseLink(k);
+      FUZZ_CHECK(back == NOROAD || back < l);
+    }
+    expected = span.end;
+  }
+  FUZZ_CHECK(expected == l);
+}
+
+void Search(NodeIndex a, NodeIndex b) {
+  RouteLinks route = ComputeRoute(a, b);
+  if (!route) return;
+  uint32_t minutes = 0;
+  uint16_t distance = 0;
+  RouteTotals(a, &minutes, &distance);
+  uint32_t count = 0;
+  while (route[count] != NOROAD) {
+    FUZZ_CHECK(route[count] < roadNetwork.linkCount);
+    ++count;
+    FUZZ_CHECK(count <= roadNetwork.linkCount);
+  }
+  uint16_t m = 0, d = 0, sm = 0, sd = 0;
+  for (int k = 0; k < 2; ++k) {
+    LinkIndex* alt = ComputeAlternative(a, b, 50, &m, &d, &sm, &sd);
+    if (!alt) break;
+    for (uint32_t i = 0; alt[i] != NOROAD; ++i) FUZZ_CHECK(alt[i] < roadNetwork.linkCount && i < roadNetwork.linkCount);
+  }
+  ClearAlternatives();
+  FreeRoute(route);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool once = [] {
+    SetAlertHandler(Quiet);
+    return true;
+  }();
+  (void)once;
+  fuzzfiles::WriteContainer(data, size, FILES);
+  ResetNetwork();
+  SetDataDirectory(fuzzfiles::ScratchDir().c_str());
+  const long live = TableLiveCount();
+
+  // The byte before the first marker chooses the order in which the parts are asked for.
+  const uint8_t order = size > 0 && data[0] != '\n' ? data[0] : 0;
+  int r;
+  switch (order % 3) {
+    case 1:  // nodes first, then the rest
+      if (LoadNetwork(NET_NODES) == -1) FUZZ_CHECK(loadedParts == 0);
+      r = LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES);
+      break;
+    case 2:  // routing alone (its node count from the file), then the rest
+      if (LoadNetwork(NET_ROUTING) == -1) FUZZ_CHECK(loadedParts == 0);
+      r = LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES);
+      break;
+    default:
+      r = LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES);
+      break;
+  }
+  FUZZ_CHECK((loadedParts & ~(NET_LINKS | NET_ROUTING | NET_NODES)) == 0);
+  FUZZ_CHECK(r != -1 || NetworkPartsLoaded(NET_LINKS | NET_ROUTING | NET_NODES) == -1);
+  LoadNodeLevels();
+  if (r != -1) {
+    FUZZ_CHECK(NetworkPartsLoaded(NET_LINKS | NET_ROUTING | NET_NODES) == 0);
+    CheckLinks();
+    const uint16_t n = roadNetwork.nodeCount;
+    for (uint32_t node = 0; node < n; ++node) {
+      FUZZ_CHECK(NodeLevel(static_cast<NodeIndex>(node)) <= 3);
+      (void)NodeX(static_cast<NodeIndex>(node));
+    }
+    for (uint16_t c = 0; c < 16; ++c) FUZZ_CHECK(ClassSpeed(c) >= 1 && ClassSpeed(c) <= 255);
+    if (n >= 2) {
+      Search(0, static_cast<NodeIndex>(n - 1));
+      Search(static_cast<NodeIndex>(n - 1), 0);
+      Search(static_cast<NodeIndex>(n / 2), 0);
+    }
+  }
+  // Releasing writes "params.ra" back when the routing part is held.
+  LoadNetwork(0);
+  FUZZ_CHECK(loadedParts == 0);
+  ResetNetwork();
+  FUZZ_CHECK(TableLiveCount() == live);
+  return 0;
+}
