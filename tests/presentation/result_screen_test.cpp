@@ -131,7 +131,7 @@ TEST_F(ResultScreenTest, ARouteWithoutAlternativeKeepsTheMainRoute) {
   // the second does nothing.
   std::string keys = "{F4}{shot " + Shot("refused_wait.png") + "}{Enter}{F4}{F8}" +
                      Typed("only.txt") + "{Enter}{Esc}";
-  Run("Ankara", "G\xF6lba\xFE\xFD", keys);
+  Run("Ankara", "G\xF6lbasi", keys);
   std::string only = Written("only.txt");
   EXPECT_NE(only.find("\r\nAsil Guzergah.\r\n"), std::string::npos);
   EXPECT_EQ(only.find("Diger"), std::string::npos);

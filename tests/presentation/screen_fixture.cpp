@@ -45,7 +45,7 @@ const Town TOWNS[] = {
     {"Kizilcahamam", 6400, 6200}, {"+Kazan", 6700, 5700},      {"Orvel Kizilay", 6900, 5300},
     {"Ankara", 7000, 5000},       {"Bursa", 1800, 6400},       {"Bilecik", 3200, 6300},
     {"Eskisehir", 4200, 5400},    {"Polatli", 5700, 5000},     {"Yenice~Bilecik", 2600, 7000},
-    {"G\xF6lba\xFE\xFD", 7400, 4700}, {"Camlidere", 6600, 6500},
+    {"G\xF6lbasi", 7400, 4700}, {"Camlidere", 6600, 6500},  {"Adakale", 7700, 8500},
 };
 
 struct Corridor {
@@ -62,7 +62,7 @@ const Corridor CORRIDORS[] = {
     {"D575", 3, {"Bursa", "Bilecik"}},
     {"D130", 2, {"Bursa", "Izmit"}},
     {"D140", 3, {"Sakarya", "Bilecik"}},
-    {"D750", 2, {"Ankara", "G\xF6lba\xFE\xFD"}},
+    {"D750", 2, {"Ankara", "G\xF6lbasi"}},
     {"", 4, {"Bolu", "Eskisehir"}},
     {"D765", 1, {"Gerede", "Camlidere", "Ankara"}},
 };

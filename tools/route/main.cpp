@@ -1,22 +1,44 @@
 // tarvik-route: answers one route query on a data directory from the command line.
 //
-//   tarvik-route --nodes DATADIR A B
+//   tarvik-route [options] DATADIR FROM TO
 //
-// loads the network, computes the route from node A to node B and prints one line per link of the
-// route (link number, target node, class, length), then the route's minutes and its distance in
-// tenths of a kilometre. Exit status: 0 with a route, 1 when there is none or a node is out of
-// range, 2 for a usage error, 3 when the data cannot be read. A query tool never writes into the
-// data directory: the routing parameters are not written back.
-#include <cerrno>
+// runs the same search and route description as the program and prints the listing that the
+// result screen's F8 writes to "route.txt" (the same code writes both). FROM and TO are place names
+// in UTF-8, converted as the keyboard converts typed text (ISO 8859-1, Turkish letters outside it
+// transliterated); the listing is printed with its names in UTF-8, or with --raw byte for byte as
+// the listing file holds them.
+//
+//   --long          minor places too (the long description, F3)
+//   --miles         distances in miles (the /D switch)
+//   --roads         road changes instead of places (the /R switch)
+//   --alternatives  the alternatives that F4 would find, accepted by the same test, as further
+//                   listings (the main route's listing then ends with the summary of all of them)
+//   --nodes         FROM and TO are node numbers
+//   --links         instead of the listing: a line with the two places' names separated by a tab,
+//                   a line per link of the route (link number, target node, class, length), and
+//                   the route's minutes and its distance in tenths of a kilometre
+//   --raw           names as the data holds them (ISO 8859-1), no conversion
+//
+// Exit status: 0 with a route; 1 when a place is unknown or the destination cannot be reached (the
+// message on standard error); 2 for a usage error; 3 when the data cannot be read. A query tool
+// never writes into the data directory: the routing parameters are not written back.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "control/messages.h"
+#include "control/startup_options.h"
+#include "names/name_index.h"
+#include "network/alternatives.h"
 #include "network/data_directory.h"
 #include "network/part_loader.h"
 #include "network/route_search.h"
+#include "platform/keyboard.h"
+#include "platform/table_alloc.h"
+#include "presentation/calc.h"
+#include "presentation/rep.h"
+#include "presentation/result_screen.h"
 
 namespace {
 
@@ -26,17 +48,35 @@ constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_NO_DATA = 3;
 
 const char* const USAGE =
-    "usage: tarvik-route --nodes DATADIR A B\n"
-    "  A, B: node numbers; prints each link of the route from A to B (link, target, class,\n"
-    "  length), then the route's minutes and its distance in tenths of a kilometre.\n";
+    "usage: tarvik-route [--long] [--miles] [--roads] [--alternatives] [--nodes] [--links] [--raw]\n"
+    "                    DATADIR FROM TO\n"
+    "  prints the route listing from FROM to TO (place names, or node numbers with --nodes);\n"
+    "  --links prints the names, the route's links (link, target, class, length) and its totals.\n";
 
-// Everything the command line says. The by-name form and the listing options add their fields
-// and cases in ParseArguments.
+// Everything the command line says.
 struct RouteOptions {
-  bool nodes = false;          // FROM and TO are node numbers
+  bool longDescription = false;
+  bool miles = false;
+  bool roads = false;
+  bool alternatives = false;
+  bool nodes = false;   // FROM and TO are node numbers
+  bool links = false;   // the links form instead of the listing
+  bool raw = false;     // no conversion of the names to UTF-8
   std::string dataDirectory;
   std::string from;
   std::string to;
+};
+
+struct Flag {
+  const char* name;
+  bool RouteOptions::*field;
+};
+
+const Flag FLAGS[] = {
+    {"--long", &RouteOptions::longDescription}, {"--miles", &RouteOptions::miles},
+    {"--roads", &RouteOptions::roads},          {"--alternatives", &RouteOptions::alternatives},
+    {"--nodes", &RouteOptions::nodes},          {"--links", &RouteOptions::links},
+    {"--raw", &RouteOptions::raw},
 };
 
 // Fills options from the arguments; false (with the reason in *error) for a usage error.
@@ -45,11 +85,16 @@ bool ParseArguments(int argc, char** argv, RouteOptions* options, std::string* e
   int count = 0;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (std::strcmp(arg, "--nodes") == 0) {
-      options->nodes = true;
-    } else if (arg[0] == '-' && arg[1] == '-') {
-      *error = std::string("unknown option ") + arg;
-      return false;
+    if (arg[0] == '-' && arg[1] == '-') {
+      const Flag* flag = nullptr;
+      for (const Flag& f : FLAGS) {
+        if (std::strcmp(arg, f.name) == 0) flag = &f;
+      }
+      if (flag == nullptr) {
+        *error = std::string("unknown option ") + arg;
+        return false;
+      }
+      options->*(flag->field) = true;
     } else if (count < 3) {
       positional[count++] = arg;
     } else {
@@ -57,12 +102,8 @@ bool ParseArguments(int argc, char** argv, RouteOptions* options, std::string* e
       return false;
     }
   }
-  if (!options->nodes) {
-    *error = "only the --nodes form is available";
-    return false;
-  }
   if (count != 3) {
-    *error = "DATADIR, A and B are needed";
+    *error = "DATADIR, FROM and TO are needed";
     return false;
   }
   options->dataDirectory = positional[0];
@@ -71,55 +112,188 @@ bool ParseArguments(int argc, char** argv, RouteOptions* options, std::string* e
   return true;
 }
 
-// A node number: decimal digits only, at most 65535 (NONODE stands for no node).
-bool ParseNode(const std::string& text, unsigned long* node) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  *node = std::strtoul(text.c_str(), nullptr, 10);
-  return *node < NONODE;
+// A node number: decimal digits only, at most 65534 (65535 stands for no node).
+bool ParseNode(const std::string& text, NodeIndex* node) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
+  if (value >= NONODE) return false;
+  *node = static_cast<NodeIndex>(value);
+  return true;
 }
 
-int RunNodeQuery(const RouteOptions& options) {
-  unsigned long from = 0, to = 0;
-  if (!ParseNode(options.from, &from) || !ParseNode(options.to, &to)) {
+// UTF-8 text to the ISO 8859-1 bytes the keyboard would have typed; false when a character cannot
+// be typed or the text is not UTF-8.
+bool TypedText(const std::string& utf8, std::string* typed) {
+  typed->clear();
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    uint32_t codepoint;
+    size_t extra;
+    if (c < 0x80) {
+      codepoint = c, extra = 0;
+    } else if ((c & 0xE0) == 0xC0) {
+      codepoint = c & 0x1F, extra = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+      codepoint = c & 0x0F, extra = 2;
+    } else if ((c & 0xF8) == 0xF0) {
+      codepoint = c & 0x07, extra = 3;
+    } else {
+      return false;
+    }
+    for (size_t k = 1; k <= extra; ++k) {
+      if (i + k >= utf8.size()) return false;
+      unsigned char next = static_cast<unsigned char>(utf8[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      codepoint = (codepoint << 6) | (next & 0x3F);
+    }
+    i += extra + 1;
+    int code = TypedCharacterCode(codepoint);
+    if (code < 0x20 || code > 0xFF) return false;
+    typed->push_back(static_cast<char>(code));
+  }
+  return true;
+}
+
+// ISO 8859-1 bytes as UTF-8 (or unchanged with raw).
+std::string Shown(const std::string& latin1, bool raw) {
+  if (raw) return latin1;
+  std::string out;
+  for (unsigned char c : latin1) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+void Release() {
+  ClearAlternatives();
+  LoadNetwork(0);
+}
+
+// The place of a typed name, or NONODE with the message on standard error.
+NodeIndex FindPlace(const std::string& utf8) {
+  std::string typed;
+  NodeIndex node = NONODE;
+  if (TypedText(utf8, &typed)) node = FindPlaceNode(typed.c_str());
+  if (node == NONODE) std::fprintf(stderr, "tarvik-route: unknown place '%s'\n", utf8.c_str());
+  return node;
+}
+
+std::string PlaceName(NodeIndex node) {
+  const char* name = PlaceNameOfNode(node);
+  return name != nullptr ? name : "";
+}
+
+int RunQuery(const RouteOptions& options) {
+  NodeIndex start = NONODE;
+  NodeIndex dest = NONODE;
+  if (options.nodes && (!ParseNode(options.from, &start) || !ParseNode(options.to, &dest))) {
     std::fprintf(stderr, "tarvik-route: a node is a number 0..65534\n%s", USAGE);
     return EXIT_USAGE;
   }
   SetDataDirectory(options.dataDirectory.c_str());
+  InstallNameIndex();
   if (LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES) == -1) {
     std::fprintf(stderr, MESSAGES[MSG_NO_NETWORK], DataDirectory());
     std::fputc('\n', stderr);
-    LoadNetwork(0);
+    Release();
     return EXIT_NO_DATA;
   }
-  const unsigned long count = roadNetwork.nodeCount;
-  if (from >= count || to >= count) {
-    std::fprintf(stderr, "tarvik-route: node %lu is not in the network (it has %lu nodes)\n",
-                 from >= count ? from : to, count);
-    LoadNetwork(0);
-    return EXIT_NO_ROUTE;
+  // The names: needed to find places by name; a network without them still answers by node.
+  bool haveNames = LoadNetwork(NET_ALL_PARTS) != -1;
+  if (!haveNames && !options.nodes) {
+    std::fprintf(stderr, MESSAGES[MSG_NO_NETWORK], DataDirectory());
+    std::fputc('\n', stderr);
+    Release();
+    return EXIT_NO_DATA;
   }
-  NodeIndex start = static_cast<NodeIndex>(from), dest = static_cast<NodeIndex>(to);
-  if (start == dest) {
-    // The route from a node to itself has no links.
-    std::printf("0 0\n");
-    LoadNetwork(0);
-    return EXIT_ROUTE;
+  if (options.nodes) {
+    const unsigned long count = roadNetwork.nodeCount;
+    if (start >= count || dest >= count) {
+      std::fprintf(stderr, "tarvik-route: node %u is not in the network (it has %lu nodes)\n",
+                   start >= count ? start : dest, count);
+      Release();
+      return EXIT_NO_ROUTE;
+    }
+  } else {
+    start = FindPlace(options.from);
+    dest = start == NONODE ? NONODE : FindPlace(options.to);
+    if (start == NONODE || dest == NONODE) {
+      Release();
+      return EXIT_NO_ROUTE;
+    }
   }
-  RouteLinks route = ComputeRoute(start, dest);  // reports why there is none on standard error
-  if (!route) {
-    LoadNetwork(0);
-    return EXIT_NO_ROUTE;
-  }
-  for (size_t i = 0; route[i] != NOROAD; ++i)
-    std::printf("%lu %u %u %u\n", static_cast<unsigned long>(route[i]), LinkTarget(route[i]), LinkClass(route[i]),
-                LinkLength(route[i]));
+
+  startupOptions.distanceFactor = options.miles ? MILES_FACTOR : 1.0f;
+  startupOptions.roadColumnOff = options.roads ? 1 : 0;
+
+  RouteResult result;
+  std::memset(&result, 0, sizeof result);
+  result.start = start;
+  result.destination = dest;
+  result.slotLimit = ROUTE_SLOT_COUNT;
   uint32_t minutes = 0;
   uint16_t distance = 0;
-  RouteTotals(start, &minutes, &distance);
-  std::printf("%lu %u\n", static_cast<unsigned long>(minutes), distance);
-  FreeRoute(route);
-  LoadNetwork(0);
-  return std::fflush(stdout) == 0 ? EXIT_ROUTE : EXIT_NO_DATA;
+  if (start == dest) {
+    // The route from a place to itself has no links.
+    result.slots[0].links = static_cast<LinkIndex*>(TableAlloc(sizeof(LinkIndex)));
+    if (result.slots[0].links == nullptr) {
+      Release();
+      return EXIT_NO_DATA;
+    }
+    result.slots[0].links[0] = NOROAD;
+  } else {
+    result.slots[0].links = ComputeRoute(start, dest);  // says why there is none on standard error
+    if (result.slots[0].links == nullptr) {
+      Release();
+      return EXIT_NO_ROUTE;
+    }
+    RouteTotals(start, &minutes, &distance);
+  }
+  result.slots[0].time = static_cast<uint16_t>(minutes * 10);
+  result.slots[0].distance = distance;
+
+  std::string out;
+  if (options.links) {
+    out = Shown(PlaceName(start) + "\t" + PlaceName(dest), options.raw) + "\n";
+    const LinkIndex* route = result.slots[0].links;
+    for (size_t i = 0; route[i] != NOROAD; ++i) {
+      char line[64];
+      std::snprintf(line, sizeof line, "%lu %u %u %u\n", static_cast<unsigned long>(route[i]),
+                    LinkTarget(route[i]), LinkClass(route[i]), LinkLength(route[i]));
+      out += line;
+    }
+    out += std::to_string(minutes) + " " + std::to_string(distance) + "\n";
+  } else {
+    // The routes the result screen would offer, one F4 after the other.
+    int found = 1;
+    if (options.alternatives && start != dest) {
+      for (int n = 1; n < ROUTE_SLOT_COUNT; ++n) {
+        FindAlternative(&result, n);
+        if (result.slots[n].links == nullptr) break;
+        found = n + 1;
+      }
+    }
+    std::string listing;
+    for (int k = 0; k < found; ++k) {
+      stopTable.cumulative = 0;
+      uint16_t count = BuildStops(start, dest, result.slots[k].links, options.longDescription);
+      WriteRouteListing(StringSink(&listing), &result, k, &stopTable, count);
+    }
+    out = Shown(listing, options.raw);
+  }
+
+  FreeRoute(result.slots[0].links);
+  for (int k = 1; k < ROUTE_SLOT_COUNT; ++k) TableFree(result.slots[k].links);
+  Release();
+  bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+  return written && std::fflush(stdout) == 0 ? EXIT_ROUTE : EXIT_NO_DATA;
 }
 
 }  // namespace
@@ -132,5 +306,5 @@ int main(int argc, char** argv) {
     return EXIT_USAGE;
   }
   paramsWriteBack = false;
-  return RunNodeQuery(options);
+  return RunQuery(options);
 }
