@@ -6,7 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -32,6 +37,78 @@ bool FindCaseless(const std::string& dir, const std::string& name, std::string& 
   }
   ::closedir(d);
   return ok;
+}
+
+// The read cache behind DosReadAt, in the manner of a DOS disk cache: files opened for reading only
+// keep the 4 KB pages that positioned reads have fetched, until they are closed. Tables that are
+// read block by block at random places (the name tables) then cost one system call per page, not
+// one per block. Files that can be written are never cached, so nothing stale is ever returned.
+constexpr size_t CACHE_PAGE = 4096;
+constexpr size_t CACHE_MAX_PAGES = 4096;  // 16 MB over all open files; beyond it reads go direct
+
+struct CachedPage {
+  char* bytes = nullptr;
+  size_t valid = 0;  // bytes of the page that the file holds (less at its end)
+};
+struct FileCache {
+  std::vector<CachedPage> pages;  // by page number; bytes == nullptr: not fetched yet
+};
+std::unordered_map<FILE*, FileCache>* readCaches = nullptr;
+size_t cachedPages = 0;
+
+// Reads with pread until done, the end of the file or an error.
+size_t PositionedRead(FILE* file, off_t offset, char* buffer, size_t bytes) {
+  size_t done = 0;
+  while (done < bytes) {
+    ssize_t got = ::pread(::fileno(file), buffer + done, bytes - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+void DropCache(FILE* file) {
+  if (!readCaches) return;
+  auto it = readCaches->find(file);
+  if (it == readCaches->end()) return;
+  for (CachedPage& p : it->second.pages) {
+    if (p.bytes) --cachedPages;
+    std::free(p.bytes);
+  }
+  readCaches->erase(it);
+}
+
+// The page `index` of a cached file, fetched on first use; null when the file is not cached or the
+// page cannot be had (the caller then reads directly).
+const CachedPage* CachePage(FILE* file, size_t index) {
+  if (!readCaches) return nullptr;
+  auto it = readCaches->find(file);
+  if (it == readCaches->end()) return nullptr;
+  std::vector<CachedPage>& pages = it->second.pages;
+  try {
+    if (index >= pages.size()) pages.resize(index + 1);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  CachedPage& page = pages[index];
+  if (page.bytes) return &page;
+  if (cachedPages >= CACHE_MAX_PAGES) return nullptr;
+  char* bytes = static_cast<char*>(std::malloc(CACHE_PAGE));
+  if (!bytes) return nullptr;
+  page.valid = PositionedRead(file, static_cast<off_t>(index * CACHE_PAGE), bytes, CACHE_PAGE);
+  page.bytes = bytes;
+  ++cachedPages;
+  return &page;
+}
+
+void StartCache(FILE* file, const char* mode) {
+  if (std::strchr(mode, 'r') == nullptr || std::strpbrk(mode, "+wa") != nullptr) return;
+  try {
+    if (!readCaches) readCaches = new std::unordered_map<FILE*, FileCache>();
+    (*readCaches)[file];
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 // True when the injected fault for the call numbered `count` (1-based) of one kind is due.
@@ -93,7 +170,9 @@ FILE* DosOpen(const char* dosPath, const char* mode) {
   if (!dosPath || !mode) return nullptr;
   std::string host = DosResolvePath(dosPath);
   if (host.empty()) return nullptr;
-  return std::fopen(host.c_str(), mode);
+  FILE* file = std::fopen(host.c_str(), mode);
+  if (file) StartCache(file, mode);
+  return file;
 }
 
 size_t DosRead(void* buffer, size_t size, size_t count, FILE* file) {
@@ -116,13 +195,18 @@ size_t DosReadAt(FILE* file, long offset, void* buffer, size_t bytes) {
   if (!file || offset < 0) return 0;
   if (Due(faults.failReadAt, faults.reads)) return 0;
   if (Due(faults.shortReadAt, faults.reads)) bytes /= 2;
+  char* out = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < bytes) {
-    ssize_t got = ::pread(::fileno(file), static_cast<char*>(buffer) + done, bytes - done,
-                          static_cast<off_t>(offset) + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
+    size_t at = static_cast<size_t>(offset) + done;
+    const CachedPage* page = CachePage(file, at / CACHE_PAGE);
+    if (!page) return done + PositionedRead(file, static_cast<off_t>(at), out + done, bytes - done);
+    size_t within = at % CACHE_PAGE;
+    if (within >= page->valid) break;  // the end of the file
+    size_t n = std::min(page->valid - within, bytes - done);
+    std::memcpy(out + done, page->bytes + within, n);
+    done += n;
+    if (page->valid < CACHE_PAGE) break;
   }
   return done;
 }
@@ -138,7 +222,11 @@ int DosFlush(FILE* file) {
   return std::fflush(file);
 }
 
-int DosClose(FILE* file) { return file ? std::fclose(file) : EOF; }
+int DosClose(FILE* file) {
+  if (!file) return EOF;
+  DropCache(file);
+  return std::fclose(file);
+}
 
 int DosRename(const char* fromDosPath, const char* toDosPath) {
   ++faults.renames;

@@ -28,8 +28,10 @@ size_t DosRead(void* buffer, size_t size, size_t count, FILE* file);
 size_t DosWrite(const void* buffer, size_t size, size_t count, FILE* file);
 int DosSeek(FILE* file, long offset, int whence);
 // Reads up to `bytes` bytes at a file offset without moving the stream's position or using its
-// buffer (one system call, for tables read block by block at random places). Returns the bytes
-// read; 0 on an error or at the end. Counts as a DosRead for the fault injection below.
+// buffer, for tables read block by block at random places. A file opened for reading only keeps
+// the 4 KB pages fetched this way until it is closed (a disk cache: one system call per page, not
+// per block); other files are read directly. Returns the bytes read; fewer at the end of the file,
+// 0 on an error. Counts as a DosRead for the fault injection below.
 size_t DosReadAt(FILE* file, long offset, void* buffer, size_t bytes);
 long DosTell(FILE* file);
 int DosFlush(FILE* file);

@@ -87,3 +87,41 @@ TEST_F(DosFileTest, ReplaceFileLeavesTheOldContentWhenAnyStepFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// Positioned reads of a read-only file come from the page cache: the same bytes as the file at any
+// offset and length, across page boundaries and at the end, and nothing stale once the file is
+// closed and opened again after a change.
+TEST(DosReadAtCacheTest, CachedReadsMatchTheFileAcrossPagesAndReopens) {
+  std::string path = fs::temp_directory_path() / ("tarvik_readat_" + std::to_string(::getpid()));
+  std::string bytes(3 * 4096 + 123, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
+  std::ofstream(path, std::ios::binary) << bytes;
+  FILE* f = DosOpen(HostToDosPath(path.c_str()).c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  struct Case { long offset; size_t length; size_t expected; };
+  const Case cases[] = {{0, 96, 96}, {4000, 200, 200}, {4096, 4096, 4096}, {8190, 9000, 4096 + 123 + 2},
+                        {static_cast<long>(bytes.size()) - 1, 8, 1}, {static_cast<long>(bytes.size()), 8, 0},
+                        {100000, 8, 0}, {5, 0, 0}};
+  for (int pass = 0; pass < 2; ++pass) {  // the second pass is served from cached pages
+    for (const Case& c : cases) {
+      std::string got(c.length, '\x55');
+      ASSERT_EQ(DosReadAt(f, c.offset, got.data(), c.length), c.expected) << c.offset;
+      EXPECT_EQ(got.substr(0, c.expected), bytes.substr(std::min<size_t>(c.offset, bytes.size()), c.expected))
+          << c.offset;
+    }
+  }
+  DosClose(f);
+  bytes[10] = 'X';
+  std::ofstream(path, std::ios::binary) << bytes;
+  f = DosOpen(HostToDosPath(path.c_str()).c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char c = 0;
+  EXPECT_EQ(DosReadAt(f, 10, &c, 1), 1u);
+  EXPECT_EQ(c, 'X');
+  DosClose(f);
+  fs::remove(path);
+}
+
+}  // namespace
