@@ -16,7 +16,8 @@
 //   --nodes         FROM and TO are node numbers
 //   --links         instead of the listing: a line with the two places' names separated by a tab,
 //                   a line per link of the route (link number, target node, class, length), and
-//                   the route's minutes and its distance in tenths of a kilometre
+//                   the route's minutes and its distance in tenths of a kilometre; with
+//                   --alternatives each alternative follows the same way after an empty line
 //   --raw           names as the data holds them (ISO 8859-1), no conversion
 //
 // Exit status: 0 with a route; 1 when a place is unknown or the destination cannot be reached (the
@@ -259,27 +260,34 @@ int RunQuery(const RouteOptions& options) {
   result.slots[0].time = static_cast<uint16_t>(minutes * 10);
   result.slots[0].distance = distance;
 
+  // The routes the result screen would offer, one F4 after the other.
+  int found = 1;
+  if (options.alternatives && start != dest) {
+    for (int n = 1; n < ROUTE_SLOT_COUNT; ++n) {
+      FindAlternative(&result, n);
+      if (result.slots[n].links == nullptr) break;
+      found = n + 1;
+    }
+  }
+
   std::string out;
   if (options.links) {
+    // Each further route follows after an empty line, with its own totals.
     out = Shown(PlaceName(start) + "\t" + PlaceName(dest), options.raw) + "\n";
-    const LinkIndex* route = result.slots[0].links;
-    for (size_t i = 0; route[i] != NOROAD; ++i) {
-      char line[64];
-      std::snprintf(line, sizeof line, "%lu %u %u %u\n", static_cast<unsigned long>(route[i]),
-                    LinkTarget(route[i]), LinkClass(route[i]), LinkLength(route[i]));
-      out += line;
-    }
-    out += std::to_string(minutes) + " " + std::to_string(distance) + "\n";
-  } else {
-    // The routes the result screen would offer, one F4 after the other.
-    int found = 1;
-    if (options.alternatives && start != dest) {
-      for (int n = 1; n < ROUTE_SLOT_COUNT; ++n) {
-        FindAlternative(&result, n);
-        if (result.slots[n].links == nullptr) break;
-        found = n + 1;
+    for (int k = 0; k < found; ++k) {
+      if (k > 0) out += "\n";
+      const LinkIndex* route = result.slots[k].links;
+      for (size_t i = 0; route[i] != NOROAD; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%lu %u %u %u\n", static_cast<unsigned long>(route[i]),
+                      LinkTarget(route[i]), LinkClass(route[i]), LinkLength(route[i]));
+        out += line;
       }
+      uint32_t shownMinutes = k == 0 ? minutes : result.slots[k].time / 10u;
+      uint16_t shownDistance = k == 0 ? distance : result.slots[k].distance;
+      out += std::to_string(shownMinutes) + " " + std::to_string(shownDistance) + "\n";
     }
+  } else {
     std::string listing;
     for (int k = 0; k < found; ++k) {
       stopTable.cumulative = 0;
