@@ -1,0 +1,235 @@
+// The order in which the search settles nodes. The read-off and the kept tree depend on it (ties
+// are broken by the LIFO buckets and the ascending link order), so the fast search must settle
+// exactly the nodes a plain restatement of the algorithm settles, in the same order, with the same
+// labels. The restatement below keeps its buckets as vectors of node numbers and is written for
+// clarity only.
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "network/cost_model.h"
+#include "network_fixture.h"
+
+namespace {
+
+class ReferenceSearch {
+ public:
+  // Starts from the labels in memory (a new tree keeps the distance bits of every node).
+  explicit ReferenceSearch(const SearchLabel* labels) : labels_(labels, labels + roadNetwork.nodeCount) {}
+
+  // Grows or resumes the tree from dest until start is settled, as SearchRoute does.
+  int Search(NodeIndex start, NodeIndex dest) {
+    if (dest == origin_) {
+      if (frontier_ == NONODE || Result(start) == SEARCH_FOUND) return Result(start);
+    } else {
+      for (auto& bucket : buckets_) bucket.clear();
+      current_ = 0;
+      origin_ = dest;
+      for (SearchLabel& label : labels_) label = static_cast<SearchLabel>((label & ~LABEL_STATE_MASK) | LABEL_UNVISITED);
+      labels_[dest] = MakeLabel(0, LABEL_SETTLED);
+      frontier_ = dest;
+    }
+    NodeIndex d = frontier_;
+    while (d != start && d != NONODE) {
+      const uint16_t v = LabelDistance(labels_[d]);
+      const LinkSpan span = LinkRange(d);
+      for (LinkIndex l = span.first; l < span.end; ++l) {
+        if (!LinkBackward(l)) continue;
+        const NodeIndex f = LinkTarget(l);
+        const uint16_t cost = LinkCost(l);
+        const uint16_t reached = (v + cost) % LABEL_DISTANCE_MODULUS;
+        if (State(f) == LABEL_QUEUED) {
+          // Every queued distance lies at most 2048 above v, also where the 14-bit distances wrap.
+          const uint16_t m = LabelDistance(labels_[f]);
+          const uint16_t excess = static_cast<uint16_t>((m + LABEL_DISTANCE_MODULUS - v) % LABEL_DISTANCE_MODULUS);
+          if (cost < excess) {
+            std::vector<NodeIndex>& from = buckets_[m % QUEUE_BUCKETS];
+            auto top = std::find(from.rbegin(), from.rend(), f);
+            if (top != from.rend()) from.erase(std::next(top).base());
+            buckets_[reached % QUEUE_BUCKETS].push_back(f);
+            labels_[f] = MakeLabel(reached, LABEL_QUEUED);
+          }
+        } else if (State(f) == LABEL_UNVISITED) {
+          buckets_[reached % QUEUE_BUCKETS].push_back(f);
+          labels_[f] = MakeLabel(reached, LABEL_QUEUED);
+        }
+      }
+      d = Take();
+      if (d != NONODE) labels_[d] = MakeLabel(LabelDistance(labels_[d]), LABEL_SETTLED);
+      order_.push_back(d);
+    }
+    frontier_ = d;
+    return Result(start);
+  }
+
+  const std::vector<SearchLabel>& Labels() const { return labels_; }
+  NodeIndex Frontier() const { return frontier_; }
+  // Every node settled so far by the searches since construction, NONODE where the queue ran dry.
+  const std::vector<NodeIndex>& Order() const { return order_; }
+
+ private:
+  uint16_t State(NodeIndex n) const { return LabelState(labels_[n]); }
+  int Result(NodeIndex start) const {
+    return start < labels_.size() && State(start) == LABEL_SETTLED ? SEARCH_FOUND : SEARCH_UNREACHABLE;
+  }
+  NodeIndex Take() {
+    for (uint32_t step = 0; step < QUEUE_BUCKETS; ++step) {
+      std::vector<NodeIndex>& bucket = buckets_[(current_ + step) % QUEUE_BUCKETS];
+      if (bucket.empty()) continue;
+      current_ = (current_ + step) % QUEUE_BUCKETS;
+      NodeIndex n = bucket.back();
+      bucket.pop_back();
+      return n;
+    }
+    return NONODE;
+  }
+
+  std::vector<SearchLabel> labels_;
+  std::vector<std::vector<NodeIndex>> buckets_ = std::vector<std::vector<NodeIndex>>(QUEUE_BUCKETS);
+  uint32_t current_ = 0;
+  NodeIndex origin_ = NONODE;
+  NodeIndex frontier_ = NONODE;
+  std::vector<NodeIndex> order_;
+};
+
+struct Shape {
+  const char* name;
+  uint32_t columns, rows;  // a perturbed grid of roads to right and upper neighbours
+  unsigned oneWayIn;       // one road in this many is one-way (0: none)
+  uint16_t multiplierTop;  // random class multipliers below this; one class saturates
+  bool longChain;          // a chain of costly roads through all nodes, for wrapping distances
+};
+
+// Nodes keep a random y within their grid row, so neighbours are not numbered in order; some roads
+// are doubled, some nodes have no road, one class costs 2048 on most of its links.
+void ShapedNetwork(NetworkBuilder& b, std::mt19937& rng, const Shape& shape) {
+  const uint32_t count = shape.columns * shape.rows;
+  for (uint32_t i = 0; i < count; ++i)
+    b.AddNode(static_cast<uint16_t>((i % shape.columns) * 10 + rng() % 8),
+              static_cast<uint16_t>((i / shape.columns) * 10 + rng() % 8));
+  auto road = [&](uint32_t p, uint32_t q) {
+    bool oneWay = shape.oneWayIn && rng() % shape.oneWayIn == 0;
+    uint16_t roadClass = static_cast<uint16_t>(rng() % 16);
+    uint16_t length = static_cast<uint16_t>(rng() % 1024);
+    if (rng() % 2) std::swap(p, q);
+    b.AddRoad(p, q, roadClass, length, oneWay);
+    if (rng() % 40 == 0) b.AddRoad(p, q, roadClass, length);  // a parallel road of the same cost
+  };
+  for (uint32_t i = 0; i < count; ++i) {
+    if (rng() % 30 == 0) continue;  // a node without roads to its neighbours
+    if ((i + 1) % shape.columns && rng() % 5) road(i, i + 1);
+    if (i + shape.columns < count && rng() % 5) road(i, i + shape.columns);
+  }
+  if (shape.longChain)
+    for (uint32_t i = 1; i < count; ++i) b.AddRoad(i - 1, i, 15, static_cast<uint16_t>(500 + rng() % 500));
+}
+
+void PriceRandomly(std::mt19937& rng, const Shape& shape) {
+  ComputeClassMultipliers();
+  for (int k = 0; k < ROAD_CLASS_COUNT; ++k)
+    roadNetwork.classes[k].multiplier = static_cast<uint16_t>(rng() % shape.multiplierTop);
+  roadNetwork.classes[rng() % 15].multiplier = 65535;
+  if (shape.longChain) roadNetwork.classes[15].multiplier = 128;  // 2048 on most chain links
+  searchOrigin = NONODE;
+}
+
+bool SameLabels(const ReferenceSearch& reference) {
+  return std::memcmp(reference.Labels().data(), searchLabels, roadNetwork.nodeCount * sizeof(SearchLabel)) == 0;
+}
+
+using RouteSearchOrderTest = NetworkTest;
+
+const Shape kShapes[] = {
+    {"two-way grid", 24, 20, 0, 300, false},
+    {"one-way roads", 20, 16, 4, 200, false},
+    {"cheap links, many ties", 18, 18, 6, 3, false},
+    {"wrapping distances", 16, 12, 0, 2000, true},
+    {"more than one node block", 90, 50, 8, 400, false},
+};
+
+// Each resumed search asks for the node the reference settles next, so every single step of the
+// tree is compared: the node settled, all labels, and the result.
+TEST_F(RouteSearchOrderTest, EveryStepOfAResumedTreeMatchesThePlainSearch) {
+  std::mt19937 rng(4711);
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    ResetNetwork();
+    SetDataDirectory(dir.c_str());
+    NetworkBuilder b;
+    ShapedNetwork(b, rng, shape);
+    Write(b);
+    ASSERT_EQ(LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES), 0);
+    PriceRandomly(rng, shape);
+    const uint32_t n = roadNetwork.nodeCount;
+    for (int tree = 0; tree < 2; ++tree) {
+      // The whole order first, from the labels as they are, toward a destination in the network's
+      // main part.
+      NodeIndex dest = NONODE;
+      std::vector<NodeIndex> order;
+      for (int pick = 0; pick < 50 && order.size() <= n / 2; ++pick) {
+        dest = static_cast<NodeIndex>(rng() % n);
+        ReferenceSearch whole(searchLabels);
+        whole.Search(NONODE, dest);
+        order = whole.Order();
+        ASSERT_EQ(order.back(), NONODE);
+        order.pop_back();
+      }
+      ASSERT_GT(order.size(), n / 2) << roadNetwork.linkCount << " links";
+      SCOPED_TRACE("destination " + std::to_string(dest));
+
+      ReferenceSearch reference(searchLabels);
+      uint32_t compared = 0;
+      for (NodeIndex next : order) {
+        const int expected = reference.Search(next, dest);
+        ASSERT_EQ(SearchRoute(next, dest), expected) << "step " << compared;
+        ASSERT_EQ(searchFrontier, reference.Frontier()) << "step " << compared;
+        ASSERT_TRUE(SameLabels(reference)) << "step " << compared;
+        ++compared;
+      }
+      // Past the last reachable node the queue runs dry; the tree then answers at once.
+      const NodeIndex unreachable = static_cast<NodeIndex>(std::find_if(searchLabels, searchLabels + n, [](SearchLabel l) {
+                                                             return LabelState(l) != LABEL_SETTLED;
+                                                           }) - searchLabels);
+      if (unreachable < n) {
+        EXPECT_EQ(SearchRoute(unreachable, dest), reference.Search(unreachable, dest));
+        EXPECT_EQ(searchFrontier, NONODE);
+        EXPECT_EQ(reference.Frontier(), NONODE);
+        EXPECT_TRUE(SameLabels(reference));
+      }
+      EXPECT_EQ(compared, order.size());
+    }
+  }
+}
+
+// Fresh trees toward random starts stop at the same node with the same labels and the same queue,
+// which the next resumed query then shows.
+TEST_F(RouteSearchOrderTest, FreshTreesStopWhereThePlainSearchStops) {
+  std::mt19937 rng(1990);
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    ResetNetwork();
+    SetDataDirectory(dir.c_str());
+    NetworkBuilder b;
+    ShapedNetwork(b, rng, shape);
+    Write(b);
+    ASSERT_EQ(LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES), 0);
+    PriceRandomly(rng, shape);
+    const uint32_t n = roadNetwork.nodeCount;
+    for (int query = 0; query < 30; ++query) {
+      const NodeIndex start = static_cast<NodeIndex>(rng() % n), dest = static_cast<NodeIndex>(rng() % n);
+      const NodeIndex later = static_cast<NodeIndex>(rng() % n);
+      SCOPED_TRACE("from " + std::to_string(start) + " to " + std::to_string(dest));
+      searchOrigin = NONODE;
+      ReferenceSearch reference(searchLabels);
+      ASSERT_EQ(SearchRoute(start, dest), reference.Search(start, dest));
+      ASSERT_EQ(searchFrontier, reference.Frontier());
+      ASSERT_TRUE(SameLabels(reference));
+      ASSERT_EQ(SearchRoute(later, dest), reference.Search(later, dest));
+      ASSERT_EQ(searchFrontier, reference.Frontier());
+      ASSERT_TRUE(SameLabels(reference));
+    }
+  }
+}
+
+}  // namespace
