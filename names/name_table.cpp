@@ -30,6 +30,9 @@ int64_t Cumulative(const NameTable* t, int64_t g) {
 // Ordinal of the first entry of block g.
 int64_t BlockStart(const NameTable* t, int64_t g) { return g > 0 ? Cumulative(t, g - 1) : 0; }
 
+// True when the file ends exactly at offset end.
+bool EndsFile(FILE* f, int64_t end) { return DosSeek(f, 0, SEEK_END) == 0 && DosTell(f) == end; }
+
 int64_t EntriesOfBlock(const NameTable* t, int64_t g) { return Cumulative(t, g) - BlockStart(t, g); }
 
 void Release(NameTable* t) {
@@ -190,6 +193,11 @@ bool NameTableLoadBlock(NameTable* t, int32_t b) {
     // A short read is the last block cut short by the end of the file; nothing read is an error.
     size_t got = DosReadAt(t->file, static_cast<long>(offset), t->block, t->blockSize);
     if (got == 0) return false;
+    // Only the last block may be cut short, and only by the end of the file. A read that stops
+    // before it is an error; keeping its part as the current block would fail every later lookup
+    // in that block without reading it again.
+    if (got < t->blockSize && (b != t->blockCount - 1 || !EndsFile(t->file, offset + static_cast<int64_t>(got))))
+      return false;
     t->blockLength = static_cast<uint32_t>(got);
     t->entryCount = static_cast<int16_t>(EntriesOfBlock(t, b));
     t->currentBlock = static_cast<int16_t>(b);
