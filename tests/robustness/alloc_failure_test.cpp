@@ -1,0 +1,230 @@
+// Allocation-failure injection: each operation that takes tables from TableAlloc is run with the
+// n-th allocation failing, for n = 1, 2, ... until it succeeds, once with a single failure and once
+// with every allocation failing from the n-th on. Each failed run must give the operation's failure
+// value, give back everything it obtained, and leave what was loaded before untouched.
+#include <cstring>
+
+#include "map/map_view.h"
+#include "names/name_table.h"
+#include "presentation/calc.h"
+#include "presentation/rep.h"
+#include "robust_fixture.h"
+
+namespace {
+
+constexpr long MAX_STEPS = 5000;  // a guard: every operation here succeeds long before
+
+struct Mode {
+  const char* name;
+  bool fromThenOn;
+};
+const Mode MODES[] = {{"once", false}, {"from then on", true}};
+
+using AllocFailureTest = RobustTest;
+
+TEST_F(AllocFailureTest, LoadNetworkAllPartsFailsCleanlyAtEveryAllocation) {
+  for (const Mode& mode : MODES) {
+    SCOPED_TRACE(mode.name);
+    // The links part is in memory before; it must survive every failed attempt as it was.
+    ASSERT_EQ(LoadNetwork(NET_LINKS), 0);
+    const std::vector<uint16_t> links = LinkWords();
+    const long withLinks = TableLiveCount();
+    long n = 1;
+    for (; n < MAX_STEPS; ++n) {
+      TableAllocFailAt(n, mode.fromThenOn);
+      const int r = LoadNetwork(NET_ALL_PARTS);
+      TableAllocReset();
+      if (r != -1) break;
+      ASSERT_EQ(NetworkPartsLoaded(NET_LINKS), 0) << "n = " << n;
+      ASSERT_EQ(LinkWords(), links) << "n = " << n;
+      // What the failing call did load stays (loaded in order); dropping it must give all back.
+      ASSERT_EQ(LoadNetwork(NET_LINKS), NET_LINKS | (loadedParts & ~NET_LINKS)) << "n = " << n;
+      ASSERT_EQ(TableLiveCount(), withLinks) << "n = " << n;
+    }
+    EXPECT_GT(n, 3) << "the load made too few allocations for the sweep to mean anything";
+    EXPECT_EQ(NetworkPartsLoaded(NET_ALL_PARTS), 0);
+    EXPECT_NE(FindPlaceNode("Bolu"), NONODE);
+    paramsWriteBack = false;
+    LoadNetwork(0);
+    paramsWriteBack = true;
+    EXPECT_EQ(TableLiveCount(), baseline);
+  }
+}
+
+TEST_F(AllocFailureTest, NameTableOpenFailsCleanlyAtEveryAllocation) {
+  const std::string path = Path("ndname.ra");
+  NameTable* reference = NameTableOpen(path.c_str());
+  ASSERT_NE(reference, nullptr);
+  const long withReference = TableLiveCount();
+  for (const Mode& mode : MODES) {
+    SCOPED_TRACE(mode.name);
+    long n = 1;
+    NameTable* t = nullptr;
+    for (; n < MAX_STEPS; ++n) {
+      TableAllocFailAt(n, mode.fromThenOn);
+      t = NameTableOpen(path.c_str());
+      TableAllocReset();
+      if (t) break;
+      ASSERT_EQ(TableLiveCount(), withReference) << "n = " << n;
+      // The table opened before still reads.
+      ASSERT_STREQ(NameTableNameAt(reference, 0), "Ankara") << "n = " << n;
+    }
+    EXPECT_GE(n, 10);  // the record, the path and nine buffers
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(NameTableCount(t), NameTableCount(reference));
+    EXPECT_TRUE(NameTableClose(t));
+  }
+  EXPECT_TRUE(NameTableClose(reference));
+}
+
+TEST_F(AllocFailureTest, MapViewCreateFailsCleanlyAtEveryAllocation) {
+  const ScreenRect viewport{10, 400, 300, 20};
+  const WorldRect window{0, 0, 5000, 4000};
+  MapView* kept = MapViewCreate(viewport, window, 1, -1);
+  ASSERT_NE(kept, nullptr);
+  const WorldRect keptWindow = GetWindow(kept->transform);
+  const long withKept = TableLiveCount();
+  for (const Mode& mode : MODES) {
+    SCOPED_TRACE(mode.name);
+    MapView* v = nullptr;
+    long n = 1;
+    for (; n < MAX_STEPS; ++n) {
+      TableAllocFailAt(n, mode.fromThenOn);
+      v = MapViewCreate(viewport, window, 1, -1);
+      TableAllocReset();
+      if (v) break;
+      ASSERT_EQ(TableLiveCount(), withKept) << "n = " << n;
+    }
+    EXPECT_GE(n, 2);  // the view and its transform
+    ASSERT_NE(v, nullptr);
+    MapViewDestroy(v);
+  }
+  const WorldRect after = GetWindow(kept->transform);
+  EXPECT_EQ(std::memcmp(&after, &keptWindow, sizeof after), 0);
+  MapViewDestroy(kept);
+}
+
+// Each attempt starts from a freshly loaded routing part, so that the search has to obtain its
+// queue blocks and the route array again.
+class RouteAllocTest : public RobustTest {
+ protected:
+  void SetUp() override {
+    RobustTest::SetUp();
+    paramsWriteBack = false;
+    ASSERT_EQ(LoadNetwork(NET_ALL_PARTS), 0);
+    start = Node(0, 0);
+    dest = Node(GRID_W - 1, GRID_H - 1);
+  }
+  void TearDown() override {
+    paramsWriteBack = true;
+    RobustTest::TearDown();
+  }
+  void FreshRouting() {
+    ClearAlternatives();
+    ASSERT_NE(LoadNetwork(NET_ALL_PARTS & ~NET_ROUTING), -1);
+    ASSERT_NE(LoadNetwork(NET_ALL_PARTS), -1);
+  }
+  long LiveWithoutRouting() {
+    ClearAlternatives();
+    LoadNetwork(NET_ALL_PARTS & ~NET_ROUTING);
+    return TableLiveCount();
+  }
+  NodeIndex start = NONODE, dest = NONODE;
+};
+
+TEST_F(RouteAllocTest, ComputeRouteReportsNoMemoryAndRecovers) {
+  RouteLinks reference = ComputeRoute(start, dest);
+  ASSERT_NE(reference, nullptr);
+  const std::vector<LinkIndex> expected = RouteVector(reference);
+  FreeRoute(reference);
+  const long idle = LiveWithoutRouting();
+  for (const Mode& mode : MODES) {
+    SCOPED_TRACE(mode.name);
+    long n = 1;
+    for (; n < MAX_STEPS; ++n) {
+      FreshRouting();
+      Alerts().clear();
+      TableAllocFailAt(n, mode.fromThenOn);
+      RouteLinks r = ComputeRoute(start, dest);
+      TableAllocReset();
+      if (r) {
+        EXPECT_EQ(RouteVector(r), expected);
+        FreeRoute(r);
+        break;
+      }
+      ASSERT_EQ(Alerts().size(), 1u) << "n = " << n;
+      EXPECT_EQ(Alerts()[0].level, 4);
+      const std::string format = MESSAGES[MSG_NO_MEMORY];
+      EXPECT_EQ(Alerts()[0].text.substr(0, format.find('%')), format.substr(0, format.find('%')));
+      // The search state is sound: the same query without failures finds the same route.
+      RouteLinks again = ComputeRoute(start, dest);
+      ASSERT_NE(again, nullptr) << "n = " << n;
+      EXPECT_EQ(RouteVector(again), expected) << "n = " << n;
+      FreeRoute(again);
+      ASSERT_EQ(LiveWithoutRouting(), idle) << "n = " << n;
+      FreshRouting();
+    }
+    EXPECT_GE(n, 2);
+  }
+}
+
+TEST_F(RouteAllocTest, ComputeAlternativeFailsWithLengthsRestored) {
+  RouteLinks main = ComputeRoute(start, dest);
+  ASSERT_NE(main, nullptr);
+  const std::vector<uint16_t> trueLinks = LinkWords();
+  uint16_t minutes = 0, distance = 0, sharedMinutes = 0, sharedDistance = 0;
+  LinkIndex* alt = ComputeAlternative(start, dest, 30, &minutes, &distance, &sharedMinutes, &sharedDistance);
+  ASSERT_NE(alt, nullptr) << "the grid must offer an alternative";
+  const std::vector<LinkIndex> expected = RouteVector(alt);
+  FreeRoute(main);
+  const long idle = LiveWithoutRouting();
+  for (const Mode& mode : MODES) {
+    SCOPED_TRACE(mode.name);
+    long n = 1;
+    for (; n < MAX_STEPS; ++n) {
+      FreshRouting();
+      RouteLinks m = ComputeRoute(start, dest);
+      ASSERT_NE(m, nullptr);
+      TableAllocFailAt(n, mode.fromThenOn);
+      LinkIndex* a = ComputeAlternative(start, dest, 30, &minutes, &distance, &sharedMinutes, &sharedDistance);
+      TableAllocReset();
+      FreeRoute(m);
+      ASSERT_EQ(LinkWords(), trueLinks) << "a link kept its penalised length, n = " << n;
+      if (a) {
+        EXPECT_EQ(RouteVector(a), expected);
+        break;
+      }
+      ASSERT_EQ(LiveWithoutRouting(), idle) << "n = " << n;
+    }
+    EXPECT_GE(n, 2);
+    ClearAlternatives();
+  }
+}
+
+TEST_F(RouteAllocTest, BuildLogoListWithoutMemoryLeavesTheSlotEmpty) {
+  // Ankara (0,0) to Bolu (3,0) passes the brand station at (2,0).
+  RouteSlot slot{};
+  slot.links = ComputeRoute(start, Node(GRID_W - 1, 0));
+  ASSERT_NE(slot.links, nullptr);
+  const uint16_t stops = BuildStops(start, Node(GRID_W - 1, 0), slot.links, true);
+  ASSERT_GT(stops, 0);
+  FitStopTexts(0, stops);  // sets the brand flags
+  const long before = TableLiveCount();
+  for (const Mode& mode : MODES) {
+    SCOPED_TRACE(mode.name);
+    TableAllocFailAt(1, mode.fromThenOn);
+    BuildLogoList(&slot);
+    TableAllocReset();
+    EXPECT_EQ(slot.logos.NLogos, 0);
+    EXPECT_EQ(slot.logos.entries, nullptr);
+    EXPECT_EQ(TableLiveCount(), before);
+  }
+  BuildLogoList(&slot);
+  ASSERT_EQ(slot.logos.NLogos, 1);
+  EXPECT_EQ(slot.logos.entries[0].node, Node(2, 0));
+  ReleaseLogoList(&slot);
+  FreeRoute(slot.links);
+  ResetStopTable();
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// I/O fault injection: damaged data files (cut at every length, single bytes of the head flipped)
+// and failing file operations (the n-th open or read failing, short reads) must give the loader's
+// failure and free everything, never a crash; the rewrite of "params.ra" must leave the old or the
+// new 70 bytes whatever step of it fails, and also when the process is killed while it writes.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <set>
+
+#include "names/name_table.h"
+#include "robust_fixture.h"
+
+namespace {
+
+using IoFaultTest = RobustTest;
+
+// Loads all five parts and the levels; on success reads every name once through the index, so
+// that a damaged name file that opens is also decoded. Returns the LoadNetwork result. Leaves
+// nothing loaded and checks that every table was given back.
+int LoadAndRelease(const fs::path& dir, long baseline) {
+  SetDataDirectory(dir.c_str());
+  int r = LoadNetwork(NET_ALL_PARTS);
+  LoadNodeLevels();
+  if (r != -1) {
+    for (uint32_t n = 0; n < roadNetwork.nodeCount; ++n) PlaceNameOfNode(static_cast<NodeIndex>(n));
+    for (uint32_t l = 0; l < roadNetwork.linkCount; ++l) RoadNameOf(l);
+    for (int32_t i = 0; i < PlaceNameCount(); ++i) PlaceNameAt(i);
+  }
+  paramsWriteBack = false;
+  LoadNetwork(0);
+  paramsWriteBack = true;
+  ResetNetwork();
+  EXPECT_EQ(TableLiveCount(), baseline);
+  return r;
+}
+
+// Offset of the last block of a name table file (blocks from there on may be cut short).
+long LastBlockStart(const std::vector<uint8_t>& t) {
+  auto w = [&](size_t i) { return static_cast<long>(t[i] | t[i + 1] << 8); };
+  return (w(2) + w(4) - 1) * w(6);
+}
+
+TEST_F(IoFaultTest, EveryFileCutAtEveryLengthGivesTheLoadersFailure) {
+  ASSERT_EQ(LoadAndRelease(dir, baseline), 0);
+  for (const std::string& name : DataFiles()) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> whole = ReadBytes(dir / name);
+    ASSERT_FALSE(whole.empty());
+    for (size_t length = 0; length < whole.size(); ++length) {
+      WriteBytes(dir / name, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(length)));
+      const int r = LoadAndRelease(dir, baseline);
+      bool mustFail = true;
+      if (name == "nlevels.ra" || name == "ndind.ra" || name == "rdind.ra") {
+        mustFail = false;  // optional, or read only by the lookups (which then find no name)
+      } else if (name == "ndname.ra" || name == "rdname.ra") {
+        mustFail = static_cast<long>(length) <= LastBlockStart(whole);  // the last block may be cut short
+      }
+      if (mustFail) {
+        ASSERT_EQ(r, -1) << "cut at " << length;
+      }
+    }
+    fs::remove(dir / name);
+    if (name != "nlevels.ra") {
+      EXPECT_EQ(LoadAndRelease(dir, baseline), -1) << "file missing";
+    }
+    WriteBytes(dir / name, whole);
+  }
+  EXPECT_EQ(LoadAndRelease(dir, baseline), 0);
+}
+
+TEST_F(IoFaultTest, FlippedHeadBytesNeverCrash) {
+  for (const std::string& name : DataFiles()) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> whole = ReadBytes(dir / name);
+    for (size_t i = 0; i < whole.size() && i < 16; ++i) {
+      for (uint8_t mask : {uint8_t(0x01), uint8_t(0x80), uint8_t(0xFF)}) {
+        std::vector<uint8_t> damaged = whole;
+        damaged[i] ^= mask;
+        WriteBytes(dir / name, damaged);
+        const int r = LoadAndRelease(dir, baseline);
+        // The counts of the network file and the magic of a name table always make the load fail
+        // (the other bytes may still describe a loadable file).
+        const bool counts = name == "qivdata.ra" && i < 6;
+        const bool magic = (name == "ndname.ra" || name == "rdname.ra") && i < 2 && mask != 0xFF;
+        if (counts || magic) {
+          EXPECT_EQ(r, -1) << "byte " << i << " ^ " << int(mask);
+        }
+      }
+    }
+    WriteBytes(dir / name, whole);
+  }
+}
+
+struct FaultKind {
+  const char* name;
+  long DosFaults::*at;
+  bool sticky;
+};
+const FaultKind FAULTS[] = {
+    {"n-th read fails", &DosFaults::failReadAt, false},
+    {"reads fail from the n-th on", &DosFaults::failReadAt, true},
+    {"n-th read is short", &DosFaults::shortReadAt, false},
+    {"n-th open fails", &DosFaults::failOpenAt, false},
+};
+
+TEST_F(IoFaultTest, FailingFileOperationsAtEveryStepGiveTheLoadersFailure) {
+  for (const FaultKind& kind : FAULTS) {
+    SCOPED_TRACE(kind.name);
+    long n = 1;
+    int r = -1;
+    for (; n < 2000; ++n) {
+      DosFaultsReset();
+      DosFaultControl().*kind.at = n;
+      DosFaultControl().sticky = kind.sticky;
+      r = LoadNetwork(NET_ALL_PARTS);
+      const long calls = DosFaultControl().reads + DosFaultControl().opens;
+      DosFaultsReset();
+      if (r != -1) break;
+      paramsWriteBack = false;
+      LoadNetwork(0);
+      paramsWriteBack = true;
+      ASSERT_EQ(TableLiveCount(), baseline) << "n = " << n;
+      ASSERT_GT(calls, 0);
+    }
+    EXPECT_GE(n, 5) << "the load made too few calls for the sweep to mean anything";
+    ASSERT_EQ(r, 0);
+    EXPECT_NE(FindPlaceNode("Samsun"), NONODE);
+    paramsWriteBack = false;
+    LoadNetwork(0);
+    paramsWriteBack = true;
+  }
+}
+
+// A read error or a short read while a name block is read: that lookup finds nothing, the next
+// one (without the fault) finds the name again.
+TEST_F(IoFaultTest, ReadFaultInANameLookupFindsNothingAndTheTableStaysUsable) {
+  ASSERT_EQ(LoadNetwork(NET_ALL_PARTS), 0);
+  for (long DosFaults::*at : {&DosFaults::failReadAt, &DosFaults::shortReadAt}) {
+    for (long n = 1; n <= 3; ++n) {
+      SCOPED_TRACE(std::string(at == &DosFaults::failReadAt ? "failing" : "short") + " read " + std::to_string(n));
+      ResetNameIndex();
+      ASSERT_EQ(LoadNetwork(NET_ALL_PARTS), NET_LINKS | NET_ROUTING | NET_NODES);
+      DosFaultsReset();
+      DosFaultControl().*at = n;
+      const char* name = PlaceNameOfNode(Node(3, 2));
+      DosFaultsReset();
+      if (name) {
+        EXPECT_STREQ(name, "Samsun");
+      }
+      const char* again = PlaceNameOfNode(Node(3, 2));
+      ASSERT_NE(again, nullptr);
+      EXPECT_STREQ(again, "Samsun");
+      EXPECT_EQ(FindPlaceNode("Samsun"), Node(3, 2));
+    }
+  }
+  paramsWriteBack = false;
+}
+
+// ---- "params.ra" written back --------------------------------------------------------------------
+
+class ParamsRewriteTest : public RobustTest {
+ protected:
+  // Loads the routing part and changes the multiplier words, so that the file written differs.
+  void LoadChanged(uint16_t mark) {
+    ASSERT_NE(LoadNetwork(NET_LINKS | NET_ROUTING), -1);
+    for (int c = 0; c < 16; ++c) roadNetwork.classes[c].multiplier = static_cast<uint16_t>(mark + c);
+  }
+  std::vector<uint8_t> Expected(uint16_t mark) {
+    std::vector<uint8_t> b = original;
+    for (int c = 0; c < 16; ++c) {
+      uint16_t m = static_cast<uint16_t>(mark + c);
+      b[4 * c + 2] = static_cast<uint8_t>(m & 0xFF);
+      b[4 * c + 3] = static_cast<uint8_t>(m >> 8);
+    }
+    return b;
+  }
+  size_t FilesInDir() {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file() ? 1 : 0;
+    return n;
+  }
+  void SetUp() override {
+    RobustTest::SetUp();
+    original = ReadBytes(dir / "params.ra");
+    ASSERT_EQ(original.size(), 70u);
+    files = FilesInDir();
+  }
+  std::vector<uint8_t> original;
+  size_t files = 0;
+};
+
+TEST_F(ParamsRewriteTest, AFailureAtAnyStepLeavesTheOldFile) {
+  const FaultKind faults[] = {
+      {"open of the new file fails", &DosFaults::failOpenAt, false},
+      {"write fails", &DosFaults::failWriteAt, false},
+      {"flush fails", &DosFaults::failFlushAt, false},
+      {"rename fails", &DosFaults::failRenameAt, false},
+  };
+  for (const FaultKind& kind : faults) {
+    SCOPED_TRACE(kind.name);
+    LoadChanged(0x1234);
+    DosFaultsReset();
+    DosFaultControl().*kind.at = 1;
+    EXPECT_EQ(LoadNetwork(0), NET_LINKS | NET_ROUTING);  // not reported
+    DosFaultsReset();
+    EXPECT_EQ(ReadBytes(dir / "params.ra"), original);
+    EXPECT_EQ(FilesInDir(), files) << "a temporary file was left behind";
+  }
+  LoadChanged(0x4321);
+  LoadNetwork(0);
+  EXPECT_EQ(ReadBytes(dir / "params.ra"), Expected(0x4321));
+  EXPECT_EQ(FilesInDir(), files);
+}
+
+// A child process writes the file back again and again with two different contents; it is killed
+// at a random moment. The file must then hold one whole content, never a mixture or a part.
+TEST_F(ParamsRewriteTest, KilledWhileWritingLeavesOneWholeFile) {
+  const std::set<std::vector<uint8_t>> allowed = {original, Expected(0x1000), Expected(0x2000)};
+  unsigned seed = 12345;
+  for (int round = 0; round < 25; ++round) {
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (uint16_t i = 0;; ++i) {
+        LoadChanged(i % 2 ? 0x1000 : 0x2000);
+        LoadNetwork(0);
+      }
+    }
+    seed = seed * 1103515245u + 12345u;
+    ::usleep(2000 + (seed >> 8) % 20000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::vector<uint8_t> now = ReadBytes(dir / "params.ra");
+    ASSERT_EQ(now.size(), 70u) << "round " << round;
+    ASSERT_TRUE(allowed.count(now)) << "round " << round << ": neither the old nor a new file";
+    // A kill between creating and renaming the temporary file leaves it; it is never read.
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().filename().string().rfind("params.ra.tmp", 0) == 0) fs::remove(e.path());
+  }
+}
+
+}  // namespace
