@@ -26,7 +26,13 @@ bool ReadWholeFile(const char* dosPath, std::vector<uint8_t>* out, bool* tooLarg
     ok = false;
   }
   if (ok) {
-    out->resize(static_cast<size_t>(size));
+    // The file is closed also when memory runs out here (the caller catches the exception).
+    try {
+      out->resize(static_cast<size_t>(size));
+    } catch (...) {
+      DosClose(f);
+      throw;
+    }
     if (size > 0 && DosRead(out->data(), 1, out->size(), f) != out->size()) ok = false;
   }
   DosClose(f);
