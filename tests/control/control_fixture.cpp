@@ -1,5 +1,7 @@
 #include "control_fixture.h"
 
+#include "tests/support/golden_image.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -163,21 +165,16 @@ int CountColour(int x1, int y1, int x2, int y2, int colour) {
   return n;
 }
 
-// Reads a PNG written by the screenshot writer back into colour indices.
+// Reads a PNG written by the screenshot writer back into colour indices: the RGB values map back
+// onto the standard colours, whose order is the palette's.
 bool ReadIndexedPng(const std::string& path, int* width, int* height, std::vector<uint8_t>* pixels) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  // Read as RGB and map back onto the standard colours: the index order is the palette's.
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+  RgbImage image;
+  if (!ReadRgbPng(path, &image)) return false;
   *width = static_cast<int>(image.width);
   *height = static_cast<int>(image.height);
   pixels->assign(static_cast<size_t>(*width) * *height, 0xFF);
   for (size_t i = 0; i < pixels->size(); ++i) {
-    const uint32_t c = (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+    const uint32_t c = (uint32_t{image.rgb[3 * i]} << 16) | (uint32_t{image.rgb[3 * i + 1]} << 8) | image.rgb[3 * i + 2];
     for (int k = 0; k < 16; ++k)
       if (STANDARD_COLOURS[k] == c) {
         (*pixels)[i] = static_cast<uint8_t>(k);
@@ -187,58 +184,6 @@ bool ReadIndexedPng(const std::string& path, int* width, int* height, std::vecto
   return true;
 }
 
-namespace {
-bool WriteRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-}
-}  // namespace
-
 std::string CompareWithGolden(const std::string& name) {
-  const std::string golden = SourcePath("golden/" + name + ".png");
-  const char* record = std::getenv("TARVIK_RECORD_GOLDEN");
-  if (record && std::strcmp(record, "1") == 0) {
-    if (WriteScreenshot(golden.c_str()) != 0) return "cannot record " + golden;
-    return "";
-  }
-  int16_t w = 0, h = 0, colours = 0;
-  const uint8_t* screen = ScreenBuffer(&w, &h, &colours);
-  if (!screen) return "no screen";
-  int gw = 0, gh = 0;
-  std::vector<uint8_t> expected;
-  const std::string actualPath = SourcePath("golden/" + name + ".actual.png");
-  const std::string diffPath = SourcePath("golden/" + name + ".diff.png");
-  if (!ReadIndexedPng(golden, &gw, &gh, &expected)) {
-    WriteScreenshot(actualPath.c_str());
-    return "cannot read " + golden + " (record it with TARVIK_RECORD_GOLDEN=1); actual in " + actualPath;
-  }
-  if (gw != w || gh != h) {
-    WriteScreenshot(actualPath.c_str());
-    return "size differs from " + golden;
-  }
-  // Colour 1 in the two-colour mode is white, as the screenshot writes it.
-  std::vector<uint8_t> diff(static_cast<size_t>(w) * h * 3);
-  long differing = 0;
-  for (size_t i = 0; i < expected.size(); ++i) {
-    uint8_t actual = screen[i];
-    if (colours == 2 && actual == 1) actual = 15;
-    const bool same = actual == expected[i];
-    differing += !same;
-    diff[3 * i] = same ? 40 : 255;
-    diff[3 * i + 1] = same ? 40 : 0;
-    diff[3 * i + 2] = same ? 40 : 0;
-  }
-  if (differing == 0) {
-    std::remove(actualPath.c_str());
-    std::remove(diffPath.c_str());
-    return "";
-  }
-  WriteScreenshot(actualPath.c_str());
-  WriteRgbPng(diffPath, w, h, diff);
-  return std::to_string(differing) + " pixels differ from " + golden + "; see " + actualPath + " and " + diffPath;
+  return CompareScreenWithGolden(SourcePath("golden"), name);
 }

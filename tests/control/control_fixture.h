@@ -51,6 +51,6 @@ bool ReadIndexedPng(const std::string& path, int* width, int* height, std::vecto
 
 // Compares the screen with tests/control/golden/NAME.png. With TARVIK_RECORD_GOLDEN=1 in the
 // environment the golden image is (re)written instead. On a difference, NAME.actual.png and
-// NAME.diff.png are written beside the golden image. Returns an empty string when equal, else a
+// NAME.diff.png are written into BUILD/test-output/control. Returns an empty string when equal, else a
 // description.
 std::string CompareWithGolden(const std::string& name);

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/golden_image.h"
+
 // Beside this header, wherever the test runs from.
 inline std::filesystem::path GoldenDirectory() {
   return std::filesystem::path(__FILE__).parent_path() / "golden";
@@ -27,10 +29,6 @@ inline std::filesystem::path TestOutputDirectory() {
   return dir;
 }
 
-inline bool RecordingGoldens() {
-  const char* record = std::getenv("TARVIK_RECORD_GOLDEN");
-  return record != nullptr && record[0] == '1';
-}
 
 inline void ExpectGoldenText(const std::string& actual, const std::string& name) {
   std::filesystem::path golden = GoldenDirectory() / name;

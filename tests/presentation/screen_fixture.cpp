@@ -182,75 +182,7 @@ int CountColour(int x1, int y1, int x2, int y2, int colour) {
   return n;
 }
 
-namespace {
-
-struct Rgb {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::vector<uint8_t> pixels;
-};
-
-bool ReadRgb(const std::filesystem::path& path, Rgb* out) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out->width = image.width;
-  out->height = image.height;
-  out->pixels.assign(PNG_IMAGE_SIZE(image), 0);
-  if (!png_image_finish_read(&image, nullptr, out->pixels.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return false;
-  }
-  return true;
-}
-
-bool WriteRgb(const std::filesystem::path& path, const Rgb& rgb) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = rgb.width;
-  image.height = rgb.height;
-  image.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&image, path.c_str(), 0, rgb.pixels.data(), 0, nullptr) != 0;
-}
-
-}  // namespace
-
 void ExpectPngMatchesGolden(const std::string& pngPath, const std::string& name) {
-  namespace fs = std::filesystem;
-  const fs::path golden = GoldenDirectory() / (name + ".png");
-  ASSERT_TRUE(fs::exists(pngPath)) << "no screenshot " << pngPath;
-  if (RecordingGoldens()) {
-    fs::create_directories(golden.parent_path());
-    fs::copy_file(pngPath, golden, fs::copy_options::overwrite_existing);
-    return;
-  }
-  Rgb want, got;
-  ASSERT_TRUE(ReadRgb(pngPath, &got)) << pngPath;
-  const fs::path out = TestOutputDirectory();
-  const fs::path actual = out / (name + ".actual.png");
-  const fs::path diff = out / (name + ".diff.png");
-  if (!ReadRgb(golden, &want)) {
-    fs::copy_file(pngPath, actual, fs::copy_options::overwrite_existing);
-    ADD_FAILURE() << "no golden image " << golden << "; the actual picture is " << actual;
-    return;
-  }
-  size_t differing = 0;
-  Rgb d = got;
-  bool sameSize = want.width == got.width && want.height == got.height;
-  if (sameSize) {
-    for (size_t i = 0; i < got.pixels.size(); i += 3) {
-      bool same = std::memcmp(&got.pixels[i], &want.pixels[i], 3) == 0;
-      for (int c = 0; c < 3; ++c) d.pixels[i + c] = same ? got.pixels[i + c] / 4 : 255;
-      differing += same ? 0 : 1;
-    }
-  }
-  if (!sameSize || differing > 0) {
-    fs::copy_file(pngPath, actual, fs::copy_options::overwrite_existing);
-    if (sameSize) WriteRgb(diff, d);
-    ADD_FAILURE() << name << ": " << (sameSize ? std::to_string(differing) + " pixels differ" : "sizes differ")
-                  << " from " << golden << "; see " << actual << " and " << diff;
-  }
+  ASSERT_TRUE(std::filesystem::exists(pngPath)) << "no screenshot " << pngPath;
+  EXPECT_EQ(ComparePngWithGolden(pngPath, GoldenDirectory(), name, TestOutputDirectory()), "");
 }
