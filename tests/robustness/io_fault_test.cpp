@@ -2,6 +2,7 @@
 // and failing file operations (the n-th open or read failing, short reads) must give the loader's
 // failure and free everything, never a crash; the rewrite of "params.ra" must leave the old or the
 // new 70 bytes whatever step of it fails, and also when the process is killed while it writes.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -155,6 +156,50 @@ TEST_F(IoFaultTest, ReadFaultInANameLookupFindsNothingAndTheTableStaysUsable) {
     }
   }
   paramsWriteBack = false;
+}
+
+// The program itself: a damaged data file ends the start-up with the network message (message 35,
+// level 3), which is the exit status 3; the intact directory starts and quits with 0.
+int RunTarvik(const fs::path& dataDir, const std::string& keys) {
+  const char* bin = std::getenv("TARVIK_BIN");
+  const std::string program = std::string(bin ? bin : ".") + "/tarvik";
+  const std::string keyOption = "--keys=" + keys;
+  std::fflush(nullptr);
+  pid_t child = ::fork();
+  if (child == 0) {
+    int devnull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devnull, 1);
+    ::dup2(devnull, 2);
+    ::execl(program.c_str(), program.c_str(), "--display=headless", keyOption.c_str(), dataDir.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(IoFaultTest, DamagedDataEndsTheStartUpWithTheNetworkMessage) {
+  const fs::path work = dir / "copy";
+  fs::create_directories(work);
+  for (const std::string& name : DataFiles()) fs::copy_file(dir / name, work / name);
+  ASSERT_EQ(RunTarvik(work, "{Enter}{Esc}y"), 0) << "the intact data must start";
+  struct Damage {
+    const char* file;
+    long cutAt;     // -1: not cut
+    int flipByte;   // -1: none
+  } damages[] = {{"qivdata.ra", 0, -1}, {"qivdata.ra", 7, -1}, {"qivdata.ra", -1, 1}, {"qivdata.ra", -1, 3},
+                 {"minmax.ra", 5, -1}, {"unicorn.ra", 1, -1}, {"params.ra", 69, -1}, {"ndname.ra", 10, -1},
+                 {"ndname.ra", -1, 0}, {"rdname.ra", -1, 1}, {"rdname.ra", 14, -1}};
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(std::string(d.file) + " cut " + std::to_string(d.cutAt) + " flip " + std::to_string(d.flipByte));
+    std::vector<uint8_t> bytes = ReadBytes(dir / d.file);
+    if (d.cutAt >= 0) bytes.resize(static_cast<size_t>(d.cutAt));
+    if (d.flipByte >= 0) bytes[static_cast<size_t>(d.flipByte)] ^= 0x5A;
+    WriteBytes(work / d.file, bytes);
+    EXPECT_EQ(RunTarvik(work, "{Enter}{Enter}"), 3);
+    fs::copy_file(dir / d.file, work / d.file, fs::copy_options::overwrite_existing);
+  }
 }
 
 // ---- "params.ra" written back --------------------------------------------------------------------
