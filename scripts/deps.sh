@@ -3,11 +3,11 @@
 # Safe to run again: it does nothing when everything is present.
 set -euo pipefail
 pkgs=(
-  cmake make g++ pkg-config clang
+  cmake make g++ pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpng-dev libfreetype-dev libsdl2-dev nlohmann-json3-dev
   xfonts-75dpi xfonts-100dpi xvfb xauth
-  libboost-graph-dev libsqlite3-dev libcairo2-dev libzstd-dev zlib1g-dev zstd gzip
+  libboost-graph-dev libsqlite3-dev libcairo2-dev libzstd-dev zlib1g-dev zstd gzip valgrind
 )
 missing=()
 for p in "${pkgs[@]}"; do
