@@ -211,7 +211,12 @@ size_t DosReadAt(FILE* file, long offset, void* buffer, size_t bytes) {
   return done;
 }
 
-int DosSeek(FILE* file, long offset, int whence) { return file ? std::fseek(file, offset, whence) : -1; }
+int DosSeek(FILE* file, long offset, int whence) {
+  ++faults.seeks;
+  if (!file) return -1;
+  if (Due(faults.failSeekAt, faults.seeks)) return -1;
+  return std::fseek(file, offset, whence);
+}
 
 long DosTell(FILE* file) { return file ? std::ftell(file) : -1; }
 

@@ -58,9 +58,10 @@ struct DosFaults {
   long failFlushAt = 0;
   long failRenameAt = 0;
   long failOpenAt = 0;
+  long failSeekAt = 0;  // the n-th DosSeek fails (returns -1, the position unchanged)
   bool sticky = false;
   // Calls made since the last reset, by kind.
-  long reads = 0, writes = 0, flushes = 0, renames = 0, opens = 0;
+  long reads = 0, writes = 0, flushes = 0, renames = 0, opens = 0, seeks = 0;
 };
 DosFaults& DosFaultControl();
 void DosFaultsReset();

@@ -103,6 +103,8 @@ const FaultKind FAULTS[] = {
     {"reads fail from the n-th on", &DosFaults::failReadAt, true},
     {"n-th read is short", &DosFaults::shortReadAt, false},
     {"n-th open fails", &DosFaults::failOpenAt, false},
+    {"n-th seek fails", &DosFaults::failSeekAt, false},
+    {"seeks fail from the n-th on", &DosFaults::failSeekAt, true},
 };
 
 TEST_F(IoFaultTest, FailingFileOperationsAtEveryStepGiveTheLoadersFailure) {
@@ -115,7 +117,7 @@ TEST_F(IoFaultTest, FailingFileOperationsAtEveryStepGiveTheLoadersFailure) {
       DosFaultControl().*kind.at = n;
       DosFaultControl().sticky = kind.sticky;
       r = LoadNetwork(NET_ALL_PARTS);
-      const long calls = DosFaultControl().reads + DosFaultControl().opens;
+      const long calls = DosFaultControl().reads + DosFaultControl().opens + DosFaultControl().seeks;
       DosFaultsReset();
       if (r != -1) break;
       paramsWriteBack = false;
