@@ -1,11 +1,15 @@
 // Fuzz target: the part loader over a whole data directory image ("qivdata.ra", "minmax.ra",
 // "unicorn.ra", "params.ra", "nlevels.ra" in one container input, see fuzz/common/fuzz_files.h).
 // A loaded network is walked link by link and searched, so that anything the loader lets through
-// must be safe for the model and the route search. Releasing must give back every table.
+// must be safe for the model, the route search and the map, which draws it (by class and by level,
+// with a route overlay) into a view of the whole network and into a zoomed one: every pixel drawn
+// must lie inside the view. Releasing must give back every table.
 #include <cstddef>
 #include <cstdint>
 
 #include "control/report.h"
+#include "map/map_view.h"
+#include "platform/graphics.h"
 #include "fuzz/common/fuzz_files.h"
 #include "network/alternatives.h"
 #include "network/data_directory.h"
@@ -40,6 +44,44 @@ void CheckLinks() {
   FUZZ_CHECK(expected == l);
 }
 
+constexpr ScreenRect VIEWPORT = {320, 446, 631, 168};
+
+// Draws the network with every pen visible into a view on window, the route's nodes as overlay 0.
+void Draw(WorldRect window, uint16_t* routeNodes, uint16_t routeCount) {
+  MapView* view = MapViewCreate(VIEWPORT, window, 1, -1);
+  FUZZ_CHECK(view != nullptr);
+  for (int c = 0; c < MAP_CLASS_PENS; ++c) SetClassPen(view, c, static_cast<uint8_t>(1 + c % 15), 0xFFFF, 1);
+  for (int l = 0; l < MAP_LEVEL_PENS; ++l) SetLevelPen(view, l, static_cast<uint8_t>(9 + l), 0xF0F0, 1);
+  SetOverlayPen(view, 0, 14, OVERLAY_THICK, 1);
+  if (routeNodes) SetOverlay(view, 0, routeNodes, routeCount);
+  SetColor(0);
+  DrawRectangle(GFX_FILL, 0, 0, 639, 479);
+  DrawMapView(view);
+  DrawOverlays(view);
+  SetOverlay(view, 0, nullptr, 0);
+  MapViewDestroy(view);
+  int16_t w = 0, h = 0, colours = 0;
+  const uint8_t* screen = ScreenBuffer(&w, &h, &colours);
+  FUZZ_CHECK(screen != nullptr);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (screen[y * w + x] != 0)
+        FUZZ_CHECK(x >= VIEWPORT.x1 && x <= VIEWPORT.x2 && y >= VIEWPORT.y2 && y <= VIEWPORT.y1);
+}
+
+void DrawNetwork(const std::vector<uint16_t>& routeNodes) {
+  const NetworkBounds b = NetworkBoundsOf();
+  uint16_t* nodes = routeNodes.empty() ? nullptr : const_cast<uint16_t*>(routeNodes.data());
+  const uint16_t count = static_cast<uint16_t>(routeNodes.size());
+  Draw(WorldRect{b.minX, b.minY, b.maxX, b.maxY}, nodes, count);
+  if (roadNetwork.nodeCount > 0) {
+    const int32_t x = NodeX(0), y = NodeY(0);
+    Draw(WorldRect{x - 50, y - 40, x + 50, y + 40}, nodes, count);
+  }
+}
+
+std::vector<uint16_t> lastRouteNodes;
+
 void Search(NodeIndex a, NodeIndex b) {
   RouteLinks route = ComputeRoute(a, b);
   if (!route) return;
@@ -47,8 +89,10 @@ void Search(NodeIndex a, NodeIndex b) {
   uint16_t distance = 0;
   RouteTotals(a, &minutes, &distance);
   uint32_t count = 0;
+  lastRouteNodes.assign(1, a);
   while (route[count] != NOROAD) {
     FUZZ_CHECK(route[count] < roadNetwork.linkCount);
+    if (lastRouteNodes.size() < 0xFFFF) lastRouteNodes.push_back(LinkTarget(route[count]));
     ++count;
     FUZZ_CHECK(count <= roadNetwork.linkCount);
   }
@@ -67,9 +111,10 @@ void Search(NodeIndex a, NodeIndex b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = [] {
     SetAlertHandler(Quiet);
-    return true;
+    return SetVideoMode(VIDEO_VGA_16) > 0;
   }();
-  (void)once;
+  FUZZ_CHECK(once);
+  lastRouteNodes.clear();
   fuzzfiles::WriteContainer(data, size, FILES);
   ResetNetwork();
   SetDataDirectory(fuzzfiles::ScratchDir().c_str());
@@ -108,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Search(static_cast<NodeIndex>(n - 1), 0);
       Search(static_cast<NodeIndex>(n / 2), 0);
     }
+    DrawNetwork(lastRouteNodes);
   }
   // Releasing writes "params.ra" back when the routing part is held.
   LoadNetwork(0);
