@@ -34,6 +34,50 @@ void RebuildFreeList() {
   bucketQueue.freeList = head;
 }
 
+inline void MarkOccupied(uint64_t* occupied, uint32_t bucket) { occupied[bucket >> 6] |= uint64_t(1) << (bucket & 63); }
+inline void MarkEmpty(uint64_t* occupied, uint32_t bucket) { occupied[bucket >> 6] &= ~(uint64_t(1) << (bucket & 63)); }
+
+// Pushes e on the bucket of the distance.
+inline void PushEntry(QueueEntry** buckets, uint64_t* occupied, QueueEntry* e, uint16_t distance) {
+  const uint32_t b = distance & BUCKET_MASK;
+  e->next = buckets[b];
+  buckets[b] = e;
+  MarkOccupied(occupied, b);
+}
+
+// Moves the node's entry, the one nearest the top, from the bucket of one distance to the top of
+// another's. Nothing happens when the old bucket does not hold the node.
+inline void MoveEntry(QueueEntry** buckets, uint64_t* occupied, NodeIndex node, uint16_t oldDistance,
+                      uint16_t newDistance) {
+  const uint32_t from = oldDistance & BUCKET_MASK;
+  QueueEntry** link = &buckets[from];
+  while (*link && (*link)->node != node) link = &(*link)->next;
+  QueueEntry* e = *link;
+  if (!e) return;
+  *link = e->next;
+  if (!buckets[from]) MarkEmpty(occupied, from);
+  PushEntry(buckets, occupied, e, newDistance);
+}
+
+// The first non-empty bucket from `current` on, round the circle; some bucket must hold an entry.
+inline uint32_t NextOccupied(const uint64_t* occupied, uint32_t current) {
+  uint32_t word = current >> 6;
+  uint64_t bits = occupied[word] & (~uint64_t(0) << (current & 63));
+  while (!bits) {
+    word = (word + 1) & (QUEUE_OCCUPANCY_WORDS - 1);
+    bits = occupied[word];  // back at the first word, its lower buckets count too
+  }
+  return (word << 6) | static_cast<uint32_t>(__builtin_ctzll(bits));
+}
+
+// Pops the top entry of the bucket, which holds one.
+inline QueueEntry* PopEntry(QueueEntry** buckets, uint64_t* occupied, uint32_t bucket) {
+  QueueEntry* e = buckets[bucket];
+  buckets[bucket] = e->next;
+  if (!e->next) MarkEmpty(occupied, bucket);
+  return e;
+}
+
 bool SearchReady() {
   return (loadedParts & NET_LINKS) && (loadedParts & NET_ROUTING) && searchLabels && roadNetwork.classes &&
          bucketQueue.buckets;
@@ -44,6 +88,7 @@ int QueueCreate() {
   if (bucketQueue.buckets) return 0;
   bucketQueue.buckets = static_cast<QueueEntry**>(TableAllocZeroed(QUEUE_BUCKETS, sizeof(QueueEntry*)));
   if (!bucketQueue.buckets) return -1;
+  std::memset(bucketQueue.occupied, 0, sizeof(bucketQueue.occupied));
   bucketQueue.current = 0;
   bucketQueue.queued = 0;
   return 0;
@@ -51,51 +96,45 @@ int QueueCreate() {
 
 void QueueReset() {
   if (bucketQueue.buckets) std::memset(bucketQueue.buckets, 0, QUEUE_BUCKETS * sizeof(QueueEntry*));
+  std::memset(bucketQueue.occupied, 0, sizeof(bucketQueue.occupied));
   bucketQueue.current = 0;
   bucketQueue.queued = 0;
   RebuildFreeList();
 }
 
+namespace {
+// Adds a block of entries to the empty free list; false when no block can be allocated.
+[[gnu::noinline]] bool GrowEntryPool() {
+  QueueBlock* block = static_cast<QueueBlock*>(TableAlloc(sizeof(QueueBlock)));
+  if (!block) return false;
+  for (uint32_t i = 0; i + 1 < QUEUE_BLOCK_ENTRIES; ++i) block->entries[i].next = &block->entries[i + 1];
+  block->entries[QUEUE_BLOCK_ENTRIES - 1].next = nullptr;
+  block->next = bucketQueue.blocks;
+  bucketQueue.blocks = block;
+  ++bucketQueue.blockCount;
+  bucketQueue.freeList = &block->entries[0];
+  return true;
+}
+}  // namespace
+
 int QueueInsert(NodeIndex node, uint16_t distance) {
-  if (!bucketQueue.freeList) {
-    QueueBlock* block = static_cast<QueueBlock*>(TableAlloc(sizeof(QueueBlock)));
-    if (!block) return -1;
-    for (uint32_t i = 0; i + 1 < QUEUE_BLOCK_ENTRIES; ++i) block->entries[i].next = &block->entries[i + 1];
-    block->entries[QUEUE_BLOCK_ENTRIES - 1].next = nullptr;
-    block->next = bucketQueue.blocks;
-    bucketQueue.blocks = block;
-    ++bucketQueue.blockCount;
-    bucketQueue.freeList = &block->entries[0];
-  }
+  if (!bucketQueue.freeList && !GrowEntryPool()) return -1;
   QueueEntry* e = bucketQueue.freeList;
   bucketQueue.freeList = e->next;
   e->node = node;
-  QueueEntry*& bucket = bucketQueue.buckets[distance & BUCKET_MASK];
-  e->next = bucket;
-  bucket = e;
+  PushEntry(bucketQueue.buckets, bucketQueue.occupied, e, distance);
   ++bucketQueue.queued;
   return 0;
 }
 
 void QueueMove(NodeIndex node, uint16_t oldDistance, uint16_t newDistance) {
-  QueueEntry** link = &bucketQueue.buckets[oldDistance & BUCKET_MASK];
-  while (*link && (*link)->node != node) link = &(*link)->next;
-  QueueEntry* e = *link;
-  if (!e) return;
-  *link = e->next;
-  QueueEntry*& bucket = bucketQueue.buckets[newDistance & BUCKET_MASK];
-  e->next = bucket;
-  bucket = e;
+  MoveEntry(bucketQueue.buckets, bucketQueue.occupied, node, oldDistance, newDistance);
 }
 
 NodeIndex QueueTake() {
   if (bucketQueue.queued == 0) return NONODE;
-  QueueEntry** buckets = bucketQueue.buckets;
-  uint32_t current = bucketQueue.current;
-  while (!buckets[current]) current = (current + 1) & BUCKET_MASK;
-  bucketQueue.current = current;
-  QueueEntry* e = buckets[current];
-  buckets[current] = e->next;
+  bucketQueue.current = NextOccupied(bucketQueue.occupied, bucketQueue.current);
+  QueueEntry* e = PopEntry(bucketQueue.buckets, bucketQueue.occupied, bucketQueue.current);
   e->next = bucketQueue.freeList;
   bucketQueue.freeList = e;
   --bucketQueue.queued;
@@ -134,16 +173,26 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
 
   uint16_t multiplier[ROAD_CLASS_COUNT];
   for (int k = 0; k < ROAD_CLASS_COUNT; ++k) multiplier[k] = roadNetwork.classes[k].multiplier;
-  const LinkRecord* links = roadNetwork.links;
+  const LinkRecord* const links = roadNetwork.links;
+  const uint16_t* const firstLinkLow = roadNetwork.firstLinkLow;
+  const uint32_t* const blockBase = roadNetwork.blockBase;
+  // The queue lives in locals for the loop and goes back to its record on every way out.
+  QueueEntry** const buckets = bucketQueue.buckets;
+  uint64_t* const occupied = bucketQueue.occupied;
+  QueueEntry* freeList = bucketQueue.freeList;
+  uint32_t current = bucketQueue.current;
+  uint32_t queued = bucketQueue.queued;
 
   NodeIndex d = searchFrontier;
-  while (d != start && d != NONODE) {
+  while (d != start) {
     const uint16_t v = LabelDistance(labels[d]);
-    const LinkSpan span = LinkRange(d);
-    for (LinkIndex l = span.first; l < span.end; ++l) {
-      const uint16_t attributes = links[l].attributes;
+    const uint32_t next = uint32_t(d) + 1;
+    const LinkRecord* l = links + blockBase[d >> NODE_BLOCK_SHIFT] + firstLinkLow[d];
+    const LinkRecord* const end = links + blockBase[next >> NODE_BLOCK_SHIFT] + firstLinkLow[next];
+    for (; l < end; ++l) {
+      const uint16_t attributes = l->attributes;
       if (!(attributes & LINK_BACKWARD)) continue;  // the road cannot be driven from F into d
-      const NodeIndex f = links[l].target;
+      const NodeIndex f = l->target;
       const SearchLabel label = labels[f];
       const uint16_t state = LabelState(label);
       if (state == LABEL_SETTLED) continue;
@@ -158,10 +207,13 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
         const uint16_t m = LabelDistance(label);
         if (cost < static_cast<uint16_t>((m - v) & DISTANCE_MASK)) {
           labels[f] = MakeLabel(reached, LABEL_QUEUED);
-          QueueMove(f, m, reached);
+          MoveEntry(buckets, occupied, f, m, reached);
         }
-      } else {
-        if (QueueInsert(f, reached) != 0) {
+        continue;
+      }
+      if (!freeList) {
+        bucketQueue.freeList = nullptr;
+        if (!GrowEntryPool()) {
           // The entry pool cannot grow: end the search with nothing queued and no tree to resume.
           QueueReset();
           for (uint32_t i = 0; i < n; ++i)
@@ -171,16 +223,33 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
           searchFrontier = NONODE;
           return SEARCH_NO_MEMORY;
         }
-        labels[f] = MakeLabel(reached, LABEL_QUEUED);
-        // F's links are read when it is settled, a little later: start fetching them now.
-        __builtin_prefetch(&links[FirstLink(f)]);
+        freeList = bucketQueue.freeList;
       }
+      QueueEntry* e = freeList;
+      freeList = e->next;
+      e->node = f;
+      PushEntry(buckets, occupied, e, reached);
+      ++queued;
+      labels[f] = MakeLabel(reached, LABEL_QUEUED);
+      // F's links are read when it is settled, a little later: start fetching them now.
+      __builtin_prefetch(links + blockBase[f >> NODE_BLOCK_SHIFT] + firstLinkLow[f]);
     }
-    d = QueueTake();
-    if (d != NONODE) {
-      labels[d] = static_cast<SearchLabel>(labels[d] & ~LABEL_STATE_MASK);
+    if (queued == 0) {
+      d = NONODE;
+      break;
     }
+    // Take: the top entry of the first non-empty bucket from the current one on.
+    current = NextOccupied(occupied, current);
+    QueueEntry* e = PopEntry(buckets, occupied, current);
+    e->next = freeList;
+    freeList = e;
+    --queued;
+    d = e->node;
+    labels[d] = static_cast<SearchLabel>(labels[d] & ~LABEL_STATE_MASK);
   }
+  bucketQueue.freeList = freeList;
+  bucketQueue.current = current;
+  bucketQueue.queued = queued;
   searchFrontier = d;
   return LabelState(labels[start]) == LABEL_SETTLED ? SEARCH_FOUND : SEARCH_UNREACHABLE;
 }

@@ -36,8 +36,12 @@ struct QueueBlock {
   QueueBlock* next;
   QueueEntry entries[QUEUE_BLOCK_ENTRIES];
 };
+constexpr uint32_t QUEUE_OCCUPANCY_WORDS = QUEUE_BUCKETS / 64;
 struct BucketQueue {
   QueueEntry** buckets = nullptr;  // [QUEUE_BUCKETS] stack heads, the fixed part
+  // Bit b of word b / 64 is set while bucket b holds an entry: a take finds the next non-empty
+  // bucket a word at a time instead of stepping over the empty ones.
+  uint64_t occupied[QUEUE_OCCUPANCY_WORDS] = {};
   uint32_t current = 0;            // bucket being emptied
   QueueBlock* blocks = nullptr;    // newest first; kept until the routing part is released
   QueueEntry* freeList = nullptr;
