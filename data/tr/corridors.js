@@ -1,7 +1,8 @@
 // The main road corridors of Turkey: designation, class and the towns they pass, in order.
 // A stop is a town name as GeoNames writes it, "Name@Province" where a name occurs in several
 // provinces, or [lon, lat] for a point without a town (a bridge head, a junction).
-// Classes: 8 motorway, 1 main state road, 2 state road, 15 ferry.
+// Classes: 8 motorway, 1 main state road, 2 state road, 15 ferry. `detour` (optional) replaces the
+// class's factor of road length over drawn length where the road winds more than its class does.
 'use strict';
 
 const BOSPHORUS_1_WEST = [29.0335, 41.0475];
@@ -14,7 +15,11 @@ module.exports = [
   { name: 'O-3(TEM)', cls: 8, stops: ['Edirne', 'Havsa', 'Babaeski', 'Lüleburgaz', 'Çorlu', 'Silivri', 'Büyükçekmece', 'Esenyurt', 'Mahmutbey'] },
   { name: 'O-2(TEM)', cls: 8, stops: ['Mahmutbey', 'Kemerburgaz', BOSPHORUS_2_WEST, BOSPHORUS_2_EAST, 'Çekmeköy', 'Samandıra', 'Sultanbeyli'] },
   { name: 'O-1', cls: 8, stops: ['Zeytinburnu', 'Şişli', BOSPHORUS_1_WEST, BOSPHORUS_1_EAST, 'Ümraniye@Istanbul', 'Ataşehir'] },
-  { name: 'O-4(TEM)', cls: 8, stops: ['Sultanbeyli', 'Gebze', 'Körfez', 'İzmit', 'Sapanca', 'Akyazı', 'Düzce', 'Kaynaşlı', 'Bolu', 'Gerede', 'Kızılcahamam', 'Ankara'] },
+  // The O-4 of the early 1990s: open from Istanbul to Düzce and from Gerede to Ankara. Between
+  // them it climbs over the Bolu mountain only much later (the tunnel opened in 2007), so traffic
+  // takes the D100 over the pass.
+  { name: 'O-4(TEM)', cls: 8, stops: ['Sultanbeyli', 'Gebze', 'Körfez', 'İzmit', 'Sapanca', 'Akyazı', 'Düzce'] },
+  { name: 'O-4(TEM)', cls: 8, detour: 1.12, stops: ['Gerede', 'Kızılcahamam', 'Ankara'] },
   { name: 'O-5', cls: 8, stops: ['Altınova', 'Orhangazi', 'Bursa', 'Susurluk', 'Balıkesir', 'Savaştepe', 'Soma', 'Akhisar', 'Saruhanlı', 'Manisa', 'İzmir'] },
   { name: 'O-21', cls: 8, stops: ['Ankara', 'Gölbaşı@Ankara', 'Şereflikoçhisar', 'Aksaray', 'Niğde', 'Ulukışla', 'Pozantı', 'Tarsus'] },
   { name: 'O-51', cls: 8, stops: ['Mersin', 'Tarsus', 'Adana'] },
@@ -33,7 +38,8 @@ module.exports = [
   { name: 'E87;D400', cls: 1, stops: ['Muğla', 'Ula', 'Dalaman', 'Fethiye', 'Kaş', 'Demre', 'Finike', 'Kumluca', 'Kemer', 'Antalya'] },
   { name: 'E88;D200', cls: 1, stops: ['Ankara', 'Elmadağ', 'Kırıkkale', 'Delice', 'Yerköy', 'Yozgat', 'Sorgun', 'Yıldızeli', 'Sivas'] },
   { name: 'E88;D100', cls: 1, stops: ['Sivas', 'Zara', 'İmranlı', 'Refahiye'] },
-  { name: 'E89;D750', cls: 1, stops: ['Gerede', 'Kızılcahamam', 'Ankara'] },
+  // The old road beside the O-4 through the Köroglu mountains: as long as the motorway, slower.
+  { name: 'E89;D750', cls: 1, detour: 1.14, stops: ['Gerede', 'Kızılcahamam', 'Ankara'] },
   { name: 'E90;D750', cls: 1, stops: ['Ankara', 'Gölbaşı@Ankara', 'Şereflikoçhisar', 'Aksaray', 'Niğde', 'Bor', 'Ulukışla', 'Pozantı', 'Tarsus'] },
   { name: 'E90;D400', cls: 1, stops: ['Tarsus', 'Adana', 'Ceyhan', 'Osmaniye', 'Bahçe', 'Nurdağı', 'Gaziantep', 'Nizip', 'Birecik', 'Şanlıurfa', 'Viranşehir', 'Kızıltepe', 'Nusaybin', 'Cizre', 'Silopi'] },
   { name: 'E90;D200', cls: 1, stops: ['Bursa', 'Bozüyük', 'Eskişehir', 'Sivrihisar', 'Polatlı', 'Ankara'] },

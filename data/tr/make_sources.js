@@ -128,11 +128,15 @@ const LAKES = [
   [[30.78, 38.08], [30.90, 38.25], [30.93, 38.05], [30.87, 37.86], [30.80, 37.90]],
 ];
 
-// Straits and bays where proximity roads must not cross (the bridges and ferries do).
+// Straits, bays and a mountain crest that proximity roads must not cross (the bridges and ferries
+// do).
 const BARRIERS = [
   [[29.13, 41.24], [29.07, 41.17], [29.06, 41.12], [29.05, 41.07], [29.035, 41.03], [29.00, 40.98], [28.98, 40.95]],
   [[26.15, 40.02], [26.30, 40.12], [26.40, 40.19], [26.52, 40.30], [26.68, 40.40], [26.78, 40.47]],
   [[29.30, 40.74], [29.45, 40.74], [29.60, 40.72], [29.75, 40.72], [29.93, 40.75]],
+  // The crest of the Kaçkar mountains between Rize and the Çoruh valley: its one pass (Ovit) had
+  // only a summer track, so the roads from the coast to Erzurum go over Zigana or along the Çoruh.
+  [[40.10, 40.55], [40.60, 40.66], [41.00, 40.80], [41.30, 40.95]],
 ];
 
 // The land as a raster of cells about 1.7 km across: Turkey's outlines filled row by row, the
@@ -394,11 +398,11 @@ function main() {
       coords.push(b.pos);
       if (a.place && b.place) joined.add(pairKey(a.place.id, b.place.id));
     }
-    roads.push({ cls, name, coords });
+    roads.push({ cls, name, coords, detour: options.detour });
     for (const p of pts) onRoad.add(posKey(p.pos));
   }
 
-  for (const c of corridors) addChain(c.name, c.cls, c.stops, {});
+  for (const c of corridors) addChain(c.name, c.cls, c.stops, { detour: c.detour });
   for (const f of corridors.ferries) addChain(f.name, 15, f.stops, { water: true });
   for (const t of corridors.ties) addChain(null, t.cls, t.stops, {});
 
@@ -480,6 +484,35 @@ function main() {
     union(i, j);
     joined.add(pairKey(a.id, b.id));
   }
+  // Provincial roads between neighbouring towns: the Gabriel graph of the district centres and
+  // larger towns alone, with edges up to 90 km. Where villages are sparse, the graph of all places
+  // makes the road between two towns zigzag from village to village; the real road runs from town
+  // to town.
+  const towns = places.map((_, i) => i).filter((i) => places[i].level <= 1);
+  const TOWN_EDGE_KM = 60, TOWN_DETOUR = 1.25;
+  const townEdges = [];
+  for (const i of towns) {
+    for (const j of towns) {
+      if (j <= i) continue;
+      const d = Math.hypot(xy[i][0] - xy[j][0], xy[i][1] - xy[j][1]);
+      if (d > TOWN_EDGE_KM || d === 0) continue;
+      const mid = [(xy[i][0] + xy[j][0]) / 2, (xy[i][1] + xy[j][1]) / 2];
+      const r2 = (d / 2) ** 2;
+      const empty = !towns.some((k) => k !== i && k !== j &&
+                                       (xy[k][0] - mid[0]) ** 2 + (xy[k][1] - mid[1]) ** 2 < r2);
+      if (empty) townEdges.push([i, j, d]);
+    }
+  }
+  townEdges.sort((a, b) => a[2] - b[2] || a[0] - b[0] || a[1] - b[1]);
+  for (const [i, j] of townEdges) {
+    const a = places[i], b = places[j];
+    if (joined.has(pairKey(a.id, b.id))) continue;
+    if (!staysOnLand(land, a.pos, b.pos, 1.2)) continue;
+    local.push({ cls: inMetro(a) && inMetro(b) ? 7 : 3, name: null, coords: [a.pos, b.pos], detour: TOWN_DETOUR });
+    union(i, j);
+    joined.add(pairKey(a.id, b.id));
+  }
+
   // Places still cut off from the rest get the shortest land road to a place outside their part.
   const ankara = indexOf.get(places.find((p) => p.name === 'Ankara').id);
   for (let pass = 0; pass < 50; ++pass) {
@@ -562,7 +595,7 @@ function main() {
   }
   const roadFeatures = [...roads, ...local].map((r) => ({
     type: 'Feature',
-    properties: Object.assign({ class: r.cls }, r.name ? { name: r.name } : {}, { detour: DETOUR[r.cls] }),
+    properties: Object.assign({ class: r.cls }, r.name ? { name: r.name } : {}, { detour: r.detour || DETOUR[r.cls] }),
     geometry: { type: 'LineString', coordinates: r.coords },
   }));
   writeCollection('places.geojson', placeFeatures);

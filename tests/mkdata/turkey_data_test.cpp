@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,83 @@ TEST_F(TurkeyData, RoutesAreNoShorterThanTheStraightLine) {
       EXPECT_LE(km, 2.0 * straight + 30.0);  // no absurd detour either
       EXPECT_GT(minutes, 0u);
     }
+  }
+}
+
+// One route of the route tool's --links listing: its links (link, length) and totals.
+struct ListedRoute {
+  std::vector<std::pair<uint32_t, uint32_t>> links;
+  uint32_t minutes = 0, distance = 0;
+};
+
+// Runs tarvik-route --links --alternatives on the copied data set; false when it fails.
+bool ListAlternatives(const std::filesystem::path& dir, const std::string& from, const std::string& to,
+                      std::vector<ListedRoute>* routes) {
+  const char* bin = std::getenv("TARVIK_BIN");
+  if (bin == nullptr) return false;
+  const std::string command = std::string(bin) + "/tarvik-route --links --alternatives '" + dir.string() +
+                              "' '" + from + "' '" + to + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return false;
+  std::string out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  if (pclose(pipe) != 0) return false;
+  std::istringstream in(out);
+  std::string line;
+  std::getline(in, line);  // the two place names
+  ListedRoute route;
+  std::vector<std::vector<uint32_t>> rows;
+  auto close = [&]() {
+    if (rows.empty()) return;
+    for (size_t k = 0; k + 1 < rows.size(); ++k) route.links.emplace_back(rows[k].at(0), rows[k].at(3));
+    route.minutes = rows.back().at(0);
+    route.distance = rows.back().at(1);
+    routes->push_back(route);
+    route = ListedRoute();
+    rows.clear();
+  };
+  while (std::getline(in, line)) {
+    if (line.empty()) {
+      close();
+      continue;
+    }
+    std::istringstream fields(line);
+    std::vector<uint32_t> row;
+    for (uint32_t v; fields >> v;) row.push_back(v);
+    if (row.size() != 4 && row.size() != 2) return false;
+    rows.push_back(row);
+  }
+  close();
+  return true;
+}
+
+// Ankara to Istanbul: the main route runs 1.1 to 1.4 times the straight line, as the real road
+// does, and the result screen's test (more than 5 km and more than a tenth of its length on roads
+// the main route does not use) accepts at least one alternative, which is no faster than the main
+// route.
+TEST_F(TurkeyData, AnkaraToIstanbulHasAnAcceptedAlternative) {
+  std::vector<ListedRoute> routes;
+  ASSERT_TRUE(ListAlternatives(dir_, "Ankara", "Istanbul", &routes));
+  ASSERT_GE(routes.size(), 2u);
+  const double straight = StraightKm(FindPlaceNode("Ankara"), FindPlaceNode("Istanbul"));
+  const double km = routes[0].distance / 10.0;
+  EXPECT_GE(km, 1.1 * straight);
+  EXPECT_LE(km, 1.4 * straight);
+  std::set<uint32_t> used;
+  for (const auto& link : routes[0].links) used.insert(link.first);
+  for (size_t k = 1; k < routes.size(); ++k) {
+    SCOPED_TRACE("alternative " + std::to_string(k));
+    uint32_t shared = 0, summed = 0;
+    for (const auto& link : routes[k].links) {
+      summed += link.second;
+      if (used.count(link.first)) shared += link.second;
+    }
+    EXPECT_EQ(summed, routes[k].distance);
+    EXPECT_LT(shared + 50, routes[k].distance);
+    EXPECT_LT(shared, routes[k].distance - routes[k].distance / 10);
+    EXPECT_GE(routes[k].minutes, routes[0].minutes);
+    for (const auto& link : routes[k].links) used.insert(link.first);
   }
 }
 
