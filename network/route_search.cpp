@@ -1,5 +1,6 @@
 #include "network/route_search.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "control/messages.h"
@@ -46,17 +47,18 @@ inline void PushEntry(QueueEntry** buckets, uint64_t* occupied, QueueEntry* e, u
 }
 
 // Moves the node's entry, the one nearest the top, from the bucket of one distance to the top of
-// another's. Nothing happens when the old bucket does not hold the node.
-inline void MoveEntry(QueueEntry** buckets, uint64_t* occupied, NodeIndex node, uint16_t oldDistance,
-                      uint16_t newDistance) {
+// another's, and returns it. Nothing happens (null) when the old bucket does not hold the node.
+inline QueueEntry* MoveEntry(QueueEntry** buckets, uint64_t* occupied, NodeIndex node, uint16_t oldDistance,
+                             uint16_t newDistance) {
   const uint32_t from = oldDistance & BUCKET_MASK;
   QueueEntry** link = &buckets[from];
   while (*link && (*link)->node != node) link = &(*link)->next;
   QueueEntry* e = *link;
-  if (!e) return;
+  if (!e) return nullptr;
   *link = e->next;
   if (!buckets[from]) MarkEmpty(occupied, from);
   PushEntry(buckets, occupied, e, newDistance);
+  return e;
 }
 
 // The first non-empty bucket from `current` on, round the circle; some bucket must hold an entry.
@@ -182,9 +184,29 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
   QueueEntry* freeList = bucketQueue.freeList;
   uint32_t current = bucketQueue.current;
   uint32_t queued = bucketQueue.queued;
+  const LinkIndex lastLink = roadNetwork.linkCount ? roadNetwork.linkCount - 1 : 0;
 
+  // The node settled next is known before d's links are scanned: the top of the first non-empty
+  // bucket from the current one on. A node that d's links push on a bucket no further on (a push
+  // on that same bucket goes on top) takes its place. Tracking it so keeps the search of the
+  // bucket array out of the chain from one settled node to the next. Pushes never reach the
+  // current bucket (every cost is 1..2048, the buckets span 4096 distances), so an offset from it
+  // of 0 is always the current bucket's own next entry.
   NodeIndex d = searchFrontier;
   while (d != start) {
+    QueueEntry* taken = nullptr;
+    uint32_t takenOffset = QUEUE_BUCKETS;  // of the bucket of `taken` from the current one
+    if (queued != 0) {
+      const uint32_t bucket = NextOccupied(occupied, current);
+      taken = buckets[bucket];
+      takenOffset = (bucket - current) & BUCKET_MASK;
+      // It is most likely settled next: fetch its label and its neighbours' while d's links are
+      // scanned (three links, the common count; beyond its range they belong to other nodes).
+      const NodeIndex c = taken->node;
+      __builtin_prefetch(&labels[c]);
+      const LinkIndex first = blockBase[c >> NODE_BLOCK_SHIFT] + firstLinkLow[c];
+      for (LinkIndex i = 0; i < 3; ++i) __builtin_prefetch(&labels[links[std::min(first + i, lastLink)].target]);
+    }
     const uint16_t v = LabelDistance(labels[d]);
     const uint32_t next = uint32_t(d) + 1;
     const LinkRecord* l = links + blockBase[d >> NODE_BLOCK_SHIFT] + firstLinkLow[d];
@@ -199,6 +221,7 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
       const uint16_t cost = LinkCostOf(multiplier[attributes & LINK_CLASS_MASK],
                                        (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT);
       const uint16_t reached = static_cast<uint16_t>((v + cost) & DISTANCE_MASK);
+      const uint32_t offset = (reached - current) & BUCKET_MASK;
       if (state == LABEL_QUEUED) {
         // Every queued distance lies within 2048 above v, so (M - v) mod 16384 is the true excess of
         // F's distance over v even where the 14-bit distances wrapped. This is the window test
@@ -207,7 +230,12 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
         const uint16_t m = LabelDistance(label);
         if (cost < static_cast<uint16_t>((m - v) & DISTANCE_MASK)) {
           labels[f] = MakeLabel(reached, LABEL_QUEUED);
-          MoveEntry(buckets, occupied, f, m, reached);
+          // F moves to a nearer bucket; if it was the next to be taken, it still is.
+          QueueEntry* e = MoveEntry(buckets, occupied, f, m, reached);
+          if (e && offset <= takenOffset) {
+            taken = e;
+            takenOffset = offset;
+          }
         }
         continue;
       }
@@ -231,20 +259,25 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
       PushEntry(buckets, occupied, e, reached);
       ++queued;
       labels[f] = MakeLabel(reached, LABEL_QUEUED);
+      if (offset <= takenOffset) {
+        taken = e;
+        takenOffset = offset;
+      }
       // F's links are read when it is settled, a little later: start fetching them now.
       __builtin_prefetch(links + blockBase[f >> NODE_BLOCK_SHIFT] + firstLinkLow[f]);
     }
-    if (queued == 0) {
+    if (!taken) {
       d = NONODE;
       break;
     }
-    // Take: the top entry of the first non-empty bucket from the current one on.
-    current = NextOccupied(occupied, current);
-    QueueEntry* e = PopEntry(buckets, occupied, current);
-    e->next = freeList;
-    freeList = e;
+    // Take: `taken` is the top entry of its bucket.
+    current = (current + takenOffset) & BUCKET_MASK;
+    buckets[current] = taken->next;
+    if (!taken->next) MarkEmpty(occupied, current);
+    taken->next = freeList;
+    freeList = taken;
     --queued;
-    d = e->node;
+    d = taken->node;
     labels[d] = static_cast<SearchLabel>(labels[d] & ~LABEL_STATE_MASK);
   }
   bucketQueue.freeList = freeList;
