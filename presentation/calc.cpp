@@ -27,9 +27,11 @@ bool SameDesignation(bool haveA, const char* a, bool haveB, const char* b) {
   return !haveA || std::strcmp(a, b) == 0;
 }
 
+// Copies at most STOP_TEXT_MAX bytes of text and terminates the copy.
 void CopyText(char out[STOP_TEXT_SIZE], const char* text) {
-  std::strncpy(out, text, STOP_TEXT_MAX);
-  out[STOP_TEXT_MAX] = '\0';
+  size_t n = ::strnlen(text, STOP_TEXT_MAX);
+  std::memcpy(out, text, n);
+  out[n] = '\0';
 }
 
 // Tenths of an hour (as summed from 0.1 km over km/h) to whole tenths of a minute, kept to 16 bits
