@@ -55,6 +55,8 @@ std::string DirContainer(const fs::path& d, const std::vector<std::string>& name
 }
 
 const std::vector<std::string> NETWORK_FILES = {"qivdata.ra", "minmax.ra", "unicorn.ra", "params.ra", "nlevels.ra"};
+const std::vector<std::string> ALL_FILES = {"qivdata.ra", "minmax.ra", "unicorn.ra", "params.ra", "nlevels.ra",
+                                            "ndname.ra",  "ndind.ra",  "rdname.ra",  "rdind.ra"};
 const std::vector<std::string> NAME_FILES = {"qivdata.ra", "ndname.ra", "ndind.ra", "rdname.ra", "rdind.ra"};
 
 // A square with a diagonal and a one-way spur; levels on some nodes.
@@ -119,7 +121,8 @@ void NameSeeds(const fs::path& turkey) {
     const uint16_t nodes = 40;
     for (uint16_t i = 0; i < nodes; ++i) {
       b.AddNode(static_cast<uint16_t>(i * 50), static_cast<uint16_t>(i * 20));
-      if (i > 0) b.AddRoad(i - 1u, i, 2, 30);
+      if (i > 0) b.AddRoad(i - 1u, i, static_cast<uint16_t>(1 + i % 9), static_cast<uint16_t>(30 + i % 7));
+      if (i > 3 && i % 5 == 0) b.AddRoad(i - 4u, i, 3, 95);
     }
     fs::path d = Scratch(std::string("names_") + k.name);
     b.Write(d.c_str());
@@ -129,13 +132,14 @@ void NameSeeds(const fs::path& turkey) {
     for (uint16_t i = 0; i < nodes; ++i) places.push_back({all[i], {i}});
     std::vector<RoadNameInput> roads;
     for (size_t i = 0; i < roadNames.size(); ++i)
-      roads.push_back({roadNames[i], {static_cast<LinkIndex>(2 * i), static_cast<LinkIndex>(2 * i + 1)}});
+      roads.push_back({roadNames[i], {b.ForwardLink(static_cast<uint32_t>(i)), b.BackwardLink(static_cast<uint32_t>(i))}});
     std::string error;
     if (!WritePlaceNameFiles(d.c_str(), places, nodes, k.options, &error) ||
-        !WriteRoadNameFiles(d.c_str(), roads, 2u * (nodes - 1), k.options, &error)) {
+        !WriteRoadNameFiles(d.c_str(), roads, static_cast<uint32_t>(2 * b.RoadCount()), k.options, &error)) {
       std::fprintf(stderr, "names %s: %s\n", k.name, error.c_str());
       std::exit(1);
     }
+    Seed("route_screen", k.name, DirContainer(d, ALL_FILES));
     std::string c = DirContainer(d, NAME_FILES);
     c += "\n@@query\nAnk\n" "g\xF6l\n" "Orvel\n" "Z\n" "\n";
     Seed("name_index", k.name, c);

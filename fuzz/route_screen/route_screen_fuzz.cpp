@@ -1,0 +1,118 @@
+// Fuzz target: a whole data directory (the network files with both name tables and their index
+// files, in one container input, see fuzz/common/fuzz_files.h) taken through the result screen as
+// the program shows it: the main screen is laid out and drawn, a route is computed between the two
+// ends of the network and between the first and last named places, and the result screen is run
+// with F3, F4, F5, the stop keys, F8 (the listing into "route.txt") and F7 (no printer) typed by
+// a key script. Names, routes and alerts of any shape must stay inside the program's buffers, and
+// everything must be given back when the screen and the network are released.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "control/display_setup.h"
+#include "control/palette.h"
+#include "control/screen_layout.h"
+#include "control/status_line.h"
+#include "fuzz/common/fuzz_files.h"
+#include "names/name_index.h"
+#include "network/alternatives.h"
+#include "network/data_directory.h"
+#include "network/part_loader.h"
+#include "network/route_search.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/table_alloc.h"
+#include "presentation/calc.h"
+#include "presentation/rep.h"
+#include "presentation/result_screen.h"
+#include "presentation/route_panel.h"
+
+namespace {
+
+const std::vector<const char*> FILES = {"qivdata.ra", "minmax.ra", "unicorn.ra", "params.ra", "nlevels.ra",
+                                        "ndname.ra",  "ndind.ra",  "rdname.ra",  "rdind.ra"};
+
+void KeysEnded() {}
+
+void TypeKeys(const char* script) {
+  std::vector<ScriptStep> steps;
+  std::string error;
+  if (!ParseKeyScript(script, &steps, &error)) std::abort();
+  SetScriptKeySource(steps);
+}
+
+void Show(NodeIndex s, NodeIndex d) {
+  if (s == NONODE || d == NONODE || s == d) return;
+  TypeKeys("{Enter}");  // answers an alert of the search, if any
+  LinkIndex* links = ComputeRoute(s, d);
+  if (!links) return;
+  TypeKeys("{F3}{F4}{F4}{F4}{F5}{Down}{Down}{PgDn}{PgDn}{Up}{PgUp}{F3}{F5}{F8}{Enter}{F9}{F7}{F9}{F9}{Esc}");
+  ShowRouteResult(s, d, links);  // frees links
+  ClearAlternatives();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool once = [] {
+    // The listing goes to "route.txt" in the current directory: the scratch directory.
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path() / FONT_FILE;
+    if (::chdir(fuzzfiles::ScratchDir().c_str()) != 0) return false;
+    InstallNameIndex();
+    paramsWriteBack = false;
+    SetKeyEndHandler(KeysEnded);
+    return SetVideoMode(VIDEO_VGA_16) > 0 && RegisterFonts(self.c_str()) > 0;
+  }();
+  FUZZ_CHECK(once);
+  fuzzfiles::WriteContainer(data, size, FILES);
+  ResetNetwork();
+  ResetNameIndex();
+  SetDataDirectory(fuzzfiles::ScratchDir().c_str());
+  const long live = TableLiveCount();
+  if (LoadNetwork(NET_ALL_PARTS) == -1) {
+    LoadNetwork(0);
+    ResetNetwork();
+    FUZZ_CHECK(TableLiveCount() == live);
+    return 0;
+  }
+  LoadNodeLevels();
+
+  ResetPalettes();
+  ResetScreenLayout();
+  ResetStopTable();
+  ResetRouteListing();
+  ResetRoutePanel();
+  FUZZ_CHECK(SetVideoMode(VIDEO_VGA_16) > 0);
+  screenLayout.video = GetVideoConfig();
+  LoadUiPalette("\\nonexistent\\pcol.dat");
+  FUZZ_CHECK(SelectFont(12) != -1);
+  LayoutCellMetrics();
+  DrawFrame();
+  InstallStatusAlerts();
+  PrepareMapColours();
+  DrawMainScreen();
+
+  const uint16_t n = roadNetwork.nodeCount;
+  if (n >= 2) Show(0, static_cast<NodeIndex>(n - 1));
+  const int32_t places = PlaceNameCount();
+  if (places >= 2) {
+    std::string first = PlaceNameAt(0) ? PlaceNameAt(0) : "";
+    std::string last = PlaceNameAt(places - 1) ? PlaceNameAt(places - 1) : "";
+    Show(FindPlaceNode(first.c_str()), FindPlaceNode(last.c_str()));
+  }
+
+  ResetKeyboard();
+  SetKeyEndHandler(KeysEnded);
+  ReleaseScreenLayout();
+  ResetRoutePanel();  // its saved ring picture is kept from one route to the next
+  ResetStopTable();
+  ResetNameIndex();
+  LoadNetwork(0);
+  ResetNetwork();
+  FUZZ_CHECK(TableLiveCount() == live);
+  return 0;
+}
