@@ -377,40 +377,11 @@ function main() {
     return { pos: p.pos, place: p };
   }
 
-  const roads = [];      // { cls, name, coords, bridge }
-  const joined = new Set();  // "idA|idB" of places already joined directly
-  const pairKey = (a, b) => (a < b ? a + '|' + b : b + '|' + a);
-  const posKey = (p) => p[0].toFixed(5) + ',' + p[1].toFixed(5);
-  const onRoad = new Set();  // positions that some road passes
-
-  function addChain(name, cls, stops, options) {
-    const pts = stops.map((s) => resolve(s, name)).filter((x) => x);
-    if (pts.length < 2) return;
-    const coords = [pts[0].pos];
-    for (let i = 1; i < pts.length; ++i) {
-      const a = pts[i - 1], b = pts[i];
-      const exempt = options.water || (!a.place && !b.place);
-      if (!exempt && !staysOnLand(land, a.pos, b.pos, 1.5)) {
-        const way = landPath(land, a.pos, b.pos, 3 * distanceKm(a.pos, b.pos) + 20);
-        if (!way) problems.push(`${name}: no way over land from ${a.place ? a.place.name : a.pos} to ${b.place ? b.place.name : b.pos}`);
-        else coords.push(...way);
-      }
-      coords.push(b.pos);
-      if (a.place && b.place) joined.add(pairKey(a.place.id, b.place.id));
-    }
-    roads.push({ cls, name, coords, detour: options.detour });
-    for (const p of pts) onRoad.add(posKey(p.pos));
-  }
-
-  for (const c of corridors) addChain(c.name, c.cls, c.stops, { detour: c.detour });
-  for (const f of corridors.ferries) addChain(f.name, 15, f.stops, { water: true });
-  for (const t of corridors.ties) addChain(null, t.cls, t.stops, {});
-
-  // Proximity network: the Gabriel graph of the places, without edges across water, out of the
-  // country, across a lake, or longer than a day's walk between villages.
+  // The places on a plane in km (about latitude 39), in cells of 40 km for the searches by distance.
   const n = places.length;
   const cosLat = Math.cos(39 * DEG);
-  const xy = places.map((p) => [p.pos[0] * cosLat * 111.195, p.pos[1] * 111.195]);
+  const toXY = (pos) => [pos[0] * cosLat * 111.195, pos[1] * 111.195];
+  const xy = places.map((p) => toXY(p.pos));
   const CELL = 40;  // km
   const grid = new Map();
   const cellOf = (q) => Math.floor(q[0] / CELL) + ',' + Math.floor(q[1] / CELL);
@@ -424,6 +395,118 @@ function main() {
     }
     return out;
   }
+  const metros = places.filter((p) => p.population >= 1000000);
+  const inMetro = (p) => metros.some((m) => distanceKm(m.pos, p.pos) < (m.population > 5e6 ? 35 : 18));
+
+  // Main roads run through the villages and small towns beside them, as real ones do: between two
+  // points of a corridor the road is led through the places that lie within THREAD_OFFSET_KM of
+  // the straight line (not within THREAD_END_KM of its ends), in order along it, choosing as many
+  // as fit while the way stays at most THREAD_STRETCH longer than the line, no hop turns off it
+  // more steeply than THREAD_SLOPE (offset gained per km along), and every hop stays on land.
+  // Towns that some corridor names, capitals and the places of the big cities (whose through
+  // roads are the urban ones) are left out: a corridor meets a town only where its list says so.
+  const THREAD_OFFSET_KM = 4.0, THREAD_END_KM = 2.0, THREAD_MIN_HOP_KM = 1.0;
+  const THREAD_STRETCH = 0.03, THREAD_SLOPE = 0.6;
+  const corridorTowns = new Set();
+  for (const c of [...corridors, ...corridors.ferries, ...corridors.ties]) {
+    for (const stop of c.stops) if (!Array.isArray(stop) && byName.has(stop)) corridorTowns.add(byName.get(stop).id);
+  }
+  const threadable = places.map((p) => !p.capital && !inMetro(p) && !corridorTowns.has(p.id));
+  function threadPlaces(p, q, used) {
+    const P = toXY(p), Q = toXY(q);
+    const len = Math.hypot(Q[0] - P[0], Q[1] - P[1]);
+    if (len < 2 * THREAD_END_KM) return [];
+    const ux = (Q[0] - P[0]) / len, uy = (Q[1] - P[1]) / len;
+    const stops = [{ s: 0, d: 0, pos: p }];
+    for (const k of near([(P[0] + Q[0]) / 2, (P[1] + Q[1]) / 2], len / 2 + THREAD_OFFSET_KM)) {
+      if (!threadable[k] || used.has(places[k].id)) continue;
+      const rx = xy[k][0] - P[0], ry = xy[k][1] - P[1];
+      const s = rx * ux + ry * uy, d = ry * ux - rx * uy;
+      if (s < THREAD_END_KM || s > len - THREAD_END_KM || Math.abs(d) > THREAD_OFFSET_KM) continue;
+      stops.push({ s, d, pos: places[k].pos, place: places[k] });
+    }
+    if (stops.length === 1) return [];
+    stops.sort((a, b) => a.s - b.s || a.place.id - b.place.id);
+    stops.push({ s: len, d: 0, pos: q });
+    // best[i][c]: the shortest way from p to stop i through c places, and the stop before i.
+    const m = stops.length;
+    const best = stops.map(() => []);
+    best[0][0] = { km: 0, from: -1 };
+    for (let i = 1; i < m; ++i) {
+      for (let j = 0; j < i; ++j) {
+        const along = stops[i].s - stops[j].s;
+        if (along < THREAD_MIN_HOP_KM || Math.abs(stops[i].d - stops[j].d) > THREAD_SLOPE * along) continue;
+        if (!best[j].some((x) => x)) continue;
+        const hop = Math.hypot(along, stops[i].d - stops[j].d);
+        let onLand = null;
+        for (let c = 0; c < best[j].length; ++c) {
+          const prev = best[j][c];
+          if (!prev) continue;
+          const cc = c + (i < m - 1 ? 1 : 0), km = prev.km + hop;
+          if (km > (1 + THREAD_STRETCH) * len) continue;
+          if (best[i][cc] && best[i][cc].km <= km) continue;
+          if (onLand === null) onLand = staysOnLand(land, stops[j].pos, stops[i].pos, 1.2);
+          if (!onLand) break;
+          best[i][cc] = { km, from: j, c };
+        }
+      }
+    }
+    const end = best[m - 1];
+    let c = end.length - 1;
+    while (c > 0 && !end[c]) --c;
+    if (c <= 0) return [];
+    const out = [];
+    for (let i = end[c].from, cc = end[c].c; i > 0; ) { out.push(stops[i].place); const b = best[i][cc]; i = b.from; cc = b.c; }
+    return out.reverse();
+  }
+
+  const roads = [];      // { cls, name, coords, bridge }
+  const joined = new Set();  // "idA|idB" of places already joined directly
+  const pairKey = (a, b) => (a < b ? a + '|' + b : b + '|' + a);
+  const posKey = (p) => p[0].toFixed(5) + ',' + p[1].toFixed(5);
+  const threaded = new Set();  // ids of the places that a corridor was led through
+
+  function addChain(name, cls, stops, options) {
+    const pts = stops.map((s) => resolve(s, name)).filter((x) => x);
+    if (pts.length < 2) return;
+    const coords = [pts[0].pos];
+    const used = new Set(pts.filter((x) => x.place).map((x) => x.place.id));
+    for (let i = 1; i < pts.length; ++i) {
+      const a = pts[i - 1], b = pts[i];
+      const exempt = options.water || (!a.place && !b.place);
+      const way = [a.pos];
+      if (!exempt && !staysOnLand(land, a.pos, b.pos, 1.5)) {
+        const around = landPath(land, a.pos, b.pos, 3 * distanceKm(a.pos, b.pos) + 20);
+        if (!around) problems.push(`${name}: no way over land from ${a.place ? a.place.name : a.pos} to ${b.place ? b.place.name : b.pos}`);
+        else way.push(...around);
+      }
+      way.push(b.pos);
+      let last = a.place;
+      for (let k = 1; k < way.length; ++k) {
+        if (options.thread && !exempt) {
+          for (const v of threadPlaces(way[k - 1], way[k], used)) {
+            coords.push(v.pos);
+            used.add(v.id);
+            threaded.add(v.id);
+            if (last) joined.add(pairKey(last.id, v.id));
+            last = v;
+          }
+        }
+        coords.push(way[k]);
+        if (k < way.length - 1) last = null;
+      }
+      if (last && b.place) joined.add(pairKey(last.id, b.place.id));
+      if (a.place && b.place) joined.add(pairKey(a.place.id, b.place.id));
+    }
+    roads.push({ cls, name, coords, detour: options.detour, stops: new Set(pts.map((p) => posKey(p.pos))) });
+  }
+
+  for (const c of corridors) addChain(c.name, c.cls, c.stops, { detour: c.detour, thread: true });
+  for (const f of corridors.ferries) addChain(f.name, 15, f.stops, { water: true });
+  for (const t of corridors.ties) addChain(null, t.cls, t.stops, {});
+
+  // Proximity network: the Gabriel graph of the places, without edges across water, out of the
+  // country, across a lake, or longer than a day's walk between villages.
   const MAX_EDGE_KM = 45;
   const candidates = [];
   for (let i = 0; i < n; ++i) {
@@ -443,8 +526,6 @@ function main() {
   }
   candidates.sort((a, b) => a[2] - b[2] || a[0] - b[0] || a[1] - b[1]);
 
-  const metros = places.filter((p) => p.population >= 1000000);
-  const inMetro = (p) => metros.some((m) => distanceKm(m.pos, p.pos) < (m.population > 5e6 ? 35 : 18));
   function localClass(a, b, km) {
     if (inMetro(a) && inMetro(b)) return 7;
     const hi = Math.min(a.level, b.level), lo = Math.max(a.level, b.level);
@@ -563,13 +644,27 @@ function main() {
       if (!stationRoad(r) || done) continue;
       const k = r.coords.findIndex((c) => posKey(c) === posKey(p.pos));
       if (k < 0) continue;
-      const next = k + 1 < r.coords.length ? r.coords[k + 1] : (k > 0 ? r.coords[k - 1] : null);
-      if (!next) continue;
-      const km = distanceKm(p.pos, next);
-      if (km < 10) continue;
-      const t = 4 / km;
-      const at = [round5(p.pos[0] + (next[0] - p.pos[0]) * t), round5(p.pos[1] + (next[1] - p.pos[1]) * t)];
-      r.coords.splice(k + 1 < r.coords.length ? k + 1 : k, 0, at);
+      // Along the road toward the next town of the corridor (back toward the previous one at its
+      // end), which must be at least 10 km away; 4 km out, but not within 0.5 km of a village
+      // that the road passes.
+      const dir = k + 1 < r.coords.length ? 1 : -1;
+      if (k + dir < 0) continue;
+      let toNext = 0;
+      for (let i = k; i + dir >= 0 && i + dir < r.coords.length; i += dir) {
+        toNext += distanceKm(r.coords[i], r.coords[i + dir]);
+        if (r.stops.has(posKey(r.coords[i + dir]))) break;
+      }
+      if (toNext < 10) continue;
+      let walked = 0, i = k;
+      for (; i + 2 * dir >= 0 && i + 2 * dir < r.coords.length &&
+             (distanceKm(r.coords[i], r.coords[i + dir]) < 1 || walked + distanceKm(r.coords[i], r.coords[i + dir]) < 4.5);
+           i += dir) {
+        walked += distanceKm(r.coords[i], r.coords[i + dir]);
+      }
+      const from = r.coords[i], next = r.coords[i + dir], km = distanceKm(from, next);
+      const t = Math.min(km - 0.5, Math.max(0.5, 4 - walked)) / km;
+      const at = [round5(from[0] + (next[0] - from[0]) * t), round5(from[1] + (next[1] - from[1]) * t)];
+      r.coords.splice(dir > 0 ? i + 1 : i, 0, at);
       stations.push({ name: p.name, province: p.province, pos: at });
       done = true;
     }
@@ -601,7 +696,8 @@ function main() {
   writeCollection('places.geojson', placeFeatures);
   writeCollection('roads.geojson', roadFeatures);
   writeCollection('boundaries.geojson', boundaryFeatures(topo, arcs));
-  console.log(`places ${placeFeatures.length} (stations ${stations.length}), roads ${roadFeatures.length}` +
+  console.log(`places ${placeFeatures.length} (stations ${stations.length}, on corridors ${threaded.size}` +
+              ` of them minor ${places.filter((p) => p.minor && threaded.has(p.id)).length}), roads ${roadFeatures.length}` +
               ` (corridors ${roads.length}, local ${local.length})`);
 }
 

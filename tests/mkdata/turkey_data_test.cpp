@@ -206,19 +206,27 @@ struct ListedRoute {
   uint32_t minutes = 0, distance = 0;
 };
 
+// Runs tarvik-route with the options on the copied data set and keeps what it prints; false when
+// it fails.
+bool RunRouteTool(const std::filesystem::path& dir, const std::string& options, const std::string& from,
+                  const std::string& to, std::string* out) {
+  const char* bin = std::getenv("TARVIK_BIN");
+  if (bin == nullptr) return false;
+  const std::string command =
+      std::string(bin) + "/tarvik-route " + options + " '" + dir.string() + "' '" + from + "' '" + to + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return false;
+  out->clear();
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out->append(buffer, n);
+  return pclose(pipe) == 0;
+}
+
 // Runs tarvik-route --links --alternatives on the copied data set; false when it fails.
 bool ListAlternatives(const std::filesystem::path& dir, const std::string& from, const std::string& to,
                       std::vector<ListedRoute>* routes) {
-  const char* bin = std::getenv("TARVIK_BIN");
-  if (bin == nullptr) return false;
-  const std::string command = std::string(bin) + "/tarvik-route --links --alternatives '" + dir.string() +
-                              "' '" + from + "' '" + to + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return false;
   std::string out;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  if (pclose(pipe) != 0) return false;
+  if (!RunRouteTool(dir, "--links --alternatives", from, to, &out)) return false;
   std::istringstream in(out);
   std::string line;
   std::getline(in, line);  // the two place names
@@ -274,6 +282,83 @@ TEST_F(TurkeyData, AnkaraToIstanbulHasAnAcceptedAlternative) {
     EXPECT_LT(shared, routes[k].distance - routes[k].distance / 10);
     EXPECT_GE(routes[k].minutes, routes[0].minutes);
     for (const auto& link : routes[k].links) used.insert(link.first);
+  }
+}
+
+// One route listing of the route tool (names as the data holds them): the names of its stops, in
+// order, and its totals line.
+struct Listing {
+  std::vector<std::string> stops;
+  std::string totals;
+};
+
+// The stop rows follow the table's head rule and end at the rule over the totals, whose line
+// comes next.
+bool ReadListing(const std::string& text, Listing* listing) {
+  std::istringstream in(text);
+  std::string line;
+  auto next = [&]() {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  };
+  while (next() && line.rfind("-----", 0) != 0) {
+  }
+  while (next() && !line.empty() && line[0] != ' ') {
+    std::string name = line.substr(0, 28);
+    name.erase(name.find_last_not_of(' ') + 1);
+    listing->stops.push_back(name);
+  }
+  while (next() && line.empty()) {
+  }
+  listing->totals = line;
+  return !listing->stops.empty() && !listing->totals.empty();
+}
+
+// The main roads run through the villages beside them, so the long description of a route between
+// towns names some minor places that the short one leaves out: only minor places are added, the
+// short description's stops keep their order, the totals do not change, a route of a few hundred
+// km gains a handful (not dozens), and even the longest route stays far below the stop table's
+// 149 rows.
+TEST_F(TurkeyData, LongDescriptionsAddTheVillagesOnTheMainRoads) {
+  std::set<std::string> minor;  // the minor places as the stop table shows them
+  for (int32_t k = 0; k < PlaceNameCount(); ++k) {
+    const std::string name = PlaceNameAt(k);
+    if (name[0] == '+') minor.insert(name.substr(1, name.find('~') == std::string::npos ? std::string::npos
+                                                                                         : name.find('~') - 1));
+  }
+  struct Pair {
+    const char* from;
+    const char* to;
+    size_t fewest, most;  // villages the long description adds
+  };
+  const Pair pairs[] = {
+      {"Ankara", "Istanbul", 2, 10}, {"Izmir", "Antalya", 2, 10}, {"Samsun", "Ordu", 1, 6},
+      {"Adana", "Gaziantep", 1, 6},  {"Edirne", "Hakkari", 5, 40},
+  };
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(std::string(pair.from) + " to " + pair.to);
+    std::string shortText, longText;
+    ASSERT_TRUE(RunRouteTool(dir_, "--raw", pair.from, pair.to, &shortText));
+    ASSERT_TRUE(RunRouteTool(dir_, "--raw --long", pair.from, pair.to, &longText));
+    Listing brief, full;
+    ASSERT_TRUE(ReadListing(shortText, &brief)) << shortText;
+    ASSERT_TRUE(ReadListing(longText, &full)) << longText;
+    EXPECT_EQ(brief.totals, full.totals);
+    std::vector<std::string> added;
+    size_t next = 0;  // the short description's next stop, to be met in order
+    for (const std::string& stop : full.stops) {
+      if (next < brief.stops.size() && stop == brief.stops[next]) {
+        ++next;
+        continue;
+      }
+      added.push_back(stop);
+      EXPECT_TRUE(minor.count(stop)) << stop << " is added but is no minor place";
+    }
+    EXPECT_EQ(brief.stops.size(), next) << "the short description's stops are not all in the long one, in order";
+    EXPECT_GE(added.size(), pair.fewest);
+    EXPECT_LE(added.size(), pair.most);
+    EXPECT_LT(full.stops.size(), 149u);
   }
 }
 
