@@ -3,6 +3,7 @@
 // description.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,9 +17,11 @@
 #include "network/alternatives.h"
 #include "network/route_search.h"
 #include "platform/dos_file.h"
+#include "platform/graphics.h"
 #include "platform/printer.h"
 #include "control/report.h"
 #include "platform/table_alloc.h"
+#include "presentation/rep.h"
 #include "presentation/result_screen.h"
 #include "presentation/route_panel.h"
 #include "tests/presentation/golden_text.h"
@@ -156,6 +159,60 @@ TEST_F(ResultScreenTest, EscInTheFileNameWritesNothingAndKeepsTheTypedName) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/route.txt"));
 }
 
+struct FileNameCase {
+  const char* shown;  // the name in the field when the input starts
+  const char* keys;
+  int endKey;
+  const char* name;   // the buffer afterwards
+};
+
+const std::string WIDE_NAME(120, 'W');
+
+TEST_F(ResultScreenTest, FileNameInputKeys) {
+  const FileNameCase cases[] = {
+      {"route.txt", "x{Enter}", KEY_ENTER, "x"},                   // the first character replaces
+      {"route.txt", "{End}x{Enter}", KEY_ENTER, "route.txtx"},     // End first: appended
+      {"route.txt", "{End}{Backspace}{Backspace}{Backspace}lst{Enter}", KEY_ENTER, "route.lst"},
+      {"route.txt", "{Backspace}{Enter}", KEY_ENTER, "route.txt"}, // nothing taken yet: no change
+      {"route.txt", "ab{Backspace}c{Enter}", KEY_ENTER, "ac"},
+      {"route.txt", "c:\\lists\\r.txt{Enter}", KEY_ENTER, "c:\\lists\\r.txt"},
+      // The refused characters neither enter the name nor replace the offered one.
+      {"route.txt", "/,&*?|\"<> {Enter}", KEY_ENTER, "route.txt"},
+      {"route.txt", "a b?c{Enter}", KEY_ENTER, "abc"},
+      {"route.txt", "\xC3\xBC{Tab}{Enter}", KEY_ENTER, "route.txt"},  // ISO 8859-1 and control codes
+      {"route.txt", "{F1}{Home}{Left}{Del}a{Enter}", KEY_ENTER, "a"},     // extended keys ignored
+      {"route.txt", "ab{Esc}", KEY_ESC, "ab"},                     // Esc keeps what was typed
+      // An offered name wider than the field is still replaced by the first character typed.
+      {WIDE_NAME.c_str(), "xy{Enter}", KEY_ENTER, "xy"},
+  };
+  for (const FileNameCase& c : cases) {
+    char buffer[ROUTE_FILE_NAME_SIZE] = {};
+    std::strcpy(buffer, c.shown);
+    UseKeys(c.keys);
+    EXPECT_EQ(EditFileName(buffer), c.endKey) << c.keys;
+    EXPECT_STREQ(buffer, c.name) << c.keys;
+  }
+}
+
+TEST_F(ResultScreenTest, FileNameInputStopsWhenTheFieldIsFull) {
+  char buffer[ROUTE_FILE_NAME_SIZE] = "route.txt";
+  UseKeys(std::string(200, 'W') + "{Enter}");
+  EXPECT_EQ(EditFileName(buffer), KEY_ENTER);
+  const size_t n = std::strlen(buffer);
+  ASSERT_GT(n, 1u);
+  ASSERT_LT(n, 200u);
+  EXPECT_EQ(std::string(buffer), std::string(n, 'W'));
+  // The last character was taken while the field had more than 10 pixels to spare; the next one
+  // would not have been.
+  const int16_t promptEnd = static_cast<int16_t>(screenLayout.statusRect.x1 +
+                                                 TextPixelWidth(MESSAGES[MSG_FILENAME]));
+  const int room = screenLayout.statusRect.x2 - promptEnd;
+  buffer[n - 1] = '\0';
+  EXPECT_GT(room, TextPixelWidth(buffer) + 10);
+  buffer[n - 1] = 'W';
+  EXPECT_LE(room, TextPixelWidth(buffer) + 10);
+}
+
 int reportedLevel = 0;
 std::string reportedText;
 void RecordReport(int level, const char* text) {
@@ -191,6 +248,8 @@ TEST_F(ResultScreenTest, AFileThatCannotBeWrittenIsReportedAndTheNameFallsBack) 
   EXPECT_EQ(reportedLevel, 9);
   EXPECT_NE(reportedText.find("Can not open the file '"), std::string::npos) << reportedText;
   EXPECT_NE(reportedText.find("x.txt'."), std::string::npos) << reportedText;
+  // The second F8 offered "route.txt" again (and Esc left it so).
+  EXPECT_STREQ(routeFileName, "route.txt");
 }
 
 TEST_F(ResultScreenTest, GoldenScreens) {
