@@ -52,6 +52,13 @@ bool ReadOffRoute(NodeIndex start) {
     cur = LinkTarget(link);
   }
   route[n] = NOROAD;
+  // Labels that do not lead back to their origin (partner links that disagree in a damaged network
+  // file cost one thing in the search and another in the read-off) give no route: a route that
+  // stops short of the destination would break every reader of it.
+  if (cur != labelOrigin) {
+    TableFree(route);
+    return false;
+  }
   routeArray = route;
   return true;
 }

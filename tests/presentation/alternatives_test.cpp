@@ -172,6 +172,11 @@ TEST_F(AlternativesTest, NoMemoryGivesNothingAndRestoresEveryLength) {
   // route) failing in turn.
   for (long failAt = 1; failAt <= 3; ++failAt) {
     ClearAlternatives();
+    // A series of alternatives starts right after the main route's search: the labels of an
+    // earlier iteration's penalised search give no route.
+    main = ComputeRoute(f.FileNode(S), f.FileNode(T));
+    ASSERT_NE(main, nullptr);
+    FreeRoute(main);
     TableAllocFailAt(failAt, false);
     uint16_t minutes, distance, sharedMinutes, sharedDistance;
     EXPECT_EQ(ComputeAlternative(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance,
