@@ -70,6 +70,36 @@ TEST(NameFoldTest, FoldTableCoversEveryByte) {
   EXPECT_EQ(FOLD['~'], 0);
 }
 
+// Every byte against the folding table written out as ranges: a byte outside every range is
+// dropped. 0xDF is not in the table; FoldName turns it into "ss".
+TEST(NameFoldTest, FoldTableByteByByte) {
+  struct Range {
+    unsigned first, last;
+    char fold;  // 0: the byte itself
+  } ranges[] = {
+      {0x20, 0x20, 0},   {'0', '9', 0},     {'a', 'z', 0},     {'{', '{', 0},     {'}', '}', 0},
+      {0xC0, 0xC6, 'a'}, {0xE0, 0xE6, 'a'}, {0xC7, 0xC7, 'c'}, {0xE7, 0xE7, 'c'}, {0xC8, 0xCB, 'e'},
+      {0xE8, 0xEB, 'e'}, {0xCC, 0xCF, 'i'}, {0xEC, 0xEF, 'i'}, {0xD0, 0xD0, 'd'}, {0xF0, 0xF0, 'o'},
+      {0xD1, 0xD1, 'n'}, {0xF1, 0xF1, 'n'}, {0xD2, 0xD6, 'o'}, {0xD8, 0xD8, 'o'}, {0xF2, 0xF6, 'o'},
+      {0xF8, 0xF8, 'o'}, {0xD9, 0xDC, 'u'}, {0xF9, 0xFC, 'u'}, {0xDD, 0xDD, 'y'}, {0xFD, 0xFD, 'y'},
+      {0xFF, 0xFF, 'y'}, {0xDE, 0xDE, 'b'}, {0xFE, 0xFE, 'b'},
+  };
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned want = 0;
+    if (b >= 'A' && b <= 'Z') want = b + 0x20;
+    for (const Range& r : ranges)
+      if (b >= r.first && b <= r.last) want = r.fold ? static_cast<uint8_t>(r.fold) : b;
+    EXPECT_EQ(FOLD[b], want) << "byte 0x" << std::hex << b;
+    // Alone in a text, the byte gives that primary key ("ss" for 0xDF).
+    if (b == 0) continue;
+    const std::string text(1, static_cast<char>(b));
+    int32_t end = -1;
+    const std::string key = Fold(text, &end);
+    const std::string primary = b == 0xDF ? "ss" : want ? std::string(1, static_cast<char>(want)) : "";
+    EXPECT_EQ(key.substr(0, static_cast<size_t>(end)), primary) << "byte 0x" << std::hex << b;
+  }
+}
+
 TEST(NameFoldTest, EveryTextComesBackFromItsKey) {
   std::mt19937 rng(1234);
   const std::string alphabet = "abcAZ  09.-'(){}\xDF\xC0\xC7\xD6\xDC\xE7\xF6\xFC\xF0\xD0\xD7\xA0~|";
