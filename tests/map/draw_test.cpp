@@ -107,6 +107,31 @@ TEST(DrawCharset, TableEntriesAndBytesLeftAlone) {
   char text[] = "\xC7" "anakkale \xFC" "\x81 \xA0";
   EXPECT_EQ(ToDisplayCharset(text), text);
   EXPECT_STREQ(text, "\x80" "anakkale \x81" "\x81 \x20");
+
+  // The conversion of every byte from 0xA0, a row of sixteen per line, written down apart from the
+  // drawing code's own table.
+  const char* const rows[6] = {
+      "20 AD BD 9C D0 BE B3 F5 F9 B8 A6 AE AA F0 A9 F0",  // A0..AF
+      "F8 F1 FD FC EF E6 F4 F0 2C D5 A7 AF AC AB F3 A8",  // B0..BF
+      "B7 B5 B6 C7 8E 8F 92 80 D4 90 D2 D3 DE D6 D7 D8",  // C0..CF
+      "D1 A5 E3 E0 E2 E5 99 9E 9D EB E9 EA 9A ED E7 E1",  // D0..DF
+      "85 A0 83 C6 84 86 91 87 8A 82 88 89 8D A1 8C 8B",  // E0..EF
+      "D0 A4 95 A2 93 E4 94 F6 9B 97 A3 96 81 EC E8 98",  // F0..FF
+  };
+  char all[97];
+  for (int row = 0; row < 6; ++row)
+    for (int k = 0; k < 16; ++k) {
+      const int in = 0xA0 + 16 * row + k;
+      const int want = static_cast<int>(std::strtol(std::string(rows[row] + 3 * k, 2).c_str(), nullptr, 16));
+      EXPECT_EQ(DisplayCharOf(static_cast<uint8_t>(in)), want) << std::hex << in;
+      all[16 * row + k] = static_cast<char>(in);
+    }
+  // The whole run converted in place gives the same bytes.
+  all[96] = '\0';
+  ToDisplayCharset(all);
+  for (int i = 0; i < 96; ++i) EXPECT_EQ(static_cast<uint8_t>(all[i]), DisplayCharOf(static_cast<uint8_t>(0xA0 + i))) << i;
+  // Every byte below 0xA0 stays.
+  for (int c = 1; c < 0xA0; ++c) EXPECT_EQ(DisplayCharOf(static_cast<uint8_t>(c)), c) << c;
 }
 
 TEST_F(DrawTest, ClearCellsClearsAndScrollsTheExclusiveCellRectangle) {
