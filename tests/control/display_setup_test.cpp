@@ -217,6 +217,27 @@ TEST_F(MapPens, StandardAndOverviewPens) {
   }
 }
 
+TEST_F(MapPens, OpenedWindowIsTheNetworkFittedToTheScreenThenWidenedByATenth) {
+  // The main map's rectangle of the 640 x 480 layout and a tall, narrow one: one is widened across,
+  // the other up and down, before the tenth is added about the centre.
+  for (const ScreenRect rect : {ScreenRect{320, 446, 631, 168}, ScreenRect{10, 400, 60, 20}}) {
+    MapView* view = OpenMapView(rect);
+    ASSERT_NE(view, nullptr);
+    MapTransform expected{};
+    SetViewport(&expected, rect);
+    SetWindow(&expected, FitWindowToAspect(GetViewport(&expected), screenLayout.fullWindow, 4.0 / 640, 3.0 / 480));
+    ScaleWindow(&expected, 1100);
+    const WorldRect got = GetWindow(view->transform), want = GetWindow(&expected);
+    EXPECT_EQ(got.x1, want.x1);
+    EXPECT_EQ(got.y1, want.y1);
+    EXPECT_EQ(got.x2, want.x2);
+    EXPECT_EQ(got.y2, want.y2);
+    EXPECT_EQ(view->transform->windowWidth, want.x2 - want.x1);
+    EXPECT_EQ(view->transform->windowHeight, want.y2 - want.y1);
+    MapViewDestroy(view);
+  }
+}
+
 TEST_F(MapPens, FullWindowIsTheNetworkBounds) {
   const NetworkBounds b = NetworkBoundsOf();
   EXPECT_EQ(screenLayout.fullWindow.x1, b.minX);
