@@ -11,22 +11,20 @@
 
 namespace {
 
-// The width of text[from, to) as it is drawn: after the display conversion.
-int16_t ShownWidth(const char* text, size_t from, size_t to) {
-  char copy[STOP_TEXT_SIZE];
+// The width of text[from, to) in the current font, measured on the name's own bytes as the stop
+// table holds them (the display conversion happens only when the text is drawn, as for every other
+// measured text), so an accented letter counts with the width of the glyph at its byte.
+int16_t MeasuredWidth(const char* text, size_t from, size_t to) {
   size_t n = to > from ? to - from : 0;
   if (n > STOP_TEXT_MAX) n = STOP_TEXT_MAX;
-  std::memcpy(copy, text + from, n);
-  copy[n] = '\0';
-  ToDisplayCharset(copy);
-  return TextPixelWidthN(copy, n);
+  return TextPixelWidthN(text + from, n);
 }
 
 // The number of leading bytes of text that stay when bytes are dropped from its end while the
 // part from `from` on is wider than room; never fewer than `from`.
 uint16_t KeptLength(const char* text, size_t from, int16_t room) {
   size_t length = std::strlen(text);
-  while (length > from && ShownWidth(text, from, length) > room) --length;
+  while (length > from && MeasuredWidth(text, from, length) > room) --length;
   return static_cast<uint16_t>(length);
 }
 

@@ -227,9 +227,13 @@ TEST(FitStopTexts, CutsNamesAndRoadsToTheirColumns) {
   Fixture country;
   BuildDemoCountry(&country);
   ASSERT_TRUE(StartDemoScreen(&country));
+  // The last name is accented (ISO 8859-1 bytes): it is measured on its own bytes, not on the
+  // display characters it is drawn with, which are of other widths.
   const char* names[] = {"Orvel", "Orvel ", "Orvel Kizilay;Shell", "Ankara",
-                         "Abcdefghijklmnopqrstuvwxyz0123", "Orvel Wwwwwwwwwwwwwwwwwwwwwwww", ""};
-  const char* roads[] = {"E80", "O-4(TEM)", "", "E80;D100(TEM)", "D750", "WWWWWWW", "E90"};
+                         "Abcdefghijklmnopqrstuvwxyz0123", "Orvel Wwwwwwwwwwwwwwwwwwwwwwww", "",
+                         "\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC"};
+  const char* roads[] = {"E80", "O-4(TEM)", "", "E80;D100(TEM)", "D750", "WWWWWWW", "E90",
+                         "\xC7\xC7\xC7\xC7\xC7\xC7\xC7\xC7"};
   const int count = sizeof names / sizeof names[0];
   ResetStopTable();
   for (int i = 0; i < count; ++i) {
