@@ -140,6 +140,9 @@ void NameSeeds(const fs::path& turkey) {
       std::exit(1);
     }
     Seed("route_screen", k.name, DirContainer(d, ALL_FILES));
+    Seed("entry_field", k.name,
+         DirContainer(d, {"qivdata.ra", "ndname.ra", "ndind.ra"}) +
+             "\n@@keys\nAn{Down}{Down}{Enter}k{Backspace}{Backspace}Orv{PgDn}{PgUp}{Esc}{Up}{Enter}+{Enter}zz{Home}{Del}Ilg{Enter}");
     std::string c = DirContainer(d, NAME_FILES);
     c += "\n@@query\nAnk\n" "g\xF6l\n" "Orvel\n" "Z\n" "\n";
     Seed("name_index", k.name, c);

@@ -1,0 +1,127 @@
+// Fuzz target: the place-name entry field and its completion list over a place table of any shape.
+// One container input (see fuzz/common/fuzz_files.h) carries "ndname.ra", "ndind.ra", the head of
+// "qivdata.ra" (the node count) and "keys", a key script (when it does not parse, its bytes are
+// typed one by one). The keys are typed into the From and To lines of the laid-out main screen;
+// every name handed back must fit the line's buffer and be a name of the index.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "control/display_setup.h"
+#include "control/entry_field.h"
+#include "control/messages.h"
+#include "control/palette.h"
+#include "control/program.h"
+#include "control/screen_layout.h"
+#include "control/status_line.h"
+#include "fuzz/common/fuzz_files.h"
+#include "names/name_index.h"
+#include "network/data_directory.h"
+#include "network/part_loader.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/table_alloc.h"
+
+namespace {
+
+const std::vector<const char*> FILES = {"qivdata.ra", "ndname.ra", "ndind.ra", "keys"};
+
+void KeysEnded() {}
+
+// Leaves out the answer that would make the quit prompt (Esc with no list open) end the process.
+std::vector<ScriptStep> WithoutQuit(const std::vector<ScriptStep>& steps) {
+  std::vector<ScriptStep> out;
+  for (const ScriptStep& s : steps) {
+    const bool afterEsc = !out.empty() && out.back().key == 27;
+    const int upper = s.key >= 'a' && s.key <= 'z' ? s.key - 'a' + 'A' : s.key;
+    if (afterEsc && upper == yesKey) continue;
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::vector<ScriptStep> Keys(const fuzzfiles::Part* part) {
+  std::vector<ScriptStep> steps;
+  if (!part) return steps;
+  const std::string text(part->bytes);
+  std::string error;
+  if (ParseKeyScript(text.c_str(), &steps, &error)) {
+    std::vector<ScriptStep> keys;
+    for (const ScriptStep& s : steps)
+      if (s.shot.empty()) keys.push_back(s);
+    return WithoutQuit(keys);
+  }
+  steps.clear();
+  for (unsigned char c : part->bytes)
+    if (c != 0) steps.push_back(ScriptStep{c, {}});
+  return WithoutQuit(steps);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool once = [] {
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path() / FONT_FILE;
+    InstallNameIndex();
+    SetKeyEndHandler(KeysEnded);
+    return SetVideoMode(VIDEO_VGA_16) > 0 && RegisterFonts(self.c_str()) > 0;
+  }();
+  FUZZ_CHECK(once);
+  fuzzfiles::WriteContainer(data, size, FILES);
+  const std::vector<fuzzfiles::Part> parts = fuzzfiles::SplitContainer(data, size);
+  const fuzzfiles::Part* keys = nullptr;
+  for (const fuzzfiles::Part& p : parts)
+    if (p.name == "keys") keys = &p;
+  ResetNetwork();
+  ResetNameIndex();
+  SetDataDirectory(fuzzfiles::ScratchDir().c_str());
+  const long live = TableLiveCount();
+  if (LoadPlaceNames() != 0) {
+    FUZZ_CHECK(TableLiveCount() == live);
+    return 0;
+  }
+  loadedParts |= NET_PLACE_INDEX;
+
+  ResetPalettes();
+  ResetScreenLayout();
+  ResetCompletionList();
+  FUZZ_CHECK(SetVideoMode(VIDEO_VGA_16) > 0);
+  screenLayout.video = GetVideoConfig();
+  LoadUiPalette("\\nonexistent\\pcol.dat");
+  FUZZ_CHECK(SelectFont(12) != -1);
+  LayoutCellMetrics();
+  DrawFrame();
+  InstallStatusAlerts();
+  LayoutPanelBox();
+
+  SetScriptKeySource(Keys(keys));
+  char names[2][NAME_MAX_LENGTH + 1];
+  std::memset(names, 0, sizeof names);
+  const char guard = '\x5A';
+  names[0][NAME_MAX_LENGTH] = names[1][NAME_MAX_LENGTH] = guard;
+  int field = 0;
+  for (int turns = 0; turns < 64; ++turns) {
+    const int r = EditPlaceName(field, names[field], 0, NAME_MAX_LENGTH);
+    FUZZ_CHECK(names[field][NAME_MAX_LENGTH] == guard);
+    if (r < 0) break;
+    FUZZ_CHECK(r == 13 || r == KEY_EXTENDED + KEY_SCAN_UP);
+    FUZZ_CHECK(std::strlen(names[field]) < NAME_MAX_LENGTH);
+    if (r == 13) {
+      std::string copy = names[field];
+      FUZZ_CHECK(FindPlaceOrdinal(copy.c_str()) >= 0);
+    }
+    field = r == 13 ? 1 - field : 0;
+  }
+
+  ResetKeyboard();
+  SetKeyEndHandler(KeysEnded);
+  ResetCompletionList();
+  ReleaseScreenLayout();
+  ResetNameIndex();
+  ResetNetwork();
+  FUZZ_CHECK(TableLiveCount() == live);
+  return 0;
+}
