@@ -147,6 +147,30 @@ void NameSeeds(const fs::path& turkey) {
     c += "\n@@query\nAnk\n" "g\xF6l\n" "Orvel\n" "Z\n" "\n";
     Seed("name_index", k.name, c);
   }
+  {
+    // Names longer than the entry line holds (and longer than a stop's text).
+    NetworkBuilder b;
+    for (uint16_t i = 0; i < 6; ++i) {
+      b.AddNode(static_cast<uint16_t>(i * 90), static_cast<uint16_t>(i * 70));
+      if (i > 0) b.AddRoad(i - 1u, i, 2, 40);
+    }
+    fs::path d = Scratch("long_names");
+    b.Write(d.c_str());
+    std::vector<PlaceNameInput> places;
+    for (uint16_t i = 0; i < 6; ++i)
+      places.push_back({std::string(1, static_cast<char>('A' + i)) + std::string(120 + 40 * i, static_cast<char>('a' + i)), {i}});
+    std::vector<RoadNameInput> roads = {{std::string(300, 'D'), {b.ForwardLink(0), b.BackwardLink(0)}}};
+    std::string error;
+    NameTableWriterOptions options{1024, 0, false};
+    if (!WritePlaceNameFiles(d.c_str(), places, 6, options, &error) ||
+        !WriteRoadNameFiles(d.c_str(), roads, static_cast<uint32_t>(2 * b.RoadCount()), options, &error)) {
+      std::fprintf(stderr, "long names: %s\n", error.c_str());
+      std::exit(1);
+    }
+    Seed("entry_field", "long_names", DirContainer(d, {"qivdata.ra", "ndname.ra", "ndind.ra"}) +
+                                          "\n@@keys\nB{Enter}E{Down}{Enter}{Up}F{Enter}");
+    Seed("route_screen", "long_names", DirContainer(d, ALL_FILES));
+  }
   if (!turkey.empty() && fs::exists(turkey / "rdname.ra")) {
     // The real road table (small) with its index; qivdata.ra only by its head (the counts).
     std::string head = Slurp(turkey / "qivdata.ra").substr(0, 6);
