@@ -184,7 +184,10 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
   QueueEntry* freeList = bucketQueue.freeList;
   uint32_t current = bucketQueue.current;
   uint32_t queued = bucketQueue.queued;
-  const LinkIndex lastLink = roadNetwork.linkCount ? roadNetwork.linkCount - 1 : 0;
+  // The look-ahead reads three links from a node's first one on, moved back to stay within the
+  // links; a network of fewer links has no look-ahead.
+  const bool lookAhead = roadNetwork.linkCount >= 3;
+  const LinkIndex lastLink = lookAhead ? roadNetwork.linkCount - 1 : 2;
 
   // The node settled next is known before d's links are scanned: the top of the first non-empty
   // bucket from the current one on. A node that d's links push on a bucket no further on (a push
@@ -205,7 +208,12 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
       const NodeIndex c = taken->node;
       __builtin_prefetch(&labels[c]);
       const LinkIndex first = blockBase[c >> NODE_BLOCK_SHIFT] + firstLinkLow[c];
-      for (LinkIndex i = 0; i < 3; ++i) __builtin_prefetch(&labels[links[std::min(first + i, lastLink)].target]);
+      if (lookAhead) {
+        const LinkRecord* const ahead = links + std::min(first, lastLink - 2);
+        __builtin_prefetch(&labels[ahead[0].target]);
+        __builtin_prefetch(&labels[ahead[1].target]);
+        __builtin_prefetch(&labels[ahead[2].target]);
+      }
     }
     const uint16_t v = LabelDistance(labels[d]);
     const uint32_t next = uint32_t(d) + 1;
@@ -217,25 +225,29 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
       const NodeIndex f = l->target;
       const SearchLabel label = labels[f];
       const uint16_t state = LabelState(label);
-      if (state == LABEL_SETTLED) continue;
       const uint16_t cost = LinkCostOf(multiplier[attributes & LINK_CLASS_MASK],
                                        (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT);
+      // How far F's distance lies above v, as far as a push is concerned: a settled F never
+      // improves (0), an unvisited one always does (above any cost), a queued one by
+      // (M - v) mod 16384. Every queued distance lies within 2048 above v, so that difference is
+      // the true excess even where the 14-bit distances wrapped. This is the window test written as
+      // one difference; unlike its shifted form it stays exact when F's distance is exactly
+      // v + 2048 and v is at the top of the window (14336 or 16383). One test then decides for all
+      // three states instead of a branch on each state.
+      const uint16_t window = static_cast<uint16_t>((LabelDistance(label) - v) & DISTANCE_MASK);
+      const uint16_t queuedMask = static_cast<uint16_t>(0u - uint16_t(state == LABEL_QUEUED));
+      const uint16_t unvisitedMask = static_cast<uint16_t>(0u - uint16_t(state & LABEL_UNVISITED));
+      const uint16_t excess = static_cast<uint16_t>((window & queuedMask) | unvisitedMask);
+      if (cost >= excess) continue;
       const uint16_t reached = static_cast<uint16_t>((v + cost) & DISTANCE_MASK);
       const uint32_t offset = (reached - current) & BUCKET_MASK;
-      if (state == LABEL_QUEUED) {
-        // Every queued distance lies within 2048 above v, so (M - v) mod 16384 is the true excess of
-        // F's distance over v even where the 14-bit distances wrapped. This is the window test
-        // written as one difference; unlike its shifted form it stays exact when F's distance is
-        // exactly v + 2048 and v is at the top of the window (14336 or 16383).
-        const uint16_t m = LabelDistance(label);
-        if (cost < static_cast<uint16_t>((m - v) & DISTANCE_MASK)) {
-          labels[f] = MakeLabel(reached, LABEL_QUEUED);
-          // F moves to a nearer bucket; if it was the next to be taken, it still is.
-          QueueEntry* e = MoveEntry(buckets, occupied, f, m, reached);
-          if (e && offset <= takenOffset) {
-            taken = e;
-            takenOffset = offset;
-          }
+      if (__builtin_expect(state == LABEL_QUEUED, 0)) {
+        labels[f] = MakeLabel(reached, LABEL_QUEUED);
+        // F moves to a nearer bucket; if it was the next to be taken, it still is.
+        QueueEntry* e = MoveEntry(buckets, occupied, f, LabelDistance(label), reached);
+        if (e && offset <= takenOffset) {
+          taken = e;
+          takenOffset = offset;
         }
         continue;
       }
@@ -272,8 +284,9 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
     }
     // Take: `taken` is the top entry of its bucket.
     current = (current + takenOffset) & BUCKET_MASK;
-    buckets[current] = taken->next;
-    if (!taken->next) MarkEmpty(occupied, current);
+    QueueEntry* const below = taken->next;
+    buckets[current] = below;
+    occupied[current >> 6] &= ~(uint64_t(below == nullptr) << (current & 63));
     taken->next = freeList;
     freeList = taken;
     --queued;
