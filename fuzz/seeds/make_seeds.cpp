@@ -211,7 +211,7 @@ RasterFont TinyFont(uint16_t height, const char* face) {
     f.rowsAt.push_back(at);
     for (uint16_t r = 0; r < height; ++r)
       for (uint16_t b = 0; b < (w + 7) / 8; ++b) f.bits.push_back(static_cast<uint8_t>((r * 37 + c + b) & 0xFF));
-    at = static_cast<uint32_t>(f.bits.size() * 8);
+    at = static_cast<uint32_t>(f.bits.size());  // a byte offset into bits
     total = static_cast<uint16_t>(total + w);
   }
   f.avgWidth = static_cast<uint16_t>(total / f.widths.size());
