@@ -19,16 +19,14 @@
 #include "network/data_directory.h"
 #include "network/part_loader.h"
 #include "network/route_search.h"
+#include "bench/common/grid_network.h"
 #include "tools/writers/network_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t GRID = 256;
-// 65,534 grid nodes and one node without roads: a search toward it never ends early, so it grows
-// the whole tree over the 65,534 others.
-constexpr uint32_t GRID_NODES = GRID * GRID - 2;
+constexpr uint32_t GRID = BENCH_GRID;
 
 struct Fixture {
   fs::path dir;
@@ -37,26 +35,8 @@ struct Fixture {
   Fixture() {
     dir = fs::temp_directory_path() / ("tarvik_bench_route_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    std::mt19937 rng(1993);
     NetworkBuilder b;
-    for (uint32_t i = 0; i < GRID_NODES; ++i) {
-      uint32_t gx = i % GRID, gy = i / GRID;
-      b.AddNode(static_cast<uint16_t>(gx * 120 + rng() % 80), static_cast<uint16_t>(gy * 120 + rng() % 80));
-    }
-    uint32_t lonely = b.AddNode(5, 5);
-    // Right and upper neighbours, with a quarter of the roads left out: about 1.5 roads, three
-    // links, a node. Classes by a rough hierarchy: every 16th row and column a main road.
-    auto road = [&](uint32_t p, uint32_t q, bool major) {
-      static const uint16_t minor[] = {3, 4, 5, 5, 6, 2, 11, 12, 0};
-      uint16_t roadClass = major ? (rng() % 3 == 0 ? 8 : 1) : minor[rng() % 9];
-      uint16_t length = static_cast<uint16_t>(60 + rng() % 140);
-      b.AddRoad(p, q, roadClass, length, rng() % 50 == 0);
-    };
-    for (uint32_t i = 0; i < GRID_NODES; ++i) {
-      uint32_t gx = i % GRID, gy = i / GRID;
-      if (gx + 1 < GRID && i + 1 < GRID_NODES && (gy % 16 == 0 || rng() % 4 != 0)) road(i, i + 1, gy % 16 == 0);
-      if (i + GRID < GRID_NODES && (gx % 16 == 0 || rng() % 4 != 0)) road(i, i + GRID, gx % 16 == 0);
-    }
+    uint32_t lonely = AddBenchGrid(b);
     std::string error;
     if (b.Write(dir.c_str(), &error) != 0) {
       std::fprintf(stderr, "bench: %s\n", error.c_str());
