@@ -17,20 +17,11 @@
 #include "network/route_search.h"
 #include "platform/dos_file.h"
 #include "platform/table_alloc.h"
+#include "tests/support/captured_reports.h"
 #include "tools/writers/network_writer.h"
 
 namespace fs = std::filesystem;
 
-// Collects the reports the search makes instead of printing them.
-struct Report {
-  int level;
-  std::string text;
-};
-inline std::vector<Report>& CapturedReports() {
-  static std::vector<Report> reports;
-  return reports;
-}
-inline void CaptureReport(int level, const char* text) { CapturedReports().push_back({level, text}); }
 
 class NetworkTest : public ::testing::Test {
  protected:

@@ -143,7 +143,7 @@ TEST_F(RouteAllocTest, ComputeRouteReportsNoMemoryAndRecovers) {
     long n = 1;
     for (; n < MAX_STEPS; ++n) {
       FreshRouting();
-      Alerts().clear();
+      CapturedReports().clear();
       TableAllocFailAt(n, mode.fromThenOn);
       RouteLinks r = ComputeRoute(start, dest);
       TableAllocReset();
@@ -152,10 +152,10 @@ TEST_F(RouteAllocTest, ComputeRouteReportsNoMemoryAndRecovers) {
         FreeRoute(r);
         break;
       }
-      ASSERT_EQ(Alerts().size(), 1u) << "n = " << n;
-      EXPECT_EQ(Alerts()[0].level, 4);
+      ASSERT_EQ(CapturedReports().size(), 1u) << "n = " << n;
+      EXPECT_EQ(CapturedReports()[0].level, 4);
       const std::string format = MESSAGES[MSG_NO_MEMORY];
-      EXPECT_EQ(Alerts()[0].text.substr(0, format.find('%')), format.substr(0, format.find('%')));
+      EXPECT_EQ(CapturedReports()[0].text.substr(0, format.find('%')), format.substr(0, format.find('%')));
       // The search state is sound: the same query without failures finds the same route.
       RouteLinks again = ComputeRoute(start, dest);
       ASSERT_NE(again, nullptr) << "n = " << n;

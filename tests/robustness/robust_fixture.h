@@ -22,19 +22,11 @@
 #include "platform/dos_file.h"
 #include "platform/table_alloc.h"
 #include "tools/writers/name_table_writer.h"
+#include "tests/support/captured_reports.h"
 #include "tools/writers/network_writer.h"
 
 namespace fs = std::filesystem;
 
-struct CapturedAlert {
-  int level;
-  std::string text;
-};
-inline std::vector<CapturedAlert>& Alerts() {
-  static std::vector<CapturedAlert> alerts;
-  return alerts;
-}
-inline void CaptureAlert(int level, const char* text) { Alerts().push_back({level, text}); }
 
 inline std::vector<uint8_t> ReadBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -62,8 +54,8 @@ class RobustTest : public ::testing::Test {
     WriteDataDirectory();
     SetDataDirectory(dir.c_str());
     InstallNameIndex();
-    Alerts().clear();
-    SetAlertHandler(CaptureAlert);
+    CapturedReports().clear();
+    SetAlertHandler(CaptureReport);
     baseline = TableLiveCount();
   }
   void TearDown() override {
