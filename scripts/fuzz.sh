@@ -3,6 +3,9 @@
 # Fails when any target reports a finding (a crash, a sanitizer report, a leak or a timeout).
 set -euo pipefail
 build=${1:-build-fuzz}
+# Absolute paths: some targets change the working directory (the result screen writes its listing
+# there), and libFuzzer reads the corpus and writes artifacts by these paths while they run.
+build=$(cd "$build" && pwd)
 seconds=${2:-60}
 top=$(cd "$(dirname "$0")/.." && pwd)
 status=0
