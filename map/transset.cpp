@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/table_alloc.h"
 
@@ -55,33 +56,19 @@ inline int32_t UnmapAxis(int16_t s, int16_t dir, int16_t v1, int16_t vExtent, in
 
 }  // namespace
 
-ScreenRect NormaliseScreenRect(ScreenRect r) {
-  if (r.x2 < r.x1) {
-    int16_t s = r.x1;
-    r.x1 = r.x2;
-    r.x2 = s;
-  }
-  if (r.y2 < r.y1) {
-    int16_t s = r.y1;
-    r.y1 = r.y2;
-    r.y2 = s;
-  }
+namespace {
+// Puts a rectangle's corners in ascending order, whatever the order it was given in.
+template <typename Rect>
+Rect Normalised(Rect r) {
+  if (r.x2 < r.x1) std::swap(r.x1, r.x2);
+  if (r.y2 < r.y1) std::swap(r.y1, r.y2);
   return r;
 }
+}  // namespace
 
-WorldRect NormaliseWorldRect(WorldRect r) {
-  if (r.x2 < r.x1) {
-    int32_t s = r.x1;
-    r.x1 = r.x2;
-    r.x2 = s;
-  }
-  if (r.y2 < r.y1) {
-    int32_t s = r.y1;
-    r.y1 = r.y2;
-    r.y2 = s;
-  }
-  return r;
-}
+ScreenRect NormaliseScreenRect(ScreenRect r) { return Normalised(r); }
+
+WorldRect NormaliseWorldRect(WorldRect r) { return Normalised(r); }
 
 MapTransform* TransformCreate(ScreenRect viewport, WorldRect window, int16_t XDir, int16_t YDir) {
   auto* t = static_cast<MapTransform*>(TableAllocZeroed(1, sizeof(MapTransform)));
