@@ -154,16 +154,6 @@ void UseKeys(const char* script) {
   SetKeyEndHandler(KeysEnded);
 }
 
-int Pixel(int x, int y) { return GetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y)); }
-
-int CountColour(int x1, int y1, int x2, int y2, int colour) {
-  if (x2 < x1) std::swap(x1, x2);
-  if (y2 < y1) std::swap(y1, y2);
-  int n = 0;
-  for (int y = y1; y <= y2; ++y)
-    for (int x = x1; x <= x2; ++x) n += Pixel(x, y) == colour;
-  return n;
-}
 
 // Reads a PNG written by the screenshot writer back into colour indices: the RGB values map back
 // onto the standard colours, whose order is the palette's.

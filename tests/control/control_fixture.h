@@ -3,6 +3,8 @@
 // scripts, and golden-image comparison.
 #pragma once
 
+#include "tests/support/screen_pixels.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,10 +43,6 @@ bool StartScreen(const std::string& dataDir, int16_t mode = 18, int16_t fontHeig
 // the process.
 void UseKeys(const char* script);
 
-// The colour index of a screen pixel.
-int Pixel(int x, int y);
-// How many pixels of the rectangle (inclusive corners, any order) have the colour.
-int CountColour(int x1, int y1, int x2, int y2, int colour);
 
 // Reads a screenshot back into the standard colour indices (0xFF for any other colour).
 bool ReadIndexedPng(const std::string& path, int* width, int* height, std::vector<uint8_t>* pixels);

@@ -3,6 +3,8 @@
 // draws its main screen, in the headless backend.
 #pragma once
 
+#include "tests/support/screen_pixels.h"
+
 #include <string>
 #include <vector>
 
@@ -28,10 +30,6 @@ void ResetEverything();
 // The folder of the test programs (TARVIK_BIN).
 std::string BinDirectory();
 
-// A pixel of the screen.
-int Pixel(int x, int y);
-// Pixels of a colour in a rectangle (corners inclusive, either order).
-int CountColour(int x1, int y1, int x2, int y2, int colour);
 
 // Compares a PNG (a screenshot) with tests/presentation/golden/NAME.png, or records it when
 // TARVIK_RECORD_GOLDEN=1. A failed comparison writes NAME.actual.png and NAME.diff.png (differing
