@@ -1,14 +1,45 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running Tarvik need, when any is missing.
-# Safe to run again: it does nothing when everything is present.
+# Installs the Debian packages that a task needs, when any is missing:
+#   scripts/deps.sh [build] [test] [bench] [fuzz] [web] [osm] [package] [all]
+# With no argument it installs what building and running the programs need (the group build);
+# every other group adds its packages to build's. Safe to run again: when everything is present it
+# prints nothing and asks apt nothing.
 set -euo pipefail
-pkgs=(
-  cmake make g++ pkg-config clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libpng-dev libfreetype-dev libsdl2-dev nlohmann-json3-dev
-  xfonts-75dpi xfonts-100dpi xvfb xauth
-  libboost-graph-dev libsqlite3-dev libcairo2-dev libzstd-dev zlib1g-dev zstd gzip valgrind
-)
+
+# The packages of each group.
+declare -A group
+# Compiling the programs and the data set (the font builder needs FreeType, the data compiler
+# nlohmann-json) and running them (SDL window, PNG screenshots).
+group[build]="cmake make g++ pkg-config libpng-dev libfreetype-dev libsdl2-dev nlohmann-json3-dev"
+# The test programs, the window tests under Xvfb, the font builder's X11 sources and the soak run's
+# memory check.
+group[test]="libgtest-dev libgmock-dev googletest xvfb xauth xfonts-75dpi xfonts-100dpi valgrind"
+# The benchmarks and the peers they are measured against.
+group[bench]="libbenchmark-dev libboost-graph-dev libsqlite3-dev libcairo2-dev libzstd-dev zlib1g-dev zstd gzip"
+# The libFuzzer build.
+group[fuzz]="clang libclang-rt-14-dev"
+# The browser build.
+group[web]=""
+# Road networks from OpenStreetMap.
+group[osm]=""
+# The Debian package (dpkg-shlibdeps finds its dependencies) and its check.
+group[package]="dpkg-dev lintian"
+
+names=("$@")
+[ ${#names[@]} -gt 0 ] || names=(build)
+if [ "${names[0]}" = all ]; then
+  names=(build test bench fuzz web osm package)
+fi
+
+pkgs=(${group[build]})
+for name in "${names[@]}"; do
+  if [ -z "${group[$name]+set}" ]; then
+    echo "deps: unknown group '$name' (groups: build test bench fuzz web osm package all)" >&2
+    exit 2
+  fi
+  pkgs+=(${group[$name]})
+done
+
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -16,9 +47,20 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
+# The same package may be named by two groups.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
 echo "deps: installing ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq || true
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Several builds may run this at once: apt waits for the package lock instead of failing. Its
+# output is shown only when it fails.
+apt=("${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600)
+log=$(mktemp "${TMPDIR:-/tmp}/tarvik_deps.XXXXXX")
+trap 'rm -f "$log"' EXIT
+"${apt[@]}" update -qq >"$log" 2>&1 || true
+if ! "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >>"$log" 2>&1; then
+  cat "$log" >&2
+  echo "deps: apt-get install failed" >&2
+  exit 1
+fi
