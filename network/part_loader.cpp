@@ -54,6 +54,7 @@ void FreeRouting() {
   TableFree(searchLabels);
   roadNetwork.classes = nullptr;
   searchLabels = nullptr;
+  searchLaps = nullptr;
   QueueRelease();
   searchOrigin = NONODE;
   searchFrontier = NONODE;
@@ -149,8 +150,11 @@ int LoadRouting() {
   }
   bool ok = bucketQueue.buckets != nullptr || QueueCreate() == 0;
   if (ok) {
-    searchLabels = static_cast<SearchLabel*>(TableAlloc((size_t(n) ? n : 1) * sizeof(SearchLabel)));
+    // The labels and then the laps, in one table.
+    const size_t words = size_t(n) ? n : 1;
+    searchLabels = static_cast<SearchLabel*>(TableAlloc(words * (sizeof(SearchLabel) + sizeof(uint16_t))));
     ok = searchLabels != nullptr;
+    searchLaps = ok ? reinterpret_cast<uint16_t*>(searchLabels + words) : nullptr;
   }
   if (ok) {
     roadNetwork.classes = static_cast<ClassParams*>(TableAllocZeroed(ROAD_CLASS_COUNT, sizeof(ClassParams)));
@@ -175,7 +179,10 @@ int LoadRouting() {
   costPerMinute = words[0];
   costPerKm = words[1];
   routeType = words[2];
-  for (uint32_t i = 0; i < n; ++i) searchLabels[i] = MakeLabel(0, LABEL_UNVISITED);
+  for (uint32_t i = 0; i < n; ++i) {
+    searchLabels[i] = MakeLabel(0, LABEL_UNVISITED);
+    searchLaps[i] = 0;
+  }
   searchOrigin = NONODE;
   searchFrontier = NONODE;
   costDirty = true;

@@ -10,9 +10,11 @@
 #include "platform/table_alloc.h"
 
 SearchLabel* searchLabels = nullptr;
+uint16_t* searchLaps = nullptr;
 BucketQueue bucketQueue;
 NodeIndex searchOrigin = NONODE;
 NodeIndex searchFrontier = NONODE;
+uint32_t frontierDistance = 0;
 NodeIndex labelOrigin = NONODE;
 bool paramsWriteBack = true;
 
@@ -78,6 +80,11 @@ inline QueueEntry* PopEntry(QueueEntry** buckets, uint64_t* occupied, uint32_t b
   buckets[bucket] = e->next;
   if (!e->next) MarkEmpty(occupied, bucket);
   return e;
+}
+
+// The unwrapped distance of a settled node.
+inline uint32_t TrueDistance(NodeIndex n) {
+  return uint32_t(searchLaps[n]) * LABEL_DISTANCE_MODULUS + LabelDistance(searchLabels[n]);
 }
 
 bool SearchReady() {
@@ -170,8 +177,12 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
     // Every node unvisited; the distance bits stay as they are.
     for (uint32_t i = 0; i < n; ++i) labels[i] = static_cast<SearchLabel>((labels[i] & ~LABEL_STATE_MASK) | LABEL_UNVISITED);
     labels[dest] = MakeLabel(0, LABEL_SETTLED);
+    searchLaps[dest] = 0;
     searchFrontier = dest;
+    frontierDistance = 0;
   }
+  uint16_t* const laps = searchLaps;
+  uint32_t settledDistance = frontierDistance;
 
   uint16_t multiplier[ROAD_CLASS_COUNT];
   for (int k = 0; k < ROAD_CLASS_COUNT; ++k) multiplier[k] = roadNetwork.classes[k].multiplier;
@@ -291,8 +302,14 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
     freeList = taken;
     --queued;
     d = taken->node;
-    labels[d] = static_cast<SearchLabel>(labels[d] & ~LABEL_STATE_MASK);
+    // Settled nodes come in ascending distance, each within 2048 of the one before, so the step
+    // in the 14-bit distances is the step in the true ones.
+    const SearchLabel settled = labels[d];
+    settledDistance += (LabelDistance(settled) - v) & DISTANCE_MASK;
+    laps[d] = static_cast<uint16_t>(settledDistance / LABEL_DISTANCE_MODULUS);
+    labels[d] = static_cast<SearchLabel>(settled & ~LABEL_STATE_MASK);
   }
+  frontierDistance = settledDistance;
   bucketQueue.freeList = freeList;
   bucketQueue.current = current;
   bucketQueue.queued = queued;
@@ -304,12 +321,12 @@ LinkIndex PredecessorLink(NodeIndex n) {
   if (!SearchReady() || n >= roadNetwork.nodeCount || n == labelOrigin) return NOROAD;
   const SearchLabel label = searchLabels[n];
   if (LabelState(label) != LABEL_SETTLED) return NOROAD;
-  const uint16_t distance = LabelDistance(label);
+  const uint32_t distance = TrueDistance(n);
   const LinkSpan span = LinkRange(n);
   for (LinkIndex l = span.first; l < span.end; ++l) {
     if (!LinkForward(l)) continue;  // the road cannot be driven from n to the target
-    const SearchLabel w = searchLabels[LinkTarget(l)];
-    if (LabelState(w) == LABEL_SETTLED && ((LabelDistance(w) + LinkCost(l)) & DISTANCE_MASK) == distance) return l;
+    const NodeIndex w = LinkTarget(l);
+    if (LabelState(searchLabels[w]) == LABEL_SETTLED && TrueDistance(w) + LinkCost(l) == distance) return l;
   }
   return NOROAD;
 }

@@ -51,9 +51,15 @@ struct BucketQueue {
 
 // Search state of the routing part.
 extern SearchLabel* searchLabels;  // [N]
+// How often the distance of each settled node wrapped past 16384: its true distance is
+// laps x 16384 + the label's distance. The read-off compares true distances, since over a one-way
+// road (no partner link to settle the question) a node whose distance is 16384 higher matches the
+// 14-bit test as well. Lives in the labels' allocation, right after them; valid for settled nodes.
+extern uint16_t* searchLaps;  // [N]
 extern BucketQueue bucketQueue;
 extern NodeIndex searchOrigin;     // origin of the kept tree, NONODE = no tree
 extern NodeIndex searchFrontier;   // node settled last, NONODE once the queue ran empty
+extern uint32_t frontierDistance;  // true (unwrapped) distance of the node settled last
 // The node from which the labels in memory were grown. Unlike searchOrigin it stays when the tree
 // is merely barred from being resumed, so a read-off from those labels still knows where to end.
 extern NodeIndex labelOrigin;

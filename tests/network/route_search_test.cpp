@@ -463,3 +463,56 @@ TEST_F(RouteSearchTest, TotalsAddTheTimesOfTheRouteLinks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A one-way link whose target lies exactly 16384 minus its cost further from the destination
+// matches the 14-bit label test as well as the true predecessor does:
+//   D --(cost 21)-- n --(one-way, cost 11)--> w, a chain D ... w of ten two-way links costing
+//   16394, and a chain of ten 102.3 km links from n to the start S.
+// The route S -> D is the chain to n and then n -> D, 1024.0 km; leaving n by the one-way link
+// and driving the long chain back to D would be 1842.7 km.
+TEST_F(RouteSearchTest, TheReadOffFollowsOnlyLinksWhoseFullDistancesAgree) {
+  NetworkBuilder b;
+  uint32_t d = b.AddNode(0, 0), n = b.AddNode(10, 0), w = b.AddNode(20, 0);
+  b.AddRoad(n, w, 2, 11, true);  // added first: the lower link number of n
+  b.AddRoad(n, d, 1, 10);
+  // Class 1 costs 2 x length + 1, class 2 costs length; the chain D ... w: eight links of 1023
+  // (cost 2047) and two of 4 (cost 9), 16394 in all, 819.2 km.
+  uint32_t at = d;
+  const uint16_t chain[] = {1023, 1023, 1023, 1023, 4, 1023, 1023, 1023, 1023, 4};
+  for (size_t i = 0; i < std::size(chain); ++i) {
+    uint32_t next = i + 1 == std::size(chain) ? w : b.AddNode(static_cast<uint16_t>(30 + i), 5);
+    b.AddRoad(at, next, 1, chain[i]);
+    at = next;
+  }
+  at = n;
+  for (int i = 0; i < 10; ++i) {
+    uint32_t next = b.AddNode(static_cast<uint16_t>(100 + i), 10);
+    b.AddRoad(next, at, 1, 1023);
+    at = next;
+  }
+  const uint32_t s = at;
+  Write(b);
+  LoadWithMultipliers({0, 64, 30});
+  ASSERT_EQ(LinkCostOf(64, 10), 21);
+  ASSERT_EQ(LinkCostOf(30, 11), 11);
+  const NodeIndex start = b.FileNode(s), dest = b.FileNode(d);
+  RouteLinks route = ComputeRoute(start, dest);
+  ASSERT_NE(route, nullptr);
+  EXPECT_EQ(RouteCost(route, start, dest), CostsToDestination(dest)[start]);
+  uint16_t distance = 0;
+  RouteTotals(start, nullptr, &distance);
+  EXPECT_EQ(distance, 10240);
+  EXPECT_EQ(CountRouteNodes(start), 12u);
+  FreeRoute(route);
+  // The same from a resumed tree: n's neighbours first, then the start.
+  searchOrigin = NONODE;
+  ASSERT_EQ(SearchRoute(b.FileNode(n), dest), SEARCH_FOUND);
+  route = ComputeRoute(start, dest);
+  ASSERT_NE(route, nullptr);
+  EXPECT_EQ(RouteCost(route, start, dest), CostsToDestination(dest)[start]);
+  FreeRoute(route);
+}
+
+}  // namespace
