@@ -16,14 +16,21 @@ LinkIndex* routeArray = nullptr;
 
 constexpr uint16_t MAX_LINK_LENGTH = 1023;
 
+// Each listed road, both its links, gets its penalised length; the restore puts back exactly what
+// each of those links held, so nothing else is touched and nothing stays changed.
 void ApplyPenalty(uint16_t percent) {
   for (uint16_t i = 0; i < usedCount; ++i) {
-    SetLinkLength(usedLinks[i].link, PenalisedLength(usedLinks[i].length, percent));
+    const uint16_t length = PenalisedLength(usedLinks[i].length, percent);
+    SetSingleLinkLength(usedLinks[i].link, length);
+    if (usedLinks[i].partner != NOROAD) SetSingleLinkLength(usedLinks[i].partner, length);
   }
 }
 
 void RestoreLengths() {
-  for (uint16_t i = 0; i < usedCount; ++i) SetLinkLength(usedLinks[i].link, usedLinks[i].length);
+  for (uint16_t i = usedCount; i-- > 0;) {
+    if (usedLinks[i].partner != NOROAD) SetSingleLinkLength(usedLinks[i].partner, usedLinks[i].partnerLength);
+    SetSingleLinkLength(usedLinks[i].link, usedLinks[i].length);
+  }
 }
 
 bool IsListed(LinkIndex link) {
@@ -116,7 +123,11 @@ LinkIndex* ComputeAlternative(NodeIndex start, NodeIndex dest, uint16_t percent,
       for (uint16_t j = 0; j < before && !listed; ++j) listed = usedLinks[j].link == link;
       // A route never uses a link twice, but guard the count all the same.
       for (uint16_t j = before; j < usedCount && !listed; ++j) listed = usedLinks[j].link == link;
-      if (!listed) usedLinks[usedCount++] = UsedLink{link, LinkLength(link)};
+      if (!listed) {
+        const LinkIndex partner = ReverseLink(link);
+        usedLinks[usedCount++] =
+            UsedLink{link, LinkLength(link), partner, partner == NOROAD ? uint16_t(0) : LinkLength(partner)};
+      }
     }
   }
 

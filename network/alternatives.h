@@ -14,10 +14,13 @@
 
 #include "network/road_network.h"
 
-// One link of a route already shown, with its true length when it was listed.
+// One link of a route already shown, with its true length when it was listed, and its partner
+// (the same road driven the other way, which the backward search reads) with the partner's.
 struct UsedLink {
   LinkIndex link;
   uint16_t length;  // 0.1 km
+  LinkIndex partner = NOROAD;
+  uint16_t partnerLength = 0;
 };
 
 // The penalised length of a link of true length `length` under a penalty of `percent` percent:

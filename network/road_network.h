@@ -104,13 +104,17 @@ inline uint16_t LinkLength(LinkIndex l) {
 inline int LinkForward(LinkIndex l) { return (roadNetwork.links[l].attributes & LINK_FORWARD) ? 1 : 0; }
 inline int LinkBackward(LinkIndex l) { return (roadNetwork.links[l].attributes & LINK_BACKWARD) ? 1 : 0; }
 
-// The partner link of l (the same road in the other direction), or NOROAD. Scans the target's
-// links for the first one whose target's range holds l.
+// The partner link of l (the same road in the other direction), or NOROAD. Between two nodes
+// joined by parallel roads, the k-th link from a to b with l's class, length and directions pairs
+// with the k-th link from b to a with the same class and length and the directions swapped, as
+// the network writers lay them out; so ReverseLink(ReverseLink(l)) == l.
 LinkIndex ReverseLink(LinkIndex l);
 
 // Stores the low 10 bits of length in link l and in its partner; class and direction bits stay.
 // Returns 0.
 int SetLinkLength(LinkIndex l, uint16_t length);
+// Stores the low 10 bits of length in link l alone (to put back lengths exactly as they were).
+void SetSingleLinkLength(LinkIndex l, uint16_t length);
 
 inline uint16_t NodeX(NodeIndex n) { return roadNetwork.nodes[n].x; }
 inline uint16_t NodeY(NodeIndex n) { return roadNetwork.nodes[n].y; }

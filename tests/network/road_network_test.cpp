@@ -95,18 +95,19 @@ TEST_F(RoadNetworkTest, ANodeWithoutLinksHasAnEmptyRange) {
 TEST_F(RoadNetworkTest, ReverseLinkFindsThePartner) {
   NetworkBuilder b = SquareNetwork();
   uint32_t extra = b.AddNode(50, 50);
-  // Parallel roads between the same two nodes: the partner found is the first link back.
-  uint32_t first = b.AddRoad(extra, 0, 2, 30);
-  uint32_t second = b.AddRoad(extra, 0, 7, 40);
+  // Parallel roads between the same two nodes, alike and unlike, one of them one-way and one
+  // added the other way round: each road's two links find each other.
+  b.AddRoad(extra, 0, 2, 30);
+  b.AddRoad(extra, 0, 7, 40);
+  b.AddRoad(extra, 0, 2, 30);
+  b.AddRoad(0, extra, 2, 30, true);
+  b.AddRoad(extra, 0, 2, 30);
   Write(b);
   ASSERT_EQ(LoadNetwork(NET_LINKS), 0);
   for (uint32_t r = 0; r < b.RoadCount(); ++r) {
-    if (r == second) continue;
     EXPECT_EQ(ReverseLink(b.ForwardLink(r)), b.BackwardLink(r)) << "road " << r;
     EXPECT_EQ(ReverseLink(b.BackwardLink(r)), b.ForwardLink(r)) << "road " << r;
   }
-  EXPECT_EQ(ReverseLink(b.ForwardLink(second)), b.BackwardLink(first));
-  EXPECT_EQ(ReverseLink(b.BackwardLink(second)), b.ForwardLink(first));
   // Mirrored direction bits on every pair.
   for (uint32_t r = 0; r < b.RoadCount(); ++r) {
     EXPECT_EQ(LinkForward(b.ForwardLink(r)), LinkBackward(b.BackwardLink(r)));

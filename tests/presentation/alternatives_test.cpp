@@ -198,4 +198,45 @@ TEST_F(AlternativesTest, NoMemoryGivesNothingAndRestoresEveryLength) {
   }
 }
 
+// Two parallel roads between A and B, of 10.0 and 10.5 km (and a one-way road beside them, so
+// that each node's links to the other are not all partners of one another). Every penalty must
+// land on the road it is meant for in both directions and be taken back from exactly there.
+TEST(ParallelRoads, AlternativesPenaliseAndRestoreEachRoadInBothDirections) {
+  Fixture f;
+  uint32_t A = f.Node(100, 100, "A"), B = f.Node(200, 100, "B");
+  uint32_t shorter = f.Road(A, B, 1, 100, "D1");
+  uint32_t longer = f.Road(A, B, 1, 105, "D2");
+  f.Road(B, A, 1, 300, "D3", true);
+  uint32_t far1 = f.Node(30000, 30000), far2 = f.Node(30100, 30000);
+  f.Road(far1, far2, 1, 1023);
+  ASSERT_TRUE(f.Load());
+  ClearAlternatives();
+  std::vector<uint16_t> fileLengths;
+  for (LinkIndex l = 0; l < roadNetwork.linkCount; ++l) fileLengths.push_back(LinkLength(l));
+
+  const NodeIndex a = f.FileNode(A), b = f.FileNode(B);
+  RouteLinks main = ComputeRoute(a, b);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main[0], f.ForwardLink(shorter));
+  FreeRoute(main);
+  uint16_t minutes = 0, distance = 0;
+  LinkIndex* alt = ComputeAlternative(a, b, 11, &minutes, &distance, nullptr, nullptr);
+  ASSERT_NE(alt, nullptr);
+  EXPECT_EQ(alt[0], f.ForwardLink(longer));
+  EXPECT_EQ(distance, 105);
+  // Both roads penalised once: the shorter one wins again and brings nothing new.
+  EXPECT_EQ(ComputeAlternative(a, b, 11, &minutes, &distance, nullptr, nullptr), nullptr);
+  EXPECT_EQ(distance, 100);
+  ClearAlternatives();
+
+  for (LinkIndex l = 0; l < roadNetwork.linkCount; ++l) EXPECT_EQ(LinkLength(l), fileLengths[l]) << "link " << l;
+  RouteLinks back = ComputeRoute(b, a);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back[0], f.BackwardLink(shorter));
+  EXPECT_EQ(back[1], NOROAD);
+  FreeRoute(back);
+  ClearAlternatives();
+  TableAllocReset();
+}
+
 }  // namespace
