@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "control/draw.h"
-#include "control/keys.h"
-#include "control/palette.h"
 #include "control/program.h"
-#include "control/screen_layout.h"
 #include "names/name_index.h"
 #include "platform/graphics.h"
+#include "screen/draw.h"
+#include "screen/keys.h"
+#include "screen/palette.h"
+#include "screen/screen_layout.h"
 
 CompletionList completionList;
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "map/transset.h"
+#include "map/map_transform.h"
 
 // The completion list: one record, shared by both lines.
 struct CompletionList {

@@ -3,18 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/display_setup.h"
-#include "control/draw.h"
+#include "control/command_line.h"
 #include "control/entry_field.h"
-#include "control/keys.h"
-#include "control/messages.h"
-#include "control/palette.h"
-#include "control/screen_layout.h"
-#include "control/startup_options.h"
-#include "control/status_line.h"
+#include "control/main_screen.h"
+#include "control/start_up.h"
 #include "control/title_screen.h"
 #include "map/map_view.h"
-#include "map/route_maps.h"
 #include "names/name_index.h"
 #include "network/data_directory.h"
 #include "network/part_loader.h"
@@ -22,6 +16,15 @@
 #include "platform/graphics.h"
 #include "platform/platform_main.h"
 #include "presentation/result_screen.h"
+#include "presentation/route_maps.h"
+#include "screen/display_setup.h"
+#include "screen/draw.h"
+#include "screen/keys.h"
+#include "screen/messages.h"
+#include "screen/palette.h"
+#include "screen/screen_layout.h"
+#include "screen/startup_options.h"
+#include "screen/status_line.h"
 
 QueryState queryState;
 

@@ -1,10 +1,11 @@
 #include "control/title_screen.h"
 
-#include "control/display_setup.h"
-#include "control/draw.h"
-#include "control/palette.h"
-#include "control/screen_layout.h"
+#include "map/brand_logo.h"
 #include "platform/graphics.h"
+#include "screen/display_setup.h"
+#include "screen/draw.h"
+#include "screen/palette.h"
+#include "screen/screen_layout.h"
 
 const char* const TITLE_LINES[] = {"", "Demonstration", "", "Tarvik version 2.0.", nullptr};
 const char* const TITLE_WORD = "Software";

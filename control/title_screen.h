@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "map/transset.h"
+#include "map/map_transform.h"
 
 // The title lines, drawn bottom to top; the list ends with a null entry.
 extern const char* const TITLE_LINES[];

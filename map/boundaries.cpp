@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "map/map_transform.h"
 #include "map/map_view.h"
-#include "map/transset.h"
 #include "network/data_directory.h"
 #include "platform/dos_file.h"
 #include "platform/graphics.h"

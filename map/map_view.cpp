@@ -4,6 +4,7 @@
 #include "network/road_network.h"
 #include "platform/graphics.h"
 #include "platform/table_alloc.h"
+#include "screen/draw.h"
 
 const uint16_t ZOOM_CLASS_MASK[5] = {0x60E0, 0x70F0, 0x71F1, 0x7BFB, 0x7FFF};
 const uint16_t ZOOM_LEVEL_MASK[5] = {0x8000, 0x8000, 0xC000, 0xE000, 0xF000};
@@ -312,3 +313,18 @@ void DrawOverlayClipped(const MapView* view, int k) {
   DrawOverlay(view, k);
   UnclipView();
 }
+
+namespace {
+inline int16_t W16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+}  // namespace
+
+void MarkNodeDot(const MapView* view, uint16_t node, uint8_t flags) {
+  if (roadNetwork.nodes == nullptr || node >= roadNetwork.nodeCount) return;
+  ScreenPoint p = WorldToScreen(view->transform, WorldPoint{NodeX(node), NodeY(node)});
+  int16_t dy = (flags & DOT_UP) ? -4 : 0;
+  int16_t dx = (flags & DOT_RIGHT) ? 4 : 0;
+  if (flags & DOT_DOWN) dy = W16(dy + 4);
+  if (flags & DOT_LEFT) dx = W16(dx - 4);
+  DrawDotAt(W16(p.x + dx), W16(p.y + dy));
+}
+

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "map/transset.h"
+#include "map/map_transform.h"
 
 // How one kind of line is drawn.
 struct MapPen {
@@ -125,3 +125,11 @@ void DrawMapView(const MapView* view);
 void DrawOverlays(const MapView* view);
 // Overlay k alone, clipped to the viewport.
 void DrawOverlayClipped(const MapView* view, int k);
+
+// Flags of MarkNodeDot: each moves the dot 4 pixels.
+constexpr uint8_t DOT_UP = 1;
+constexpr uint8_t DOT_RIGHT = 2;
+constexpr uint8_t DOT_DOWN = 4;
+constexpr uint8_t DOT_LEFT = 8;
+// A dot at the node's screen position in view, moved by the flags.
+void MarkNodeDot(const MapView* view, uint16_t node, uint8_t flags);

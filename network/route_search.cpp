@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/messages.h"
-#include "control/report.h"
 #include "network/cost_model.h"
 #include "network/part_loader.h"
 #include "platform/table_alloc.h"
+#include "screen/messages.h"
+#include "screen/report.h"
 
 SearchLabel* searchLabels = nullptr;
 uint16_t* searchLaps = nullptr;

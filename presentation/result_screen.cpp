@@ -2,20 +2,20 @@
 
 #include <cstring>
 
-#include "control/draw.h"
-#include "control/keys.h"
-#include "control/messages.h"
-#include "control/palette.h"
-#include "control/report.h"
-#include "control/screen_layout.h"
-#include "control/status_line.h"
-#include "map/route_maps.h"
 #include "network/alternatives.h"
 #include "network/route_search.h"
 #include "platform/graphics.h"
 #include "platform/table_alloc.h"
-#include "presentation/rep.h"
+#include "presentation/route_listing.h"
+#include "presentation/route_maps.h"
 #include "presentation/route_panel.h"
+#include "screen/draw.h"
+#include "screen/keys.h"
+#include "screen/messages.h"
+#include "screen/palette.h"
+#include "screen/report.h"
+#include "screen/screen_layout.h"
+#include "screen/status_line.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "network/road_network.h"
-#include "presentation/calc.h"
+#include "presentation/stop_table.h"
 
 // The percentage added to the links of the routes already found when looking for another.
 constexpr uint16_t ALTERNATIVE_PENALTY = 11;

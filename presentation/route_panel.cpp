@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/draw.h"
-#include "control/messages.h"
-#include "control/palette.h"
-#include "control/report.h"
-#include "control/screen_layout.h"
 #include "map/map_view.h"
 #include "platform/graphics.h"
 #include "platform/table_alloc.h"
-#include "presentation/rep.h"
+#include "presentation/route_listing.h"
+#include "screen/draw.h"
+#include "screen/messages.h"
+#include "screen/palette.h"
+#include "screen/report.h"
+#include "screen/screen_layout.h"
 
 uint16_t stopTop = 0;
 uint16_t stopCursor = 0;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "presentation/calc.h"
+#include "presentation/stop_table.h"
 
 // The stop shown in the first row, and the row of the marked stop: the marked stop is
 // stopTop + stopCursor. Both are set to 0 whenever a description is built.

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <string>
 
-#include "control/display_setup.h"
-#include "control/palette.h"
-#include "control/screen_layout.h"
+#include "screen/display_setup.h"
+#include "screen/palette.h"
+#include "screen/screen_layout.h"
 #include "fuzz/common/fuzz_files.h"
+#include "control/main_screen.h"
 #include "map/map_view.h"
+#include "map/standard_view.h"
 #include "network/data_directory.h"
 #include "network/part_loader.h"
 #include "platform/graphics.h"

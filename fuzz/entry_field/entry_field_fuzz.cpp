@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "control/display_setup.h"
 #include "control/entry_field.h"
-#include "control/messages.h"
-#include "control/palette.h"
 #include "control/program.h"
-#include "control/screen_layout.h"
-#include "control/status_line.h"
+#include "screen/display_setup.h"
+#include "screen/messages.h"
+#include "screen/palette.h"
+#include "screen/screen_layout.h"
+#include "screen/status_line.h"
 #include "fuzz/common/fuzz_files.h"
+#include "control/main_screen.h"
 #include "names/name_index.h"
 #include "network/data_directory.h"
 #include "network/part_loader.h"

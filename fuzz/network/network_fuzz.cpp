@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "control/report.h"
 #include "map/map_view.h"
 #include "platform/graphics.h"
+#include "screen/report.h"
 #include "fuzz/common/fuzz_files.h"
 #include "network/alternatives.h"
 #include "network/data_directory.h"

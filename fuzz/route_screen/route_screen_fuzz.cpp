@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "control/display_setup.h"
-#include "control/palette.h"
-#include "control/screen_layout.h"
-#include "control/status_line.h"
+#include "screen/display_setup.h"
+#include "screen/palette.h"
+#include "screen/screen_layout.h"
+#include "screen/status_line.h"
 #include "fuzz/common/fuzz_files.h"
+#include "control/main_screen.h"
 #include "names/name_index.h"
 #include "network/alternatives.h"
 #include "network/data_directory.h"
@@ -26,10 +27,10 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/table_alloc.h"
-#include "presentation/calc.h"
-#include "presentation/rep.h"
 #include "presentation/result_screen.h"
+#include "presentation/route_listing.h"
 #include "presentation/route_panel.h"
+#include "presentation/stop_table.h"
 
 namespace {
 

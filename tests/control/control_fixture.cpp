@@ -11,11 +11,9 @@
 #include <cstring>
 #include <map>
 
-#include "control/display_setup.h"
-#include "control/palette.h"
+#include "control/main_screen.h"
 #include "control/program.h"
-#include "control/screen_layout.h"
-#include "control/status_line.h"
+#include "control/start_up.h"
 #include "names/name_index.h"
 #include "network/data_directory.h"
 #include "network/part_loader.h"
@@ -24,6 +22,10 @@
 #include "platform/dos_file.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "screen/display_setup.h"
+#include "screen/palette.h"
+#include "screen/screen_layout.h"
+#include "screen/status_line.h"
 #include "tools/writers/bound_writer.h"
 #include "tools/writers/name_table_writer.h"
 #include "tools/writers/network_writer.h"

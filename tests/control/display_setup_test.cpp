@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "control/display_setup.h"
-#include "control/draw.h"
-#include "control/palette.h"
-#include "control/screen_layout.h"
+#include "screen/display_setup.h"
+#include "screen/draw.h"
+#include "screen/palette.h"
+#include "screen/screen_layout.h"
 #include "control_fixture.h"
+#include "control/start_up.h"
 #include "map/map_view.h"
+#include "map/standard_view.h"
 #include "network/data_directory.h"
 #include "network/part_loader.h"
 #include "platform/dos_file.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "control/entry_field.h"
-#include "control/keys.h"
-#include "control/messages.h"
-#include "control/palette.h"
-#include "control/screen_layout.h"
-#include "control/status_line.h"
+#include "screen/keys.h"
+#include "screen/messages.h"
+#include "screen/palette.h"
+#include "screen/screen_layout.h"
+#include "screen/status_line.h"
 #include "control_fixture.h"
 #include "names/name_index.h"
 #include "platform/graphics.h"

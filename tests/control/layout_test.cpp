@@ -2,8 +2,8 @@
 // configuration and the font's height alone (no drawing).
 #include <gtest/gtest.h>
 
-#include "control/screen_layout.h"
 #include "control/title_screen.h"
+#include "screen/screen_layout.h"
 
 namespace {
 

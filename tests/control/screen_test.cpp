@@ -4,15 +4,16 @@
 
 #include <string>
 
-#include "control/display_setup.h"
-#include "control/messages.h"
-#include "control/palette.h"
-#include "control/screen_layout.h"
-#include "control/startup_options.h"
-#include "control/status_line.h"
-#include "control/draw.h"
 #include "control/title_screen.h"
+#include "screen/display_setup.h"
+#include "screen/draw.h"
+#include "screen/messages.h"
+#include "screen/palette.h"
+#include "screen/screen_layout.h"
+#include "screen/startup_options.h"
+#include "screen/status_line.h"
 #include "control_fixture.h"
+#include "control/start_up.h"
 #include "map/map_view.h"
 #include "platform/dos_file.h"
 #include "platform/graphics.h"

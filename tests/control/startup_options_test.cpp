@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "control/palette.h"
-#include "control/startup_options.h"
+#include "control/command_line.h"
 #include "network/data_directory.h"
+#include "screen/palette.h"
+#include "screen/startup_options.h"
 
 namespace {
 

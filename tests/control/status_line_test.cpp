@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "control/keys.h"
-#include "control/messages.h"
-#include "control/palette.h"
-#include "control/screen_layout.h"
-#include "control/status_line.h"
+#include "screen/keys.h"
+#include "screen/messages.h"
+#include "screen/palette.h"
+#include "screen/screen_layout.h"
+#include "screen/status_line.h"
 #include "control_fixture.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "control/messages.h"
-#include "control/palette.h"
-#include "control/screen_layout.h"
+#include "screen/messages.h"
+#include "screen/palette.h"
+#include "screen/screen_layout.h"
 #include "control_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/dos_file.h"
 #include "platform/graphics.h"
 #include "tests/map/map_fixture.h"
-#include "tests/map/screen_check.h"
+#include "tests/support/screen_check.h"
 
 namespace {
 

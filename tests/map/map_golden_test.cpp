@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/draw.h"
-#include "control/palette.h"
 #include "map/boundaries.h"
 #include "map/map_view.h"
 #include "network/road_network.h"
 #include "platform/graphics.h"
+#include "screen/draw.h"
+#include "screen/palette.h"
 #include "tests/map/golden_png.h"
 #include "tests/map/map_fixture.h"
-#include "tests/map/screen_check.h"
+#include "tests/support/screen_check.h"
 
 namespace {
 

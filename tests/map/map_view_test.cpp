@@ -7,13 +7,13 @@
 
 #include <random>
 
-#include "control/draw.h"
 #include "network/road_network.h"
 #include "platform/graphics.h"
 #include "platform/table_alloc.h"
+#include "screen/draw.h"
 #include "tests/map/map_fixture.h"
-#include "tests/map/rect_print.h"
-#include "tests/map/screen_check.h"
+#include "tests/support/rect_print.h"
+#include "tests/support/screen_check.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "control/report.h"
 #include "network/data_directory.h"
 #include "network/part_loader.h"
 #include "network/route_search.h"
 #include "platform/dos_file.h"
 #include "platform/table_alloc.h"
+#include "screen/report.h"
 #include "tests/support/captured_reports.h"
 #include "tools/writers/network_writer.h"
 

@@ -3,8 +3,8 @@
 #include <queue>
 #include <random>
 
-#include "control/messages.h"
 #include "network/cost_model.h"
+#include "screen/messages.h"
 #include "network_fixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "control/startup_options.h"
-#include "presentation/calc.h"
-#include "presentation/rep.h"
+#include "presentation/route_listing.h"
+#include "presentation/stop_table.h"
+#include "screen/startup_options.h"
 #include "tests/presentation/golden_text.h"
 
 namespace {

@@ -9,21 +9,21 @@
 #include <sstream>
 #include <string>
 
-#include "control/keys.h"
-#include "control/palette.h"
-#include "control/screen_layout.h"
-#include "control/status_line.h"
 #include "map/map_view.h"
 #include "network/alternatives.h"
 #include "network/route_search.h"
 #include "platform/dos_file.h"
 #include "platform/graphics.h"
 #include "platform/printer.h"
-#include "control/report.h"
 #include "platform/table_alloc.h"
-#include "presentation/rep.h"
 #include "presentation/result_screen.h"
+#include "presentation/route_listing.h"
 #include "presentation/route_panel.h"
+#include "screen/keys.h"
+#include "screen/palette.h"
+#include "screen/report.h"
+#include "screen/screen_layout.h"
+#include "screen/status_line.h"
 #include "tests/presentation/golden_text.h"
 #include "tests/presentation/screen_fixture.h"
 

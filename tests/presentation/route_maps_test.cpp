@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "control/screen_layout.h"
-#include "control/status_line.h"
 #include "map/map_view.h"
-#include "map/route_maps.h"
 #include "network/route_search.h"
 #include "platform/graphics.h"
 #include "platform/table_alloc.h"
-#include "presentation/calc.h"
+#include "presentation/route_maps.h"
+#include "presentation/stop_table.h"
+#include "screen/screen_layout.h"
+#include "screen/status_line.h"
 #include "tests/presentation/screen_fixture.h"
 
 namespace {

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "control/draw.h"
-#include "control/palette.h"
-#include "control/screen_layout.h"
 #include "map/map_view.h"
-#include "presentation/rep.h"
 #include "network/route_search.h"
 #include "platform/graphics.h"
-#include "presentation/calc.h"
 #include "presentation/result_screen.h"
+#include "presentation/route_listing.h"
 #include "presentation/route_panel.h"
+#include "presentation/stop_table.h"
+#include "screen/draw.h"
+#include "screen/palette.h"
+#include "screen/screen_layout.h"
 #include "tests/presentation/screen_fixture.h"
 
 namespace {

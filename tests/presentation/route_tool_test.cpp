@@ -10,11 +10,11 @@
 #include <sstream>
 #include <string>
 
-#include "control/startup_options.h"
 #include "names/name_index.h"
 #include "network/route_search.h"
 #include "platform/dos_file.h"
 #include "presentation/result_screen.h"
+#include "screen/startup_options.h"
 #include "tests/presentation/screen_fixture.h"
 
 namespace {

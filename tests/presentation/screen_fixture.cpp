@@ -11,11 +11,7 @@
 #include <filesystem>
 #include <map>
 
-#include "control/display_setup.h"
-#include "control/palette.h"
 #include "control/program.h"
-#include "control/screen_layout.h"
-#include "control/status_line.h"
 #include "names/name_index.h"
 #include "network/alternatives.h"
 #include "network/part_loader.h"
@@ -24,10 +20,16 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
-#include "presentation/calc.h"
-#include "presentation/rep.h"
+#include "presentation/route_listing.h"
 #include "presentation/route_panel.h"
+#include "presentation/stop_table.h"
+#include "screen/display_setup.h"
+#include "screen/palette.h"
+#include "screen/screen_layout.h"
+#include "screen/status_line.h"
 #include "tests/presentation/golden_text.h"
+#include "control/main_screen.h"
+#include "control/start_up.h"
 #include "tools/writers/bound_writer.h"
 
 namespace {

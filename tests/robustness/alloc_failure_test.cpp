@@ -6,8 +6,8 @@
 
 #include "map/map_view.h"
 #include "names/name_table.h"
-#include "presentation/calc.h"
-#include "presentation/rep.h"
+#include "presentation/route_listing.h"
+#include "presentation/stop_table.h"
 #include "robust_fixture.h"
 
 namespace {

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "control/messages.h"
-#include "control/report.h"
 #include "names/name_index.h"
 #include "network/alternatives.h"
 #include "network/data_directory.h"
@@ -21,6 +19,8 @@
 #include "network/route_search.h"
 #include "platform/dos_file.h"
 #include "platform/table_alloc.h"
+#include "screen/messages.h"
+#include "screen/report.h"
 #include "tools/writers/name_table_writer.h"
 #include "tests/support/captured_reports.h"
 #include "tools/writers/network_writer.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "control/report.h"
 #include "names/name_index.h"
 #include "network/data_directory.h"
 #include "network/part_loader.h"
 #include "network/route_search.h"
+#include "screen/report.h"
 
 namespace {
 

@@ -28,8 +28,6 @@
 #include <cstring>
 #include <string>
 
-#include "control/messages.h"
-#include "control/startup_options.h"
 #include "names/name_index.h"
 #include "network/alternatives.h"
 #include "network/data_directory.h"
@@ -37,9 +35,11 @@
 #include "network/route_search.h"
 #include "platform/keyboard.h"
 #include "platform/table_alloc.h"
-#include "presentation/calc.h"
-#include "presentation/rep.h"
 #include "presentation/result_screen.h"
+#include "presentation/route_listing.h"
+#include "presentation/stop_table.h"
+#include "screen/messages.h"
+#include "screen/startup_options.h"
 
 namespace {
 

@@ -1,0 +1,18 @@
+// The program's command line: switches into the start-up options, any other argument the data
+// directory.
+#pragma once
+
+#include <cstdint>
+
+// The decimal number of a switch, read as the run-time library's atoi reads it: leading blanks,
+// an optional sign, digits up to the first non-digit; no digits give 0. Out-of-range numbers wrap
+// modulo 2^32 instead of being undefined.
+int32_t SwitchNumber(const char* text);
+
+// Applies every argument after the program name, left to right. A '-' or '/' introduces a switch,
+// its second character (upper-cased) selects it: V videoMode, F fontHeight, D miles/kilometres
+// toggle, B monochrome, R roadColumnOff; any other letter (also a lone '-', whose letter is the
+// terminating zero, and the platform's "--" options) is ignored. Any other argument is the data
+// directory (the last one wins); so is an absolute host path such as "/srv/tarvik/tr", which holds
+// a further '/' or names an existing directory. Always returns 0.
+int ParseCommandLine(int argc, char** argv);

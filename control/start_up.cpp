@@ -1,0 +1,65 @@
+#include "control/start_up.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "control/program.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/platform_main.h"
+#include "screen/display_setup.h"
+#include "screen/messages.h"
+#include "screen/report.h"
+#include "screen/status_line.h"
+
+namespace {
+// Set while a fatal error waits for its key: a key source that runs out then only ends the wait.
+bool keySourceEnded = false;
+void NoteKeySourceEnded() { keySourceEnded = true; }
+}  // namespace
+
+int SetUpFonts(const char* programPath, int16_t height) {
+  // The program path comes from the system and may be long; the directory is kept whole.
+  std::string directory;
+  if (programPath) {
+    const char* slash = std::strrchr(programPath, '\\');
+    if (slash) directory.assign(programPath, static_cast<size_t>(slash - programPath) + 1);
+  }
+  LoadUiPalette((directory + PALETTE_FILE).c_str());
+  const std::string fontPath = directory + FONT_FILE;
+  if (RegisterFonts(fontPath.c_str()) < 0) FatalError(2, MESSAGES[MSG_NO_FONT], fontPath.c_str());
+  return SelectFont(height);
+}
+
+void FatalError(int level, const char* format, ...) {
+  char text[MESSAGE_BUFFER_SIZE];
+  va_list args;
+  va_start(args, format);
+  std::snprintf(text, sizeof text, "%s", FormatMessageV(format, args));
+  va_end(args);
+  if (level >= 1 && !StatusLineReady()) {
+    // Before the frame is drawn (the font file cannot be registered) the screen cannot show the
+    // text: the video mode is restored first, then the text goes to standard output.
+    Shutdown();
+    ShowAlert(0, text);
+    PlatformExit(level);
+  }
+  if (level >= 1) {
+    // The key that ends the alert may be the last one of a key script; the program must still end
+    // with the error's status, not as if the user had quit.
+    keySourceEnded = false;
+    SetKeyEndHandler(NoteKeySourceEnded);
+    ShowAlert(level, text);
+    SetKeyEndHandler(nullptr);
+    if (keySourceEnded) {
+      std::fputs(text, stderr);
+      std::fputc('\n', stderr);
+    }
+    Shutdown();
+  } else {
+    ShowAlert(level, text);
+  }
+  PlatformExit(level);
+}

@@ -1,0 +1,67 @@
+// The parts of the stop table that measure against the screen: the stop texts cut to the panel's
+// columns in the current font, and the direction a route leaves a stop on the main map.
+#include <cstdlib>
+#include <cstring>
+
+#include "map/map_view.h"
+#include "platform/graphics.h"
+#include "presentation/stop_table.h"
+#include "screen/draw.h"
+#include "screen/screen_layout.h"
+
+namespace {
+
+// The width of text[from, to) in the current font, measured on the name's own bytes as the stop
+// table holds them (the display conversion happens only when the text is drawn, as for every other
+// measured text), so an accented letter counts with the width of the glyph at its byte.
+int16_t MeasuredWidth(const char* text, size_t from, size_t to) {
+  size_t n = to > from ? to - from : 0;
+  if (n > STOP_TEXT_MAX) n = STOP_TEXT_MAX;
+  return TextPixelWidthN(text + from, n);
+}
+
+// The number of leading bytes of text that stay when bytes are dropped from its end while the
+// part from `from` on is wider than room; never fewer than `from`.
+uint16_t KeptLength(const char* text, size_t from, int16_t room) {
+  size_t length = std::strlen(text);
+  while (length > from && MeasuredWidth(text, from, length) > room) --length;
+  return static_cast<uint16_t>(length);
+}
+
+}  // namespace
+
+void FitStopTexts(uint16_t first, uint16_t count) {
+  const int16_t columns = static_cast<int16_t>(screenLayout.panelX1 - screenLayout.panelX0);
+  for (uint32_t i = first; i < static_cast<uint32_t>(first) + count && i < MAX_STOPS; ++i) {
+    StopRecord& stop = stopTable.stops[i];
+    if (std::strncmp(stop.name, BRAND_PREFIX, BRAND_PREFIX_LENGTH) == 0) {
+      stop.logo = 1;
+      stop.nameLength = KeptLength(stop.name, BrandTextOffset(stop.name),
+                                   static_cast<int16_t>(columns - 16));
+    } else {
+      stop.logo = 0;
+      stop.nameLength = KeptLength(stop.name, 0, static_cast<int16_t>(columns - 4));
+    }
+    stop.roadLength = KeptLength(stop.road, 0, 45);
+  }
+}
+
+uint8_t StopDirection(NodeIndex a, NodeIndex b) {
+  WorldPoint wa{NodeX(a), NodeY(a)};
+  WorldPoint wb{NodeX(b), NodeY(b)};
+  int32_t dx;
+  int32_t dy;
+  const MapView* view = screenLayout.mainView;
+  if (view != nullptr) {
+    ScreenPoint pa = WorldToScreen(view->transform, wa);
+    ScreenPoint pb = WorldToScreen(view->transform, wb);
+    dx = pb.x - pa.x;
+    dy = pb.y - pa.y;
+  } else {
+    // No main map: the world's own directions, y mirrored as every map shows it.
+    dx = wb.x - wa.x;
+    dy = wa.y - wb.y;
+  }
+  if (std::abs(dx) > std::abs(dy)) return dx < 0 ? 1 : 4;
+  return dy > 0 ? 8 : 2;
+}

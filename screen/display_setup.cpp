@@ -1,0 +1,59 @@
+#include "screen/display_setup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "network/data_directory.h"
+#include "network/road_network.h"
+#include "platform/dos_file.h"
+#include "platform/graphics.h"
+#include "screen/draw.h"
+#include "screen/messages.h"
+#include "screen/palette.h"
+#include "screen/screen_layout.h"
+
+int SelectFont(int16_t height) {
+  const int previous = screenLayout.font.pixHeight;
+  char options[32];
+  std::snprintf(options, sizeof options, "t'helv'h%hub", static_cast<unsigned short>(height));
+  if (SetFont(options) != 0) return -1;
+  GetFontInfo(&screenLayout.font);
+  return previous;
+}
+
+void LoadUiPalette(const char* path) {
+  if (GetVideoConfig().colours < 16) monochrome = 1;
+  FILE* file = DosOpen(path, "rb");
+  if (file) {
+    bool positioned = !monochrome || DosSeek(file, UI_ROLE_COUNT, SEEK_SET) == 0;
+    uint8_t record[UI_ROLE_COUNT];
+    size_t n = positioned ? DosRead(record, 1, sizeof record, file) : 0;
+    std::memcpy(uiPalette.colour, record, n);
+    DosClose(file);
+  } else if (monochrome) {
+    uiPalette = MONOCHROME_UI_PALETTE;
+  }
+  iconRingColours[0] = iconRingColours[1] = uiPalette[UI_PANEL_TEXT];
+  iconPlaceColours[0] = iconPlaceColours[1] = uiPalette[UI_PANEL_TEXT];
+}
+
+void LoadMapColours() {
+  if (monochrome) {
+    mapColours = MONOCHROME_MAP_COLOURS;
+    return;
+  }
+  const std::string path = std::string(DataDirectory()) + MAP_COLOUR_FILE;
+  FILE* file = DosOpen(path.c_str(), "rb");
+  if (!file) return;
+  uint8_t bytes[MAP_COLOUR_COUNT];
+  size_t n = DosRead(bytes, 1, sizeof bytes, file);
+  std::memcpy(mapColours.colour, bytes, n);
+  DosClose(file);
+}
+
+void PrepareMapColours() {
+  LoadMapColours();
+  const NetworkBounds b = NetworkBoundsOf();
+  screenLayout.fullWindow = WorldRect{b.minX, b.minY, b.maxX, b.maxY};
+}

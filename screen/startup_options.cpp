@@ -1,0 +1,5 @@
+#include "screen/startup_options.h"
+
+StartupOptions startupOptions;
+
+void ResetStartupOptions() { startupOptions = StartupOptions{}; }

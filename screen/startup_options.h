@@ -1,0 +1,23 @@
+// The start-up options: one process-wide record, set to its defaults at start and changed only by
+// the command line (and, for fontHeight, once by the start-up on 200-row modes).
+#pragma once
+
+#include <cstdint>
+
+// The distance divisor that selects miles (the 32-bit float nearest to 1.60934).
+constexpr float MILES_FACTOR = 1.60934f;
+
+struct StartupOptions {
+  int16_t videoMode = -3;        // graphics mode asked for; -3 = the highest resolution
+  int16_t fontHeight = 12;       // pixel height asked for the proportional font
+  float distanceFactor = 1.0f;   // exactly 1.0: kilometres; anything else: miles
+  int16_t roadColumnOff = 0;     // set: the description lists road changes instead of places
+};
+
+extern StartupOptions startupOptions;
+
+// Returns the record (and nothing else) to its defaults.
+void ResetStartupOptions();
+
+// True when distances are shown in kilometres (distanceFactor exactly 1.0).
+inline bool DistanceInKilometres() { return startupOptions.distanceFactor == 1.0f; }

@@ -1,0 +1,36 @@
+// The status line at the bottom of the screen: the one place where the program's prompts, progress
+// messages and error reports are shown. It exists once DrawFrame has laid out statusRect; before
+// that only reports of a level below 1 (standard output) reach the user.
+#pragma once
+
+#include "screen/keys.h"
+#include "screen/messages.h"
+#include "screen/report.h"
+
+// Literal palette numbers of an alert (not UI roles): text 14 on 12, in monochrome 0 on 1.
+constexpr int ALERT_TEXT_COLOUR = 14;
+constexpr int ALERT_FILL_COLOUR = 12;
+constexpr int ALERT_MONO_TEXT_COLOUR = 0;
+constexpr int ALERT_MONO_FILL_COLOUR = 1;
+
+// Fills statusRect with fillColour and draws the text in textColour at (statusRect.x1 + 2,
+// statusRect.y2); the line holds one text at a time. Colours are palette numbers.
+void StatusText(const char* text, int textColour, int fillColour);
+
+// Formats into the 134-byte message buffer (a longer text is cut at 133 characters) and shows it
+// in the status colours (UI_STATUS_TEXT on UI_STATUS).
+void StatusPrintf(const char* format, ...);
+
+// The alert handler of the interactive program. Level below 1: the text and a line break on
+// standard output, nothing else. Level 1 and more: the text in the alert colours, one key awaited
+// (and discarded), then message 3 on the status line again.
+void ShowAlert(int level, const char* text);
+
+// Makes ShowAlert the handler of ReportError (done once the frame is drawn).
+void InstallStatusAlerts();
+
+// True once DrawFrame has laid the status line out (before, texts are only kept).
+bool StatusLineReady();
+
+// The text now on the status line (for tests and screenshots of what the user reads).
+const char* StatusLineText();
