@@ -52,9 +52,9 @@ void ShowResultStatus(int lengthToggles) {
 
 void DescribeRoute(RouteResult* result, int k, bool longDescription) {
   stopTable.cumulative = 0;
-  uint16_t count = BuildStops(result->start, result->destination, result->slots[k].links,
+  uint16_t count = BuildStops(stopTable, result->start, result->destination, result->slots[k].links,
                               longDescription);
-  FitStopTexts(0, count);
+  FitStopTexts(stopTable, 0, count);
   BuildLogoList(&result->slots[k]);
   stopTop = 0;
   stopCursor = 0;
@@ -179,7 +179,7 @@ int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
         break;
       case KEY_F5:
         MarkCurrentStop(false);
-        ToggleCumulative();
+        ToggleCumulative(stopTable);
         ClearCells(0, L.panelCells, PanelColour(UI_PANEL));
         DrawStopRows(stopTop, stopTable.stopCount, UI_PANEL_TEXT);
         MarkCurrentStop(true);

@@ -135,7 +135,7 @@ void ReleaseLogoList(RouteSlot* slot) {
 int WriteRouteListing(const ListingSink& sink, const RouteResult* result, int k, StopTable* table,
                       uint16_t stopCount) {
   bool wasCumulative = table->cumulative != 0;
-  if (wasCumulative) ToggleCumulative();
+  if (wasCumulative) ToggleCumulative(*table);
   const uint16_t n = stopCount;
   const StopRecord* stops = table->stops;
 
@@ -187,6 +187,6 @@ int WriteRouteListing(const ListingSink& sink, const RouteResult* result, int k,
     }
   }
   SinkPrintf(sink, "\f");
-  if (wasCumulative) ToggleCumulative();
+  if (wasCumulative) ToggleCumulative(*table);
   return 0;
 }

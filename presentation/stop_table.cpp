@@ -66,7 +66,7 @@ size_t BrandTextOffset(const char* name) {
   return length < BRAND_SKIP ? length : BRAND_SKIP;
 }
 
-uint16_t BuildStops(NodeIndex s, NodeIndex d, const LinkIndex* links, bool includeMinorPlaces) {
+uint16_t BuildStops(StopTable& table, NodeIndex s, NodeIndex d, const LinkIndex* links, bool includeMinorPlaces) {
   const bool roadsOnly = startupOptions.roadColumnOff != 0;
   NodeIndex cur = s;
   size_t i = 0;
@@ -105,7 +105,7 @@ uint16_t BuildStops(NodeIndex s, NodeIndex d, const LinkIndex* links, bool inclu
     bool isStop = cur == d || cur == s ||
                   !SameDesignation(haveRoadTok, roadTok, havePrevTok, prevTok) || placeStop;
     if (isStop) {
-      StopRecord& stop = stopTable.stops[k];
+      StopRecord& stop = table.stops[k];
       std::memset(&stop, 0, sizeof stop);
       stop.node = cur;
       stop.nextNode = cur;
@@ -115,13 +115,13 @@ uint16_t BuildStops(NodeIndex s, NodeIndex d, const LinkIndex* links, bool inclu
         CopyText(stop.name, placeCopy);
         if (haveRoadTok) CopyText(stop.road, roadTok);
       }
-      StopRecord& before = stopTable.stops[k == 0 ? 0 : k - 1];
+      StopRecord& before = table.stops[k == 0 ? 0 : k - 1];
       before.distance = distanceSum;
       before.time = TenthsOfMinute(timeSum);
       ++k;
       if (k == MAX_STOPS || cur == d) break;
       cur = LinkTarget(link);
-      stopTable.stops[k - 1].nextNode = cur;
+      table.stops[k - 1].nextNode = cur;
       distanceSum = 0;
       timeSum = 0.0;
     } else {
@@ -135,21 +135,21 @@ uint16_t BuildStops(NodeIndex s, NodeIndex d, const LinkIndex* links, bool inclu
     if (speed != 0) timeSum += static_cast<double>(length) / speed;
   }
 
-  StopRecord& last = stopTable.stops[k - 1];
+  StopRecord& last = table.stops[k - 1];
   last.distance = 0;
   last.time = 0;
   last.road[0] = '\0';
   last.nextNode = cur;
-  stopTable.stopCount = k;
+  table.stopCount = k;
   return k;
 }
 
-void ToggleCumulative() {
-  const uint16_t n = stopTable.stopCount;
-  stopTable.cumulative = stopTable.cumulative ? 0 : 1;
+void ToggleCumulative(StopTable& table) {
+  const uint16_t n = table.stopCount;
+  table.cumulative = table.cumulative ? 0 : 1;
   if (n == 0) return;
-  StopRecord* stops = stopTable.stops;
-  if (stopTable.cumulative) {
+  StopRecord* stops = table.stops;
+  if (table.cumulative) {
     uint16_t time = 0;
     uint16_t distance = 0;
     for (uint16_t i = 0; i < n; ++i) {

@@ -77,21 +77,21 @@ bool FirstToken(const char* text, const char* delimiters, char out[STOP_TEXT_SIZ
 // The designation of a road name: its first token with ";", "(" and "," as delimiters.
 bool RoadDesignation(const char* roadName, char out[STOP_TEXT_SIZE]);
 
-// Fills the stop table from the route s -> d given by its NOROAD-ended links; minor places ("+"
+// Fills table from the route s -> d given by its NOROAD-ended links; minor places ("+"
 // names) are stops only when includeMinorPlaces is set. cumulative is left as it was. Returns the
 // stop count. A route that ends before d breaks an invariant: the assertion "r != NOROAD" of the stop table.
-uint16_t BuildStops(NodeIndex s, NodeIndex d, const LinkIndex* links, bool includeMinorPlaces);
+uint16_t BuildStops(StopTable& table, NodeIndex s, NodeIndex d, const LinkIndex* links, bool includeMinorPlaces);
 
-// Sets nameLength, roadLength and the logo flag of count stops from first, from the current font
+// Sets nameLength, roadLength and the logo flag of count stops of table from first, from the current font
 // and the panel's columns.
-void FitStopTexts(uint16_t first, uint16_t count);
+void FitStopTexts(StopTable& table, uint16_t first, uint16_t count);
 
 // The placement code of a dot for a stop at a whose route goes on to b, on the main map's screen:
 // 1 when the route leaves to the left, 4 to the right, 8 downwards, 2 upwards (also when a = b).
 uint8_t StopDirection(NodeIndex a, NodeIndex b);
 
-// Switches the table between legs and totals from the start (16-bit sums and differences).
-void ToggleCumulative();
+// Switches table between legs and totals from the start (16-bit sums and differences).
+void ToggleCumulative(StopTable& table);
 
 // Empties the stop table (count 0, legs).
 void ResetStopTable();

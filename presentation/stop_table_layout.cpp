@@ -30,10 +30,10 @@ uint16_t KeptLength(const char* text, size_t from, int16_t room) {
 
 }  // namespace
 
-void FitStopTexts(uint16_t first, uint16_t count) {
+void FitStopTexts(StopTable& table, uint16_t first, uint16_t count) {
   const int16_t columns = static_cast<int16_t>(screenLayout.panelX1 - screenLayout.panelX0);
   for (uint32_t i = first; i < static_cast<uint32_t>(first) + count && i < MAX_STOPS; ++i) {
-    StopRecord& stop = stopTable.stops[i];
+    StopRecord& stop = table.stops[i];
     if (std::strncmp(stop.name, BRAND_PREFIX, BRAND_PREFIX_LENGTH) == 0) {
       stop.logo = 1;
       stop.nameLength = KeptLength(stop.name, BrandTextOffset(stop.name),

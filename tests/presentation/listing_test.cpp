@@ -150,12 +150,35 @@ TEST_F(ListingTest, SummaryLinesOnlyWithAlternatives) {
 TEST_F(ListingTest, CumulativeTableListsAsLegsAndIsLeftCumulative) {
   ThreeStopRoute();
   std::string legs = Listing();
-  ToggleCumulative();
+  ToggleCumulative(stopTable);
   StopTable before = stopTable;
   std::string fromCumulative = Listing();
   EXPECT_EQ(fromCumulative, legs);
   EXPECT_EQ(stopTable.cumulative, 1);
   EXPECT_EQ(std::memcmp(&before, &stopTable, sizeof before), 0);
+}
+
+// A listing of a table of its own (as the route tool writes one) reads and restores that table: the
+// toggle back to legs once worked on the result screen's table instead, so a cumulative table of
+// its own was listed with totals in the leg columns and the screen's table was left toggled.
+TEST_F(ListingTest, CumulativeTableOfItsOwnListsAsLegsAndLeavesTheScreensTableAlone) {
+  ThreeStopRoute();
+  const std::string legs = Listing();
+  StopTable own = stopTable;
+  ToggleCumulative(own);
+  ASSERT_EQ(own.stops[1].time, 723);  // totals from the start
+  // The screen's table holds another route, in legs.
+  ResetStopTable();
+  AddStop("Izmir", "E87", 50, 60);
+  AddStop("Manisa", "", 0, 0);
+  const StopTable screenBefore = stopTable;
+  const StopTable ownBefore = own;
+
+  std::string text;
+  EXPECT_EQ(WriteRouteListing(StringSink(&text), &result, 0, &own, own.stopCount), 0);
+  EXPECT_EQ(text, legs);
+  EXPECT_EQ(std::memcmp(&own, &ownBefore, sizeof own), 0);
+  EXPECT_EQ(std::memcmp(&stopTable, &screenBefore, sizeof stopTable), 0);
 }
 
 TEST_F(ListingTest, LongNamesAreCutToTheirColumns) {

@@ -182,7 +182,7 @@ TEST_F(PanelTest, LegsLeaveTheLastRowEmptyAndTotalsTheFirst) {
   };
   EXPECT_GT(valuesInRow(0), 0);
   EXPECT_EQ(valuesInRow(4), 0);
-  ToggleCumulative();
+  ToggleCumulative(stopTable);
   ClearCells(0, L.panelCells, static_cast<int16_t>(UiColour(UI_PANEL)));
   DrawStopRows(0, stopTable.stopCount, UI_PANEL_TEXT);
   EXPECT_EQ(valuesInRow(0), 0);
@@ -197,8 +197,8 @@ TEST(PanelBrandRow, ShowsTheDotAndTheNameWithoutTheBrandWord) {
   NodeIndex b = country.FileNode(DemoTown(country, "Ankara"));
   RouteLinks route = ComputeRoute(a, b);
   ASSERT_NE(route, nullptr);
-  uint16_t n = BuildStops(a, b, route, false);
-  FitStopTexts(0, n);
+  uint16_t n = BuildStops(stopTable, a, b, route, false);
+  FitStopTexts(stopTable, 0, n);
   int brand = -1;
   for (uint16_t i = 0; i < n; ++i) {
     if (std::strcmp(stopTable.stops[i].name, "Orvel Kizilay") == 0) brand = i;
@@ -241,7 +241,7 @@ TEST(FitStopTexts, CutsNamesAndRoadsToTheirColumns) {
     std::strcpy(stopTable.stops[i].road, roads[i]);
   }
   stopTable.stopCount = count;
-  FitStopTexts(0, count);
+  FitStopTexts(stopTable, 0, count);
   const ScreenLayout& L = screenLayout;
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(names[i]);

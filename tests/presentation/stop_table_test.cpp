@@ -78,7 +78,7 @@ class ChainTest : public ::testing::Test {
     if (!fixture.Load()) return 0;
     startupOptions.roadColumnOff = c.roadsOnly ? 1 : 0;
     route = fixture.Route({0, 1, 2});
-    return BuildStops(fixture.FileNode(0), fixture.FileNode(3), route.data(), c.longDescription);
+    return BuildStops(stopTable, fixture.FileNode(0), fixture.FileNode(3), route.data(), c.longDescription);
   }
 
   static constexpr uint16_t LENGTHS[3] = {120, 345, 78};
@@ -158,7 +158,7 @@ TEST_F(ChainTest, CumulativeRunsUpAndBack) {
               false, {}, {}, {}};
   ASSERT_EQ(Build(c), 4);
   StopTable legs = stopTable;
-  ToggleCumulative();
+  ToggleCumulative(stopTable);
   EXPECT_EQ(stopTable.cumulative, 1);
   uint16_t time = 0, distance = 0;
   for (int i = 0; i < 4; ++i) {
@@ -168,7 +168,7 @@ TEST_F(ChainTest, CumulativeRunsUpAndBack) {
     distance = static_cast<uint16_t>(distance + legs.stops[i].distance);
   }
   EXPECT_EQ(stopTable.stops[3].distance, LENGTHS[0] + LENGTHS[1] + LENGTHS[2]);
-  ToggleCumulative();
+  ToggleCumulative(stopTable);
   EXPECT_EQ(stopTable.cumulative, 0);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(stopTable.stops[i].time, legs.stops[i].time) << i;
@@ -183,9 +183,9 @@ TEST(ToggleCumulative, SumsAndDifferencesWrapIn16Bits) {
   stopTable.stopCount = 3;
   stopTable.stops[0].distance = 60000;
   stopTable.stops[1].distance = 10000;
-  ToggleCumulative();
+  ToggleCumulative(stopTable);
   EXPECT_EQ(stopTable.stops[2].distance, static_cast<uint16_t>(70000));
-  ToggleCumulative();
+  ToggleCumulative(stopTable);
   EXPECT_EQ(stopTable.stops[0].distance, 60000);
   EXPECT_EQ(stopTable.stops[1].distance, 10000);
 }
@@ -202,7 +202,7 @@ TEST(BuildStops, StopsAtTheHundredAndFortyNinthStop) {
   for (int i = 0; i + 1 < nodes; ++i) roads.push_back(fixture.Road(i, i + 1, 1, 10, "D100"));
   ASSERT_TRUE(fixture.Load());
   std::vector<LinkIndex> route = fixture.Route(roads);
-  uint16_t n = BuildStops(fixture.FileNode(0), fixture.FileNode(nodes - 1), route.data(), false);
+  uint16_t n = BuildStops(stopTable, fixture.FileNode(0), fixture.FileNode(nodes - 1), route.data(), false);
   ASSERT_EQ(n, MAX_STOPS);
   const StopRecord& last = stopTable.stops[MAX_STOPS - 1];
   EXPECT_STREQ(last.name, "P148");
@@ -224,7 +224,7 @@ TEST(BuildStopsDeathTest, ARouteEndingBeforeItsDestinationStopsTheProgram) {
   fixture.Road(1, 2, 1, 10, "D1");
   ASSERT_TRUE(fixture.Load());
   std::vector<LinkIndex> shortRoute = fixture.Route({0});
-  EXPECT_DEATH(BuildStops(fixture.FileNode(0), fixture.FileNode(2), shortRoute.data(), false),
+  EXPECT_DEATH(BuildStops(stopTable, fixture.FileNode(0), fixture.FileNode(2), shortRoute.data(), false),
                "r != NOROAD.*stop_table");
 }
 

@@ -206,9 +206,9 @@ TEST_F(RouteAllocTest, BuildLogoListWithoutMemoryLeavesTheSlotEmpty) {
   RouteSlot slot{};
   slot.links = ComputeRoute(start, Node(GRID_W - 1, 0));
   ASSERT_NE(slot.links, nullptr);
-  const uint16_t stops = BuildStops(start, Node(GRID_W - 1, 0), slot.links, true);
+  const uint16_t stops = BuildStops(stopTable, start, Node(GRID_W - 1, 0), slot.links, true);
   ASSERT_GT(stops, 0);
-  FitStopTexts(0, stops);  // sets the brand flags
+  FitStopTexts(stopTable, 0, stops);  // sets the brand flags
   const long before = TableLiveCount();
   for (const Mode& mode : MODES) {
     SCOPED_TRACE(mode.name);

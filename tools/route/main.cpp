@@ -291,7 +291,7 @@ int RunQuery(const RouteOptions& options) {
     std::string listing;
     for (int k = 0; k < found; ++k) {
       stopTable.cumulative = 0;
-      uint16_t count = BuildStops(start, dest, result.slots[k].links, options.longDescription);
+      uint16_t count = BuildStops(stopTable, start, dest, result.slots[k].links, options.longDescription);
       WriteRouteListing(StringSink(&listing), &result, k, &stopTable, count);
     }
     out = Shown(listing, options.raw);
