@@ -2,9 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <algorithm>
 #include <cerrno>
@@ -164,15 +169,49 @@ std::string DosResolvePath(const char* dosPath) {
   return resolved;
 }
 
+namespace {
+
+bool ReadOnlyMode(const char* mode) { return mode[0] == 'r' && std::strchr(mode, '+') == nullptr; }
+
+// Opens a host path for reading only if it is a regular file. The open itself does not block (a
+// FIFO without a writer would wait for one for ever); the kind is checked on the open descriptor,
+// so that nothing can be swapped in between the check and the reads.
+FILE* OpenRegularForReading(const std::string& host, const char* mode) {
+  const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    errno = error;
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE* file = ::fdopen(fd, mode);
+  if (!file) ::close(fd);
+  return file;
+}
+
+}  // namespace
+
 FILE* DosOpen(const char* dosPath, const char* mode) {
   ++faults.opens;
   if (Due(faults.failOpenAt, faults.opens)) return nullptr;
   if (!dosPath || !mode) return nullptr;
   std::string host = DosResolvePath(dosPath);
   if (host.empty()) return nullptr;
-  FILE* file = std::fopen(host.c_str(), mode);
+  FILE* file = ReadOnlyMode(mode) ? OpenRegularForReading(host, mode) : std::fopen(host.c_str(), mode);
   if (file) StartCache(file, mode);
   return file;
+}
+
+FILE* DosOpenStream(const char* dosPath) {
+  ++faults.opens;
+  if (Due(faults.failOpenAt, faults.opens)) return nullptr;
+  if (!dosPath) return nullptr;
+  std::string host = DosResolvePath(dosPath);
+  return host.empty() ? nullptr : std::fopen(host.c_str(), "rb");
 }
 
 size_t DosRead(void* buffer, size_t size, size_t count, FILE* file) {
@@ -246,19 +285,184 @@ int DosRemove(const char* dosPath) {
   return std::remove(host.c_str()) == 0 ? 0 : -1;
 }
 
+namespace {
+
+// Follows symbolic links from path to the first name that is not one (it may not exist yet: a
+// link may name a file about to be made). False on a loop or an unreadable link.
+bool FollowLinks(std::string* path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(path->c_str(), buffer, sizeof buffer - 1);
+    if (n <= 0) return false;
+    std::string link(buffer, static_cast<size_t>(n));
+    if (link[0] != '/') {
+      const size_t slash = path->rfind('/');
+      link = (slash == std::string::npos ? std::string() : path->substr(0, slash + 1)) + link;
+    }
+    *path = link;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// A writing process is still there (or cannot be told to be gone).
+bool ProcessRuns(long pid) { return pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+
+int RemoveStaleTempsOf(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  std::vector<std::string> stale;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (!ProcessRuns(std::stol(digits))) stale.push_back(dir + "/" + name);
+  }
+  ::closedir(d);
+  int removed = 0;
+  for (const std::string& path : stale) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+// Writes the bytes straight into a device or FIFO (never renamed over: that would replace the node).
+int WriteDirectly(const std::string& target, const void* data, size_t size) {
+  const int fd = DosOpenDevice(HostToDosPath(target.c_str()).c_str(), false, false);
+  if (fd < 0) return -1;
+  bool ok = DosWriteBounded(fd, data, size, DOS_DEVICE_TIMEOUT_MS);
+  const int error = errno;
+  if (::close(fd) != 0 && ok) return -1;
+  errno = error;
+  return ok ? 0 : -1;
+}
+
+}  // namespace
+
+int DosRemoveStaleTemps(const char* dosPath) {
+  std::string target = DosResolvePath(dosPath);
+  if (target.empty() || !FollowLinks(&target)) return 0;
+  return RemoveStaleTempsOf(target);
+}
+
+int DosOpenDevice(const char* dosPath, bool append, bool truncate) {
+  ++faults.opens;
+  if (Due(faults.failOpenAt, faults.opens)) {
+    errno = EIO;
+    return -1;
+  }
+  const std::string host = DosResolvePath(dosPath);
+  if (host.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  if (append) flags |= O_APPEND;
+  if (truncate) flags |= O_TRUNC;
+  const int fd = ::open(host.c_str(), flags, 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+bool DosWriteBounded(int fd, const void* data, size_t size, int timeoutMs) {
+  ++faults.writes;
+  if (Due(faults.failWriteAt, faults.writes)) {
+    errno = EIO;
+    return false;
+  }
+  // A reader that went away must give EPIPE here, not end the process: SIGPIPE is held back during
+  // the writes and a signal they raised is taken off again.
+  sigset_t pipeSet, previous;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipeSet, &previous);
+  sigset_t pendingBefore;
+  sigpending(&pendingBefore);
+  const bool wasPending = sigismember(&pendingBefore, SIGPIPE) == 1;
+  const char* p = static_cast<const char*>(data);
+  size_t left = size;
+  bool ok = true;
+  int error = 0;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd pfd{fd, POLLOUT, 0};
+      const int ready = ::poll(&pfd, 1, timeoutMs);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) error = ETIMEDOUT;
+      if (ready > 0) continue;
+      if (ready < 0) error = errno;
+    } else {
+      error = n < 0 ? errno : EIO;
+    }
+    ok = false;
+    break;
+  }
+  if (!ok && error == EPIPE && !wasPending) {
+    const timespec now{0, 0};
+    ::sigtimedwait(&pipeSet, nullptr, &now);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (!ok) errno = error;
+  return ok;
+}
+
 int DosReplaceFile(const char* dosPath, const void* data, size_t size) {
   std::string target = DosResolvePath(dosPath);
-  if (target.empty()) return -1;
+  if (target.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (!FollowLinks(&target)) return -1;
+  struct stat st;
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists) {
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return -1;
+    }
+    if (!S_ISREG(st.st_mode)) return WriteDirectly(target, data, size);
+    // A file the user took the write bits from (or may not write) is kept, also for root.
+    if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+      errno = EACCES;
+      return -1;
+    }
+  }
+  RemoveStaleTempsOf(target);
   std::string temp = target + ".tmp" + std::to_string(static_cast<long>(::getpid()));
   std::string tempDos = HostToDosPath(temp.c_str());
   FILE* f = DosOpen(tempDos.c_str(), "wb");
   if (!f) return -1;
+  if (exists) ::fchmod(::fileno(f), st.st_mode & 07777);
   bool ok = size == 0 || DosWrite(data, 1, size, f) == size;
   ok = DosFlush(f) == 0 && ok;
   ok = ok && ::fsync(::fileno(f)) == 0;
   ok = DosClose(f) == 0 && ok;
   if (ok) ok = DosRename(tempDos.c_str(), HostToDosPath(target.c_str()).c_str()) == 0;
-  if (!ok) std::remove(temp.c_str());
+  if (!ok) {
+    const int error = errno;
+    std::remove(temp.c_str());
+    errno = error ? error : EIO;
+  }
   return ok ? 0 : -1;
 }
 

@@ -21,7 +21,13 @@ std::string HostToDosPath(const char* hostPath);
 std::string DosResolvePath(const char* dosPath);
 
 // fopen through the mapping above; modes as fopen ("rb", "wb", "wt", "ab", ...). Null on failure.
+// A file opened for reading only ("rb", "r") must be a regular file: it is opened without blocking
+// and checked before anything is read, so a FIFO, a device or a directory in its place gives null
+// (errno EINVAL, or EISDIR) at once instead of a hang in open or an endless stream of bytes.
 FILE* DosOpen(const char* dosPath, const char* mode);
+// fopen for reading through the mapping above, of any kind of file (a key script may come from a
+// pipe). Null on failure.
+FILE* DosOpenStream(const char* dosPath);
 
 // The stdio operations, each one a point where a fault can be injected.
 size_t DosRead(void* buffer, size_t size, size_t count, FILE* file);
@@ -41,10 +47,33 @@ int DosRename(const char* fromDosPath, const char* toDosPath);
 int DosRemove(const char* dosPath);
 
 // Replaces the file at dosPath with the given bytes as one step: the bytes go to a temporary file
-// in the same directory, which is flushed and synced and then renamed over the old file. Either the
-// old or the new content is left, never a part. Returns 0, or -1 (the old file is then untouched and
-// the temporary file removed).
+// in the same directory ("NAME.tmpPID"), which is flushed and synced and then renamed over the old
+// file. Either the old or the new content is left, never a part. The rename stays within what the
+// user asked for:
+//   - a symbolic link is followed to the file it names, which is replaced (the link stays);
+//   - an existing file that is not writable (no write bit, or no access) is refused, errno EACCES;
+//   - a target that is not a regular file (a device, a FIFO) is written directly without rename,
+//     opened without blocking and given DOS_DEVICE_TIMEOUT_MS to take the bytes; a directory is
+//     refused (EISDIR);
+//   - a replaced file keeps its permission bits;
+//   - temporary files of the same target left by processes that no longer run are removed first.
+// Returns 0, or -1 with errno set (the old file is then untouched and the temporary file removed).
 int DosReplaceFile(const char* dosPath, const void* data, size_t size);
+
+// Removes the temporary files "NAME.tmpPID" beside dosPath whose process PID no longer runs (left
+// by a process killed while it replaced the file). Returns how many were removed.
+int DosRemoveStaleTemps(const char* dosPath);
+
+// Opens a file or device for writing without ever blocking in open (a FIFO without a reader fails
+// with ENXIO at once). The descriptor stays non-blocking; DosWriteBounded writes to it. Regular
+// files are created when missing and written at their end with append, else from their start
+// (truncate: emptied first). Returns the descriptor, or -1 with errno set.
+int DosOpenDevice(const char* dosPath, bool append, bool truncate);
+// Writes all bytes to a non-blocking descriptor, waiting at most timeoutMs each time the device
+// takes nothing. True when all were written; false on an error or when the time ran out (errno
+// ETIMEDOUT). Counts as a DosWrite for the fault injection below.
+bool DosWriteBounded(int fd, const void* data, size_t size, int timeoutMs);
+inline constexpr int DOS_DEVICE_TIMEOUT_MS = 3000;
 
 // Fault injection for tests. Counters count calls since the last DosFaultsReset; a value of 0 means
 // "never". failReadAt = n makes the n-th DosRead read nothing and report an error; shortReadAt = n

@@ -1,7 +1,13 @@
 #include "platform/dos_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -122,6 +128,133 @@ TEST(DosReadAtCacheTest, CachedReadsMatchTheFileAcrossPagesAndReopens) {
   EXPECT_EQ(c, 'X');
   DosClose(f);
   fs::remove(path);
+}
+
+// ---- Odd files in the place of data files and of replaced files -------------------------------
+
+std::string Content(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Makes a device node like the system's (full: 1,7 takes no byte; null: 1,3 takes all); false where
+// the test may not make one (not root).
+bool MakeDevice(const fs::path& p, unsigned minor) {
+  return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0;
+}
+
+// A file opened for reading must be a regular file: a FIFO without a writer, a link to an endless
+// device and a directory are refused at once (the alarm turns a hang into a failure).
+TEST_F(DosFileTest, ReadingTakesOnlyRegularFilesAndNeverBlocks) {
+  const fs::path d = dir / "Data";
+  ASSERT_EQ(::mkfifo((d / "fifo.ra").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", d / "zero.ra");
+  fs::create_symlink("QIVDATA.RA", d / "link.ra");
+  fs::create_directories(d / "dir.ra");
+  ::alarm(10);
+  for (const char* name : {"fifo.ra", "zero.ra", "dir.ra"}) {
+    errno = 0;
+    EXPECT_EQ(DosOpen(Dos(std::string("Data\\") + name).c_str(), "rb"), nullptr) << name;
+    EXPECT_NE(errno, 0) << name;
+  }
+  ::alarm(0);
+  FILE* f = DosOpen(Dos("Data\\link.ra").c_str(), "rb");
+  ASSERT_NE(f, nullptr) << "a link to a regular file is a regular file";
+  char buf[4] = {};
+  EXPECT_EQ(DosRead(buf, 1, 3, f), 3u);
+  EXPECT_STREQ(buf, "abc");
+  DosClose(f);
+  // A stream for reading (a key script) may still be a pipe.
+  f = DosOpenStream("/dev/null");
+  ASSERT_NE(f, nullptr);
+  DosClose(f);
+}
+
+// Replacing by rename keeps files whole, and stays within what was asked: every kind of target.
+TEST_F(DosFileTest, ReplacingFollowsLinksRefusesProtectedFilesAndWritesDevicesDirectly) {
+  const fs::path d = dir / "Data";
+  const fs::path plain = d / "plain.txt", kept = d / "kept.txt", linked = d / "linked.txt";
+  std::ofstream(plain) << "old";
+  fs::permissions(plain, fs::perms(0640));
+  std::ofstream(kept) << "old";
+  fs::permissions(kept, fs::perms(0444));
+  std::ofstream(linked) << "old";
+  fs::create_symlink("linked.txt", d / "link.txt");
+  fs::create_symlink("made.txt", d / "dangling.txt");
+  ASSERT_EQ(::mkfifo((d / "fifo.txt").c_str(), 0644), 0);
+  fs::create_directories(d / "dir.txt");
+  const bool devices = MakeDevice(d / "full", 7) && MakeDevice(d / "null", 3);
+  if (!devices) std::cerr << "not root: the device cases are left out\n";
+
+  struct Case {
+    const char* name;
+    int result;
+    int error;              // errno on failure
+    const char* checkFile;  // the file whose content then says what happened ("" none)
+    const char* content;
+  } cases[] = {
+      {"plain.txt", 0, 0, "plain.txt", "new!"},
+      {"kept.txt", -1, EACCES, "kept.txt", "old"},
+      {"link.txt", 0, 0, "linked.txt", "new!"},
+      {"dangling.txt", 0, 0, "made.txt", "new!"},
+      {"fifo.txt", -1, ENXIO, "", ""},  // no reader: refused at once
+      {"dir.txt", -1, EISDIR, "", ""},
+      {"full", -1, ENOSPC, "", ""},
+      {"null", 0, 0, "", ""},
+  };
+  ::alarm(10);
+  for (const Case& c : cases) {
+    if (!devices && (std::string(c.name) == "full" || std::string(c.name) == "null")) continue;
+    SCOPED_TRACE(c.name);
+    errno = 0;
+    EXPECT_EQ(DosReplaceFile(Dos(std::string("Data\\") + c.name).c_str(), "new!", 4), c.result);
+    if (c.result != 0) {
+      EXPECT_EQ(errno, c.error);
+    }
+    if (*c.checkFile) {
+      EXPECT_EQ(Content(d / c.checkFile), c.content);
+    }
+  }
+  ::alarm(0);
+  EXPECT_EQ(fs::status(plain).permissions(), fs::perms(0640)) << "the replaced file keeps its mode";
+  EXPECT_TRUE(fs::is_symlink(d / "link.txt"));
+  EXPECT_TRUE(fs::is_symlink(d / "dangling.txt"));
+  EXPECT_TRUE(fs::is_fifo(d / "fifo.txt"));
+  if (devices) {
+    EXPECT_TRUE(fs::is_character_file(d / "full"));
+    EXPECT_TRUE(fs::is_character_file(d / "null"));
+  }
+  for (const auto& e : fs::directory_iterator(d))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A process killed between making its temporary file and the rename leaves "NAME.tmpPID"; the next
+// replace (or DosRemoveStaleTemps at start) removes those of processes that are gone, and only those.
+TEST_F(DosFileTest, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
+  const fs::path d = dir / "Data";
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  pid_t alive = ::fork();
+  if (alive == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const fs::path stale = d / ("params.ra.tmp" + std::to_string(gone));
+  const fs::path running = d / ("params.ra.tmp" + std::to_string(alive));
+  const fs::path other = d / ("route.txt.tmp" + std::to_string(gone));
+  const fs::path notTemp = d / "params.ra.tmpx1";
+  for (const fs::path& p : {stale, running, other, notTemp}) std::ofstream(p) << "x";
+  EXPECT_EQ(DosRemoveStaleTemps(Dos("Data\\params.ra").c_str()), 1);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(running)) << "its process still writes it";
+  EXPECT_TRUE(fs::exists(other)) << "another file's";
+  EXPECT_TRUE(fs::exists(notTemp));
+  std::ofstream(stale) << "x";
+  ASSERT_EQ(DosReplaceFile(Dos("Data\\params.ra").c_str(), "abc", 3), 0);
+  EXPECT_FALSE(fs::exists(stale)) << "a replace clears them too";
+  ::kill(alive, SIGKILL);
+  ::waitpid(alive, nullptr, 0);
 }
 
 }  // namespace
