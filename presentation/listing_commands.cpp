@@ -24,7 +24,6 @@ namespace {
 constexpr int LISTING_PRINTER = 0;
 constexpr uint8_t PRINTER_READY_MASK = 0xB8;
 constexpr uint8_t PRINTER_READY_STATE = 0x90;
-constexpr uint8_t PRINTER_FAILED = PRINTER_TIMEOUT | PRINTER_IO_ERROR;
 
 bool routeFileNameSet = false;
 bool promptMeasured = false;
@@ -80,9 +79,10 @@ void PrintRoute(const RouteResult* result, int k) {
   StatusPrintf("%s", MESSAGES[MSG_PRINTING]);
   printerFailed = false;
   WriteRouteListing(PrinterSink(), result, k, &stopTable, stopTable.stopCount);
-  PrinterFlush();
-  // A printer that stopped taking bytes is reported, not passed over as printed.
-  if (printerFailed || (PrinterStatus(LISTING_PRINTER) & PRINTER_FAILED) != 0) {
+  // A printer that stopped taking bytes (also at the last flush) is reported, not passed over as
+  // printed.
+  const bool flushed = PrinterFlush() == 0;
+  if (printerFailed || !flushed) {
     ReportError(8, "%s", MESSAGES[MSG_NO_PRINTER]);
   }
   printerFailed = false;

@@ -1,7 +1,13 @@
 // The result screen on the headless screen: its keys through key scripts, what it leaves behind,
 // the listing it writes, and golden pictures of the main route, an alternative and the long
 // description.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <filesystem>
@@ -237,6 +243,56 @@ TEST_F(ResultScreenTest, F7PrintsTheListingOrReportsThePrinterNotReady) {
   EXPECT_FALSE(ReadFile(printer).empty());
   EXPECT_EQ(ReadFile(printer), Written("file.txt"));
   ResetPrinter();
+}
+
+// A printer that takes no bytes, fails a write or the last flush, or cannot be opened without
+// blocking gives "The printer does not react." and never hangs; one that works again prints again.
+TEST_F(ResultScreenTest, F7OnAPrinterThatFailsReportsItAndNeverHangs) {
+  SetAlertHandler(RecordReport);
+  SetPrinterTimeout(200);
+  const std::string d = dir.path();
+  ASSERT_EQ(::mkfifo((d + "/lonely").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((d + "/stuck").c_str(), 0644), 0);
+  // A reader that never reads, on a pipe filled to the brim.
+  const int reader = ::open((d + "/stuck").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const int writer = ::open((d + "/stuck").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ::fcntl(writer, F_SETPIPE_SZ, 4096);
+  const std::string block(4096, 'x');
+  while (::write(writer, block.data(), block.size()) > 0) {
+  }
+  std::filesystem::create_directories(d + "/folder");
+  const bool device = ::mknod((d + "/full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+  struct Case {
+    const char* path;
+    long failWriteAt;  // injected failure of the n-th write (0: none)
+  } cases[] = {{"lonely", 0}, {"stuck", 0}, {"folder", 0}, {"full", 0}, {"file.out", 1}, {"file.out", 3}};
+  ::alarm(30);
+  for (const Case& c : cases) {
+    if (!device && std::string(c.path) == "full") continue;
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.failWriteAt));
+    SetPrinterPath((d + "/" + c.path).c_str());
+    DosFaultsReset();
+    DosFaultControl().failWriteAt = c.failWriteAt;
+    reportedLevel = 0;
+    reportedText.clear();
+    Run("Istanbul", "Ankara", "{F7}{Esc}");
+    DosFaultsReset();
+    EXPECT_EQ(reportedLevel, 8);
+    EXPECT_EQ(reportedText, MESSAGES[MSG_NO_PRINTER]);
+  }
+  ::alarm(0);
+  // The same printer, working again: printed in full, no report.
+  reportedLevel = 0;
+  std::filesystem::remove(d + "/file.out");
+  Run("Istanbul", "Ankara", "{F7}{Esc}");
+  EXPECT_EQ(reportedLevel, 0) << reportedText;
+  EXPECT_EQ(ReadFile(d + "/file.out").back(), '\f');
+  ::close(writer);
+  ::close(reader);
+  ResetPrinter();
+  SetPrinterTimeout(DOS_DEVICE_TIMEOUT_MS);
 }
 
 TEST_F(ResultScreenTest, AFileThatCannotBeWrittenIsReportedAndTheNameFallsBack) {
