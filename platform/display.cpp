@@ -3,10 +3,13 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display_backend.h"
 #include "platform/dos_file.h"
@@ -22,6 +25,7 @@ namespace {
 struct DisplayState {
   DisplayKind kind = DISPLAY_HEADLESS;
   std::unique_ptr<DisplayBackend> window;
+  bool screenshotFailed = false;
 };
 
 DisplayState& Display() {
@@ -29,9 +33,20 @@ DisplayState& Display() {
   return state;
 }
 
+// The PNG bytes go to memory; the file is written in one piece afterwards.
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  try {
+    out->insert(out->end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    png_error(png, "out of memory");
+  }
+}
+void NoFlush(png_structp) {}
+
 // libpng reports errors by longjmp; this function keeps only plain locals, so that the jump
 // skips no destructor.
-bool WritePng(FILE* f, const uint8_t* px, int width, int height, int colours) {
+bool WritePng(std::vector<uint8_t>* out, const uint8_t* px, int width, int height, int colours) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -43,7 +58,7 @@ bool WritePng(FILE* f, const uint8_t* px, int width, int height, int colours) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, out, AppendPngBytes, NoFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                colours == 2 ? 1 : 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -111,14 +126,30 @@ void CloseDisplay() {
 int WriteScreenshot(const char* hostPath) {
   int16_t w = 0, h = 0, colours = 0;
   const uint8_t* px = ScreenBuffer(&w, &h, &colours);
-  if (!px || !hostPath || !*hostPath) return -1;
-  FILE* f = DosOpen(hostPath, "wb");
-  if (!f) return -1;
-  bool ok = WritePng(f, px, w, h, colours);
-  if (DosClose(f) != 0) ok = false;
-  if (!ok) {
-    DosRemove(hostPath);
+  if (!hostPath || !*hostPath) {
+    errno = ENOENT;
     return -1;
   }
-  return 0;
+  if (!px) {
+    errno = ENODATA;
+    return -1;
+  }
+  std::vector<uint8_t> bytes;
+  if (!WritePng(&bytes, px, w, h, colours)) {
+    errno = ENOMEM;
+    return -1;
+  }
+  return DosReplaceFile(hostPath, bytes.data(), bytes.size());
 }
+
+int TakeScreenshot(const char* hostPath) {
+  errno = 0;
+  if (WriteScreenshot(hostPath) == 0) return 0;
+  const int error = errno;
+  Display().screenshotFailed = true;
+  std::fprintf(stderr, "tarvik: cannot write the screenshot %s: %s\n", hostPath ? hostPath : "",
+               error == ENODATA ? "there is no picture yet" : std::strerror(error ? error : EIO));
+  return -1;
+}
+
+bool ScreenshotFailed() { return Display().screenshotFailed; }

@@ -39,9 +39,18 @@ bool PollDisplay();
 void CloseDisplay();
 
 // Writes the screen (the buffer of the last graphics mode) as an indexed PNG with the 16 standard
-// colours (2 in the two-colour mode) to a host path. Returns 0, or -1 when there is no picture yet
-// or the file cannot be written (a partly written file is removed).
+// colours (2 in the two-colour mode) to a host path. The picture is made in memory and replaces the
+// file in one step (DosReplaceFile: what was there stays whole when the write fails; a device or
+// FIFO is written directly and never removed). Returns 0, or -1 with errno set when there is no
+// picture yet (ENODATA) or the file cannot be written.
 int WriteScreenshot(const char* hostPath);
+
+// WriteScreenshot, and on a failure a message on standard error ("tarvik: cannot write the
+// screenshot PATH: reason") and a mark that the run failed (ScreenshotFailed). Returns as
+// WriteScreenshot. The key script's {shot} and --screenshot go through it.
+int TakeScreenshot(const char* hostPath);
+// True when a TakeScreenshot failed in this process; the process then ends with a non-zero status.
+bool ScreenshotFailed();
 
 // The standard colours as 0xRRGGBB, index 0..15.
 extern const uint32_t STANDARD_COLOURS[16];

@@ -101,7 +101,7 @@ int NextSourceKey() {
     while (k.next < k.steps.size()) {
       const ScriptStep& s = k.steps[k.next++];
       if (!s.shot.empty()) {
-        WriteScreenshot(s.shot.c_str());
+        TakeScreenshot(s.shot.c_str());  // a failure is reported there and ends the run non-zero
         continue;
       }
       PresentDisplay();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +38,7 @@ bool StartsWith(const char* s, const char* prefix, const char** rest) {
 
 // Reads a whole text file (or standard input for null).
 bool ReadText(const char* hostPath, std::string* out) {
-  FILE* f = hostPath ? DosOpen(hostPath, "rb") : stdin;
+  FILE* f = hostPath ? DosOpenStream(hostPath) : stdin;
   if (!f) return false;
   char buffer[4096];
   out->clear();
@@ -50,6 +51,17 @@ bool ReadText(const char* hostPath, std::string* out) {
 }
 
 void FinishAtExit() { FinishPlatform(); }
+
+// The parser reads up to a NUL byte: a script holding one is refused, or the keys after it would be
+// lost without a word.
+bool ParseWholeScript(const std::string& script, std::vector<ScriptStep>* steps, std::string* error) {
+  const size_t nul = script.find('\0');
+  if (nul != std::string::npos) {
+    *error = "key script, byte " + std::to_string(nul + 1) + ": a NUL byte";
+    return false;
+  }
+  return ParseKeyScript(script.c_str(), steps, error);
+}
 
 }  // namespace
 
@@ -118,16 +130,17 @@ void FinishPlatform() {
   RunState& r = Run();
   if (r.finished) return;
   r.finished = true;
-  if (!r.endScreenshot.empty() && WriteScreenshot(r.endScreenshot.c_str()) != 0)
-    std::fprintf(stderr, "tarvik: cannot write the screenshot %s\n", r.endScreenshot.c_str());
+  if (!r.endScreenshot.empty()) TakeScreenshot(r.endScreenshot.c_str());
   PrinterFlush();
   CloseDisplay();
   std::fflush(stdout);
 }
 
+int RunStatus(int status) { return status == 0 && ScreenshotFailed() ? EXIT_OUTPUT_FAILED : status; }
+
 void PlatformExit(int status) {
   FinishPlatform();
-  std::exit(status);
+  std::exit(RunStatus(status));
 }
 
 void EndProgram() {
@@ -140,6 +153,8 @@ void EndProgram() {
 }
 
 int RunPlatformProgram(int argc, char** argv, int (*programMain)(int argc, char** argv)) {
+  // A file size limit (ulimit -f) must make a write fail, which is reported, not end the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   PlatformOptions options;
   std::vector<char*> args;
   std::string error;
@@ -167,14 +182,14 @@ int RunPlatformProgram(int argc, char** argv, int (*programMain)(int argc, char*
     haveScript = true;
   }
   std::vector<ScriptStep> steps;
-  if (haveScript && !ParseKeyScript(script.c_str(), &steps, &error)) {
+  if (haveScript && !ParseWholeScript(script, &steps, &error)) {
     std::fprintf(stderr, "tarvik: %s\n", error.c_str());
     return 2;
   }
 
   if (OpenDisplay(kind, options.scale) != DISPLAY_WINDOW && kind == DISPLAY_WINDOW && !haveScript) {
     // The window could not be had after all: the keys come from standard input instead.
-    if (!ReadText(nullptr, &script) || !ParseKeyScript(script.c_str(), &steps, &error)) {
+    if (!ReadText(nullptr, &script) || !ParseWholeScript(script, &steps, &error)) {
       std::fprintf(stderr, "tarvik: %s\n", error.empty() ? "cannot read standard input" : error.c_str());
       return 2;
     }
@@ -203,5 +218,5 @@ int RunPlatformProgram(int argc, char** argv, int (*programMain)(int argc, char*
   programArgv.push_back(nullptr);
   const int status = programMain(static_cast<int>(args.size()), programArgv.data());
   FinishPlatform();
-  return status;
+  return RunStatus(status);
 }

@@ -61,8 +61,13 @@ void SetShutdownHandler(void (*handler)());
 // on), then PlatformExit(0).
 [[noreturn]] void EndProgram();
 
-// The end work (end screenshot, printer, display), once, then exit(status).
+// The end work (end screenshot, printer, display), once, then exit(status). A run that would end
+// with status 0 ends with EXIT_OUTPUT_FAILED instead when a screenshot could not be written (the
+// reason was given on standard error).
 [[noreturn]] void PlatformExit(int status);
+inline constexpr int EXIT_OUTPUT_FAILED = 1;
+// The status a run ends with: status, or EXIT_OUTPUT_FAILED as above.
+int RunStatus(int status);
 
 // The end work alone (idempotent): what PlatformExit and the atexit hook do before the process ends.
 void FinishPlatform();

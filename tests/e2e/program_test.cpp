@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,58 @@ TEST_F(Program, RouteIsComputedAndTheLoopGoesOn) {
   const Picture next = Load(Shot("next"));
   EXPECT_NE(next.At(600, 460), ALERT_FILL);
   EXPECT_GT(next.Count(9, 30, 194, 42, FIELD_TEXT), 20);
+}
+
+// F8 stays within what the user asked for: a protected file is kept, a link leads to the file it
+// names, a file size limit (ulimit -f) makes the write fail with the alert instead of ending the
+// program by SIGXFSZ. Every failure shows the alert, and the old file stays whole.
+TEST_F(Program, F8KeepsProtectedFilesFollowsLinksAndSurvivesAFileSizeLimit) {
+  namespace fs = std::filesystem;
+  const std::string dir = MakeTempDir();
+  std::ofstream(dir + "/kept.txt") << "old";
+  fs::permissions(dir + "/kept.txt", fs::perms(0444));
+  std::ofstream(dir + "/real.txt") << "old";
+  fs::create_symlink("real.txt", dir + "/link.txt");
+  std::ofstream(dir + "/big.txt") << "old";
+  struct Case {
+    const char* name;
+    const char* limit;    // shell ulimit -f before the run ("" none)
+    bool alert;
+    const char* written;  // the file that then holds the listing, or keeps "old"
+  } cases[] = {
+      {"kept.txt", "", true, "kept.txt"},
+      {"link.txt", "", false, "real.txt"},
+      {"big.txt", "ulimit -f 0; ", true, "big.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string typed = dir + "/" + c.name;
+    for (char& ch : typed)
+      if (ch == '/') ch = '\\';
+    // Under the size limit no screenshot can be written either: that run shows its alert to nobody.
+    const bool limited = *c.limit != '\0';
+    const std::string shot = Shot(std::string("f8_") + c.name);
+    const std::string keys = "{Enter}adana{Enter}bolu{Enter}{F8}" + typed + "{Enter}" +
+                             (limited ? std::string() : "{shot " + shot + "}") + "{Esc}";
+    const std::string command = std::string(c.limit) + Quote(BinDir() + "/tarvik") + " --display=headless " +
+                                Quote("--keys=" + keys) + " " + Quote(*dataDir_) + " >/dev/null 2>&1";
+    const int raw = std::system(("sh -c " + Quote(command)).c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    if (!limited) {
+      EXPECT_EQ(Load(shot).At(600, 460) == ALERT_FILL, c.alert);
+    }
+    std::ifstream in(dir + "/" + c.written, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), {});
+    if (c.alert) {
+      EXPECT_EQ(content, "old");
+    } else {
+      EXPECT_NE(content.find("Adana"), std::string::npos) << content;
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(dir + "/link.txt"));
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 TEST_F(Program, KeysFromStandardInput) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,6 +147,41 @@ TEST_F(DisplayTest, HeadlessRunTypesTheScriptTakesShotsAndEndsWithStatusZero) {
   EXPECT_GE(firstDiff / 640, 480u - 30u);
 }
 
+// A screenshot that cannot be written leaves what was at its path as it was (a file, a FIFO, a
+// device node), says why on standard error and makes the run end with a non-zero status.
+TEST_F(DisplayTest, AFailedScreenshotKeepsWhatWasThereAndTheRunSaysSo) {
+  std::ofstream(dir / "kept.png") << "old";
+  fs::permissions(dir / "kept.png", fs::perms(0444));
+  ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0644), 0);
+  const bool device = ::mknod((dir / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+  ASSERT_EQ(SetVideoMode(VIDEO_LOW_16), 25);
+  EXPECT_EQ(WriteScreenshot((dir / "kept.png").string().c_str()), -1);
+  EXPECT_EQ(ReadText(dir / "kept.png"), "old");
+
+  struct Case {
+    const char* args;
+    const char* path;
+  } cases[] = {
+      {"'--keys=Ab{shot fifo.png}{F7}'", "fifo.png"},
+      {"--keys=Ab --screenshot=kept.png", "kept.png"},
+      {"'--keys=Ab{shot full}'", "full"},
+  };
+  for (const Case& c : cases) {
+    if (!device && std::string(c.path) == "full") continue;
+    SCOPED_TRACE(c.args);
+    std::string err;
+    EXPECT_EQ(Demo(std::string("--display=headless ") + c.args, &err), 1);
+    EXPECT_NE(err.find(std::string("cannot write the screenshot ") + c.path + ": "), std::string::npos) << err;
+  }
+  EXPECT_EQ(ReadText(dir / "kept.png"), "old");
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo.png"));
+  if (device) {
+    EXPECT_TRUE(fs::is_character_file(dir / "full"));
+  }
+  std::string err;
+  EXPECT_EQ(Demo("--display=headless '--keys=Ab{shot fine.png}'", &err), 0) << err;
+}
+
 TEST_F(DisplayTest, BadScriptOrOptionIsReportedBeforeAnythingStarts) {
   std::string err;
   EXPECT_EQ(Demo("--display=headless '--keys=a{Bogus}' --screenshot=end.png", &err), 2);
@@ -154,6 +191,12 @@ TEST_F(DisplayTest, BadScriptOrOptionIsReportedBeforeAnythingStarts) {
   EXPECT_NE(err.find("missing.txt"), std::string::npos) << err;
   EXPECT_EQ(Demo("--displya=headless", &err), 2);
   EXPECT_NE(err.find("unknown option"), std::string::npos) << err;
+  // A NUL byte would end the script there without a word: the keys after it would be lost.
+  std::ofstream(dir / "nul.txt", std::ios::binary) << std::string("Ab\0{F7}", 6);
+  EXPECT_EQ(Demo("--display=headless --keys-file=nul.txt", &err), 2);
+  EXPECT_NE(err.find("byte 3: a NUL byte"), std::string::npos) << err;
+  EXPECT_EQ(Demo("--display=headless", &err, std::string("Ab\0{F7}", 6)), 2);
+  EXPECT_NE(err.find("byte 3: a NUL byte"), std::string::npos) << err;
 }
 
 TEST_F(DisplayTest, HeadlessWithoutKeysReadsTheScriptFromStandardInput) {
