@@ -71,6 +71,11 @@ bool ParsePlatformOptions(int argc, char** argv, PlatformOptions* options,
   for (int i = 0; i < argc; ++i) {
     const char* a = argv[i];
     const char* v = nullptr;
+    if (i > 0 && std::strcmp(a, "--") == 0) {
+      // The end of the options: "--" and everything after it belong to the program as they are.
+      programArgs->insert(programArgs->end(), argv + i, argv + argc);
+      break;
+    }
     if (i == 0 || std::strncmp(a, "--", 2) != 0) {
       programArgs->push_back(argv[i]);
       continue;

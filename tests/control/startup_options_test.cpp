@@ -2,6 +2,7 @@
 // data directory argument.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -73,9 +74,31 @@ TEST(CommandLine, SwitchTable) {
       {{"one", "-v18", "two"}, 18, 12, false, 0, 0, "two"},
       {{"/srv/tarvik/tr", "/b"}, -3, 12, false, 1, 0, "/srv/tarvik/tr"},  // a host path, then a switch
       {{"/tmp"}, -3, 12, false, 0, 0, "/tmp"},                             // an existing directory
-      {{"/Vx"}, -3, 12, false, 0, 0, "."},                                 // no such directory: a switch
+      {{"/Vx"}, -3, 12, false, 0, 0, "."},                                 // a switch letter: a switch
+      // A '/' argument is a group of switches when every piece begins with a switch letter.
+      {{"DATA", "/V18/B"}, 18, 12, false, 1, 0, "DATA"},
+      {{"/F14/B", "DATA"}, -3, 14, false, 1, 0, "DATA"},
+      {{"/v16/f20/d/r"}, 16, 20, true, 0, 1, "."},
+      {{"/bin"}, -3, 12, false, 1, 0, "."},  // an existing directory, but it reads as B
+      {{"/run"}, -3, 12, false, 0, 1, "."},
+      {{"/nonexistent"}, -3, 12, false, 0, 0, "/nonexistent"},  // no switch letter: a path
+      {{"/var/lib/tarvik"}, -3, 12, false, 0, 0, "/var/lib/tarvik"},  // only its first piece is one
+      {{"/Q/B"}, -3, 12, false, 0, 0, "/Q/B"},
+      {{"/?"}, -3, 12, false, 0, 0, "."},
+      // "--" ends the switches: what follows is the data directory, whatever it looks like.
+      {{"--", "/bin"}, -3, 12, false, 0, 0, "/bin"},
+      {{"/b", "--", "/data/bob", "-v18"}, -3, 12, false, 1, 0, "-v18"},
   };
-  for (const SwitchCase& c : cases) {
+  // A real absolute data directory (this test's own folder), alone and after a switch group.
+  const std::string real = std::filesystem::absolute(".").string();
+  const std::vector<SwitchCase> hostPaths = {
+      {{real}, -3, 12, false, 0, 0, real.c_str()},
+      {{"/V18/B", real}, 18, 12, false, 1, 0, real.c_str()},
+      {{"--", real}, -3, 12, false, 0, 0, real.c_str()},
+  };
+  std::vector<SwitchCase> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), hostPaths.begin(), hostPaths.end());
+  for (const SwitchCase& c : all) {
     std::string label;
     for (const auto& a : c.args) label += "[" + a + "]";
     SCOPED_TRACE(label);

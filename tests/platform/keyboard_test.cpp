@@ -223,9 +223,28 @@ TEST(PlatformOptionsTest, DoubleDashOptionsAreTakenOutAndTheRestKeepTheirOrder) 
   EXPECT_EQ(o.printer, "/tmp/p");
 }
 
+// A lone "--" ends the options: it and every later argument go to the program untouched, so a
+// data directory may follow it whatever it looks like.
+TEST(PlatformOptionsTest, ALoneDoubleDashHandsTheRestToTheProgram) {
+  std::vector<std::string> args = {"tarvik", "--scale=3", "/b", "--", "--display=tv", "/bin"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  PlatformOptions o;
+  std::vector<char*> rest;
+  std::string error;
+  ASSERT_TRUE(ParsePlatformOptions(static_cast<int>(argv.size()), argv.data(), &o, &rest, &error)) << error;
+  ASSERT_EQ(rest.size(), 5u);
+  EXPECT_STREQ(rest[1], "/b");
+  EXPECT_STREQ(rest[2], "--");
+  EXPECT_STREQ(rest[3], "--display=tv");
+  EXPECT_STREQ(rest[4], "/bin");
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_FALSE(o.displayGiven);
+}
+
 TEST(PlatformOptionsTest, BadOptionsAreRefused) {
   for (const char* bad : {"--display=tv", "--scale=0", "--scale=17", "--scale=2x", "--scale=",
-                          "--keys-file=", "--screenshot=", "--printer=", "--colour=3", "--"}) {
+                          "--keys-file=", "--screenshot=", "--printer=", "--colour=3"}) {
     std::vector<std::string> args = {"tarvik", bad};
     std::vector<char*> argv = {args[0].data(), args[1].data()};
     PlatformOptions o;
