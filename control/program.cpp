@@ -71,7 +71,11 @@ int StartUp(int argc, char** argv) {
   SetShutdownHandler(Shutdown);
 
   SetVideoModeRows(VIDEO_TEXT, 25);
-  if (SetVideoMode(startupOptions.videoMode) == 0) FatalError(0, MESSAGES[MSG_NO_GRAPHICS]);
+  // A text mode (3, also as -65533, which wraps to it) is set without complaint but cannot be
+  // drawn on: it is refused like every other mode the program cannot draw, and the screen stays
+  // in the text mode it is in.
+  if (SetVideoMode(startupOptions.videoMode) == 0 || GetVideoConfig().bitsPerPixel == 0)
+    FatalError(0, MESSAGES[MSG_NO_GRAPHICS]);
   screenLayout.video = GetVideoConfig();
   if (screenLayout.video.yPixels == 200) startupOptions.fontHeight = 8;
 

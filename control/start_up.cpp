@@ -6,6 +6,7 @@
 #include <string>
 
 #include "control/program.h"
+#include "platform/dos_file.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/platform_main.h"
@@ -29,7 +30,8 @@ int SetUpFonts(const char* programPath, int16_t height) {
   }
   LoadUiPalette((directory + PALETTE_FILE).c_str());
   const std::string fontPath = directory + FONT_FILE;
-  if (RegisterFonts(fontPath.c_str()) < 0) FatalError(2, MESSAGES[MSG_NO_FONT], fontPath.c_str());
+  // The message shows the path as the user's system writes it, not in the program's DOS form.
+  if (RegisterFonts(fontPath.c_str()) < 0) FatalError(2, MESSAGES[MSG_NO_FONT], DosToHostPath(fontPath.c_str()).c_str());
   return SelectFont(height);
 }
 

@@ -115,19 +115,39 @@ TEST_F(Program, MissingFontFileEndsWithStatusTwo) {
   std::filesystem::copy_file(BinDir() + "/tarvik", dir + "/tarvik");
   const ProgramRun run = RunProgram(dir + "/tarvik", {"--display=headless", "--keys={Enter}", *dataDir_});
   EXPECT_EQ(run.status, 2);
-  // The font's full path, in the program's DOS form.
-  std::string dos = std::filesystem::canonical(dir).string() + "/helvb.fon";
-  for (char& c : dos)
-    if (c == '/') c = '\\';
-  EXPECT_EQ(run.out, "Can not find the font file (" + dos + ").\n");
+  // The font's full path as the host writes it.
+  const std::string host = std::filesystem::canonical(dir).string() + "/helvb.fon";
+  EXPECT_EQ(run.out, "Can not find the font file (" + host + ").\n");
 }
 
 TEST_F(Program, UnknownGraphicsModeEndsWithStatusZero) {
-  for (const char* mode : {"/V99", "-v1"}) {
+  // Text mode 3 (also -65533, which wraps to 3) is a mode the program cannot draw on.
+  for (const char* mode : {"/V99", "-v1", "/V3", "-v3", "/V-65533"}) {
     const ProgramRun run = Tarvik({"--display=headless", "--keys={Enter}", mode, *dataDir_});
     EXPECT_EQ(run.status, 0) << mode;
     EXPECT_EQ(run.out, std::string(MESSAGES[MSG_NO_GRAPHICS]) + "\n") << mode;
   }
+}
+
+// Switch groups after the data directory and before it, and '/' arguments that are paths.
+TEST_F(Program, SwitchGroupsAndAbsolutePaths) {
+  ProgramRun run = Tarvik({"--display=headless", "--keys={Enter}{shot " + Shot("group") + "}", *dataDir_, "/V18/B"});
+  EXPECT_EQ(run.status, 0);
+  run = Tarvik({"--display=headless", "--keys={Enter}{shot " + Shot("apart") + "}", "-v18", "-b", *dataDir_});
+  EXPECT_EQ(run.status, 0);
+  const Picture group = Load(Shot("group")), apart = Load(Shot("apart"));
+  ASSERT_EQ(group.w, 640);
+  EXPECT_EQ(group.px, apart.px);
+  // The font height of "/F14/B" before the data directory is kept: the title differs from /B alone.
+  run = Tarvik({"--display=headless", "--keys={Enter}{shot " + Shot("f14") + "}", "/F14/B", *dataDir_});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(Load(Shot("f14")).px, apart.px);
+  // A path that is no switch group is the data directory, after "--" also one that looks like one.
+  const std::string absolute = std::filesystem::absolute(*dataDir_).string();
+  EXPECT_EQ(Tarvik({"--display=headless", "--keys={Enter}", absolute}).status, 0);
+  EXPECT_EQ(Tarvik({"--display=headless", "--keys={Enter}", "--", absolute}).status, 0);
+  EXPECT_EQ(Tarvik({"--display=headless", "--keys={Enter}", "/nonexistent"}).status, 3);
+  EXPECT_EQ(Tarvik({"--display=headless", "--keys={Enter}", "--", "/bin"}).status, 3);
 }
 
 TEST_F(Program, QuitPrompt) {
