@@ -95,6 +95,7 @@ int ParseCommandLine(int argc, char** argv) {
     }
     if (!switches || (arg[0] != '-' && arg[0] != '/') || (arg[0] == '/' && !IsSwitchGroup(arg))) {
       SetDataDirectory(arg);
+      startupOptions.dataDirectoryGiven = true;
       continue;
     }
     if (arg[0] == '/') {

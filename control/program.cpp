@@ -64,6 +64,7 @@ void ConfirmQuit() {
 
 int StartUp(int argc, char** argv) {
   ParseCommandLine(argc, argv);
+  if (!startupOptions.dataDirectoryGiven) SetDataDirectory(DefaultDataDirectory().c_str());
 
   const VideoConfig before = GetVideoConfig();
   screenLayout.savedMode = before.mode;

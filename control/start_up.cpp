@@ -8,6 +8,7 @@
 #include "control/program.h"
 #include "platform/dos_file.h"
 #include "platform/graphics.h"
+#include "platform/install_paths.h"
 #include "platform/keyboard.h"
 #include "platform/platform_main.h"
 #include "screen/display_setup.h"
@@ -23,15 +24,23 @@ void NoteKeySourceEnded() { keySourceEnded = true; }
 
 int SetUpFonts(const char* programPath, int16_t height) {
   // The program path comes from the system and may be long; the directory is kept whole.
-  std::string directory;
+  std::string programDirectory;
   if (programPath) {
     const char* slash = std::strrchr(programPath, '\\');
-    if (slash) directory.assign(programPath, static_cast<size_t>(slash - programPath) + 1);
+    if (slash)
+      programDirectory = DosToHostPath(std::string(programPath, static_cast<size_t>(slash - programPath)).c_str());
   }
-  LoadUiPalette((directory + PALETTE_FILE).c_str());
-  const std::string fontPath = directory + FONT_FILE;
-  // The message shows the path as the user's system writes it, not in the program's DOS form.
-  if (RegisterFonts(fontPath.c_str()) < 0) FatalError(2, MESSAGES[MSG_NO_FONT], DosToHostPath(fontPath.c_str()).c_str());
+  // The font and the palette: TARVIK_FONT_DIR, else beside the program (the build tree), else in
+  // the installed tree's shared files. Where the font is nowhere, the message names the place
+  // beside the program, as a host path.
+  std::string directory = tarvik::FindShippedDirectory("TARVIK_FONT_DIR", programDirectory,
+                                                       {"", tarvik::SHARE_FROM_BIN}, FONT_FILE);
+  if (directory.empty()) directory = programDirectory.empty() ? "." : programDirectory;
+  const std::string prefix = directory + "/";
+  LoadUiPalette(HostToDosPath((prefix + PALETTE_FILE).c_str()).c_str());
+  const std::string fontPath = prefix + FONT_FILE;
+  if (RegisterFonts(HostToDosPath(fontPath.c_str()).c_str()) < 0)
+    FatalError(2, MESSAGES[MSG_NO_FONT], fontPath.c_str());
   return SelectFont(height);
 }
 

@@ -1,9 +1,13 @@
 #include "network/data_directory.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/dos_file.h"
+#include "platform/install_paths.h"
 
 namespace {
 std::string dataDirectory = ".";
@@ -25,6 +29,45 @@ std::string DataFilePath(const char* name) {
   path.append(dataDirectory).push_back('\\');
   path.append(name);
   return path;
+}
+
+std::string DefaultDataDirectory() {
+  const char* chosen = std::getenv("TARVIK_DATA");
+  if (chosen && *chosen) return chosen;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(NETWORK_FILE, error)) return ".";
+  const std::string found = tarvik::FindShippedDirectory(
+      nullptr, tarvik::ExecutableDirectory(), {"../data/tr", std::string(tarvik::SHARE_FROM_BIN) + "/tr"},
+      NETWORK_FILE);
+  return found.empty() ? "." : found;
+}
+
+namespace {
+// The state file of the routing parameters when the data directory is not the user's to change;
+// empty when it is (or there is no state directory).
+std::string ParamsStateFile() {
+  const std::string directory = DosResolvePath(DataDirectory());
+  if (tarvik::IsUserWritableDirectory(directory, tarvik::ExecutableDirectory())) return {};
+  return tarvik::StateFileFor(directory, PARAMS_FILE);
+}
+}  // namespace
+
+std::string ParamsReadPath() {
+  const std::string state = ParamsStateFile();
+  std::error_code error;
+  if (!state.empty() && std::filesystem::is_regular_file(state, error)) return HostToDosPath(state.c_str());
+  return DataFilePath(PARAMS_FILE);
+}
+
+std::string ParamsWritePath() {
+  const std::string directory = DosResolvePath(DataDirectory());
+  if (tarvik::IsUserWritableDirectory(directory, tarvik::ExecutableDirectory())) return DataFilePath(PARAMS_FILE);
+  const std::string state = tarvik::StateFileFor(directory, PARAMS_FILE);
+  if (state.empty()) return {};
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(state).parent_path(), error);
+  if (error) return {};
+  return HostToDosPath(state.c_str());
 }
 
 FILE* OpenDataFile(const char* name, const char* mode) {

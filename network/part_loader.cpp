@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "network/cost_model.h"
 #include "network/data_directory.h"
@@ -162,11 +163,19 @@ int LoadRouting() {
   }
   uint16_t words[3] = {0, 0, 0};
   if (ok) {
-    FILE* f = OpenDataFile(PARAMS_FILE, "rb");
-    ok = f && ReadAll(f, roadNetwork.classes, sizeof(ClassParams), ROAD_CLASS_COUNT) &&
-         ReadAll(f, &words[0], sizeof(uint16_t), 1) && ReadAll(f, &words[1], sizeof(uint16_t), 1) &&
-         ReadAll(f, &words[2], sizeof(uint16_t), 1);
-    if (f) DosClose(f);
+    // The user's saved parameters first (when the data directory keeps them elsewhere), then
+    // the directory's own file, so that a damaged state file does not hide the shipped one.
+    const std::string saved = ParamsReadPath();
+    const std::string own = DataFilePath(PARAMS_FILE);
+    for (const std::string* path : {&saved, &own}) {
+      if (path == &own && saved == own) break;
+      FILE* f = DosOpen(path->c_str(), "rb");
+      ok = f && ReadAll(f, roadNetwork.classes, sizeof(ClassParams), ROAD_CLASS_COUNT) &&
+           ReadAll(f, &words[0], sizeof(uint16_t), 1) && ReadAll(f, &words[1], sizeof(uint16_t), 1) &&
+           ReadAll(f, &words[2], sizeof(uint16_t), 1);
+      if (f) DosClose(f);
+      if (ok) break;
+    }
   }
   if (!ok) {
     FreeRouting();
@@ -226,7 +235,8 @@ void WriteParams() {
   params.costPerMinute = costPerMinute;
   params.costPerKm = costPerKm;
   params.routeType = routeType;
-  DosReplaceFile(DataFilePath(PARAMS_FILE).c_str(), &params, sizeof params);
+  const std::string path = ParamsWritePath();
+  if (!path.empty()) DosReplaceFile(path.c_str(), &params, sizeof params);
 }
 
 int LoadPart(uint16_t bit) {

@@ -12,6 +12,7 @@ struct StartupOptions {
   int16_t fontHeight = 12;       // pixel height asked for the proportional font
   float distanceFactor = 1.0f;   // exactly 1.0: kilometres; anything else: miles
   int16_t roadColumnOff = 0;     // set: the description lists road changes instead of places
+  bool dataDirectoryGiven = false;  // an argument named the data directory
 };
 
 extern StartupOptions startupOptions;
