@@ -84,12 +84,20 @@ bool WritePng(std::vector<uint8_t>* out, const uint8_t* px, int width, int heigh
 
 bool WindowDisplayAvailable() { return SdlDisplayAvailable(); }
 
+int FittingWindowScale(int pictureWidth, int pictureHeight, int usableWidth, int usableHeight) {
+  constexpr int LARGEST = 16;
+  if (pictureWidth < 1 || pictureHeight < 1) return 1;
+  const int across = usableWidth / pictureWidth, down = usableHeight / pictureHeight;
+  const int scale = across < down ? across : down;
+  return scale < 1 ? 1 : scale > LARGEST ? LARGEST : scale;
+}
+
 DisplayKind OpenDisplay(DisplayKind kind, int scale) {
   CloseDisplay();
   DisplayState& d = Display();
   if (kind == DISPLAY_WINDOW) {
     std::string error;
-    if (SdlDisplayAvailable()) d.window = CreateSdlBackend(scale < 1 ? 1 : scale, &error);
+    if (SdlDisplayAvailable()) d.window = CreateSdlBackend(scale < 1 ? WINDOW_SCALE_FIT : scale, &error);
     else error = "no display";
     if (d.window) {
       d.kind = DISPLAY_WINDOW;

@@ -13,8 +13,16 @@ enum DisplayKind : int {
 
 // Opens a backend. For DISPLAY_WINDOW without a usable display (no X or Wayland display, or SDL
 // cannot make a window), the headless backend is opened instead and a one-line notice goes to
-// standard error. Returns the kind that was opened. scale < 1 counts as 1.
+// standard error. Returns the kind that was opened. scale is the window pixels per screen pixel;
+// WINDOW_SCALE_FIT (or any value below 1) lets the window choose the largest that fits
+// (FittingWindowScale) whenever the picture's size changes.
+constexpr int WINDOW_SCALE_FIT = 0;
 DisplayKind OpenDisplay(DisplayKind kind, int scale);
+
+// The largest whole number of window pixels per screen pixel at which a picture of
+// pictureWidth x pictureHeight fits into a usable area of usableWidth x usableHeight (the
+// display without its task bars and the window's frame), at least 1 and at most 16.
+int FittingWindowScale(int pictureWidth, int pictureHeight, int usableWidth, int usableHeight);
 
 // True when a window display can be opened (a display server is named in the environment and SDL
 // can start its video system). Does not open a window.

@@ -66,6 +66,7 @@ int QueueText(const char* text) {
 
 class SdlBackend final : public DisplayBackend {
  public:
+  // scale WINDOW_SCALE_FIT: the largest whole scale at which the window fits the display.
   explicit SdlBackend(int scale) : scale_(scale) {}
   ~SdlBackend() override {
     if (texture_) SDL_DestroyTexture(texture_);
@@ -78,13 +79,16 @@ class SdlBackend final : public DisplayBackend {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error);
     int16_t w = 640, h = 480;
     if (!ScreenBuffer(&w, &h, nullptr)) w = 640, h = 480;
+    const int scale = WindowScale(w, h);
     window_ = SDL_CreateWindow("Tarvik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               w * scale_, h * scale_, 0);
+                               w * scale, h * scale, SDL_WINDOW_RESIZABLE);
     if (!window_) return Fail(error);
     // A 16-colour picture scaled by a whole factor needs no graphics hardware; the software
     // renderer also keeps the GL drivers out of the process.
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return Fail(error);
+    // A window resized by the user shows the whole picture in its proportions (bars at the sides).
+    SDL_RenderSetLogicalSize(renderer_, w, h);
     SDL_StartTextInput();
     return true;
   }
@@ -104,7 +108,9 @@ class SdlBackend final : public DisplayBackend {
       if (!texture_) return;
       texW_ = w;
       texH_ = h;
-      SDL_SetWindowSize(window_, w * scale_, h * scale_);
+      const int scale = WindowScale(w, h);
+      SDL_SetWindowSize(window_, w * scale, h * scale);
+      SDL_RenderSetLogicalSize(renderer_, w, h);
       argb_.resize(static_cast<size_t>(w) * h);
     }
     for (size_t i = 0; i < argb_.size(); ++i) {
@@ -113,6 +119,7 @@ class SdlBackend final : public DisplayBackend {
       argb_[i] = 0xFF000000u | STANDARD_COLOURS[c];
     }
     SDL_UpdateTexture(texture_, nullptr, argb_.data(), w * 4);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
@@ -140,6 +147,18 @@ class SdlBackend final : public DisplayBackend {
   }
 
  private:
+  // The scale asked for, or the largest whole one that fits the usable bounds of the display the
+  // window is on (without its frame, once there is a window to ask).
+  int WindowScale(int w, int h) const {
+    if (scale_ >= 1) return scale_;
+    const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return 1;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (window_) SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+    return FittingWindowScale(w, h, usable.w - left - right, usable.h - top - bottom);
+  }
+
   static bool Fail(std::string* error) {
     if (error) *error = SDL_GetError();
     return false;

@@ -16,7 +16,7 @@
 //
 // Options:
 //   --display=window | --display=headless   (default: window when a display is available)
-//   --scale=N            window pixels per screen pixel (default 2)
+//   --scale=N            window pixels per screen pixel (default the largest that fits)
 //   --keys=SCRIPT        the keyboard is the key script (keyboard.h)
 //   --keys-file=FILE     the key script is read from FILE
 //   --screenshot=FILE    an indexed PNG of the screen is written at the end
@@ -33,7 +33,7 @@
 struct PlatformOptions {
   bool displayGiven = false;          // --display was given
   DisplayKind display = DISPLAY_WINDOW;
-  int scale = 2;
+  int scale = WINDOW_SCALE_FIT;       // --scale=N; by default the largest that fits the display
   bool keysGiven = false;             // --keys=SCRIPT
   std::string keys;
   std::string keysFile;               // --keys-file=FILE (empty: none)

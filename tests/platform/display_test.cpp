@@ -272,3 +272,38 @@ TEST_F(DisplayTest, WindowUnderXvfbShowsWhatHeadlessShows) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ScaleCase {
+  int pictureWidth, pictureHeight, usableWidth, usableHeight, scale;
+};
+
+// The window's scale: the largest whole one that fits the display's usable area; a 1024 x 768
+// screen (a task bar and a window frame take some of its height) shows 640 x 480 at 1, not 2.
+TEST(WindowScale, TheLargestWholeScaleThatFitsTheUsableArea) {
+  const ScaleCase cases[] = {
+      {640, 480, 1024, 768 - 40 - 30, 1},   // 1024 x 768 with a task bar and a title bar
+      {640, 480, 1280, 1024 - 40 - 30, 1},  // 960 rows would not leave room for the frame
+      {640, 480, 1280, 960, 2},             // exactly twice
+      {640, 480, 1279, 960, 1},             // a pixel short across
+      {640, 480, 1920, 1080 - 48 - 30, 2},
+      {640, 480, 2560, 1440 - 48 - 30, 2},
+      {640, 480, 3840, 2160 - 48 - 30, 4},
+      {640, 480, 800, 600, 1},
+      {640, 480, 320, 240, 1},              // smaller than the picture: still 1
+      {320, 200, 1920, 1080 - 48 - 30, 5},  // mode 13
+      {640, 350, 1920, 1080 - 48 - 30, 2},  // mode 16: the height limits it to 2, not 3
+      {1024, 768, 1920, 1080 - 48 - 30, 1}, // mode 260
+      {640, 200, 1366, 768 - 40 - 30, 2},   // mode 14: the width limits it
+      {640, 480, 20000, 20000, 16},         // no more than 16
+      {0, 0, 1920, 1080, 1},
+      {640, 480, 0, 0, 1},
+  };
+  for (const ScaleCase& c : cases) {
+    EXPECT_EQ(FittingWindowScale(c.pictureWidth, c.pictureHeight, c.usableWidth, c.usableHeight), c.scale)
+        << c.pictureWidth << " x " << c.pictureHeight << " in " << c.usableWidth << " x " << c.usableHeight;
+  }
+}
+
+}  // namespace
