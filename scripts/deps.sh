@@ -20,8 +20,10 @@ group[bench]="libbenchmark-dev libboost-graph-dev libsqlite3-dev libcairo2-dev l
 group[fuzz]="clang libclang-rt-14-dev"
 # The browser build.
 group[web]=""
-# Road networks from OpenStreetMap.
-group[osm]=""
+# Road networks from OpenStreetMap: libosmium for the map compiler's OSM input and the OSM writer,
+# osmium-tool and the OSM files of python-osmnx-doc and osmium-tool for the tests, routino as the
+# peer router of the OSM benchmark.
+group[osm]="libosmium2-dev osmium-tool routino python-osmnx-doc"
 # The Debian package (dpkg-shlibdeps finds its dependencies) and its check.
 group[package]="dpkg-dev lintian"
 
