@@ -326,10 +326,13 @@ int EditPlaceName(int field, char* text, int key, int maxLength) {
         break;
     }
     if (done) {
-      // Accept the framed name; with none, editing goes on.
+      // Accept the framed name; with none, editing goes on. An empty field accepts nothing,
+      // whatever the list framed last (a refused first letter, a text backspaced away). Up from
+      // the To line goes back to the From line all the same, with nothing accepted.
       const int32_t s = completionList.selection;
-      const char* name = s == -1 ? nullptr : PlaceNameAt(s);
+      const char* name = s == -1 || text[0] == '\0' ? nullptr : PlaceNameAt(s);
       if (name == nullptr) {
+        if (key == KEY_UP && field == 1) break;
         done = false;
       } else {
         text[0] = '\0';

@@ -25,7 +25,8 @@ void ResetCompletionList();
 // Runs the entry on one line (0 From, 1 To). text holds the previous name or is empty; key is a
 // pending key handled before the keyboard is read (0 none; KEY_UP counts as none). At most
 // maxLength - 1 characters are typed. Returns 13 (Enter) or KEY_UP with a whole name of the index
-// in text; returns -1 only when the key source has ended (a test's key script run out with a
+// in text; an empty field accepts nothing. On the To line (1), Up or Down with no list open returns
+// KEY_UP also when the field is empty (text then stays empty). Returns -1 only when the key source has ended (a test's key script run out with a
 // key-end handler that returns).
 int EditPlaceName(int field, char* text, int key, int maxLength);
 

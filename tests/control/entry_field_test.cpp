@@ -77,13 +77,45 @@ TEST_F(EntryField, KeysAndWhatTheyHandBack) {
       {"", 0, "du{Enter}", KEY_ENTER, "D\xFC" "zce"},                 // accents ignored
       {"", 0, "an{Esc}{Enter}", KEY_ENTER, "Ankara"},       // Esc closes the list only
       {"", 0, "an{Esc}{Esc}{Enter}", ENDED, "An"},          // the second Esc asks to quit
-      {"", 0, "an{Backspace}{Backspace}t{Enter}", KEY_ENTER, "Adana"},  // t refused
+      // An empty field never yields a place, whatever the list last framed.
+      {"", 0, "an{Backspace}{Backspace}t{Enter}", ENDED, ""},  // t refused
+      {"", 0, "x{Enter}", ENDED, ""},                          // the first letter refused
+      {"", 0, "x{Enter}ank{Enter}", KEY_ENTER, "Ankara"},
+      {"", 0, "b{Down}{Backspace}{Enter}", ENDED, ""},
+      {"", 0, "a{Backspace}{Esc}{Up}{Down}", ENDED, ""},       // no Up out of an empty From line
+      {"Bursa", 0, "a{Backspace}{Enter}", ENDED, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("previous '") + c.previous + "' script " + c.script);
     std::string text;
     const int key = Edit(c.previous, c.pending, c.script, &text);
     EXPECT_EQ(key, c.key);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+// The To line: Up (or Down) with no list open goes back to the From line even when nothing is typed;
+// Enter in an empty To line does nothing, as in the From line.
+TEST_F(EntryField, UpLeavesTheToLineEvenWhenItIsEmpty) {
+  const struct {
+    const char* previous;
+    const char* script;
+    int key;
+    const char* text;
+  } cases[] = {
+      {"", "{Up}", KEY_UP, ""},
+      {"", "{Down}", KEY_UP, ""},
+      {"", "x{Esc}{Up}", KEY_UP, ""},  // the refused x opened the list; Esc closes it
+      {"", "a{Backspace}{Esc}{Up}", KEY_UP, ""},
+      {"", "a{Up}{Enter}", KEY_ENTER, "Adana"},  // with the list open Up moves in it
+      {"Bursa", "{Up}", KEY_UP, "Bursa"},
+      {"", "{Enter}", ENDED, ""},
+      {"", "x{Enter}", ENDED, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("previous '") + c.previous + "' script " + c.script);
+    std::string text;
+    EXPECT_EQ(Edit(c.previous, 0, c.script, &text, 1), c.key);
     EXPECT_EQ(text, c.text);
   }
 }

@@ -197,6 +197,25 @@ TEST_F(Program, QueryWithUpBackToFromAndAnUnreachablePlace) {
   EXPECT_TRUE(again.SameArea(empty, o.x1, o.y2, o.x2, o.y1));  // markers gone
 }
 
+// Up in the empty To line of the first query goes back to the From line and takes the From marker
+// away; a refused first letter and Enter in the empty From line accept nothing.
+TEST_F(Program, UpInAnEmptyToLineAndEnterInAnEmptyFromLine) {
+  const std::string dir = MakeTempDir();
+  std::string file = dir + "/out.txt";
+  for (char& ch : file)
+    if (ch == '/') ch = '\\';
+  const ProgramRun run = Tarvik({"--display=headless",
+                                 "--keys={Enter}{shot " + Shot("empty") + "}adana{Enter}{Up}{shot " + Shot("back") +
+                                     "}x{Enter}bol{Enter}{Enter}ank{Enter}{F8}" + file + "{Enter}{Esc}",
+                                 *dataDir_});
+  EXPECT_EQ(run.status, 0);
+  const ScreenRect o = Layout().overviewBox;
+  EXPECT_TRUE(Load(Shot("back")).SameArea(Load(Shot("empty")), o.x1, o.y2, o.x2, o.y1));
+  std::ifstream in(dir + "/out.txt", std::ios::binary);
+  const std::string listing((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(listing.find("from Bolu to Ankara"), std::string::npos) << listing;
+}
+
 TEST_F(Program, RouteIsComputedAndTheLoopGoesOn) {
   const ProgramRun run = Tarvik({"--display=headless",
                           "--keys={Enter}adana{Enter}bolu{Enter}{shot " + Shot("next") + "}", *dataDir_});
