@@ -6,6 +6,7 @@
 #include <set>
 
 #include "mkdata_fixture.h"
+#include "platform/dos_file.h"
 
 namespace mkdata_test {
 namespace {
@@ -263,6 +264,9 @@ TEST_F(CompilerTest, RefusalsNameTheFeatureAndWriteNothing) {
     const char* reason;
   };
   const std::string longName(133, 'a');
+  std::vector<std::string> manyPlaces = {Road({{1000, 1000}, {1000, 1100}}, R"("class":2)")};
+  for (int i = 0; i < 65536; ++i)
+    manyPlaces.push_back(Place(1000.0 + i % 256, 2000.0 + i / 256, "\"name\":\"P" + std::to_string(i) + "\""));
   std::vector<std::string> dense = DenseRoads(4200, 9);
   dense.push_back(Place(1000, 1000, R"("name":"A")"));
   const std::vector<Case> cases = {
@@ -277,6 +281,7 @@ TEST_F(CompilerTest, RefusalsNameTheFeatureAndWriteNothing) {
        "no \"province\""},
       {"no place", {Road({{1000, 1000}, {1000, 1100}}, R"("class":1)")}, "there is no place"},
       {"nodes", manyNodes, "65,535"},
+      {"places", manyPlaces, "65536 places; each needs a node of its own"},
       {"block", dense, "a block of 4096 nodes"},
   };
   for (const Case& c : cases) {
@@ -297,6 +302,79 @@ TEST_F(CompilerTest, RefusalsNameTheFeatureAndWriteNothing) {
     std::string text((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
     EXPECT_EQ("old", text);
   }
+}
+
+// A place far from the roads is joined to the nearest road node (found through the grid of cells):
+// against the distance to every road node, on a random network.
+TEST_F(CompilerTest, ConnectorsGoToTheNearestRoadNode) {
+  unsigned seed = 20261224;
+  auto next = [&](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<unsigned>(range));
+  };
+  std::vector<std::string> features;
+  for (int r = 0; r < 40; ++r) {
+    const int x = 1000 + next(2000), y = 1000 + next(2000);
+    features.push_back(Road({{double(x), double(y)}, {double(x + 40 + next(200)), double(y + next(200))}}, R"("class":3)"));
+  }
+  for (int p = 0; p < 300; ++p)
+    features.push_back(Place(1000 + next(2400), 1000 + next(2400), "\"name\":\"P" + std::to_string(p) + "\""));
+  ASSERT_EQ(0, Compile(features));
+  Load();
+  auto isRoadNode = [](NodeIndex n) {
+    const LinkSpan span = LinkRange(n);
+    for (LinkIndex l = span.first; l < span.end; ++l)
+      if (LinkClass(l) != 0) return true;
+    return false;
+  };
+  auto dist2 = [](NodeIndex a, NodeIndex b) {
+    const double dx = double(NodeX(a)) - NodeX(b), dy = double(NodeY(a)) - NodeY(b);
+    return dx * dx + dy * dy;
+  };
+  int checked = 0;
+  for (uint32_t n = 0; n < roadNetwork.nodeCount; ++n) {
+    const NodeIndex place = static_cast<NodeIndex>(n);
+    if (isRoadNode(place) || Degree(place) != 1) continue;
+    const NodeIndex to = LinkTarget(LinkRange(place).first);
+    if (!isRoadNode(to)) continue;  // a long connector cut into parts
+    double best = 1e18;
+    for (uint32_t m = 0; m < roadNetwork.nodeCount; ++m)
+      if (isRoadNode(static_cast<NodeIndex>(m))) best = std::min(best, dist2(place, static_cast<NodeIndex>(m)));
+    EXPECT_EQ(best, dist2(place, to)) << PlaceNameOfNode(place);
+    ++checked;
+  }
+  EXPECT_GT(checked, 200);
+}
+
+// A write that fails (a full disk) leaves the target as it was: a folder that the run made is gone
+// again, one that was there keeps its files; the message names the file in the target, with the
+// host's separators and the system's reason.
+TEST_F(CompilerTest, AFailedWriteLeavesNoFolderBehindAndNamesTheFile) {
+  const std::vector<std::string> features = {Road({{1000, 1000}, {1000, 1100}}, R"("class":2)"),
+                                             Place(1000, 1000, R"("name":"A")")};
+  for (const bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "folder there before" : "new folder");
+    std::filesystem::remove_all(out_);
+    if (existed) {
+      std::filesystem::create_directories(out_);
+      WriteText("out/keep.txt", "mine");
+    }
+    for (long at : {1L, 4L}) {
+      DosFaultsReset();
+      DosFaultControl().failWriteAt = at;
+      std::string error;
+      EXPECT_EQ(-1, Compile(features, &error));
+      DosFaultsReset();
+      EXPECT_NE(std::string::npos, error.find("cannot write " + out_ + "/")) << error;
+      EXPECT_EQ(std::string::npos, error.find('\\')) << error;
+      EXPECT_EQ(std::string::npos, error.find(".mkdata-")) << error;
+      EXPECT_EQ(existed, std::filesystem::exists(out_));
+      if (existed) {
+        EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(out_), {}));
+      }
+    }
+  }
+  ASSERT_EQ(0, Compile(features));
 }
 
 TEST_F(CompilerTest, DenseBlockBelowTheLimitIsAccepted) {

@@ -1,8 +1,10 @@
 #include "tools/mkdata/map_compiler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,6 +29,7 @@ constexpr double EARTH_RADIUS_KM = 6371.0;
 constexpr double PI = 3.14159265358979323846;
 constexpr double DEG = PI / 180.0;
 constexpr int32_t GRID_MAX = 32767;
+constexpr size_t MAX_NODES = 65535;  // node numbers are 16-bit, 0xFFFF means none
 // The main loop keeps a typed place name in a 133-byte buffer; names are kept within it.
 constexpr size_t MAX_NAME_BYTES = 132;
 
@@ -544,6 +547,11 @@ int ClassLevel(int roadClass) {
 }
 
 void Compiler::Build() {
+  // Every place is a node of its own or takes a road node of its own: more places than nodes can
+  // be numbered is refused before any of the work.
+  if (in_.places.size() > MAX_NODES)
+    Refuse("", "there are " + std::to_string(in_.places.size()) +
+                   " places; each needs a node of its own, and at most 65,535 can be numbered");
   ChooseProjection();
   // Which grid points are nodes: road ends, points that roads pass more than once, places.
   std::unordered_map<uint32_t, int> visits;
@@ -608,6 +616,8 @@ void Compiler::Build() {
   }
   roadNodes_ = static_cast<uint32_t>(nodes_.size());
   if (in_.places.empty()) Refuse("", "there is no place: the program finds its routes between places");
+  if (nodes_.size() > MAX_NODES)
+    Refuse("", "the roads alone have " + std::to_string(nodes_.size()) + " nodes; at most 65,535 can be numbered");
 
   AttachPlaces();
   NamePlaces();
@@ -621,7 +631,7 @@ void Compiler::Build() {
     if (in_.places[p].level >= 0)
       nodes_[placeNode_[p]].level = std::min(nodes_[placeNode_[p]].level, in_.places[p].level);
 
-  if (nodes_.size() > 65535)
+  if (nodes_.size() > MAX_NODES)
     Refuse("", "the network has " + std::to_string(nodes_.size()) + " nodes; at most 65,535 can be numbered");
 
   for (const BoundaryIn& b : in_.boundaries) {
@@ -639,32 +649,60 @@ void Compiler::Build() {
 void Compiler::AttachPlaces() {
   const double unitsPerKm = s_.projection.unitsPerKm;
   const double radius = s_.attachKm * unitsPerKm;
+  // The road nodes by grid cell, in a flat table (cell c holds cellNodes[cellStart[c] ..
+  // cellStart[c + 1]), in node order), searched ring by ring outward from a place's cell.
   const int32_t cell = std::max<int32_t>(64, static_cast<int32_t>(std::ceil(radius)));
-  std::unordered_map<uint32_t, std::vector<uint32_t>> cells;
-  auto cellKey = [&](int32_t cx, int32_t cy) { return (static_cast<uint32_t>(cx) << 16) | static_cast<uint32_t>(cy); };
-  for (uint32_t n = 0; n < roadNodes_; ++n) cells[cellKey(nodes_[n].g.x / cell, nodes_[n].g.y / cell)].push_back(n);
+  const int32_t cells = GRID_MAX / cell + 1;  // per side
+  auto cellOf = [&](int32_t v) { return std::clamp<int32_t>(v / cell, 0, cells - 1); };
+  std::vector<uint32_t> cellStart(static_cast<size_t>(cells) * cells + 1, 0);
+  for (uint32_t n = 0; n < roadNodes_; ++n)
+    ++cellStart[static_cast<size_t>(cellOf(nodes_[n].g.y)) * cells + cellOf(nodes_[n].g.x) + 1];
+  for (size_t c = 1; c < cellStart.size(); ++c) cellStart[c] += cellStart[c - 1];
+  std::vector<uint32_t> cellNodes(roadNodes_);
+  {
+    std::vector<uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
+    for (uint32_t n = 0; n < roadNodes_; ++n)
+      cellNodes[fill[static_cast<size_t>(cellOf(nodes_[n].g.y)) * cells + cellOf(nodes_[n].g.x)]++] = n;
+  }
   auto gridDist2 = [&](const GridPoint& a, const GridPoint& b) {
     const double dx = a.x - b.x, dy = a.y - b.y;
     return dx * dx + dy * dy;
   };
-  // The nearest road node within `reach` grid units that passes the test; -1 when none.
+  // The nearest road node within `reach` grid units that passes the test (the lowest number among
+  // equally near ones); -1 when none. Ring r holds the cells r steps away from the place's cell;
+  // every point in it is more than (r - 1) cells away, so the search stops when that exceeds the
+  // best distance found (or the reach).
   auto nearest = [&](const GridPoint& g, double reach, bool needUnnamed) {
     long best = -1;
     double bestD = reach * reach;
-    const int32_t span = static_cast<int32_t>(std::ceil(reach / cell));
-    const int32_t cx = g.x / cell, cy = g.y / cell;
-    for (int32_t x = std::max(0, cx - span); x <= cx + span && x <= GRID_MAX / cell; ++x) {
-      for (int32_t y = std::max(0, cy - span); y <= cy + span && y <= GRID_MAX / cell; ++y) {
-        auto it = cells.find(cellKey(x, y));
-        if (it == cells.end()) continue;
-        for (uint32_t n : it->second) {
-          if (needUnnamed && nodes_[n].place >= 0) continue;
-          const double d = gridDist2(g, nodes_[n].g);
-          if (d < bestD || (d == bestD && (best < 0 || n < static_cast<uint32_t>(best)))) {
-            bestD = d;
-            best = n;
-          }
+    const int32_t cx = cellOf(g.x), cy = cellOf(g.y);
+    auto visit = [&](int32_t x, int32_t y) {
+      if (x < 0 || y < 0 || x >= cells || y >= cells) return;
+      const size_t c = static_cast<size_t>(y) * cells + x;
+      for (uint32_t i = cellStart[c]; i < cellStart[c + 1]; ++i) {
+        const uint32_t n = cellNodes[i];
+        if (needUnnamed && nodes_[n].place >= 0) continue;
+        const double d = gridDist2(g, nodes_[n].g);
+        if (d < bestD || (d == bestD && (best < 0 || n < static_cast<uint32_t>(best)))) {
+          bestD = d;
+          best = n;
         }
+      }
+    };
+    for (int32_t r = 0; r <= cells; ++r) {
+      const double inner = static_cast<double>(r - 1) * cell;
+      if (r > 1 && inner * inner > bestD) break;
+      if (r == 0) {
+        visit(cx, cy);
+        continue;
+      }
+      for (int32_t x = cx - r; x <= cx + r; ++x) {
+        visit(x, cy - r);
+        visit(x, cy + r);
+      }
+      for (int32_t y = cy - r + 1; y <= cy + r - 1; ++y) {
+        visit(cx - r, y);
+        visit(cx + r, y);
       }
     }
     return best;
@@ -791,30 +829,43 @@ void Compiler::Write(const std::string& dir, const std::string& palette, MapComp
     roadOf[i] = builder.AddRoad(number[e.a], number[e.b], e.roadClass, e.length, e.oneway);
   }
 
-  // Everything is written into a fresh folder beside the target and moved in when all is done.
+  // Everything is written into a fresh folder inside the target and moved in when all is done. A
+  // target that this run made is taken away again when it fails, so a failed run leaves nothing.
   std::error_code ec;
+  const bool existed = std::filesystem::exists(dir, ec);
   std::filesystem::create_directories(dir, ec);
   const std::filesystem::path stage =
       std::filesystem::path(dir) / (".mkdata-" + std::to_string(static_cast<long>(::getpid())));
   std::filesystem::remove_all(stage, ec);
-  if (!std::filesystem::create_directories(stage, ec)) Refuse(dir, "cannot make a folder to write into");
   struct Cleanup {
     std::filesystem::path path;
+    std::filesystem::path made;  // the target when this run made it
+    bool done = false;
     ~Cleanup() {
       std::error_code e;
       std::filesystem::remove_all(path, e);
+      if (!done && !made.empty()) std::filesystem::remove(made, e);  // only when empty
     }
-  } cleanup{stage};
+  } cleanup{stage, existed ? std::filesystem::path() : std::filesystem::path(dir)};
+  if (!std::filesystem::create_directories(stage, ec))
+    Refuse(dir, "cannot make a folder to write into: " + ec.message());
   const std::string stageDir = stage.string();
+  // The writers name the file they could not write inside the staging folder: the user knows it
+  // under its place in the target.
+  auto writeFailed = [&](const std::string& why) {
+    std::string text = why;
+    for (size_t at; (at = text.find(stageDir)) != std::string::npos;) text.replace(at, stageDir.size(), dir);
+    Refuse(dir, text);
+  };
   std::string error;
-  if (builder.Write(stageDir.c_str(), &error) != 0) Refuse(dir, error);
+  if (builder.Write(stageDir.c_str(), &error) != 0) writeFailed(error);
 
   std::vector<PlaceNameInput> places;
   for (size_t p = 0; p < in_.places.size(); ++p)
     places.push_back(PlaceNameInput{placeNames_[p], {builder.FileNode(number[placeNode_[p]])}});
   NameTableWriterOptions nameOptions;
   if (!WritePlaceNameFiles(stageDir.c_str(), places, static_cast<uint16_t>(nodes_.size()), nameOptions, &error))
-    Refuse(dir, error);
+    writeFailed(error);
 
   std::map<std::string, std::vector<LinkIndex>> roadLinks;
   for (size_t i = 0; i < edges_.size(); ++i) {
@@ -831,22 +882,27 @@ void Compiler::Write(const std::string& dir, const std::string& palette, MapComp
   const size_t roadNameCount = roads.size();
   if (roads.empty()) roads.push_back(RoadNameInput{"-", {}});
   if (!WriteRoadNameFiles(stageDir.c_str(), roads, linkCount, nameOptions, &error))
-    Refuse(dir, error);
+    writeFailed(error);
 
+  auto systemReason = [] { return std::string(": ") + std::strerror(errno ? errno : EIO); };
+  errno = 0;
   if (WriteBoundFile((stage / "bound.ra").string().c_str(), segments_.data(), segments_.size()) != 0)
-    Refuse(dir, "cannot write bound.ra");
+    Refuse(dir, "cannot write " + (std::filesystem::path(dir) / "bound.ra").string() + systemReason());
+  errno = 0;
   if (WriteMapColours((stage / "colors.dat").string().c_str(), s_.mapColours) != 0)
-    Refuse(dir, "cannot write colors.dat");
+    Refuse(dir, "cannot write " + (std::filesystem::path(dir) / "colors.dat").string() + systemReason());
 
+  errno = 0;
   if (!palette.empty() && WriteUiPalette(palette.c_str(), s_.palette, s_.paletteMono) != 0)
-    Refuse(palette, "cannot be written");
+    Refuse(palette, "cannot be written" + systemReason());
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(stage)) files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
     std::filesystem::rename(file, std::filesystem::path(dir) / file.filename(), ec);
-    if (ec) Refuse(dir, "cannot move " + file.filename().string() + " into place");
+    if (ec) Refuse(dir, "cannot move " + file.filename().string() + " into place: " + ec.message());
   }
+  cleanup.done = true;
 
   summary->nodes = static_cast<uint32_t>(nodes_.size());
   summary->links = linkCount;

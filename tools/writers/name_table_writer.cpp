@@ -6,6 +6,7 @@
 #include "tools/writers/name_table_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -301,8 +302,9 @@ bool Fail(std::string* error, const std::string& text) {
 
 bool WriteFile(const char* dir, const char* name, const std::vector<uint8_t>& bytes, std::string* error) {
   std::string path = std::string(dir ? dir : ".") + "\\" + name;
+  errno = 0;
   if (DosReplaceFile(path.c_str(), bytes.data(), bytes.size()) != 0)
-    return Fail(error, "cannot write '" + path + "'");
+    return Fail(error, "cannot write " + DosToHostPath(path.c_str()) + ": " + std::strerror(errno ? errno : EIO));
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "tools/writers/network_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
@@ -23,14 +24,21 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
   Put16(out, static_cast<uint16_t>(v >> 16));
 }
 
+// The path as the user knows it (host separators) and the system's reason.
+std::string Described(const char* path) {
+  return DosToHostPath(path) + ": " + std::strerror(errno ? errno : EIO);
+}
+
 int WriteBytes(const char* path, const std::vector<uint8_t>& bytes, std::string* error) {
+  errno = 0;
   FILE* f = DosOpen(path, "wb");
-  if (!f) return Fail(error, std::string("cannot create ") + path), -1;
+  if (!f) return Fail(error, "cannot create " + Described(path)), -1;
   bool ok = bytes.empty() || DosWrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = DosClose(f) == 0 && ok;
   if (!ok) {
+    const std::string why = Described(path);
     DosRemove(path);
-    Fail(error, std::string("cannot write ") + path);
+    Fail(error, "cannot write " + why);
     return -1;
   }
   return 0;
