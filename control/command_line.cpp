@@ -6,6 +6,7 @@
 #include "network/data_directory.h"
 #include "screen/palette.h"
 #include "screen/startup_options.h"
+#include "screen/ui_state.h"
 
 int32_t SwitchNumber(const char* text) {
   const char* p = text;
@@ -32,22 +33,22 @@ void ApplySwitch(const char* text) {
     case 'V': {
       // The number is stored into the 16-bit field first; a field of 0 means "no number".
       int16_t mode = static_cast<int16_t>(SwitchNumber(text + 1));
-      startupOptions.videoMode = mode != 0 ? mode : int16_t{-3};
+      Ui().options.videoMode = mode != 0 ? mode : int16_t{-3};
       break;
     }
     case 'F': {
       int16_t height = static_cast<int16_t>(SwitchNumber(text + 1));
-      startupOptions.fontHeight = height != 0 ? height : int16_t{12};
+      Ui().options.fontHeight = height != 0 ? height : int16_t{12};
       break;
     }
     case 'D':
-      startupOptions.distanceFactor = startupOptions.distanceFactor == 1.0f ? MILES_FACTOR : 1.0f;
+      Ui().options.distanceFactor = Ui().options.distanceFactor == 1.0f ? MILES_FACTOR : 1.0f;
       break;
     case 'B':
-      monochrome = 1;
+      Ui().monochrome = 1;
       break;
     case 'R':
-      startupOptions.roadColumnOff = 1;
+      Ui().options.roadColumnOff = 1;
       break;
     default:
       break;  // any other letter, and the terminating zero of a lone '-' or '/', is no switch
@@ -95,7 +96,7 @@ int ParseCommandLine(int argc, char** argv) {
     }
     if (!switches || (arg[0] != '-' && arg[0] != '/') || (arg[0] == '/' && !IsSwitchGroup(arg))) {
       SetDataDirectory(arg);
-      startupOptions.dataDirectoryGiven = true;
+      Ui().options.dataDirectoryGiven = true;
       continue;
     }
     if (arg[0] == '/') {

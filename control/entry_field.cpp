@@ -9,35 +9,34 @@
 #include "screen/keys.h"
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
+#include "screen/ui_state.h"
 
-CompletionList completionList;
 
-void ResetCompletionList() { completionList = CompletionList{{0, 0, 0, 0}, 0, -1, 0}; }
 
 namespace {
 int16_t I16(int value) { return static_cast<int16_t>(value); }
 int16_t Colour(int role) { return I16(UiColour(role)); }
 
 void ClipToScreen() {
-  SetClipRect(0, 0, I16(screenLayout.video.xPixels - 1), I16(screenLayout.video.yPixels - 1));
+  SetClipRect(0, 0, I16(Ui().layout.video.xPixels - 1), I16(Ui().layout.video.yPixels - 1));
 }
 
 // Drawing of list lines is cut to the list's area less two pixels on the right.
 void ClipToList() {
-  const ScreenRect& c = completionList.cells;
-  const int cw = screenLayout.cellWidth, ch = screenLayout.cellHeight;
+  const ScreenRect& c = CurrentProgram().completionList.cells;
+  const int cw = Ui().layout.cellWidth, ch = Ui().layout.cellHeight;
   SetClipRect(I16(c.x1 * cw), I16(c.y2 * ch), I16(c.x2 * cw - 2), I16(c.y1 * ch));
 }
 
 // The top of list line r.
 int16_t ListLineTop(int r) {
-  return I16(r * screenLayout.lineHeight + completionList.cells.y2 * screenLayout.cellHeight);
+  return I16(r * Ui().layout.lineHeight + CurrentProgram().completionList.cells.y2 * Ui().layout.cellHeight);
 }
 
 // A name of the list, when the index has one at that ordinal.
 void DrawListName(int row, int32_t ordinal) {
   const char* name = ordinal >= 0 ? PlaceNameAt(ordinal) : nullptr;
-  if (name) DrawText(I16(completionList.cells.x1 * screenLayout.cellWidth + 2), ListLineTop(row), name);
+  if (name) DrawText(I16(CurrentProgram().completionList.cells.x1 * Ui().layout.cellWidth + 2), ListLineTop(row), name);
 }
 
 int32_t NameCount() {
@@ -46,8 +45,8 @@ int32_t NameCount() {
 }
 
 bool Visible(int32_t ordinal) {
-  const uint32_t first = static_cast<uint32_t>(completionList.first);
-  const uint32_t end = static_cast<uint32_t>(completionList.first + completionList.rows);
+  const uint32_t first = static_cast<uint32_t>(CurrentProgram().completionList.first);
+  const uint32_t end = static_cast<uint32_t>(CurrentProgram().completionList.first + CurrentProgram().completionList.rows);
   const uint32_t o = static_cast<uint32_t>(ordinal);
   return first <= o && o < end;
 }
@@ -62,11 +61,11 @@ void CopyName(char* dst, const char* src, int capacity) {
 }
 }  // namespace
 
-int32_t GetListSelection() { return completionList.selection; }
+int32_t GetListSelection() { return CurrentProgram().completionList.selection; }
 
 int32_t SetListSelection(int32_t selection) {
-  int32_t old = completionList.selection;
-  completionList.selection = selection;
+  int32_t old = CurrentProgram().completionList.selection;
+  CurrentProgram().completionList.selection = selection;
   return old;
 }
 
@@ -84,10 +83,10 @@ int32_t FindPrefixCaseTolerant(char* text) {
 }
 
 void ListMarkRow(int32_t ordinal, bool on) {
-  const ScreenRect& c = completionList.cells;
-  const int y = (ordinal - completionList.first) * screenLayout.lineHeight + c.y2 * screenLayout.cellHeight + 1;
-  const int16_t x1 = I16(c.x1 * screenLayout.cellWidth + 1);
-  const int16_t x2 = I16(c.x2 * screenLayout.cellWidth - 1);
+  const ScreenRect& c = CurrentProgram().completionList.cells;
+  const int y = (ordinal - CurrentProgram().completionList.first) * Ui().layout.lineHeight + c.y2 * Ui().layout.cellHeight + 1;
+  const int16_t x1 = I16(c.x1 * Ui().layout.cellWidth + 1);
+  const int16_t x2 = I16(c.x2 * Ui().layout.cellWidth - 1);
   const int16_t y1 = I16(y + FontPixelHeight() + 1);
   if (on)
     DrawEdges(x1, y1, x2, I16(y), Colour(UI_DARK), Colour(UI_LIGHT));
@@ -102,7 +101,7 @@ void ListDrawRow(int row, int32_t ordinal) {
 }
 
 void ListShowFrom(int32_t start) {
-  CompletionList& l = completionList;
+  CompletionList& l = CurrentProgram().completionList;
   ClearCells(0, l.cells, Colour(UI_LIST));
   const int32_t count = NameCount();
   // The last page is always full; with fewer names than rows the list starts at start.
@@ -116,7 +115,7 @@ void ListShowFrom(int32_t start) {
 }
 
 int ListSelectText(char* text) {
-  CompletionList& l = completionList;
+  CompletionList& l = CurrentProgram().completionList;
   const int32_t old = l.selection;
   const int32_t r = FindPrefixCaseTolerant(text);
   if (r != -1) l.selection = r;
@@ -131,16 +130,16 @@ int ListSelectText(char* text) {
 }
 
 void ListOpen() {
-  CompletionList& l = completionList;
-  const ScreenRect& p = screenLayout.panelCells;
-  const int ch = screenLayout.cellHeight, L = screenLayout.lineHeight > 0 ? screenLayout.lineHeight : 1;
+  CompletionList& l = CurrentProgram().completionList;
+  const ScreenRect& p = Ui().layout.panelCells;
+  const int ch = Ui().layout.cellHeight, L = Ui().layout.lineHeight > 0 ? Ui().layout.lineHeight : 1;
   for (int m = 4; m >= 1; --m) {
     l.cells = ScreenRect{I16(p.x2 / 6), I16(p.y1 - m - 1), I16(5 * (p.x2 / 6)), I16(p.y2 + m)};
     const int rows = ((l.cells.y1 - l.cells.y2) * ch) / L;
     l.rows = static_cast<uint16_t>(rows < 0 ? 0 : rows);
     if (rows >= 4) break;
   }
-  const int cw = screenLayout.cellWidth;
+  const int cw = Ui().layout.cellWidth;
   DrawBevelBox(ScreenRect{I16(l.cells.x1 * cw), I16(l.cells.y1 * ch), I16(l.cells.x2 * cw), I16(l.cells.y2 * ch)}, 1,
                1, Colour(UI_LIST));
   l.selection = -1;
@@ -148,19 +147,19 @@ void ListOpen() {
 }
 
 void ListClose() {
-  const ScreenRect& c = completionList.cells;
+  const ScreenRect& c = CurrentProgram().completionList.cells;
   ClearCells(0, ScreenRect{I16(c.x1 - 1), I16(c.y1 + 1), I16(c.x2 + 1), I16(c.y2 - 1)}, Colour(UI_PANEL));
 }
 
 void ListUp() {
-  CompletionList& l = completionList;
+  CompletionList& l = CurrentProgram().completionList;
   if (l.selection <= 0) return;
   ListMarkRow(l.selection, false);
   l.selection -= 1;
   if (l.selection < l.first) {
     l.first -= 1;
-    const int ch = screenLayout.cellHeight;
-    ClearCells(I16(-((screenLayout.lineHeight + ch - 1) / ch)), l.cells, Colour(UI_LIST));
+    const int ch = Ui().layout.cellHeight;
+    ClearCells(I16(-((Ui().layout.lineHeight + ch - 1) / ch)), l.cells, Colour(UI_LIST));
     SetColor(Colour(UI_LIST_TEXT));
     ListDrawRow(0, l.selection);
   }
@@ -168,14 +167,14 @@ void ListUp() {
 }
 
 void ListDown() {
-  CompletionList& l = completionList;
+  CompletionList& l = CurrentProgram().completionList;
   if (l.selection + 1 >= NameCount()) return;
   ListMarkRow(l.selection, false);
   l.selection += 1;
   if (l.selection >= l.first + l.rows) {
     l.first += 1;
-    const int ch = screenLayout.cellHeight;
-    ClearCells(I16((screenLayout.lineHeight + ch - 1) / ch), l.cells, Colour(UI_LIST));
+    const int ch = Ui().layout.cellHeight;
+    ClearCells(I16((Ui().layout.lineHeight + ch - 1) / ch), l.cells, Colour(UI_LIST));
     SetColor(Colour(UI_LIST_TEXT));
     ListDrawRow(l.rows - 1, l.selection);
   }
@@ -183,7 +182,7 @@ void ListDown() {
 }
 
 void ListPageDown() {
-  CompletionList& l = completionList;
+  CompletionList& l = CurrentProgram().completionList;
   const int32_t old = l.selection;
   const int32_t last = NameCount() - 1;
   l.selection += l.rows;
@@ -197,7 +196,7 @@ void ListPageDown() {
 }
 
 void ListPageUp() {
-  CompletionList& l = completionList;
+  CompletionList& l = CurrentProgram().completionList;
   const int32_t old = l.selection;
   l.selection = l.selection > l.rows ? l.selection - l.rows : 0;
   if (l.selection < l.first) {
@@ -209,27 +208,27 @@ void ListPageUp() {
 }
 
 int16_t EntryLineBottom(int field) {
-  const int y1 = screenLayout.entryBox.y1;
+  const int y1 = Ui().layout.entryBox.y1;
   return I16(field == 0 ? y1 - (FontPixelHeight() + 2) : y1);
 }
 
 void ClearEntryLine(int field, int role) {
   const int16_t yb = EntryLineBottom(field);
-  const ScreenRect& b = screenLayout.entryBox;
+  const ScreenRect& b = Ui().layout.entryBox;
   SetColor(Colour(role));
   DrawRectangle(GFX_FILL, b.x1, yb, b.x2, I16(yb - FontPixelHeight() - 2));
 }
 
 void FrameEntryLine(int field, int roleA, int roleB) {
   const int16_t yb = EntryLineBottom(field);
-  const ScreenRect& b = screenLayout.entryBox;
+  const ScreenRect& b = Ui().layout.entryBox;
   DrawEdges(b.x1, yb, b.x2, I16(yb - FontPixelHeight() - 2), Colour(roleA), Colour(roleB));
 }
 
 int16_t DrawEntryText(int field, const char* text, int pos) {
   const int16_t yb = EntryLineBottom(field);
   const int h = FontPixelHeight();
-  const ScreenRect& b = screenLayout.entryBox;
+  const ScreenRect& b = Ui().layout.entryBox;
   SetClipRect(b.x1, I16(yb - 2), I16(b.x2 - 2), I16(yb - h));
   SetColor(Colour(UI_FIELD_TEXT));
   const int16_t x = I16(b.x1 + 4 + TextPixelWidthN(text, static_cast<size_t>(pos)));
@@ -246,14 +245,14 @@ int16_t DrawEntryText(int field, const char* text, int pos) {
 }
 
 int EditPlaceName(int field, char* text, int key, int maxLength) {
-  const ScreenRect& box = screenLayout.entryBox;
+  const ScreenRect& box = Ui().layout.entryBox;
   int length = 0;
   bool listOpen = false;
   bool done = false;
 
   ClearEntryLine(field, UI_FIELD);
   FrameEntryLine(field, UI_LIGHT, UI_DARK);
-  completionList.selection = text[0] == '\0' ? -1 : FindPlaceOrdinal(text);
+  CurrentProgram().completionList.selection = text[0] == '\0' ? -1 : FindPlaceOrdinal(text);
   int textWidth = DrawEntryText(field, text, 0);
   if (key == KEY_UP) key = 0;
 
@@ -308,7 +307,7 @@ int EditPlaceName(int field, char* text, int key, int maxLength) {
             text[0] = '\0';
             textWidth = DrawEntryText(field, text, 0);
           }
-          if ((box.x2 - box.x1) > 2 * screenLayout.font.pixWidth + textWidth && length + 1 < maxLength) {
+          if ((box.x2 - box.x1) > 2 * Ui().layout.font.pixWidth + textWidth && length + 1 < maxLength) {
             text[length] = static_cast<char>(key);
             text[length + 1] = '\0';
             if (!listOpen) {
@@ -329,7 +328,7 @@ int EditPlaceName(int field, char* text, int key, int maxLength) {
       // Accept the framed name; with none, editing goes on. An empty field accepts nothing,
       // whatever the list framed last (a refused first letter, a text backspaced away). Up from
       // the To line goes back to the From line all the same, with nothing accepted.
-      const int32_t s = completionList.selection;
+      const int32_t s = CurrentProgram().completionList.selection;
       const char* name = s == -1 || text[0] == '\0' ? nullptr : PlaceNameAt(s);
       if (name == nullptr) {
         if (key == KEY_UP && field == 1) break;

@@ -18,9 +18,7 @@ struct CompletionList {
   int32_t first;      // the ordinal on the list's first line
 };
 
-extern CompletionList completionList;
-// Returns the record to its initial state (no cells, no selection).
-void ResetCompletionList();
+// The program's record is CurrentProgram().completionList (control/program.h).
 
 // Runs the entry on one line (0 From, 1 To). text holds the previous name or is empty; key is a
 // pending key handled before the keyboard is read (0 none; KEY_UP counts as none). At most

@@ -11,6 +11,7 @@
 #include "screen/messages.h"
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
+#include "screen/ui_state.h"
 
 namespace {
 // 16-bit results of the layout arithmetic (every value here is a screen coordinate).
@@ -19,10 +20,10 @@ ScreenRect Rect(int x1, int y1, int x2, int y2) { return ScreenRect{I16(x1), I16
 }  // namespace
 
 void ReleaseScreenLayout() {
-  if (screenLayout.mainView) MapViewDestroy(screenLayout.mainView);
-  if (screenLayout.overviewView) MapViewDestroy(screenLayout.overviewView);
-  TableFree(screenLayout.overviewImage);
-  ResetScreenLayout();
+  if (Ui().layout.mainView) MapViewDestroy(Ui().layout.mainView);
+  if (Ui().layout.overviewView) MapViewDestroy(Ui().layout.overviewView);
+  TableFree(Ui().layout.overviewImage);
+  Ui().layout = ScreenLayout{};
 }
 
 namespace {
@@ -43,7 +44,7 @@ void DrawLogoBox(ScreenRect K) {
 
 // The overview map: drawn once with its boundary lines, then kept as a picture for RestoreOverview.
 void DrawOverviewMap(ScreenRect O) {
-  ScreenLayout& s = screenLayout;
+  ScreenLayout& s = Ui().layout;
   DrawBevelBox(O, -1, 0, 0);
   s.overviewView = OpenMapView(O);
   if (s.overviewView) {
@@ -60,7 +61,7 @@ void DrawOverviewMap(ScreenRect O) {
 }  // namespace
 
 void DrawMainScreen() {
-  ScreenLayout& s = screenLayout;
+  ScreenLayout& s = Ui().layout;
   const int h = FontPixelHeight();
   DrawPanelBox();
   LayoutMainScreen();

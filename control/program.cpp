@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "control/command_line.h"
 #include "control/entry_field.h"
@@ -25,8 +26,13 @@
 #include "screen/screen_layout.h"
 #include "screen/startup_options.h"
 #include "screen/status_line.h"
+#include "screen/ui_state.h"
 
-QueryState queryState;
+Program& CurrentProgram() {
+  if (Program* current = StateScope<Program>::Current()) return *current;
+  static Program defaults;
+  return defaults;
+}
 
 namespace {
 int16_t I16(int value) { return static_cast<int16_t>(value); }
@@ -35,20 +41,9 @@ int16_t I16(int value) { return static_cast<int16_t>(value); }
 [[noreturn]] void EndWhenKeysEnded() { EndProgram(); }
 }  // namespace
 
-void ResetControlState() {
-  ResetStartupOptions();
-  ResetPalettes();
-  ResetIconColours();
-  ReleaseScreenLayout();
-  ResetCompletionList();
-  queryState = QueryState{};
-  SetAlertHandler(nullptr);
-  StatusText("", 0, 0);
-}
-
 void Shutdown() {
   LoadNetwork(0);
-  SetVideoModeRows(screenLayout.savedMode, screenLayout.savedRows);
+  SetVideoModeRows(Ui().layout.savedMode, Ui().layout.savedRows);
 }
 
 void ConfirmQuit() {
@@ -64,23 +59,23 @@ void ConfirmQuit() {
 
 int StartUp(int argc, char** argv) {
   ParseCommandLine(argc, argv);
-  if (!startupOptions.dataDirectoryGiven) SetDataDirectory(DefaultDataDirectory().c_str());
+  if (!Ui().options.dataDirectoryGiven) SetDataDirectory(DefaultDataDirectory().c_str());
 
   const VideoConfig before = GetVideoConfig();
-  screenLayout.savedMode = before.mode;
-  screenLayout.savedRows = before.textRows;
+  Ui().layout.savedMode = before.mode;
+  Ui().layout.savedRows = before.textRows;
   SetShutdownHandler(Shutdown);
 
   SetVideoModeRows(VIDEO_TEXT, 25);
   // A text mode (3, also as -65533, which wraps to it) is set without complaint but cannot be
   // drawn on: it is refused like every other mode the program cannot draw, and the screen stays
   // in the text mode it is in.
-  if (SetVideoMode(startupOptions.videoMode) == 0 || GetVideoConfig().bitsPerPixel == 0)
+  if (SetVideoMode(Ui().options.videoMode) == 0 || GetVideoConfig().bitsPerPixel == 0)
     FatalError(0, MESSAGES[MSG_NO_GRAPHICS]);
-  screenLayout.video = GetVideoConfig();
-  if (screenLayout.video.yPixels == 200) startupOptions.fontHeight = 8;
+  Ui().layout.video = GetVideoConfig();
+  if (Ui().layout.video.yPixels == 200) Ui().options.fontHeight = 8;
 
-  if (SetUpFonts(argc > 0 ? argv[0] : nullptr, startupOptions.fontHeight) == -1) {
+  if (SetUpFonts(argc > 0 ? argv[0] : nullptr, Ui().options.fontHeight) == -1) {
     Shutdown();
     std::printf(MESSAGES[MSG_NO_MEMORY], 1000L);
     std::fflush(stdout);
@@ -113,7 +108,7 @@ int PresentRoute(uint16_t fromNode, uint16_t toNode, uint32_t* route) {
 namespace {
 // Wipes the panel after a result screen: its cells, the rule under them and the totals line.
 void CleanPanel() {
-  const ScreenLayout& s = screenLayout;
+  const ScreenLayout& s = Ui().layout;
   const int b = s.cellHeight * s.panelCells.y1;
   ClearCells(0, s.panelCells, I16(UiColour(UI_PANEL)));
   DrawPanelRule(I16(b + 2), UI_PANEL_TEXT);
@@ -134,7 +129,7 @@ int EnterName(int field, char* name, int key) {
 }  // namespace
 
 void RunQueryLoop() {
-  QueryState& q = queryState;
+  QueryState& q = CurrentProgram().query;
   std::memset(q.fromName, 0, sizeof q.fromName);
   std::memset(q.toName, 0, sizeof q.toName);
   q.pendingKey = 0;
@@ -144,7 +139,7 @@ void RunQueryLoop() {
     while (true) {
       EnterName(0, q.fromName, q.pendingKey);
       fromNode = FindPlaceNode(q.fromName);
-      if (screenLayout.overviewView) MarkPlace(screenLayout.overviewView, fromNode, ICON_FROM);
+      if (Ui().layout.overviewView) MarkPlace(Ui().layout.overviewView, fromNode, ICON_FROM);
       const int key = EnterName(1, q.toName, 0);
       if (key == KEY_UP) {
         RestoreOverview();
@@ -154,7 +149,7 @@ void RunQueryLoop() {
       break;
     }
     toNode = FindPlaceNode(q.toName);
-    if (screenLayout.overviewView) MarkPlace(screenLayout.overviewView, toNode, ICON_TO);
+    if (Ui().layout.overviewView) MarkPlace(Ui().layout.overviewView, toNode, ICON_TO);
     StatusPrintf(MESSAGES[MSG_CALCULATING]);
     RouteLinks route = ComputeRoute(fromNode, toNode);
     if (route == nullptr) {
@@ -164,11 +159,14 @@ void RunQueryLoop() {
       CleanPanel();
     }
     RestoreOverview();
-    if (screenLayout.mainView) ClearMapView(screenLayout.mainView);
+    if (Ui().layout.mainView) ClearMapView(Ui().layout.mainView);
   }
 }
 
 int ProgramMain(int argc, char** argv) {
+  // Lives until the process ends (every way of ending leaves from inside the query loop).
+  auto program = std::make_unique<Program>();
+  ProgramScope scope(*program);
   StartUp(argc, argv);
   RunQueryLoop();
 }

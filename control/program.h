@@ -8,6 +8,11 @@
 
 #include <cstdint>
 
+#include "control/entry_field.h"
+#include "presentation/result_state.h"
+#include "screen/state_scope.h"
+#include "screen/ui_state.h"
+
 // The two name buffers: 133 bytes each, the entry field types at most 131 characters.
 constexpr int NAME_BUFFER_SIZE = 133;
 constexpr int NAME_MAX_LENGTH = 132;
@@ -21,7 +26,29 @@ struct QueryState {
   char toName[NAME_BUFFER_SIZE];
   int pendingKey;
 };
-extern QueryState queryState;
+
+// The program object: every state of the interactive program, owned for its whole run. ProgramMain
+// makes one and makes it current; a test that runs the program's pieces makes its own.
+struct Program {
+  UiState ui;                 // layout, palettes, map colours, icons, start-up options
+  ResultState results;        // stop table, route panel, listing file
+  CompletionList completionList{{0, 0, 0, 0}, 0, -1, 0};
+  QueryState query{};
+};
+
+// The current program.
+Program& CurrentProgram();
+
+// Makes program current, and its UI and result states with it, while the scope lives.
+class ProgramScope {
+ public:
+  explicit ProgramScope(Program& program) : program_(program), ui_(program.ui), results_(program.results) {}
+
+ private:
+  StateScope<Program> program_;
+  UiStateScope ui_;
+  ResultStateScope results_;
+};
 
 // Runs the start-up order; every failure ends the process inside it. Returns 0.
 int StartUp(int argc, char** argv);
@@ -45,6 +72,3 @@ int ProgramMain(int argc, char** argv);
 // next From entry's first key) or 0. Owns and releases the route.
 int PresentRoute(uint16_t fromNode, uint16_t toNode, uint32_t* route);
 
-// Returns the control module's records (options, palettes, layout, list, query state, status
-// line) to their initial state, for tests that run the program's pieces in one process.
-void ResetControlState();

@@ -6,6 +6,7 @@
 #include "screen/draw.h"
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
+#include "screen/ui_state.h"
 
 const char* const TITLE_LINES[] = {"", "Demonstration", "", "Tarvik version 2.0.", nullptr};
 const char* const TITLE_WORD = "Software";
@@ -17,7 +18,7 @@ int16_t I16(int value) { return static_cast<int16_t>(value); }
 TitleGeometry TitleScreenGeometry() {
   TitleGeometry g{};
   const ScreenRect B = TitleBoxRect();
-  const int H = screenLayout.video.yPixels;
+  const int H = Ui().layout.video.yPixels;
   g.box = B;
   const int u = (B.x2 - B.x1) / 10;
   const int v = (B.y2 - B.y1) / 8;

@@ -3,26 +3,27 @@
 #include "screen/display_setup.h"
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
+#include "screen/ui_state.h"
 
 void ApplyMapColours(MapView* view) {
-  SetBackgroundPen(view, mapColours[MC_BACKGROUND], 1);
+  SetBackgroundPen(view, Ui().mapColours[MC_BACKGROUND], 1);
   for (int c = 0; c < MAP_CLASS_PENS; ++c)
-    SetClassPen(view, c, mapColours[MC_CLASS + c], CLASS_LINE_STYLE[c], 1);
+    SetClassPen(view, c, Ui().mapColours[MC_CLASS + c], CLASS_LINE_STYLE[c], 1);
   for (int l = 0; l < MAP_LEVEL_PENS; ++l) SetLevelPen(view, l, 0, 0, 1);
-  SetBoundaryPen(view, mapColours[MC_BOUNDARY], 0xFFFF, monochrome ? 0 : 1);
-  for (int k = 0; k < MAP_OVERLAYS; ++k) SetOverlayPen(view, k, mapColours[MC_OVERLAY + k], OVERLAY_THICK, 1);
+  SetBoundaryPen(view, Ui().mapColours[MC_BOUNDARY], 0xFFFF, Ui().monochrome ? 0 : 1);
+  for (int k = 0; k < MAP_OVERLAYS; ++k) SetOverlayPen(view, k, Ui().mapColours[MC_OVERLAY + k], OVERLAY_THICK, 1);
 }
 
 void ApplyOverviewColours(MapView* view) {
-  SetBackgroundColour(view, uiPalette[UI_OVERVIEW]);
+  SetBackgroundColour(view, Ui().uiPalette[UI_OVERVIEW]);
   for (int c = 0; c < MAP_CLASS_PENS; ++c) SetClassVisible(view, c, 0);
   for (int k = 0; k < MAP_OVERLAYS; ++k) SetOverlayWidth(view, k, 1);
-  SetBoundaryColour(view, uiPalette[UI_OVERVIEW_BOUNDARY]);
+  SetBoundaryColour(view, Ui().uiPalette[UI_OVERVIEW_BOUNDARY]);
   SetBoundaryVisible(view, 1);
 }
 
 MapView* OpenMapView(ScreenRect rect) {
-  MapView* view = MapViewCreate(rect, screenLayout.fullWindow, 1, -1);
+  MapView* view = MapViewCreate(rect, Ui().layout.fullWindow, 1, -1);
   if (!view) return nullptr;
   ApplyMapColours(view);
   FitMapWindow(view);

@@ -8,6 +8,7 @@
 #include "platform/dos_file.h"
 #include "platform/graphics.h"
 #include "platform/printer.h"
+#include "presentation/result_state.h"
 #include "presentation/route_listing.h"
 #include "screen/draw.h"
 #include "screen/keys.h"
@@ -16,8 +17,7 @@
 #include "screen/report.h"
 #include "screen/screen_layout.h"
 #include "screen/status_line.h"
-
-char routeFileName[ROUTE_FILE_NAME_SIZE];
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -25,25 +25,18 @@ constexpr int LISTING_PRINTER = 0;
 constexpr uint8_t PRINTER_READY_MASK = 0xB8;
 constexpr uint8_t PRINTER_READY_STATE = 0x90;
 
-bool routeFileNameSet = false;
-bool promptMeasured = false;
-int16_t promptEnd = 0;
-
-// Set when a byte could not be sent during the listing now being printed.
-bool printerFailed = false;
-
 void PrinterPrint(void*, const char* format, va_list args) {
   char piece[256];
   int n = std::vsnprintf(piece, sizeof piece, format, args);
   if (n < 0) return;
   size_t length = static_cast<size_t>(n) < sizeof piece ? static_cast<size_t>(n) : sizeof piece - 1;
-  for (size_t i = 0; i < length && !printerFailed; ++i) {
+  for (size_t i = 0; i < length && !Results().printerFailed; ++i) {
     uint8_t byte = static_cast<uint8_t>(piece[i]);
     if (byte == '\n' && (PrinterWriteByte(LISTING_PRINTER, '\r') & PRINTER_TIMEOUT)) {
-      printerFailed = true;
+      Results().printerFailed = true;
       break;
     }
-    if (PrinterWriteByte(LISTING_PRINTER, byte) & PRINTER_TIMEOUT) printerFailed = true;
+    if (PrinterWriteByte(LISTING_PRINTER, byte) & PRINTER_TIMEOUT) Results().printerFailed = true;
   }
 }
 
@@ -52,13 +45,13 @@ const char* const REFUSED_FILE_NAME_CHARS = "/,&*?|\"<> ";
 // The prompt, the name in the field colours and the field wiped from the name's end; returns the
 // name's pixel width.
 int16_t ShowFileName(const char* buffer) {
-  const ScreenRect& status = screenLayout.statusRect;
+  const ScreenRect& status = Ui().layout.statusRect;
   StatusPrintf("%s", MESSAGES[MSG_FILENAME]);
   SetColor(static_cast<int16_t>(UiColour(UI_FIELD_TEXT)));
   int16_t w = TextPixelWidth(buffer);
-  DrawText(promptEnd, status.y2, buffer);
+  DrawText(Results().promptEnd, status.y2, buffer);
   SetColor(static_cast<int16_t>(UiColour(UI_FIELD)));
-  DrawRectangle(GFX_FILL, static_cast<int16_t>(promptEnd + w), status.y2,
+  DrawRectangle(GFX_FILL, static_cast<int16_t>(Results().promptEnd + w), status.y2,
                 static_cast<int16_t>(status.x2 - 2), status.y1);
   return w;
 }
@@ -77,15 +70,15 @@ void PrintRoute(const RouteResult* result, int k) {
     return;
   }
   StatusPrintf("%s", MESSAGES[MSG_PRINTING]);
-  printerFailed = false;
-  WriteRouteListing(PrinterSink(), result, k, &stopTable, stopTable.stopCount);
+  Results().printerFailed = false;
+  WriteRouteListing(PrinterSink(), result, k, &Results().stopTable, Results().stopTable.stopCount);
   // A printer that stopped taking bytes (also at the last flush) is reported, not passed over as
   // printed.
   const bool flushed = PrinterFlush() == 0;
-  if (printerFailed || !flushed) {
+  if (Results().printerFailed || !flushed) {
     ReportError(8, "%s", MESSAGES[MSG_NO_PRINTER]);
   }
-  printerFailed = false;
+  Results().printerFailed = false;
 }
 
 bool FileNameCharAccepted(int key) {
@@ -94,10 +87,10 @@ bool FileNameCharAccepted(int key) {
 }
 
 int EditFileName(char* buffer) {
-  const ScreenRect& status = screenLayout.statusRect;
-  if (!promptMeasured) {
-    promptEnd = static_cast<int16_t>(status.x1 + TextPixelWidth(MESSAGES[MSG_FILENAME]));
-    promptMeasured = true;
+  const ScreenRect& status = Ui().layout.statusRect;
+  if (!Results().promptMeasured) {
+    Results().promptEnd = static_cast<int16_t>(status.x1 + TextPixelWidth(MESSAGES[MSG_FILENAME]));
+    Results().promptMeasured = true;
   }
   int16_t w = ShowFileName(buffer);
   size_t n = 0;  // 0: the shown name is offered; the first accepted character replaces it
@@ -114,7 +107,7 @@ int EditFileName(char* buffer) {
         buffer[0] = '\0';
         w = TextPixelWidth(buffer);  // the room is measured on what is now in the field
       }
-      if (status.x2 - promptEnd > w + 10 && n + 1 < ROUTE_FILE_NAME_SIZE) {
+      if (status.x2 - Results().promptEnd > w + 10 && n + 1 < ROUTE_FILE_NAME_SIZE) {
         buffer[n++] = static_cast<char>(key);
         buffer[n] = '\0';
       }
@@ -126,27 +119,19 @@ int EditFileName(char* buffer) {
 }
 
 void SaveRoute(const RouteResult* result, int k) {
-  if (!routeFileNameSet) {
-    std::snprintf(routeFileName, sizeof routeFileName, "%s", "route.txt");
-    routeFileNameSet = true;
+  if (!Results().routeFileNameSet) {
+    std::snprintf(Results().routeFileName, sizeof Results().routeFileName, "%s", "route.txt");
+    Results().routeFileNameSet = true;
   }
-  if (EditFileName(routeFileName) == KEY_ESC) return;
+  if (EditFileName(Results().routeFileName) == KEY_ESC) return;
   StatusPrintf("%s", MESSAGES[MSG_WRITING]);
   std::string listing;
-  WriteRouteListing(StringSink(&listing), result, k, &stopTable, stopTable.stopCount);
+  WriteRouteListing(StringSink(&listing), result, k, &Results().stopTable, Results().stopTable.stopCount);
   // The listing replaces the file in one step: a failed write leaves the old file, not a torn one,
   // and is reported like a file that cannot be opened.
-  if (routeFileName[0] == '\0' ||
-      DosReplaceFile(routeFileName, listing.data(), listing.size()) != 0) {
-    ReportError(9, MESSAGES[MSG_NO_FILE], routeFileName);
-    routeFileNameSet = false;
+  if (Results().routeFileName[0] == '\0' ||
+      DosReplaceFile(Results().routeFileName, listing.data(), listing.size()) != 0) {
+    ReportError(9, MESSAGES[MSG_NO_FILE], Results().routeFileName);
+    Results().routeFileNameSet = false;
   }
-}
-
-void ResetRouteListing() {
-  std::memset(routeFileName, 0, sizeof routeFileName);
-  routeFileNameSet = false;
-  promptMeasured = false;
-  promptEnd = 0;
-  printerFailed = false;
 }

@@ -6,6 +6,7 @@
 #include "network/route_search.h"
 #include "platform/graphics.h"
 #include "platform/table_alloc.h"
+#include "presentation/result_state.h"
 #include "presentation/route_listing.h"
 #include "presentation/route_maps.h"
 #include "presentation/route_panel.h"
@@ -16,6 +17,7 @@
 #include "screen/report.h"
 #include "screen/screen_layout.h"
 #include "screen/status_line.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ int16_t PanelColour(int role) { return static_cast<int16_t>(UiColour(role)); }
 
 // The bottom line of the panel as it stands: where the totals and header lines go.
 int16_t PanelFootY() {
-  return static_cast<int16_t>(screenLayout.cellHeight * screenLayout.panelCells.y1 + 2);
+  return static_cast<int16_t>(Ui().layout.cellHeight * Ui().layout.panelCells.y1 + 2);
 }
 
 void ReleaseSlot(RouteSlot* slot, bool fromSearch) {
@@ -46,19 +48,19 @@ bool AlternativeAccepted(uint16_t distance, uint16_t sharedDistance) {
 
 void ShowResultStatus(int lengthToggles) {
   const char* otherLength = (lengthToggles & 1) ? MESSAGES[MSG_SHORT] : MESSAGES[MSG_LONG];
-  const char* f5Label = stopTable.cumulative ? MESSAGES[MSG_NORMAL] : MESSAGES[MSG_CUMULATIVE];
+  const char* f5Label = Results().stopTable.cumulative ? MESSAGES[MSG_NORMAL] : MESSAGES[MSG_CUMULATIVE];
   StatusPrintf(MESSAGES[MSG_RESULT_KEYS], otherLength, f5Label);
 }
 
 void DescribeRoute(RouteResult* result, int k, bool longDescription) {
-  stopTable.cumulative = 0;
-  uint16_t count = BuildStops(stopTable, result->start, result->destination, result->slots[k].links,
+  Results().stopTable.cumulative = 0;
+  uint16_t count = BuildStops(Results().stopTable, result->start, result->destination, result->slots[k].links,
                               longDescription);
-  FitStopTexts(stopTable, 0, count);
+  FitStopTexts(Results().stopTable, 0, count);
   BuildLogoList(&result->slots[k]);
-  stopTop = 0;
-  stopCursor = 0;
-  ClearCells(0, screenLayout.panelCells, PanelColour(UI_PANEL));
+  Results().stopTop = 0;
+  Results().stopCursor = 0;
+  ClearCells(0, Ui().layout.panelCells, PanelColour(UI_PANEL));
   DrawStopRows(0, count, UI_PANEL_TEXT);
 }
 
@@ -105,12 +107,12 @@ int NextAlternative(RouteResult* result, int k, int lengthToggles) {
   }
   if (n == k) return k;
 
-  ScreenLayout& L = screenLayout;
+  ScreenLayout& L = Ui().layout;
   ClearCells(0, L.panelCells, PanelColour(UI_PANEL));
   int16_t headerCells = static_cast<int16_t>((n * L.lineHeight + L.cellHeight - 1) / L.cellHeight);
   L.panelCells.y1 = static_cast<int16_t>(L.panelBaseBottom - headerCells);
   L.panelLines = static_cast<int16_t>(((L.panelCells.y1 - L.panelCells.y2) * L.cellHeight) / L.lineHeight);
-  panelSlot = n;
+  Results().panelSlot = n;
   DescribeRoute(result, n, (lengthToggles & 1) != 0);
   HighlightRoute(result, n);
   if (n > 0) {
@@ -123,7 +125,7 @@ int NextAlternative(RouteResult* result, int k, int lengthToggles) {
 }
 
 int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
-  ScreenLayout& L = screenLayout;
+  ScreenLayout& L = Ui().layout;
   const ScreenRect savedCells = L.panelCells;
   const int16_t savedLines = L.panelLines;
 
@@ -135,7 +137,7 @@ int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
   result.slots[0].links = links;
   int k = 0;
   int lengthToggles = 0;
-  panelSlot = 0;
+  Results().panelSlot = 0;
 
   uint32_t minutes = 0;
   uint16_t distance = 0;
@@ -173,15 +175,15 @@ int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
       case KEY_F4:
         MarkCurrentStop(false);
         k = NextAlternative(&result, k, lengthToggles);
-        panelSlot = k;
+        Results().panelSlot = k;
         MarkCurrentStop(true);
         ShowResultStatus(lengthToggles);
         break;
       case KEY_F5:
         MarkCurrentStop(false);
-        ToggleCumulative(stopTable);
+        ToggleCumulative(Results().stopTable);
         ClearCells(0, L.panelCells, PanelColour(UI_PANEL));
-        DrawStopRows(stopTop, stopTable.stopCount, UI_PANEL_TEXT);
+        DrawStopRows(Results().stopTop, Results().stopTable.stopCount, UI_PANEL_TEXT);
         MarkCurrentStop(true);
         ShowResultStatus(lengthToggles);
         break;
@@ -224,6 +226,6 @@ int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
   ReleaseRouteOverlays();
   L.panelCells = savedCells;
   L.panelLines = savedLines;
-  panelSlot = 0;
+  Results().panelSlot = 0;
   return resultKey;
 }

@@ -6,8 +6,10 @@
 
 #include "platform/dos_file.h"
 #include "platform/table_alloc.h"
+#include "presentation/result_state.h"
 #include "screen/messages.h"
 #include "screen/startup_options.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -80,7 +82,7 @@ ShownTime ShowTime(uint16_t tenthsOfMinute) {
 }
 
 ShownDistance ShowDistance(uint16_t tenthsOfKm) {
-  float f = startupOptions.distanceFactor;
+  float f = Ui().options.distanceFactor;
   float shown = (static_cast<float>(tenthsOfKm) + f / 2.0f) / f;
   uint32_t whole = 0;
   if (shown > 0.0f) whole = shown >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(shown);
@@ -106,8 +108,8 @@ void BuildLogoList(RouteSlot* slot) {
   LogoList* LL = &slot->logos;
   if (LL->NLogos != 0) return;
   uint16_t count = 0;
-  for (uint16_t i = 0; i < stopTable.stopCount; ++i) {
-    if (stopTable.stops[i].logo & 1) ++count;
+  for (uint16_t i = 0; i < Results().stopTable.stopCount; ++i) {
+    if (Results().stopTable.stops[i].logo & 1) ++count;
   }
   if (count == 0) return;
   auto* entries = static_cast<LogoEntry*>(TableAllocZeroed(count, sizeof(LogoEntry)));
@@ -115,8 +117,8 @@ void BuildLogoList(RouteSlot* slot) {
   LL->entries = entries;
   LL->NLogos = count;
   uint16_t j = 0;
-  for (uint16_t i = 0; i < stopTable.stopCount && j < count; ++i) {
-    const StopRecord& stop = stopTable.stops[i];
+  for (uint16_t i = 0; i < Results().stopTable.stopCount && j < count; ++i) {
+    const StopRecord& stop = Results().stopTable.stops[i];
     if (stop.logo & 1) {
       entries[j].node = stop.node;
       entries[j].placement = StopDirection(stop.node, stop.nextNode);

@@ -69,13 +69,6 @@ void SaveRoute(const RouteResult* result, int k);
 // The file-name input on the status line; returns the key that ended it (13 Enter, 27 Esc).
 int EditFileName(char* buffer);
 
-// The name of the listing file: kept for the whole run, "route.txt" on first use.
-constexpr size_t ROUTE_FILE_NAME_SIZE = 260;
-extern char routeFileName[ROUTE_FILE_NAME_SIZE];
-
 // Whether a typed character may be part of a file name: printable ASCII other than the space and
 // / , & * ? | " < >.
 bool FileNameCharAccepted(int key);
-
-// Returns the file name, its first-use flag and the prompt's measured end to their initial state.
-void ResetRouteListing();

@@ -11,6 +11,7 @@
 #include "screen/messages.h"
 #include "screen/screen_layout.h"
 #include "screen/status_line.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -124,21 +125,21 @@ void FrameMainArea(const MapView* overview, WorldRect window) {
 }
 
 void RedrawMainMap(const RouteResult* result) {
-  MapView* main = screenLayout.mainView;
+  MapView* main = Ui().layout.mainView;
   if (main == nullptr) return;
-  ApplyZoomVisibility(main, screenLayout.fullWindow);
+  ApplyZoomVisibility(main, Ui().layout.fullWindow);
   DrawMapView(main);
   MarkPlace(main, result->start, ICON_FROM);
   MarkPlace(main, result->destination, ICON_TO);
-  FrameMainArea(screenLayout.overviewView, GetWindow(main->transform));
+  FrameMainArea(Ui().layout.overviewView, GetWindow(main->transform));
 }
 
 int ShowRoute(const RouteResult* result, int k) {
   uint16_t count = 0;
   uint16_t* nodes = RouteNodeList(result->start, result->slots[k].links, &count);
   if (nodes == nullptr) return -1;
-  MapView* overview = screenLayout.overviewView;
-  MapView* main = screenLayout.mainView;
+  MapView* overview = Ui().layout.overviewView;
+  MapView* main = Ui().layout.mainView;
   if (overview != nullptr) {
     SetOverlay(overview, 0, nodes, count);
   }
@@ -159,8 +160,8 @@ int ShowAlternative(const RouteResult* result, int k) {
   uint16_t count = 0;
   uint16_t* nodes = RouteNodeList(result->start, result->slots[k].links, &count);
   if (nodes == nullptr) return -1;
-  MapView* overview = screenLayout.overviewView;
-  MapView* main = screenLayout.mainView;
+  MapView* overview = Ui().layout.overviewView;
+  MapView* main = Ui().layout.mainView;
   if (overview == nullptr) {
     TableFree(nodes);
     return 0;
@@ -182,8 +183,8 @@ int ShowAlternative(const RouteResult* result, int k) {
 }
 
 int HighlightRoute(const RouteResult* result, int k) {
-  if (screenLayout.overviewView != nullptr) DrawOverlayClipped(screenLayout.overviewView, k);
-  const MapView* main = screenLayout.mainView;
+  if (Ui().layout.overviewView != nullptr) DrawOverlayClipped(Ui().layout.overviewView, k);
+  const MapView* main = Ui().layout.mainView;
   if (main != nullptr) {
     DrawOverlayClipped(main, k);
     MarkPlace(main, result->start, ICON_FROM);
@@ -195,17 +196,17 @@ int HighlightRoute(const RouteResult* result, int k) {
 
 void ReleaseRouteOverlays() {
   for (int k = 0; k < MAP_OVERLAYS; ++k) {
-    if (screenLayout.overviewView != nullptr) ReleaseOverlay(screenLayout.overviewView, k);
-    if (screenLayout.mainView != nullptr) SetOverlay(screenLayout.mainView, k, nullptr, 0);
+    if (Ui().layout.overviewView != nullptr) ReleaseOverlay(Ui().layout.overviewView, k);
+    if (Ui().layout.mainView != nullptr) SetOverlay(Ui().layout.mainView, k, nullptr, 0);
   }
 }
 
 void RestoreOverview() {
-  const MapView* overview = screenLayout.overviewView;
+  const MapView* overview = Ui().layout.overviewView;
   if (overview == nullptr) return;
-  if (screenLayout.overviewImage != nullptr) {
+  if (Ui().layout.overviewImage != nullptr) {
     ScreenRect vp = GetViewport(overview->transform);
-    PutImage(vp.x1, vp.y1, screenLayout.overviewImage);
+    PutImage(vp.x1, vp.y1, Ui().layout.overviewImage);
     return;
   }
   ClearMapView(overview);

@@ -8,14 +8,6 @@
 
 #include "presentation/stop_table.h"
 
-// The stop shown in the first row, and the row of the marked stop: the marked stop is
-// stopTop + stopCursor. Both are set to 0 whenever a description is built.
-extern uint16_t stopTop;
-extern uint16_t stopCursor;
-
-// The route slot the result screen shows: the ring on the main map takes that overlay's colour.
-extern int panelSlot;
-
 // Top pixel row of panel row r: panelCells.y2 x cellHeight + r x lineHeight.
 int16_t StopRowY(uint16_t r);
 
@@ -50,7 +42,3 @@ void StopDown();
 void StopUp();
 void StopPageDown();
 void StopPageUp();
-
-// Returns the panel state (rows, slot, the ring's saved picture) to its initial state; frees the
-// ring's background buffer.
-void ResetRoutePanel();

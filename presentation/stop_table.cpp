@@ -7,8 +7,8 @@
 #include "names/name_index.h"
 #include "network/road_network.h"
 #include "screen/startup_options.h"
+#include "screen/ui_state.h"
 
-StopTable stopTable;
 
 namespace {
 
@@ -67,7 +67,7 @@ size_t BrandTextOffset(const char* name) {
 }
 
 uint16_t BuildStops(StopTable& table, NodeIndex s, NodeIndex d, const LinkIndex* links, bool includeMinorPlaces) {
-  const bool roadsOnly = startupOptions.roadColumnOff != 0;
+  const bool roadsOnly = Ui().options.roadColumnOff != 0;
   NodeIndex cur = s;
   size_t i = 0;
   LinkIndex link = 0;
@@ -168,4 +168,3 @@ void ToggleCumulative(StopTable& table) {
   }
 }
 
-void ResetStopTable() { std::memset(&stopTable, 0, sizeof stopTable); }

@@ -39,9 +39,6 @@ struct StopTable {
   uint16_t cumulative;       // 0: legs, 1: totals from the start
 };
 
-// The one stop table: the description the result screen shows at the moment.
-extern StopTable stopTable;
-
 // A station of the brand among the stops, with where its dot goes beside the node (1 left, 2 up,
 // 4 right, 8 down: see StopDirection).
 struct LogoEntry {
@@ -93,8 +90,6 @@ uint8_t StopDirection(NodeIndex a, NodeIndex b);
 // Switches table between legs and totals from the start (16-bit sums and differences).
 void ToggleCumulative(StopTable& table);
 
-// Empties the stop table (count 0, legs).
-void ResetStopTable();
 
 // Where a brand station's shown name starts within name: after the prefix and one more byte, but
 // never past the name's end.

@@ -8,6 +8,7 @@
 #include "presentation/stop_table.h"
 #include "screen/draw.h"
 #include "screen/screen_layout.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ uint16_t KeptLength(const char* text, size_t from, int16_t room) {
 }  // namespace
 
 void FitStopTexts(StopTable& table, uint16_t first, uint16_t count) {
-  const int16_t columns = static_cast<int16_t>(screenLayout.panelX1 - screenLayout.panelX0);
+  const int16_t columns = static_cast<int16_t>(Ui().layout.panelX1 - Ui().layout.panelX0);
   for (uint32_t i = first; i < static_cast<uint32_t>(first) + count && i < MAX_STOPS; ++i) {
     StopRecord& stop = table.stops[i];
     if (std::strncmp(stop.name, BRAND_PREFIX, BRAND_PREFIX_LENGTH) == 0) {
@@ -51,7 +52,7 @@ uint8_t StopDirection(NodeIndex a, NodeIndex b) {
   WorldPoint wb{NodeX(b), NodeY(b)};
   int32_t dx;
   int32_t dy;
-  const MapView* view = screenLayout.mainView;
+  const MapView* view = Ui().layout.mainView;
   if (view != nullptr) {
     ScreenPoint pa = WorldToScreen(view->transform, wa);
     ScreenPoint pb = WorldToScreen(view->transform, wb);

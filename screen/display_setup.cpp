@@ -12,35 +12,36 @@
 #include "screen/messages.h"
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
+#include "screen/ui_state.h"
 
 int SelectFont(int16_t height) {
-  const int previous = screenLayout.font.pixHeight;
+  const int previous = Ui().layout.font.pixHeight;
   char options[32];
   std::snprintf(options, sizeof options, "t'helv'h%hub", static_cast<unsigned short>(height));
   if (SetFont(options) != 0) return -1;
-  GetFontInfo(&screenLayout.font);
+  GetFontInfo(&Ui().layout.font);
   return previous;
 }
 
 void LoadUiPalette(const char* path) {
-  if (GetVideoConfig().colours < 16) monochrome = 1;
+  if (GetVideoConfig().colours < 16) Ui().monochrome = 1;
   FILE* file = DosOpen(path, "rb");
   if (file) {
-    bool positioned = !monochrome || DosSeek(file, UI_ROLE_COUNT, SEEK_SET) == 0;
+    bool positioned = !Ui().monochrome || DosSeek(file, UI_ROLE_COUNT, SEEK_SET) == 0;
     uint8_t record[UI_ROLE_COUNT];
     size_t n = positioned ? DosRead(record, 1, sizeof record, file) : 0;
-    std::memcpy(uiPalette.colour, record, n);
+    std::memcpy(Ui().uiPalette.colour, record, n);
     DosClose(file);
-  } else if (monochrome) {
-    uiPalette = MONOCHROME_UI_PALETTE;
+  } else if (Ui().monochrome) {
+    Ui().uiPalette = MONOCHROME_UI_PALETTE;
   }
-  iconRingColours[0] = iconRingColours[1] = uiPalette[UI_PANEL_TEXT];
-  iconPlaceColours[0] = iconPlaceColours[1] = uiPalette[UI_PANEL_TEXT];
+  Ui().iconColours.ring[0] = Ui().iconColours.ring[1] = Ui().uiPalette[UI_PANEL_TEXT];
+  Ui().iconColours.place[0] = Ui().iconColours.place[1] = Ui().uiPalette[UI_PANEL_TEXT];
 }
 
 void LoadMapColours() {
-  if (monochrome) {
-    mapColours = MONOCHROME_MAP_COLOURS;
+  if (Ui().monochrome) {
+    Ui().mapColours = MONOCHROME_MAP_COLOURS;
     return;
   }
   const std::string path = std::string(DataDirectory()) + MAP_COLOUR_FILE;
@@ -48,12 +49,12 @@ void LoadMapColours() {
   if (!file) return;
   uint8_t bytes[MAP_COLOUR_COUNT];
   size_t n = DosRead(bytes, 1, sizeof bytes, file);
-  std::memcpy(mapColours.colour, bytes, n);
+  std::memcpy(Ui().mapColours.colour, bytes, n);
   DosClose(file);
 }
 
 void PrepareMapColours() {
   LoadMapColours();
   const NetworkBounds b = NetworkBoundsOf();
-  screenLayout.fullWindow = WorldRect{b.minX, b.minY, b.maxX, b.maxY};
+  Ui().layout.fullWindow = WorldRect{b.minX, b.minY, b.maxX, b.maxY};
 }

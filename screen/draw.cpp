@@ -5,6 +5,7 @@
 #include "platform/graphics.h"
 #include "platform/video_bios.h"
 #include "screen/palette.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -46,22 +47,21 @@ const uint8_t TO_BITS[7] = {0xFE, 0xF2, 0xF2, 0xFE, 0x9E, 0x9E, 0xFE};
 
 }  // namespace
 
-uint8_t iconDotColours[2] = {14, 12};
-uint8_t iconRingColours[2] = {0, 0};
-uint8_t iconPlaceColours[2] = {0, 0};
+const Icon ICON_DOT = {1, 7, 2, IconColourPair::Dot, DOT_BITS, DOT_MASK};
+const Icon ICON_RING = {2, 15, 1, IconColourPair::Ring, RING_BITS, RING_BITS};
+const Icon ICON_FROM = {1, 7, 1, IconColourPair::Place, FROM_BITS, FROM_BITS};
+const Icon ICON_TO = {1, 7, 1, IconColourPair::Place, TO_BITS, TO_BITS};
 
-Icon ICON_DOT = {1, 7, 2, iconDotColours, DOT_BITS, DOT_MASK};
-Icon ICON_RING = {2, 15, 1, iconRingColours, RING_BITS, RING_BITS};
-Icon ICON_FROM = {1, 7, 1, iconPlaceColours, FROM_BITS, FROM_BITS};
-Icon ICON_TO = {1, 7, 1, iconPlaceColours, TO_BITS, TO_BITS};
-
-
-void ResetIconColours() {
-  iconDotColours[0] = 14;
-  iconDotColours[1] = 12;
-  iconRingColours[0] = iconRingColours[1] = 0;
-  iconPlaceColours[0] = iconPlaceColours[1] = 0;
+uint8_t* IconColoursOf(IconColourPair pair) {
+  IconColours& c = Ui().iconColours;
+  switch (pair) {
+    case IconColourPair::Dot: return c.dot;
+    case IconColourPair::Ring: return c.ring;
+    case IconColourPair::Place: return c.place;
+  }
+  return c.dot;
 }
+
 
 void DrawEdges(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colourA, int16_t colourB) {
   SetColor(colourA);
@@ -111,7 +111,7 @@ int16_t DrawTextCentred(ScreenRect rect, const char* text) {
 void DrawEngravedText(int16_t x, int16_t y, const char* text) {
   SetColor(UiColour(UI_LIGHT));
   DrawText(W16(x + 1), W16(y + 1), text);
-  if (monochrome) return;
+  if (Ui().monochrome) return;
   SetColor(UiColour(UI_DARK));
   DrawText(x, y, text);
 }
@@ -119,7 +119,7 @@ void DrawEngravedText(int16_t x, int16_t y, const char* text) {
 void DrawEngravedTextRight(int16_t x, int16_t y, const char* text) {
   SetColor(UiColour(UI_LIGHT));
   DrawTextRight(W16(x + 1), W16(y + 1), text);
-  if (monochrome) return;
+  if (Ui().monochrome) return;
   SetColor(UiColour(UI_DARK));
   DrawTextRight(x, y, text);
 }
@@ -156,6 +156,7 @@ ScreenRect PixelToCellRect(ScreenRect P, int16_t cw, int16_t ch) {
 }
 
 void DrawIcon(ScreenPoint point, const Icon& icon) {
+  const uint8_t* colours = IconColoursOf(icon.colours);
   const uint8_t* c = icon.colourBits;
   const uint8_t* m = icon.maskBits;
   for (int16_t r = 0; r < icon.height; ++r) {
@@ -167,7 +168,7 @@ void DrawIcon(ScreenPoint point, const Icon& icon) {
         // Nothing left to draw in this byte once no mask bit remains at or below this one.
         if ((maskByte & ((bit << 1) - 1)) == 0) break;
         if (!(maskByte & bit)) continue;
-        SetColor(icon.colours[(colourByte & bit) ? 1 : 0]);
+        SetColor(colours[(colourByte & bit) ? 1 : 0]);
         SetPixel(W16(point.x + 8 * j + k), W16(point.y + r));
       }
     }

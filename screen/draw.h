@@ -64,27 +64,24 @@ ScreenRect PixelToCellRect(ScreenRect P, int16_t cellWidth, int16_t cellHeight);
 // A small two-colour bitmap with a mask: 8 x widthBytes pixels across, height rows, each row
 // widthBytes bytes, most significant bit leftmost. Only pixels whose mask bit is 1 are drawn, in
 // colours[1] where the colour bit is 1 and colours[0] where it is 0.
+enum class IconColourPair : uint8_t { Dot, Ring, Place };
+
 struct Icon {
   int16_t widthBytes;
   int16_t height;
   int16_t colourCount;  // 2 for a two-colour icon, 1 otherwise (not used by the drawing)
-  uint8_t* colours;     // two bytes, shared by icons that share a colour pair
+  IconColourPair colours;  // which pair of Ui().iconColours
   const uint8_t* colourBits;
   const uint8_t* maskBits;
 };
 
-extern Icon ICON_DOT;   // 8 x 7 circular dot: ring 12, inside 14
-extern Icon ICON_RING;  // 16 x 15 ring with a centre point (the route panel recolours it)
-extern Icon ICON_FROM;  // 8 x 7 square outline with a filled centre
-extern Icon ICON_TO;    // 8 x 7 chequered flag; shares its colour pair with ICON_FROM
+extern const Icon ICON_DOT;   // 8 x 7 circular dot: ring 12, inside 14
+extern const Icon ICON_RING;  // 16 x 15 ring with a centre point (the route panel recolours it)
+extern const Icon ICON_FROM;  // 8 x 7 square outline with a filled centre
+extern const Icon ICON_TO;    // 8 x 7 chequered flag; shares its colour pair with ICON_FROM
 
-// The colour pairs behind the icons. The palette loader sets the ring's and the From/To pair to
-// UI_PANEL_TEXT; they are 0, 0 before.
-extern uint8_t iconDotColours[2];
-extern uint8_t iconRingColours[2];
-extern uint8_t iconPlaceColours[2];  // ICON_FROM and ICON_TO
-// Returns the colour pairs to their initial values.
-void ResetIconColours();
+// The two colours of a pair in the current state (Ui().iconColours).
+uint8_t* IconColoursOf(IconColourPair pair);
 
 // Draws icon with its upper left pixel at point.
 void DrawIcon(ScreenPoint point, const Icon& icon);

@@ -18,12 +18,3 @@ const uint16_t CLASS_LINE_STYLE[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0
                                        0xFFFF, 0xFFFF, 0xFFFF, 0xAAAA, 0xAAAA, 0xAAAA,
                                        0xAAAA, 0xAAAA, 0xAAAA, 0x0000};
 
-UiPalette uiPalette = DEFAULT_UI_PALETTE;
-MapColours mapColours = DEFAULT_MAP_COLOURS;
-int16_t monochrome = 0;
-
-void ResetPalettes() {
-  uiPalette = DEFAULT_UI_PALETTE;
-  mapColours = DEFAULT_MAP_COLOURS;
-  monochrome = 0;
-}

@@ -1,4 +1,4 @@
-// The colour tables of the user interface and of the maps, and the monochrome flag.
+// The colour tables of the user interface and of the maps.
 //
 // UiPalette gives one colour number (0..15) for each role of the user interface; "pcol.dat" beside
 // the program holds two such records (colour, then monochrome). MapColours gives the colours of the
@@ -53,11 +53,6 @@ struct MapColours {
   uint8_t operator[](int i) const { return colour[i]; }
 };
 
-extern UiPalette uiPalette;
-extern MapColours mapColours;
-// Set by the B switch or when the graphics mode has fewer than 16 colours; never cleared.
-extern int16_t monochrome;
-
 // The built-in tables.
 extern const UiPalette DEFAULT_UI_PALETTE;
 extern const UiPalette MONOCHROME_UI_PALETTE;
@@ -67,8 +62,5 @@ extern const MapColours MONOCHROME_MAP_COLOURS;
 // Road class line styles: solid for 0..8, every other pixel for 9..14, nothing for 15.
 extern const uint16_t CLASS_LINE_STYLE[16];
 
-// Shorthand for the colour number of a role.
-inline int UiColour(int role) { return uiPalette.colour[role]; }
-
-// Returns uiPalette, mapColours and monochrome to their initial state.
-void ResetPalettes();
+// The colour number of a role in the current UI palette (Ui().uiPalette, screen/ui_state.h).
+int UiColour(int role);

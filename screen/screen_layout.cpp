@@ -4,8 +4,8 @@
 #include "screen/messages.h"
 #include "screen/palette.h"
 #include "screen/startup_options.h"
+#include "screen/ui_state.h"
 
-ScreenLayout screenLayout;
 
 namespace {
 // 16-bit results of the layout arithmetic (every value here is a screen coordinate).
@@ -13,10 +13,9 @@ int16_t I16(int value) { return static_cast<int16_t>(value); }
 ScreenRect Rect(int x1, int y1, int x2, int y2) { return ScreenRect{I16(x1), I16(y1), I16(x2), I16(y2)}; }
 }  // namespace
 
-void ResetScreenLayout() { screenLayout = ScreenLayout{}; }
 
 void LayoutCellMetrics() {
-  ScreenLayout& s = screenLayout;
+  ScreenLayout& s = Ui().layout;
   const int columns = s.video.textColumns > 0 ? s.video.textColumns : 1;
   const int rows = s.video.textRows > 0 ? s.video.textRows : 1;
   s.cellWidth = I16((s.video.xPixels + columns - 1) / columns);
@@ -25,7 +24,7 @@ void LayoutCellMetrics() {
 }
 
 void LayoutFrame() {
-  ScreenLayout& s = screenLayout;
+  ScreenLayout& s = Ui().layout;
   const int W = s.video.xPixels, H = s.video.yPixels, Tc = s.video.textColumns;
   const int cw = s.cellWidth, ch = s.cellHeight, h = FontPixelHeight();
   int entryTop = h + 14;
@@ -40,7 +39,7 @@ void LayoutFrame() {
 }
 
 void LayoutPanelBox() {
-  ScreenLayout& s = screenLayout;
+  ScreenLayout& s = Ui().layout;
   const int cw = s.cellWidth, ch = s.cellHeight, h = FontPixelHeight();
   const ScreenRect& c = s.panelCells;
   s.panelBox = Rect(c.x1 * cw, c.y1 * ch + h + 2, c.x2 * cw, c.y2 * ch - h - 2);
@@ -53,7 +52,7 @@ void LayoutPanelBox() {
 }
 
 void LayoutMainScreen() {
-  ScreenLayout& s = screenLayout;
+  ScreenLayout& s = Ui().layout;
   const int cw = s.cellWidth, h = FontPixelHeight();
   const int q = (s.panelBoxBottom - s.entryTop) / 3;
   s.mainMapBox = Rect((s.panelCells.x2 + 1) * cw, s.panelBoxBottom, s.statusRect.x2, s.entryTop + q);
@@ -66,12 +65,12 @@ void LayoutMainScreen() {
 }
 
 ScreenRect TitleBoxRect() {
-  const int W = screenLayout.video.xPixels, H = screenLayout.video.yPixels, h = FontPixelHeight();
+  const int W = Ui().layout.video.xPixels, H = Ui().layout.video.yPixels, h = FontPixelHeight();
   return Rect(13, H - h - 27, W - 14, h + 26);
 }
 
 void DrawFrame() {
-  ScreenLayout& s = screenLayout;
+  ScreenLayout& s = Ui().layout;
   const int W = s.video.xPixels, H = s.video.yPixels;
   LayoutFrame();
   DrawBevelBox(Rect(1, H - 2, W - 2, 1), 1, 1, I16(UiColour(UI_BACKGROUND)));
@@ -82,17 +81,17 @@ void DrawFrame() {
 
 void DrawPanelRule(int16_t y, int role) {
   SetColor(I16(UiColour(role)));
-  MoveTo(screenLayout.panelX0, y);
-  LineTo(screenLayout.panelX3, y);
+  MoveTo(Ui().layout.panelX0, y);
+  LineTo(Ui().layout.panelX3, y);
 }
 
 void DrawStopListHeader(ScreenRect box) {
-  const ScreenLayout& s = screenLayout;
+  const ScreenLayout& s = Ui().layout;
   const int h = FontPixelHeight();
   SetColor(I16(UiColour(UI_PANEL_TEXT)));
   const int16_t y = I16(box.y2 - 1);
   DrawText(s.panelX0, y, MESSAGES[MSG_LOCATION]);
-  if (!startupOptions.roadColumnOff) DrawText(s.panelX1, y, MESSAGES[MSG_ROAD]);
+  if (!Ui().options.roadColumnOff) DrawText(s.panelX1, y, MESSAGES[MSG_ROAD]);
   DrawTextRight(s.panelX2, y, MESSAGES[MSG_TIME]);
   DrawTextRight(s.panelX3, y, MESSAGES[MSG_KM]);
   DrawPanelRule(I16(box.y2 + h), UI_PANEL_TEXT);
@@ -104,6 +103,6 @@ void DrawStopListHeader(ScreenRect box) {
 
 void DrawPanelBox() {
   LayoutPanelBox();
-  DrawBevelBox(screenLayout.panelBox, -1, 1, I16(UiColour(UI_PANEL)));
-  DrawStopListHeader(screenLayout.panelBox);
+  DrawBevelBox(Ui().layout.panelBox, -1, 1, I16(UiColour(UI_PANEL)));
+  DrawStopListHeader(Ui().layout.panelBox);
 }

@@ -1,4 +1,4 @@
-// The screen layout: one process-wide record of the screen's metrics, the rectangles of every box
+// The screen layout: the record (Ui().layout) of the screen's metrics, the rectangles of every box
 // of the main screen, the current font's metrics and the two map views. It is laid out once at
 // start-up from the graphics mode and the font, and never moves afterwards (the result screen only
 // shortens the panel, restoring panelCells.y1 from panelBaseBottom).
@@ -50,14 +50,9 @@ struct ScreenLayout {
   ScreenRect overviewBox;   // the overview map's viewport
 };
 
-extern ScreenLayout screenLayout;
-
-// Returns the record to its initial state (all zero, no views, no image). Does not free the views
-// or the image: ReleaseScreenLayout (control/main_screen.h) does that.
-void ResetScreenLayout();
 
 // The current font's pixel height ("h").
-inline int16_t FontPixelHeight() { return screenLayout.font.pixHeight; }
+int16_t FontPixelHeight();
 
 // ---- Layout arithmetic (no drawing; reads video and the font's height) --------------------------
 

@@ -1,5 +1,5 @@
-// The start-up options: one process-wide record, set to its defaults at start and changed only by
-// the command line (and, for fontHeight, once by the start-up on 200-row modes).
+// The start-up options: set to their defaults at start and changed only by the command line (and,
+// for fontHeight, once by the start-up on 200-row modes). The program's record is Ui().options.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +15,7 @@ struct StartupOptions {
   bool dataDirectoryGiven = false;  // an argument named the data directory
 };
 
-extern StartupOptions startupOptions;
 
-// Returns the record (and nothing else) to its defaults.
-void ResetStartupOptions();
 
 // True when distances are shown in kilometres (distanceFactor exactly 1.0).
-inline bool DistanceInKilometres() { return startupOptions.distanceFactor == 1.0f; }
+bool DistanceInKilometres();

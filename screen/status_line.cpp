@@ -8,12 +8,13 @@
 #include "screen/draw.h"
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
+#include "screen/ui_state.h"
 
 namespace {
 char statusCopy[MESSAGE_BUFFER_SIZE];
 }  // namespace
 
-bool StatusLineReady() { return screenLayout.statusRect.y1 > screenLayout.statusRect.y2; }
+bool StatusLineReady() { return Ui().layout.statusRect.y1 > Ui().layout.statusRect.y2; }
 
 int ReadKey() {
   int code = ReadConsoleCode();
@@ -29,7 +30,7 @@ const char* StatusLineText() { return statusCopy; }
 void StatusText(const char* text, int textColour, int fillColour) {
   std::snprintf(statusCopy, sizeof statusCopy, "%s", text ? text : "");
   if (!StatusLineReady()) return;
-  const ScreenRect& r = screenLayout.statusRect;
+  const ScreenRect& r = Ui().layout.statusRect;
   SetColor(static_cast<int16_t>(fillColour));
   DrawRectangle(GFX_FILL, r.x1, r.y1, r.x2, r.y2);
   SetColor(static_cast<int16_t>(textColour));
@@ -58,7 +59,7 @@ void ShowAlert(int level, const char* text) {
     std::fflush(stdout);
     return;
   }
-  if (monochrome)
+  if (Ui().monochrome)
     StatusText(text, ALERT_MONO_TEXT_COLOUR, ALERT_MONO_FILL_COLOUR);
   else
     StatusText(text, ALERT_TEXT_COLOUR, ALERT_FILL_COLOUR);

@@ -19,6 +19,7 @@
 #include "network/part_loader.h"
 #include "platform/graphics.h"
 #include "platform/table_alloc.h"
+#include "screen/ui_state.h"
 #include "tools/writers/network_writer.h"
 
 namespace {
@@ -57,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(once);
   fuzzfiles::WriteContainer(data, size, FILES);
   const bool mono = size > 0 && data[0] == 'm';
-  ResetPalettes();
-  ResetScreenLayout();
+  UiState ui;
+  UiStateScope uiScope(ui);
   FUZZ_CHECK(SetVideoMode(mono ? VIDEO_VGA_2 : VIDEO_VGA_16) > 0);
   const long live = TableLiveCount();
 
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char& c : dosDir)
     if (c == '/') c = '\\';
   LoadUiPalette((dosDir + PALETTE_FILE).c_str());
-  FUZZ_CHECK(!mono || monochrome == 1);
+  FUZZ_CHECK(!mono || Ui().monochrome == 1);
   PrepareMapColours();
   FUZZ_CHECK(SelectFont(12) != -1);
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/table_alloc.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -86,11 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   loadedParts |= NET_PLACE_INDEX;
 
-  ResetPalettes();
-  ResetScreenLayout();
-  ResetCompletionList();
+  auto program = std::make_unique<Program>();
+  auto scope = std::make_unique<ProgramScope>(*program);
   FUZZ_CHECK(SetVideoMode(VIDEO_VGA_16) > 0);
-  screenLayout.video = GetVideoConfig();
+  Ui().layout.video = GetVideoConfig();
   LoadUiPalette("\\nonexistent\\pcol.dat");
   FUZZ_CHECK(SelectFont(12) != -1);
   LayoutCellMetrics();
@@ -119,8 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ResetKeyboard();
   SetKeyEndHandler(KeysEnded);
-  ResetCompletionList();
   ReleaseScreenLayout();
+  scope.reset();
+  program.reset();
   ResetNameIndex();
   ResetNetwork();
   FUZZ_CHECK(TableLiveCount() == live);

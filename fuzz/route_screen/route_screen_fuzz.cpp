@@ -5,6 +5,7 @@
 // with F3, F4, F5, the stop keys, F8 (the listing into "route.txt") and F7 (no printer) typed by
 // a key script. Names, routes and alerts of any shape must stay inside the program's buffers, and
 // everything must be given back when the screen and the network are released.
+#include <memory>
 #include <unistd.h>
 
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include "screen/screen_layout.h"
 #include "screen/status_line.h"
 #include "fuzz/common/fuzz_files.h"
+#include "control/program.h"
 #include "control/main_screen.h"
 #include "names/name_index.h"
 #include "network/alternatives.h"
@@ -31,6 +33,7 @@
 #include "presentation/route_listing.h"
 #include "presentation/route_panel.h"
 #include "presentation/stop_table.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -82,13 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   LoadNodeLevels();
 
-  ResetPalettes();
-  ResetScreenLayout();
-  ResetStopTable();
-  ResetRouteListing();
-  ResetRoutePanel();
+  auto program = std::make_unique<Program>();
+  auto scope = std::make_unique<ProgramScope>(*program);
   FUZZ_CHECK(SetVideoMode(VIDEO_VGA_16) > 0);
-  screenLayout.video = GetVideoConfig();
+  Ui().layout.video = GetVideoConfig();
   LoadUiPalette("\\nonexistent\\pcol.dat");
   FUZZ_CHECK(SelectFont(12) != -1);
   LayoutCellMetrics();
@@ -109,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetKeyboard();
   SetKeyEndHandler(KeysEnded);
   ReleaseScreenLayout();
-  ResetRoutePanel();  // its saved ring picture is kept from one route to the next
-  ResetStopTable();
+  scope.reset();
+  program.reset();  // with the ring picture kept from one route to the next
   ResetNameIndex();
   LoadNetwork(0);
   ResetNetwork();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <map>
 
 #include "control/main_screen.h"
@@ -25,7 +26,9 @@
 #include "screen/display_setup.h"
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
+#include "screen/report.h"
 #include "screen/status_line.h"
+#include "screen/ui_state.h"
 #include "tools/writers/bound_writer.h"
 #include "tools/writers/name_table_writer.h"
 #include "tools/writers/network_writer.h"
@@ -111,8 +114,21 @@ std::string SourcePath(const std::string& relative) {
   return std::string(src ? src : "../..") + "/tests/control/" + relative;
 }
 
+namespace {
+// The program state of the test now running: ResetAll makes a fresh one.
+struct TestProgram {
+  Program program;
+  ProgramScope scope{program};
+};
+std::unique_ptr<TestProgram> testProgram;
+}  // namespace
+
 void ResetAll() {
-  ResetControlState();
+  ReleaseScreenLayout();  // the map views of the state before
+  testProgram.reset();
+  testProgram = std::make_unique<TestProgram>();
+  SetAlertHandler(nullptr);
+  StatusText("", 0, 0);
   ResetNameIndex();
   ResetNetwork();
   ResetSearchState();
@@ -122,14 +138,14 @@ void ResetAll() {
 
 bool StartScreen(const std::string& dataDir, int16_t mode, int16_t fontHeight, bool mono) {
   ResetAll();
-  if (mono) monochrome = 1;
+  if (mono) Ui().monochrome = 1;
   SetDataDirectory(HostToDosPath(dataDir.c_str()).c_str());
   if (SetVideoMode(mode) == 0) {
     ADD_FAILURE() << "mode " << mode;
     return false;
   }
-  screenLayout.video = GetVideoConfig();
-  if (screenLayout.video.yPixels == 200) fontHeight = 8;
+  Ui().layout.video = GetVideoConfig();
+  if (Ui().layout.video.yPixels == 200) fontHeight = 8;
   const std::string program = HostToDosPath((BinDir() + "/tarvik").c_str());
   if (SetUpFonts(program.c_str(), fontHeight) == -1) {
     ADD_FAILURE() << "font " << fontHeight;

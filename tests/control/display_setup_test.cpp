@@ -21,6 +21,7 @@
 #include "network/part_loader.h"
 #include "platform/dos_file.h"
 #include "platform/graphics.h"
+#include "screen/ui_state.h"
 #include "tools/writers/colour_writer.h"
 
 namespace {
@@ -83,22 +84,22 @@ TEST(Palettes, UiPaletteFile) {
     ASSERT_NE(SetVideoMode(18), 0);
     std::remove(path.c_str());
     if (c.fileBytes >= 0) WriteBytes(path, std::vector<uint8_t>(both.begin(), both.begin() + c.fileBytes));
-    monochrome = c.mono ? 1 : 0;
+    Ui().monochrome = c.mono ? 1 : 0;
     LoadUiPalette(HostToDosPath(path.c_str()).c_str());
-    EXPECT_EQ(std::memcmp(uiPalette.colour, c.expected.colour, 21), 0);
+    EXPECT_EQ(std::memcmp(Ui().uiPalette.colour, c.expected.colour, 21), 0);
     // The markers take the panel text colour.
-    EXPECT_EQ(iconPlaceColours[0], c.expected[UI_PANEL_TEXT]);
-    EXPECT_EQ(iconPlaceColours[1], c.expected[UI_PANEL_TEXT]);
-    EXPECT_EQ(iconRingColours[0], c.expected[UI_PANEL_TEXT]);
-    EXPECT_EQ(iconRingColours[1], c.expected[UI_PANEL_TEXT]);
+    EXPECT_EQ(Ui().iconColours.place[0], c.expected[UI_PANEL_TEXT]);
+    EXPECT_EQ(Ui().iconColours.place[1], c.expected[UI_PANEL_TEXT]);
+    EXPECT_EQ(Ui().iconColours.ring[0], c.expected[UI_PANEL_TEXT]);
+    EXPECT_EQ(Ui().iconColours.ring[1], c.expected[UI_PANEL_TEXT]);
   }
   // A two-colour mode makes the program monochrome.
   ResetAll();
   ASSERT_NE(SetVideoMode(17), 0);
   std::remove(path.c_str());
   LoadUiPalette(HostToDosPath(path.c_str()).c_str());
-  EXPECT_EQ(monochrome, 1);
-  EXPECT_EQ(std::memcmp(uiPalette.colour, MONOCHROME_UI_PALETTE.colour, 21), 0);
+  EXPECT_EQ(Ui().monochrome, 1);
+  EXPECT_EQ(std::memcmp(Ui().uiPalette.colour, MONOCHROME_UI_PALETTE.colour, 21), 0);
   ResetAll();
 }
 
@@ -115,17 +116,17 @@ TEST(Palettes, MapColourFile) {
                         {"monochrome ignores the file", 35, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetPalettes();
+    UiState ui;
+    UiStateScope uiScope(ui);
     std::remove((dir + "/colors.dat").c_str());
     if (c.fileBytes >= 0) WriteBytes(dir + "/colors.dat", std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.fileBytes));
-    monochrome = c.mono;
+    Ui().monochrome = c.mono;
     LoadMapColours();
     for (int i = 0; i < MAP_COLOUR_COUNT; ++i) {
       const int expected = c.mono ? MONOCHROME_MAP_COLOURS[i] : i < c.fileBytes ? bytes[i] : DEFAULT_MAP_COLOURS[i];
-      EXPECT_EQ(mapColours[i], expected) << i;
+      EXPECT_EQ(Ui().mapColours[i], expected) << i;
     }
   }
-  ResetPalettes();
   ResetDataDirectory();
 }
 
@@ -133,19 +134,19 @@ TEST(Fonts, SelectFontReturnsThePreviousHeight) {
   ResetAll();
   ASSERT_NE(SetVideoMode(18), 0);
   EXPECT_EQ(SelectFont(12), -1);  // nothing registered yet
-  EXPECT_EQ(screenLayout.font.pixHeight, 0);
+  EXPECT_EQ(Ui().layout.font.pixHeight, 0);
   ASSERT_GT(RegisterFonts(HostToDosPath((BinDir() + "/helvb.fon").c_str()).c_str()), 0);
   EXPECT_EQ(SelectFont(12), 0);  // the first selection: no font before, which is not a failure
-  EXPECT_EQ(screenLayout.font.pixHeight, 12);
+  EXPECT_EQ(Ui().layout.font.pixHeight, 12);
   EXPECT_EQ(SelectFont(20), 12);
   EXPECT_EQ(SelectFont(37), 20);
-  const int16_t big = screenLayout.font.pixHeight;
+  const int16_t big = Ui().layout.font.pixHeight;
   EXPECT_GE(big, 27);  // best fit: the nearest strike
   EXPECT_EQ(SelectFont(12), big);
-  EXPECT_EQ(std::string(screenLayout.font.faceName), "helv");
+  EXPECT_EQ(std::string(Ui().layout.font.faceName), "helv");
   UnregisterFonts();
   EXPECT_EQ(SelectFont(14), -1);
-  EXPECT_EQ(screenLayout.font.pixHeight, 12);  // the record keeps the font that was current
+  EXPECT_EQ(Ui().layout.font.pixHeight, 12);  // the record keeps the font that was current
   ResetAll();
 }
 
@@ -161,8 +162,8 @@ TEST(Fonts, ProgramPathWithoutDirectoryUsesTheCurrentDirectory) {
   const int result = SetUpFonts("TARVIK.EXE", 12);
   ASSERT_EQ(chdir(cwd.c_str()), 0);
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(std::memcmp(uiPalette.colour, colour.data(), 21), 0);
-  EXPECT_EQ(screenLayout.font.pixHeight, 12);
+  EXPECT_EQ(std::memcmp(Ui().uiPalette.colour, colour.data(), 21), 0);
+  EXPECT_EQ(Ui().layout.font.pixHeight, 12);
   ResetAll();
 }
 
@@ -179,13 +180,13 @@ class MapPens : public testing::Test {
 TEST_F(MapPens, StandardAndOverviewPens) {
   for (bool mono : {false, true}) {
     SCOPED_TRACE(mono ? "monochrome" : "colour");
-    monochrome = mono;
-    mapColours = mono ? MONOCHROME_MAP_COLOURS : DEFAULT_MAP_COLOURS;
+    Ui().monochrome = mono;
+    Ui().mapColours = mono ? MONOCHROME_MAP_COLOURS : DEFAULT_MAP_COLOURS;
     MapView* view = OpenMapView(ScreenRect{320, 446, 631, 168});
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->background.colour, mapColours[MC_BACKGROUND]);
+    EXPECT_EQ(view->background.colour, Ui().mapColours[MC_BACKGROUND]);
     for (int c = 0; c < 16; ++c) {
-      EXPECT_EQ(view->classPens[c].colour, mapColours[MC_CLASS + c]) << c;
+      EXPECT_EQ(view->classPens[c].colour, Ui().mapColours[MC_CLASS + c]) << c;
       EXPECT_EQ(view->classPens[c].lineStyle, CLASS_LINE_STYLE[c]) << c;
       EXPECT_NE(view->classPens[c].visible, 0) << c;
     }
@@ -194,26 +195,26 @@ TEST_F(MapPens, StandardAndOverviewPens) {
       EXPECT_EQ(view->levelPens[l].lineStyle, 0);
       EXPECT_NE(view->levelPens[l].visible, 0);
     }
-    EXPECT_EQ(view->boundaryPen.colour, mapColours[MC_BOUNDARY]);
+    EXPECT_EQ(view->boundaryPen.colour, Ui().mapColours[MC_BOUNDARY]);
     EXPECT_EQ(view->boundaryPen.lineStyle, 0xFFFF);
     EXPECT_EQ(view->boundaryPen.visible != 0, !mono);  // no boundary on the main map in monochrome
     for (int k = 0; k < 4; ++k) {
       const OverlayPen pen = GetOverlayPen(view, k);
-      EXPECT_EQ(pen.colour, mapColours[MC_OVERLAY + k]);
+      EXPECT_EQ(pen.colour, Ui().mapColours[MC_OVERLAY + k]);
       EXPECT_EQ(pen.width, OVERLAY_THICK);
     }
     // The window holds the whole network, widened by a tenth.
-    const WorldRect w = view->transform->window, f = screenLayout.fullWindow;
+    const WorldRect w = view->transform->window, f = Ui().layout.fullWindow;
     EXPECT_LT(w.x1, f.x1);
     EXPECT_GT(w.x2, f.x2);
     EXPECT_LT(w.y1, f.y1);
     EXPECT_GT(w.y2, f.y2);
 
     ApplyOverviewColours(view);
-    EXPECT_EQ(view->background.colour, uiPalette[UI_OVERVIEW]);
+    EXPECT_EQ(view->background.colour, Ui().uiPalette[UI_OVERVIEW]);
     for (int c = 0; c < 16; ++c) EXPECT_EQ(view->classPens[c].visible, 0) << c;
     for (int k = 0; k < 4; ++k) EXPECT_EQ(GetOverlayPen(view, k).width, 1);
-    EXPECT_EQ(view->boundaryPen.colour, uiPalette[UI_OVERVIEW_BOUNDARY]);
+    EXPECT_EQ(view->boundaryPen.colour, Ui().uiPalette[UI_OVERVIEW_BOUNDARY]);
     EXPECT_NE(view->boundaryPen.visible, 0);  // also in monochrome
     MapViewDestroy(view);
   }
@@ -227,7 +228,7 @@ TEST_F(MapPens, OpenedWindowIsTheNetworkFittedToTheScreenThenWidenedByATenth) {
     ASSERT_NE(view, nullptr);
     MapTransform expected{};
     SetViewport(&expected, rect);
-    SetWindow(&expected, FitWindowToAspect(GetViewport(&expected), screenLayout.fullWindow, 4.0 / 640, 3.0 / 480));
+    SetWindow(&expected, FitWindowToAspect(GetViewport(&expected), Ui().layout.fullWindow, 4.0 / 640, 3.0 / 480));
     ScaleWindow(&expected, 1100);
     const WorldRect got = GetWindow(view->transform), want = GetWindow(&expected);
     EXPECT_EQ(got.x1, want.x1);
@@ -242,10 +243,10 @@ TEST_F(MapPens, OpenedWindowIsTheNetworkFittedToTheScreenThenWidenedByATenth) {
 
 TEST_F(MapPens, FullWindowIsTheNetworkBounds) {
   const NetworkBounds b = NetworkBoundsOf();
-  EXPECT_EQ(screenLayout.fullWindow.x1, b.minX);
-  EXPECT_EQ(screenLayout.fullWindow.y1, b.minY);
-  EXPECT_EQ(screenLayout.fullWindow.x2, b.maxX);
-  EXPECT_EQ(screenLayout.fullWindow.y2, b.maxY);
+  EXPECT_EQ(Ui().layout.fullWindow.x1, b.minX);
+  EXPECT_EQ(Ui().layout.fullWindow.y1, b.minY);
+  EXPECT_EQ(Ui().layout.fullWindow.x2, b.maxX);
+  EXPECT_EQ(Ui().layout.fullWindow.y2, b.maxY);
   EXPECT_EQ(b.minX, 1000);
   EXPECT_EQ(b.maxY, 1000 + 5 * 800);
 }

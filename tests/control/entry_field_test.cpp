@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/entry_field.h"
+#include "control/program.h"
 #include "screen/keys.h"
 #include "screen/messages.h"
 #include "screen/palette.h"
@@ -15,6 +16,7 @@
 #include "control_fixture.h"
 #include "names/name_index.h"
 #include "platform/graphics.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -135,7 +137,7 @@ TEST_F(EntryField, TypingStopsWhenTheTextFillsTheBox) {
   ASSERT_LT(text.size(), longName.size());
   EXPECT_EQ(longName.compare(0, text.size(), text), 0);
   // The text stopped when it was as wide as the box: its width reached the box's width.
-  const int boxWidth = screenLayout.entryBox.x2 - screenLayout.entryBox.x1;
+  const int boxWidth = Ui().layout.entryBox.x2 - Ui().layout.entryBox.x1;
   EXPECT_GE(TextPixelWidth(text.c_str()), boxWidth);
   EXPECT_LT(TextPixelWidthN(text.c_str(), text.size() - 1), boxWidth);
   // Enter still gives the whole name.
@@ -163,7 +165,7 @@ TEST_F(EntryField, CaseFlipOfTheLastLetter) {
 TEST_F(EntryField, ListCellsRowsAndBoxAt640x480) {
   std::string text;
   Edit("", 0, "a", &text);  // the list stays as it was when the script ended
-  const CompletionList& l = completionList;
+  const CompletionList& l = CurrentProgram().completionList;
   EXPECT_EQ(l.cells.x1, 6);
   EXPECT_EQ(l.cells.y1, 22);
   EXPECT_EQ(l.cells.x2, 30);
@@ -199,7 +201,7 @@ TEST_F(EntryField, ScrollingByOneLineGivesTheSamePictureAsARedraw) {
     SCOPED_TRACE(script);
     std::string text;
     Edit("", 0, script, &text);
-    const int32_t first = completionList.first, selection = completionList.selection;
+    const int32_t first = CurrentProgram().completionList.first, selection = CurrentProgram().completionList.selection;
     ListMarkRow(selection, false);
     GetImage(x1, y1, x2, y2, scrolled.data());
     ListShowFrom(first);
@@ -211,8 +213,8 @@ TEST_F(EntryField, ScrollingByOneLineGivesTheSamePictureAsARedraw) {
   // Thirteen Downs from Adana scroll the list by one line.
   std::string text;
   Edit("", 0, "a{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}", &text);
-  EXPECT_EQ(completionList.selection, 13);
-  EXPECT_EQ(completionList.first, 1);
+  EXPECT_EQ(CurrentProgram().completionList.selection, 13);
+  EXPECT_EQ(CurrentProgram().completionList.first, 1);
 }
 
 TEST_F(EntryField, PageKeys) {
@@ -220,17 +222,17 @@ TEST_F(EntryField, PageKeys) {
   const int32_t rows = 13;
   std::string text;
   Edit("", 0, "e{PgDn}{PgDn}{PgDn}", &text);
-  EXPECT_EQ(completionList.selection, count - 1);  // stops on the last name
-  EXPECT_EQ(completionList.first, count - rows);   // with a full last page
+  EXPECT_EQ(CurrentProgram().completionList.selection, count - 1);  // stops on the last name
+  EXPECT_EQ(CurrentProgram().completionList.first, count - rows);   // with a full last page
   Edit("", 0, "a{PgDn}", &text);
-  EXPECT_EQ(completionList.selection, rows);
-  EXPECT_EQ(completionList.first, rows);
+  EXPECT_EQ(CurrentProgram().completionList.selection, rows);
+  EXPECT_EQ(CurrentProgram().completionList.first, rows);
   Edit("", 0, "a{PgDn}{PgUp}", &text);
-  EXPECT_EQ(completionList.selection, 0);
-  EXPECT_EQ(completionList.first, 0);
+  EXPECT_EQ(CurrentProgram().completionList.selection, 0);
+  EXPECT_EQ(CurrentProgram().completionList.first, 0);
   Edit("", 0, "b{PgUp}", &text);
-  EXPECT_EQ(completionList.selection, 0);  // 13 is not more than the 13 rows: back to the top
-  EXPECT_EQ(completionList.first, 0);
+  EXPECT_EQ(CurrentProgram().completionList.selection, 0);  // 13 is not more than the 13 rows: back to the top
+  EXPECT_EQ(CurrentProgram().completionList.first, 0);
   Edit("", 0, "{PgDn}{PgUp}x", &text);  // without a list the page keys do nothing
   EXPECT_EQ(text, "");
 }
@@ -241,17 +243,17 @@ TEST_F(EntryField, TheLinesAndTheirFrames) {
   // stays drawn.
   const int16_t yb = EntryLineBottom(1);
   const int16_t top = static_cast<int16_t>(yb - FontPixelHeight() - 2);
-  EXPECT_EQ(EntryLineBottom(0), screenLayout.entryBox.y1 - FontPixelHeight() - 2);
+  EXPECT_EQ(EntryLineBottom(0), Ui().layout.entryBox.y1 - FontPixelHeight() - 2);
   Edit("", 0, "b", &text, 1);
-  EXPECT_EQ(Pixel(screenLayout.entryBox.x1, yb - 5), UiColour(UI_LIGHT));
-  EXPECT_EQ(Pixel(screenLayout.entryBox.x2, yb - 5), UiColour(UI_DARK));
+  EXPECT_EQ(Pixel(Ui().layout.entryBox.x1, yb - 5), UiColour(UI_LIGHT));
+  EXPECT_EQ(Pixel(Ui().layout.entryBox.x2, yb - 5), UiColour(UI_DARK));
   EXPECT_EQ(Pixel(100, top), UiColour(UI_LIGHT));
-  EXPECT_GT(CountColour(screenLayout.entryBox.x1 + 4, top, screenLayout.entryBox.x1 + 12, yb - 2,
+  EXPECT_GT(CountColour(Ui().layout.entryBox.x1 + 4, top, Ui().layout.entryBox.x1 + 12, yb - 2,
                         UiColour(UI_FIELD_TEXT)), 5);
   Edit("", 0, "bolu{Enter}", &text, 1);
-  EXPECT_EQ(Pixel(screenLayout.entryBox.x1, yb - 5), UiColour(UI_FIELD));
-  EXPECT_EQ(Pixel(screenLayout.entryBox.x2, yb - 5), UiColour(UI_FIELD));
-  EXPECT_GT(CountColour(screenLayout.entryBox.x1 + 4, top, screenLayout.entryBox.x2 - 2, yb - 2,
+  EXPECT_EQ(Pixel(Ui().layout.entryBox.x1, yb - 5), UiColour(UI_FIELD));
+  EXPECT_EQ(Pixel(Ui().layout.entryBox.x2, yb - 5), UiColour(UI_FIELD));
+  EXPECT_GT(CountColour(Ui().layout.entryBox.x1 + 4, top, Ui().layout.entryBox.x2 - 2, yb - 2,
                         UiColour(UI_FIELD_TEXT)), 20);
   // The list is gone: the panel shows through where it was.
   EXPECT_EQ(CountColour(47, 143, 241, 353, UiColour(UI_PANEL)), (241 - 47 + 1) * (353 - 143 + 1));

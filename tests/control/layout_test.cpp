@@ -4,6 +4,7 @@
 
 #include "control/title_screen.h"
 #include "screen/screen_layout.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -15,13 +16,13 @@ void Rect(const ScreenRect& r, int x1, int y1, int x2, int y2) {
 }
 
 void LayOut(int16_t w, int16_t h, int16_t columns, int16_t rows, int16_t fontHeight) {
-  ResetScreenLayout();
-  screenLayout.video.xPixels = w;
-  screenLayout.video.yPixels = h;
-  screenLayout.video.textColumns = columns;
-  screenLayout.video.textRows = rows;
-  screenLayout.video.colours = 16;
-  screenLayout.font.pixHeight = fontHeight;
+  Ui().layout = ScreenLayout{};
+  Ui().layout.video.xPixels = w;
+  Ui().layout.video.yPixels = h;
+  Ui().layout.video.textColumns = columns;
+  Ui().layout.video.textRows = rows;
+  Ui().layout.video.colours = 16;
+  Ui().layout.font.pixHeight = fontHeight;
   LayoutCellMetrics();
   LayoutFrame();
   LayoutPanelBox();
@@ -30,7 +31,7 @@ void LayOut(int16_t w, int16_t h, int16_t columns, int16_t rows, int16_t fontHei
 
 TEST(ScreenLayout, Vga640x480WithTwelvePixelFont) {
   LayOut(640, 480, 80, 30, 12);
-  const ScreenLayout& s = screenLayout;
+  const ScreenLayout& s = Ui().layout;
   EXPECT_EQ(s.cellWidth, 8);
   EXPECT_EQ(s.cellHeight, 16);
   EXPECT_EQ(s.lineHeight, 16);
@@ -51,29 +52,26 @@ TEST(ScreenLayout, Vga640x480WithTwelvePixelFont) {
   Rect(s.labelBox, 203, 57, 312, 29);
   Rect(s.logoBox, 320, 158, 469, 29);
   Rect(s.overviewBox, 482, 158, 631, 29);
-  ResetScreenLayout();
 }
 
 TEST(ScreenLayout, SmallCellsDoubleTheLineHeight) {
   // 640 x 200 with 80 x 25 cells: 8-pixel cells are lower than an 8-pixel font plus one.
   LayOut(640, 200, 80, 25, 8);
-  const ScreenLayout& s = screenLayout;
+  const ScreenLayout& s = Ui().layout;
   EXPECT_EQ(s.cellHeight, 8);
   EXPECT_EQ(s.lineHeight, 16);
   EXPECT_EQ(s.panelLines, (s.panelCells.y1 - s.panelCells.y2) / 2);
   // With a font of 7 pixels the cell is tall enough and the lines are single again.
   LayOut(640, 200, 80, 25, 7);
-  EXPECT_EQ(screenLayout.lineHeight, 8);
-  EXPECT_EQ(screenLayout.panelLines, screenLayout.panelCells.y1 - screenLayout.panelCells.y2);
-  ResetScreenLayout();
+  EXPECT_EQ(Ui().layout.lineHeight, 8);
+  EXPECT_EQ(Ui().layout.panelLines, Ui().layout.panelCells.y1 - Ui().layout.panelCells.y2);
 }
 
 TEST(ScreenLayout, CellsRoundUp) {
   // A mode whose pixels do not divide into its cells gets the larger cell.
   LayOut(642, 481, 80, 30, 12);
-  EXPECT_EQ(screenLayout.cellWidth, 9);
-  EXPECT_EQ(screenLayout.cellHeight, 17);
-  ResetScreenLayout();
+  EXPECT_EQ(Ui().layout.cellWidth, 9);
+  EXPECT_EQ(Ui().layout.cellHeight, 17);
 }
 
 // Relations every mode must keep: the boxes lie on the screen, in their places relative to each
@@ -86,7 +84,7 @@ TEST(ScreenLayout, EveryModeKeepsItsBoxesInPlace) {
   for (const auto& m : modes) {
     SCOPED_TRACE(testing::Message() << m.w << "x" << m.h << " h=" << m.font);
     LayOut(m.w, m.h, m.columns, m.rows, m.font);
-    const ScreenLayout& s = screenLayout;
+    const ScreenLayout& s = Ui().layout;
     for (const ScreenRect* r : {&s.statusRect, &s.topBar, &s.panelBox, &s.mainMapBox, &s.entryBox,
                                 &s.labelBox, &s.logoBox, &s.overviewBox}) {
       EXPECT_GE(r->x1, 0);
@@ -115,7 +113,6 @@ TEST(ScreenLayout, EveryModeKeepsItsBoxesInPlace) {
     EXPECT_LE(s.panelCells.y1 * s.cellHeight, s.panelBox.y1);
     EXPECT_GE(s.panelCells.y2 * s.cellHeight, s.panelBox.y2);
   }
-  ResetScreenLayout();
 }
 
 TEST(TitleScreen, GeometryAt640x480) {
@@ -129,7 +126,6 @@ TEST(TitleScreen, GeometryAt640x480) {
   // DrawText puts a text's top one pixel below the y it is given.
   const int tops[4] = {392, 367, 342, 317};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(g.lineY[i] + 1, tops[i]) << "line " << i;
-  ResetScreenLayout();
 }
 
 TEST(TitleScreen, TwoHundredRowsLowerTheLogoAndUseSmallerLines) {
@@ -144,7 +140,6 @@ TEST(TitleScreen, TwoHundredRowsLowerTheLogoAndUseSmallerLines) {
   EXPECT_EQ(low.logo.y1, low.box.y1 + 2 * low.v + low.v / 2);
   EXPECT_EQ(tall.logo.y1, tall.box.y1 + 3 * tall.v + tall.v / 2);
   EXPECT_EQ(low.logo.y2, low.box.y1 + 7 * low.v + low.v / 2);
-  ResetScreenLayout();
 }
 
 }  // namespace

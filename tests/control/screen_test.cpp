@@ -17,6 +17,7 @@
 #include "map/map_view.h"
 #include "platform/dos_file.h"
 #include "platform/graphics.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ std::string* Screen::dataDir_ = nullptr;
 
 TEST_F(Screen, StartUpLayoutAt640x480) {
   ASSERT_TRUE(StartScreen(*dataDir_));
-  const ScreenLayout& s = screenLayout;
+  const ScreenLayout& s = Ui().layout;
   EXPECT_EQ(s.video.xPixels, 640);
   EXPECT_EQ(s.video.yPixels, 480);
   EXPECT_EQ(s.font.pixHeight, 12);  // the font has a strike of exactly 12
@@ -66,7 +67,7 @@ TEST_F(Screen, StartUpLayoutAt640x480) {
 
 TEST_F(Screen, MainScreenColours) {
   ASSERT_TRUE(StartScreen(*dataDir_));
-  const ScreenLayout& s = screenLayout;
+  const ScreenLayout& s = Ui().layout;
   const struct {
     const char* where;
     int x, y;
@@ -86,7 +87,7 @@ TEST_F(Screen, MainScreenColours) {
       {"panel bevel, dark", 150, 65, 8},
       {"heading rule", 150, 78, UiColour(UI_PANEL_TEXT)},
       {"bottom rule", 150, 434, UiColour(UI_PANEL_TEXT)},
-      {"main map", 470, 300, mapColours[MC_BACKGROUND]},
+      {"main map", 470, 300, Ui().mapColours[MC_BACKGROUND]},
       {"logo box", 325, 150, UiColour(UI_TITLE)},
       {"overview", 486, 33, UiColour(UI_OVERVIEW)},
   };
@@ -108,7 +109,7 @@ TEST_F(Screen, RoadColumnOffLeavesOutTheRoadHeading) {
   const int text = UiColour(UI_PANEL_TEXT);
   const int withRoad = CountColour(195, 67, 230, 77, text);
   EXPECT_GT(withRoad, 5);
-  startupOptions.roadColumnOff = 1;
+  Ui().options.roadColumnOff = 1;
   DrawPanelBox();
   EXPECT_EQ(CountColour(195, 67, 230, 77, text), 0);
 }
@@ -116,7 +117,7 @@ TEST_F(Screen, RoadColumnOffLeavesOutTheRoadHeading) {
 TEST_F(Screen, TitleScreenDrawnAndErased) {
   ResetAll();
   ASSERT_NE(SetVideoMode(18), 0);
-  screenLayout.video = GetVideoConfig();
+  Ui().layout.video = GetVideoConfig();
   ASSERT_NE(SetUpFonts(HostToDosPath((BinDir() + "/tarvik").c_str()).c_str(), 12), -1);
   LayoutCellMetrics();
   DrawFrame();
@@ -156,16 +157,16 @@ TEST_F(Screen, MainScreenGolden) {
 
 TEST_F(Screen, MainScreenIn200RowModeGolden) {
   ASSERT_TRUE(StartScreen(*dataDir_, 14, 20));
-  EXPECT_EQ(screenLayout.font.pixHeight, 8) << "200 rows force height 8";
-  EXPECT_EQ(screenLayout.cellHeight, 8);
-  EXPECT_EQ(screenLayout.lineHeight, 16);
+  EXPECT_EQ(Ui().layout.font.pixHeight, 8) << "200 rows force height 8";
+  EXPECT_EQ(Ui().layout.cellHeight, 8);
+  EXPECT_EQ(Ui().layout.lineHeight, 16);
   StatusPrintf(MESSAGES[MSG_PROMPT]);
   EXPECT_EQ(CompareWithGolden("main_640x200"), "");
 }
 
 TEST_F(Screen, MonochromeMainScreenGolden) {
   ASSERT_TRUE(StartScreen(*dataDir_, 18, 12, true));
-  EXPECT_EQ(monochrome, 1);
+  EXPECT_EQ(Ui().monochrome, 1);
   EXPECT_EQ(UiColour(UI_BACKGROUND), 0);
   StatusPrintf(MESSAGES[MSG_PROMPT]);
   EXPECT_EQ(CompareWithGolden("main_640x480_mono"), "");
@@ -173,9 +174,9 @@ TEST_F(Screen, MonochromeMainScreenGolden) {
 
 TEST_F(Screen, TwoColourModeIsMonochrome) {
   ASSERT_TRUE(StartScreen(*dataDir_, 17));
-  EXPECT_EQ(monochrome, 1);
-  EXPECT_EQ(uiPalette.colour[UI_FIELD_TEXT], MONOCHROME_UI_PALETTE.colour[UI_FIELD_TEXT]);
-  EXPECT_EQ(mapColours.colour[MC_BACKGROUND], MONOCHROME_MAP_COLOURS.colour[MC_BACKGROUND]);
+  EXPECT_EQ(Ui().monochrome, 1);
+  EXPECT_EQ(Ui().uiPalette.colour[UI_FIELD_TEXT], MONOCHROME_UI_PALETTE.colour[UI_FIELD_TEXT]);
+  EXPECT_EQ(Ui().mapColours.colour[MC_BACKGROUND], MONOCHROME_MAP_COLOURS.colour[MC_BACKGROUND]);
 }
 
 }  // namespace

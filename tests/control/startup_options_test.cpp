@@ -10,6 +10,7 @@
 #include "network/data_directory.h"
 #include "screen/palette.h"
 #include "screen/startup_options.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ struct Parsed {
 };
 
 Parsed Parse(std::vector<std::string> args) {
-  ResetStartupOptions();
-  ResetPalettes();
+  Ui().options = StartupOptions{};
+  Ui().monochrome = false;
   ResetDataDirectory();
   std::vector<char*> argv;
   std::string program = "C:\\TARVIK\\TARVIK.EXE";
@@ -29,7 +30,7 @@ Parsed Parse(std::vector<std::string> args) {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   EXPECT_EQ(ParseCommandLine(static_cast<int>(args.size()) + 1, argv.data()), 0);
-  return Parsed{startupOptions, monochrome, DataDirectory()};
+  return Parsed{Ui().options, Ui().monochrome, DataDirectory()};
 }
 
 struct SwitchCase {
@@ -43,6 +44,8 @@ struct SwitchCase {
 };
 
 TEST(CommandLine, SwitchTable) {
+  UiState ui;
+  UiStateScope uiScope(ui);
   const SwitchCase cases[] = {
       {{}, -3, 12, false, 0, 0, "."},
       {{"/V18"}, 18, 12, false, 0, 0, "."},
@@ -111,21 +114,22 @@ TEST(CommandLine, SwitchTable) {
     EXPECT_EQ(p.dataDirectory, c.dataDirectory);
   }
   ResetDataDirectory();
-  ResetPalettes();
-  ResetStartupOptions();
 }
 
 TEST(CommandLine, MilesFactorIsTheNearestFloat) {
+  UiState ui;
+  UiStateScope uiScope(ui);
   // The float nearest to 1.60934, and the km test is on exact equality with 1.0.
   EXPECT_EQ(MILES_FACTOR, static_cast<float>(1.60934));
   Parse({"-D"});
   EXPECT_FALSE(DistanceInKilometres());
   Parse({"-D", "-D"});
   EXPECT_TRUE(DistanceInKilometres());
-  ResetStartupOptions();
 }
 
 TEST(CommandLine, SwitchNumberReadsLikeAtoi) {
+  UiState ui;
+  UiStateScope uiScope(ui);
   const struct {
     const char* text;
     int32_t value;

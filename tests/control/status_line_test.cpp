@@ -9,6 +9,7 @@
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
 #include "screen/status_line.h"
+#include "screen/ui_state.h"
 #include "control_fixture.h"
 
 namespace {
@@ -36,7 +37,7 @@ Seen StatusColoursInShot(const std::string& path, int textColour) {
   std::vector<uint8_t> px;
   EXPECT_TRUE(ReadIndexedPng(path, &w, &h, &px)) << path;
   if (px.empty()) return {-1, 0};
-  const ScreenRect r = screenLayout.statusRect;
+  const ScreenRect r = Ui().layout.statusRect;
   Seen seen{px[static_cast<size_t>(r.y2 + 2) * w + r.x2 - 3], 0};
   for (int y = r.y2; y <= r.y1; ++y)
     for (int x = r.x1; x <= r.x1 + 200; ++x) seen.textPixels += px[static_cast<size_t>(y) * w + x] == textColour;
@@ -60,7 +61,7 @@ TEST_F(StatusLine, AlertColoursAndTheKeyThatEndsIt) {
     EXPECT_EQ(seen.fill, fill);
     EXPECT_GT(seen.textPixels, 50);
     // Afterwards the prompt in the status colours.
-    const ScreenRect r = screenLayout.statusRect;
+    const ScreenRect r = Ui().layout.statusRect;
     EXPECT_EQ(Pixel(r.x2 - 3, r.y2 + 2), UiColour(UI_STATUS));
   }
 }
@@ -78,7 +79,7 @@ TEST_F(StatusLine, AlertBelowLevelOneGoesToStandardOutput) {
 
 TEST_F(StatusLine, TextReplacesTheLineAndStaysInsideIt) {
   ASSERT_TRUE(StartScreen(*dataDir_));
-  const ScreenRect r = screenLayout.statusRect;
+  const ScreenRect r = Ui().layout.statusRect;
   std::string longDir(300, 'W');
   StatusPrintf(MESSAGES[MSG_NO_NETWORK], longDir.c_str());
   // Cut at 133 characters, the buffer's capacity less its terminator.

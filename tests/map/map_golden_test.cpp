@@ -15,6 +15,7 @@
 #include "tests/map/golden_png.h"
 #include "tests/map/map_fixture.h"
 #include "tests/support/screen_check.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -68,10 +69,7 @@ const std::vector<BoundarySegment> OUTLINE = [] {
 
 class MapGolden : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetPalettes();
-    FreshScreen(7);
-  }
+  void SetUp() override { FreshScreen(7); }
   void TearDown() override {
     MapViewDestroy(view);
     ResetGraphics();
@@ -98,9 +96,9 @@ class MapGolden : public ::testing::Test {
     DrawBevelBox(main, -1, 0, 0);
     view = MapViewCreate(main, full, 1, -1);
     ASSERT_NE(view, nullptr);
-    SetBackgroundColour(view, mapColours[MC_BACKGROUND]);
-    SetBoundaryPen(view, mapColours[MC_BOUNDARY], 0xFFFF, 1);
-    for (int c = 0; c < 16; ++c) SetClassPen(view, c, mapColours[MC_CLASS + c], CLASS_LINE_STYLE[c], 1);
+    SetBackgroundColour(view, Ui().mapColours[MC_BACKGROUND]);
+    SetBoundaryPen(view, Ui().mapColours[MC_BOUNDARY], 0xFFFF, 1);
+    for (int c = 0; c < 16; ++c) SetClassPen(view, c, Ui().mapColours[MC_CLASS + c], CLASS_LINE_STYLE[c], 1);
     for (int l = 0; l < 4; ++l) SetLevelPen(view, l, 0, 0xFFFF, 1);
     FitMapWindow(view);
     ScaleWindow(view->transform, zoom == 0 ? 1100 : 300);
@@ -120,6 +118,9 @@ class MapGolden : public ::testing::Test {
   MapDataDir data;
   MapView* view = nullptr;
   std::vector<uint16_t> main_, alt_;
+
+  UiState ui_;
+  UiStateScope uiScope_{ui_};
 };
 
 TEST_F(MapGolden, ByRoadClassWholeNetwork) {

@@ -5,25 +5,24 @@
 #include <cstring>
 #include <string>
 
+#include "presentation/result_state.h"
 #include "presentation/route_listing.h"
 #include "presentation/stop_table.h"
 #include "screen/startup_options.h"
 #include "tests/presentation/golden_text.h"
+#include "screen/ui_state.h"
 
 namespace {
 
 class ListingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetStartupOptions();
-    ResetStopTable();
     result = RouteResult{};
     result.slotLimit = 3;
   }
-  void TearDown() override { ResetStartupOptions(); }
 
   void AddStop(const char* name, const char* road, uint16_t time, uint16_t distance) {
-    StopRecord& stop = stopTable.stops[stopTable.stopCount++];
+    StopRecord& stop = Results().stopTable.stops[Results().stopTable.stopCount++];
     std::memset(&stop, 0, sizeof stop);
     std::strcpy(stop.name, name);
     std::strcpy(stop.road, road);
@@ -42,12 +41,17 @@ class ListingTest : public ::testing::Test {
 
   std::string Listing(int k = 0) {
     std::string text;
-    EXPECT_EQ(WriteRouteListing(StringSink(&text), &result, k, &stopTable, stopTable.stopCount), 0);
+    EXPECT_EQ(WriteRouteListing(StringSink(&text), &result, k, &Results().stopTable, Results().stopTable.stopCount), 0);
     return text;
   }
 
   RouteResult result;
   LinkIndex someRoute[2] = {0, NOROAD};
+
+  UiState ui_;
+  UiStateScope uiScope_{ui_};
+  ResultState results_;
+  ResultStateScope resultsScope_{results_};
 };
 
 struct TimeCase {
@@ -74,6 +78,10 @@ struct DistanceCase {
 };
 
 TEST(NumberFormats, DistancesShowTheNearestTenth) {
+  UiState ui;
+  UiStateScope uiScope(ui);
+  ResultState results;
+  ResultStateScope resultsScope(results);
   const DistanceCase cases[] = {
       {false, 0, "0.0"},     {false, 9, "0.9"},       {false, 482, "48.2"},
       {false, 65535, "6553.5"},
@@ -82,21 +90,23 @@ TEST(NumberFormats, DistancesShowTheNearestTenth) {
       {true, 0, "0.0"},      {true, 1609, "100.0"},   {true, 1600, "99.4"},
   };
   for (const DistanceCase& c : cases) {
-    ResetStartupOptions();
-    if (c.miles) startupOptions.distanceFactor = MILES_FACTOR;
+    Ui().options = StartupOptions{};
+    if (c.miles) Ui().options.distanceFactor = MILES_FACTOR;
     char text[16];
     FormatDistance(text, sizeof text, c.tenths);
     EXPECT_STREQ(text, c.shown) << (c.miles ? "miles " : "km ") << c.tenths;
   }
-  ResetStartupOptions();
 }
 
 TEST(NumberFormats, UnitWordFollowsTheFactor) {
-  ResetStartupOptions();
+  UiState ui;
+  UiStateScope uiScope(ui);
+  ResultState results;
+  ResultStateScope resultsScope(results);
+  Ui().options = StartupOptions{};
   EXPECT_STREQ(DistanceUnitWord(), "kilometer");
-  startupOptions.distanceFactor = MILES_FACTOR;
+  Ui().options.distanceFactor = MILES_FACTOR;
   EXPECT_STREQ(DistanceUnitWord(), "miles");
-  ResetStartupOptions();
 }
 
 TEST_F(ListingTest, MatchesTheGoldenListingInKilometres) {
@@ -105,7 +115,7 @@ TEST_F(ListingTest, MatchesTheGoldenListingInKilometres) {
 }
 
 TEST_F(ListingTest, MatchesTheGoldenListingInMiles) {
-  startupOptions.distanceFactor = MILES_FACTOR;
+  Ui().options.distanceFactor = MILES_FACTOR;
   ThreeStopRoute();
   ExpectGoldenText(Listing(), "listing_miles.txt");
 }
@@ -150,12 +160,12 @@ TEST_F(ListingTest, SummaryLinesOnlyWithAlternatives) {
 TEST_F(ListingTest, CumulativeTableListsAsLegsAndIsLeftCumulative) {
   ThreeStopRoute();
   std::string legs = Listing();
-  ToggleCumulative(stopTable);
-  StopTable before = stopTable;
+  ToggleCumulative(Results().stopTable);
+  StopTable before = Results().stopTable;
   std::string fromCumulative = Listing();
   EXPECT_EQ(fromCumulative, legs);
-  EXPECT_EQ(stopTable.cumulative, 1);
-  EXPECT_EQ(std::memcmp(&before, &stopTable, sizeof before), 0);
+  EXPECT_EQ(Results().stopTable.cumulative, 1);
+  EXPECT_EQ(std::memcmp(&before, &Results().stopTable, sizeof before), 0);
 }
 
 // A listing of a table of its own (as the route tool writes one) reads and restores that table: the
@@ -164,21 +174,21 @@ TEST_F(ListingTest, CumulativeTableListsAsLegsAndIsLeftCumulative) {
 TEST_F(ListingTest, CumulativeTableOfItsOwnListsAsLegsAndLeavesTheScreensTableAlone) {
   ThreeStopRoute();
   const std::string legs = Listing();
-  StopTable own = stopTable;
+  StopTable own = Results().stopTable;
   ToggleCumulative(own);
   ASSERT_EQ(own.stops[1].time, 723);  // totals from the start
   // The screen's table holds another route, in legs.
-  ResetStopTable();
+  Results().stopTable = StopTable{};
   AddStop("Izmir", "E87", 50, 60);
   AddStop("Manisa", "", 0, 0);
-  const StopTable screenBefore = stopTable;
+  const StopTable screenBefore = Results().stopTable;
   const StopTable ownBefore = own;
 
   std::string text;
   EXPECT_EQ(WriteRouteListing(StringSink(&text), &result, 0, &own, own.stopCount), 0);
   EXPECT_EQ(text, legs);
   EXPECT_EQ(std::memcmp(&own, &ownBefore, sizeof own), 0);
-  EXPECT_EQ(std::memcmp(&stopTable, &screenBefore, sizeof stopTable), 0);
+  EXPECT_EQ(std::memcmp(&Results().stopTable, &screenBefore, sizeof Results().stopTable), 0);
 }
 
 TEST_F(ListingTest, LongNamesAreCutToTheirColumns) {

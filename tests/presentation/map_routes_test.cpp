@@ -11,6 +11,7 @@
 #include "tests/map/map_fixture.h"
 #include "tests/support/rect_print.h"
 #include "tests/support/screen_check.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -82,11 +83,14 @@ class MapRoutesTest : public ::testing::Test {
   uint32_t node_[5] = {};
   uint16_t file_[5] = {};
   MapView* view_ = nullptr;
+
+  UiState ui_;
+  UiStateScope uiScope_{ui_};
 };
 
 TEST_F(MapRoutesTest, PlaceMarkerSitsThreeLeftAndFourAboveTheNode) {
   // ICON_FROM's first row is FE: pixels 0..6 of row 0; its left column runs down all 7 rows.
-  iconPlaceColours[0] = iconPlaceColours[1] = 13;
+  Ui().iconColours.place[0] = Ui().iconColours.place[1] = 13;
   const ScreenPoint p = WorldToScreen(view_->transform, WorldPoint{NodeX(file_[0]), NodeY(file_[0])});
   MarkPlace(view_, file_[0], ICON_FROM);
   EXPECT_EQ(CountColour(0, 0, 639, 479, 13), 7 + 2 + 5 + 5 + 5 + 2 + 7);
@@ -96,7 +100,6 @@ TEST_F(MapRoutesTest, PlaceMarkerSitsThreeLeftAndFourAboveTheNode) {
   EXPECT_EQ(GetPixel(p.x - 3, p.y - 5), 0);
   EXPECT_EQ(GetPixel(p.x + 4, p.y + 2), 0);
   EXPECT_EQ(GetPixel(p.x + 3, p.y + 3), 0);
-  ResetIconColours();
 }
 
 TEST_F(MapRoutesTest, RouteBoundsAndTheFitToTheShownRoutes) {

@@ -23,6 +23,7 @@
 #include "platform/printer.h"
 #include "platform/table_alloc.h"
 #include "presentation/result_screen.h"
+#include "presentation/result_state.h"
 #include "presentation/route_listing.h"
 #include "presentation/route_panel.h"
 #include "screen/keys.h"
@@ -32,6 +33,7 @@
 #include "screen/status_line.h"
 #include "tests/presentation/golden_text.h"
 #include "tests/presentation/screen_fixture.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -90,17 +92,17 @@ TEST_F(ResultScreenTest, ClosingReleasesRoutesOverlaysAndPanelGeometry) {
   // The first screen obtains what is kept for the run: the ring's background buffer and the
   // search queue's entry blocks.
   Run("Istanbul", "Ankara", "{F4}{F4}{Down}{F3}{F5}{Esc}");
-  const ScreenRect cells = screenLayout.panelCells;
-  const int16_t lines = screenLayout.panelLines;
+  const ScreenRect cells = Ui().layout.panelCells;
+  const int16_t lines = Ui().layout.panelLines;
   long live = TableLiveCount();
   EXPECT_EQ(Run("Istanbul", "Ankara", "{F4}{F4}{Down}{F3}{F5}{Esc}"), 0);
   EXPECT_EQ(TableLiveCount(), live);
   EXPECT_EQ(UsedLinkCount(), 0);
-  EXPECT_EQ(screenLayout.panelCells.y1, cells.y1);
-  EXPECT_EQ(screenLayout.panelLines, lines);
+  EXPECT_EQ(Ui().layout.panelCells.y1, cells.y1);
+  EXPECT_EQ(Ui().layout.panelLines, lines);
   for (int k = 0; k < MAP_OVERLAYS; ++k) {
-    EXPECT_EQ(screenLayout.mainView->overlays[k].nodes, nullptr) << k;
-    EXPECT_EQ(screenLayout.overviewView->overlays[k].nodes, nullptr) << k;
+    EXPECT_EQ(Ui().layout.mainView->overlays[k].nodes, nullptr) << k;
+    EXPECT_EQ(Ui().layout.overviewView->overlays[k].nodes, nullptr) << k;
   }
 }
 
@@ -210,9 +212,9 @@ TEST_F(ResultScreenTest, FileNameInputStopsWhenTheFieldIsFull) {
   EXPECT_EQ(std::string(buffer), std::string(n, 'W'));
   // The last character was taken while the field had more than 10 pixels to spare; the next one
   // would not have been.
-  const int16_t promptEnd = static_cast<int16_t>(screenLayout.statusRect.x1 +
+  const int16_t promptEnd = static_cast<int16_t>(Ui().layout.statusRect.x1 +
                                                  TextPixelWidth(MESSAGES[MSG_FILENAME]));
-  const int room = screenLayout.statusRect.x2 - promptEnd;
+  const int room = Ui().layout.statusRect.x2 - promptEnd;
   buffer[n - 1] = '\0';
   EXPECT_GT(room, TextPixelWidth(buffer) + 10);
   buffer[n - 1] = 'W';
@@ -305,7 +307,7 @@ TEST_F(ResultScreenTest, AFileThatCannotBeWrittenIsReportedAndTheNameFallsBack) 
   EXPECT_NE(reportedText.find("Can not open the file '"), std::string::npos) << reportedText;
   EXPECT_NE(reportedText.find("x.txt'."), std::string::npos) << reportedText;
   // The second F8 offered "route.txt" again (and Esc left it so).
-  EXPECT_STREQ(routeFileName, "route.txt");
+  EXPECT_STREQ(Results().routeFileName, "route.txt");
 }
 
 TEST_F(ResultScreenTest, GoldenScreens) {

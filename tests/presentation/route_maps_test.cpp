@@ -14,6 +14,7 @@
 #include "screen/screen_layout.h"
 #include "screen/status_line.h"
 #include "tests/presentation/screen_fixture.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST_F(RouteMapsTest, NodeListOfARouteOfOneLinkAndItsMemoryFailure) {
 TEST_F(RouteMapsTest, TheFrameIsAtLeast25PixelsAndStaysInsideTheOverview) {
   BuildDemoCountry(&f);
   ASSERT_TRUE(StartDemoScreen(&f));
-  const MapView* overview = screenLayout.overviewView;
+  const MapView* overview = Ui().layout.overviewView;
   ScreenRect vp = GetViewport(overview->transform);
   struct Case {
     WorldRect window;
@@ -89,7 +90,7 @@ TEST_F(RouteMapsTest, ARouteWhoseNodesShareOnePointIsShown) {
   result.destination = f.FileNode(b);
   result.slots[0].links = links.data();
   EXPECT_EQ(ShowRoute(&result, 0), 0);
-  WorldRect w = GetWindow(screenLayout.mainView->transform);
+  WorldRect w = GetWindow(Ui().layout.mainView->transform);
   EXPECT_GE(w.x2 - w.x1, 1);
   EXPECT_GE(w.y2 - w.y1, 1);
   EXPECT_EQ(HighlightRoute(&result, 0), 0);
@@ -109,12 +110,12 @@ TEST_F(RouteMapsTest, AnAlternativeInsideTheWindowAddsNoRedraw) {
   result.destination = town("Ankara");
   result.slots[0].links = main;
   ASSERT_EQ(ShowRoute(&result, 0), 0);
-  const WorldRect fitted = GetWindow(screenLayout.mainView->transform);
+  const WorldRect fitted = GetWindow(Ui().layout.mainView->transform);
 
   std::vector<LinkIndex> inside = {main[0], main[1], NOROAD};
   result.slots[1].links = inside.data();
   ASSERT_EQ(ShowAlternative(&result, 1), 0);
-  WorldRect same = GetWindow(screenLayout.mainView->transform);
+  WorldRect same = GetWindow(Ui().layout.mainView->transform);
   EXPECT_EQ(std::memcmp(&same, &fitted, sizeof same), 0);
 
   // Bursa lies south-west of the fitted window.
@@ -122,7 +123,7 @@ TEST_F(RouteMapsTest, AnAlternativeInsideTheWindowAddsNoRedraw) {
   ASSERT_NE(south, nullptr);
   result.slots[2].links = south;
   ASSERT_EQ(ShowAlternative(&result, 2), 0);
-  WorldRect wider = GetWindow(screenLayout.mainView->transform);
+  WorldRect wider = GetWindow(Ui().layout.mainView->transform);
   const FixtureNode& bursa = f.nodes[DemoTown(f, "Bursa")];
   EXPECT_LE(wider.y1, bursa.y);
   EXPECT_LE(wider.x1, bursa.x);
@@ -138,8 +139,8 @@ TEST_F(RouteMapsTest, MarkingNoStationsOnlySetsAndResetsTheClip) {
   LogoList none{nullptr, 0};
   std::vector<int> before;
   for (int x = 0; x < 640; x += 7) before.push_back(Pixel(x, 300));
-  MarkStops(screenLayout.mainView, &none);
-  MarkStops(screenLayout.mainView, nullptr);
+  MarkStops(Ui().layout.mainView, &none);
+  MarkStops(Ui().layout.mainView, nullptr);
   std::vector<int> after;
   for (int x = 0; x < 640; x += 7) after.push_back(Pixel(x, 300));
   EXPECT_EQ(before, after);

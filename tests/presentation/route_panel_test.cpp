@@ -10,6 +10,7 @@
 #include "network/route_search.h"
 #include "platform/graphics.h"
 #include "presentation/result_screen.h"
+#include "presentation/result_state.h"
 #include "presentation/route_listing.h"
 #include "presentation/route_panel.h"
 #include "presentation/stop_table.h"
@@ -17,6 +18,7 @@
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
 #include "tests/presentation/screen_fixture.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -47,7 +49,7 @@ class PanelTest : public ::testing::Test {
 
   // The panel's pixels (its text cells).
   std::vector<int> PanelPixels() {
-    const ScreenLayout& L = screenLayout;
+    const ScreenLayout& L = Ui().layout;
     std::vector<int> pixels;
     for (int y = L.panelCells.y2 * L.cellHeight; y < L.panelCells.y1 * L.cellHeight; ++y) {
       for (int x = L.panelCells.x1 * L.cellWidth; x < L.panelCells.x2 * L.cellWidth; ++x) {
@@ -81,8 +83,8 @@ struct MoveCase {
 
 TEST_F(PanelTest, MovementKeysOnALongRoute) {
   Describe(40);
-  ASSERT_EQ(stopTable.stopCount, 40);
-  ASSERT_EQ(screenLayout.panelLines, 22);
+  ASSERT_EQ(Results().stopTable.stopCount, 40);
+  ASSERT_EQ(Ui().layout.panelLines, 22);
   const MoveCase cases[] = {
       {std::string(21, 'd'), 0, 21},
       {std::string(22, 'd'), 1, 21},           // the last row scrolls by one
@@ -103,8 +105,8 @@ TEST_F(PanelTest, MovementKeysOnALongRoute) {
     DescribeRoute(&result, 0, false);
     MarkCurrentStop(true);
     Keys(c.keys);
-    EXPECT_EQ(stopTop, c.top);
-    EXPECT_EQ(stopCursor, c.cursor);
+    EXPECT_EQ(Results().stopTop, c.top);
+    EXPECT_EQ(Results().stopCursor, c.cursor);
   }
 }
 
@@ -119,44 +121,44 @@ TEST_F(PanelTest, MovementKeysOnARouteOfOnePage) {
     DescribeRoute(&result, 0, false);
     MarkCurrentStop(true);
     Keys(c.keys);
-    EXPECT_EQ(stopTop, c.top);
-    EXPECT_EQ(stopCursor, c.cursor);
+    EXPECT_EQ(Results().stopTop, c.top);
+    EXPECT_EQ(Results().stopCursor, c.cursor);
   }
 }
 
 TEST_F(PanelTest, ScrollingLooksLikeTheNextPageDrawnAfresh) {
   Describe(40);
   Keys(std::string(22, 'd'));
-  ASSERT_EQ(stopTop, 1);
+  ASSERT_EQ(Results().stopTop, 1);
   MarkCurrentStop(false);
   std::vector<int> scrolled = PanelPixels();
-  ClearCells(0, screenLayout.panelCells, static_cast<int16_t>(UiColour(UI_PANEL)));
-  DrawStopRows(1, stopTable.stopCount, UI_PANEL_TEXT);
+  ClearCells(0, Ui().layout.panelCells, static_cast<int16_t>(UiColour(UI_PANEL)));
+  DrawStopRows(1, Results().stopTable.stopCount, UI_PANEL_TEXT);
   EXPECT_EQ(scrolled, PanelPixels());
 
   // And back up by one row.
-  stopCursor = 0;
+  Results().stopCursor = 0;
   MarkCurrentStop(true);
   StopUp();
-  ASSERT_EQ(stopTop, 0);
+  ASSERT_EQ(Results().stopTop, 0);
   MarkCurrentStop(false);
   scrolled = PanelPixels();
-  ClearCells(0, screenLayout.panelCells, static_cast<int16_t>(UiColour(UI_PANEL)));
-  DrawStopRows(0, stopTable.stopCount, UI_PANEL_TEXT);
+  ClearCells(0, Ui().layout.panelCells, static_cast<int16_t>(UiColour(UI_PANEL)));
+  DrawStopRows(0, Results().stopTable.stopCount, UI_PANEL_TEXT);
   EXPECT_EQ(scrolled, PanelPixels());
 }
 
 TEST_F(PanelTest, TheMarkedStopIsFramedAndRingedOnTheMap) {
   Describe(5);
   Keys("dd");
-  const ScreenLayout& L = screenLayout;
+  const ScreenLayout& L = Ui().layout;
   const int y = StopRowY(2);
   const int h = FontPixelHeight();
   EXPECT_EQ(Pixel(L.panelX0 - 1, y + h / 2), UiColour(UI_LIGHT));  // left edge
   EXPECT_EQ(Pixel(L.panelX3 + 1, y + h / 2), UiColour(UI_DARK));   // right edge
   EXPECT_EQ(Pixel(L.panelX0 - 1, StopRowY(1) + h / 2), UiColour(UI_PANEL));
   // The ring on the main map around the third stop, in the main route's overlay colour.
-  NodeIndex node = stopTable.stops[2].node;
+  NodeIndex node = Results().stopTable.stops[2].node;
   ScreenPoint p = WorldToScreen(L.mainView->transform, WorldPoint{NodeX(node), NodeY(node)});
   int ring = GetOverlayPen(L.mainView, 0).colour;
   EXPECT_GT(CountColour(p.x - 8, p.y - 8, p.x + 8, p.y + 8, ring), 20);
@@ -174,7 +176,7 @@ TEST_F(PanelTest, TheMarkedStopIsFramedAndRingedOnTheMap) {
 TEST_F(PanelTest, LegsLeaveTheLastRowEmptyAndTotalsTheFirst) {
   Describe(5);
   MarkCurrentStop(false);
-  const ScreenLayout& L = screenLayout;
+  const ScreenLayout& L = Ui().layout;
   const int text = UiColour(UI_PANEL_TEXT);
   auto valuesInRow = [&](int r) {
     int y = StopRowY(static_cast<uint16_t>(r));
@@ -182,9 +184,9 @@ TEST_F(PanelTest, LegsLeaveTheLastRowEmptyAndTotalsTheFirst) {
   };
   EXPECT_GT(valuesInRow(0), 0);
   EXPECT_EQ(valuesInRow(4), 0);
-  ToggleCumulative(stopTable);
+  ToggleCumulative(Results().stopTable);
   ClearCells(0, L.panelCells, static_cast<int16_t>(UiColour(UI_PANEL)));
-  DrawStopRows(0, stopTable.stopCount, UI_PANEL_TEXT);
+  DrawStopRows(0, Results().stopTable.stopCount, UI_PANEL_TEXT);
   EXPECT_EQ(valuesInRow(0), 0);
   EXPECT_GT(valuesInRow(4), 0);
 }
@@ -197,19 +199,19 @@ TEST(PanelBrandRow, ShowsTheDotAndTheNameWithoutTheBrandWord) {
   NodeIndex b = country.FileNode(DemoTown(country, "Ankara"));
   RouteLinks route = ComputeRoute(a, b);
   ASSERT_NE(route, nullptr);
-  uint16_t n = BuildStops(stopTable, a, b, route, false);
-  FitStopTexts(stopTable, 0, n);
+  uint16_t n = BuildStops(Results().stopTable, a, b, route, false);
+  FitStopTexts(Results().stopTable, 0, n);
   int brand = -1;
   for (uint16_t i = 0; i < n; ++i) {
-    if (std::strcmp(stopTable.stops[i].name, "Orvel Kizilay") == 0) brand = i;
+    if (std::strcmp(Results().stopTable.stops[i].name, "Orvel Kizilay") == 0) brand = i;
   }
   ASSERT_GE(brand, 0);
-  EXPECT_EQ(stopTable.stops[brand].logo, 1);
-  const ScreenLayout& L = screenLayout;
+  EXPECT_EQ(Results().stopTable.stops[brand].logo, 1);
+  const ScreenLayout& L = Ui().layout;
   SetColor(static_cast<int16_t>(UiColour(UI_PANEL)));
   DrawRectangle(GFX_FILL, L.panelX0, StopRowY(0), L.panelX3, StopRowY(1));
   SetColor(static_cast<int16_t>(UiColour(UI_PANEL_TEXT)));
-  DrawStopRow(stopTable.stops[brand], 0, false);
+  DrawStopRow(Results().stopTable.stops[brand], 0, false);
   const int y = StopRowY(0), h = FontPixelHeight();
   // The dot in its own colours, the text from panelX0 + 12 on.
   EXPECT_GT(CountColour(L.panelX0 + 2, y, L.panelX0 + 10, y + h + 1, 12), 0);
@@ -235,17 +237,17 @@ TEST(FitStopTexts, CutsNamesAndRoadsToTheirColumns) {
   const char* roads[] = {"E80", "O-4(TEM)", "", "E80;D100(TEM)", "D750", "WWWWWWW", "E90",
                          "\xC7\xC7\xC7\xC7\xC7\xC7\xC7\xC7"};
   const int count = sizeof names / sizeof names[0];
-  ResetStopTable();
+  Results().stopTable = StopTable{};
   for (int i = 0; i < count; ++i) {
-    std::strcpy(stopTable.stops[i].name, names[i]);
-    std::strcpy(stopTable.stops[i].road, roads[i]);
+    std::strcpy(Results().stopTable.stops[i].name, names[i]);
+    std::strcpy(Results().stopTable.stops[i].road, roads[i]);
   }
-  stopTable.stopCount = count;
-  FitStopTexts(stopTable, 0, count);
-  const ScreenLayout& L = screenLayout;
+  Results().stopTable.stopCount = count;
+  FitStopTexts(Results().stopTable, 0, count);
+  const ScreenLayout& L = Ui().layout;
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(names[i]);
-    const StopRecord& s = stopTable.stops[i];
+    const StopRecord& s = Results().stopTable.stops[i];
     bool brand = std::strncmp(names[i], "Orvel", 5) == 0;
     EXPECT_EQ(s.logo, brand ? 1 : 0);
     size_t from = brand ? std::min<size_t>(6, std::strlen(names[i])) : 0;
@@ -262,10 +264,10 @@ TEST(FitStopTexts, CutsNamesAndRoadsToTheirColumns) {
     }
   }
   // Short brand names: nothing past the name is measured or shown.
-  EXPECT_EQ(stopTable.stops[0].nameLength, 5);
-  EXPECT_EQ(stopTable.stops[1].nameLength, 6);
-  EXPECT_EQ(stopTable.stops[2].nameLength, std::strlen(names[2]));
-  EXPECT_LT(stopTable.stops[5].nameLength, std::strlen(names[5]));
+  EXPECT_EQ(Results().stopTable.stops[0].nameLength, 5);
+  EXPECT_EQ(Results().stopTable.stops[1].nameLength, 6);
+  EXPECT_EQ(Results().stopTable.stops[2].nameLength, std::strlen(names[2]));
+  EXPECT_LT(Results().stopTable.stops[5].nameLength, std::strlen(names[5]));
   ResetEverything();
 }
 

@@ -16,6 +16,7 @@
 #include "presentation/result_screen.h"
 #include "screen/startup_options.h"
 #include "tests/presentation/screen_fixture.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -89,8 +90,8 @@ TEST_F(RouteToolTest, PrintsTheListingThatF8Writes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
-    startupOptions.distanceFactor = c.factor;
-    startupOptions.roadColumnOff = c.roadsOnly;
+    Ui().options.distanceFactor = c.factor;
+    Ui().options.roadColumnOff = c.roadsOnly;
     std::string f8 = F8Listing("Istanbul", "Ankara", c.keys);
     ToolRun run = Tool(std::string(c.options) + " --raw " + Data() + " Istanbul Ankara");
     EXPECT_EQ(run.status, 0) << run.err;
@@ -98,7 +99,6 @@ TEST_F(RouteToolTest, PrintsTheListingThatF8Writes) {
     ASSERT_FALSE(f8.empty());
     EXPECT_EQ(run.out, f8);
   }
-  ResetStartupOptions();
 }
 
 TEST_F(RouteToolTest, AlternativesAreTheOnesF4Finds) {

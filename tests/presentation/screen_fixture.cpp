@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <filesystem>
 #include <map>
 
@@ -26,10 +27,12 @@
 #include "screen/display_setup.h"
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
+#include "screen/report.h"
 #include "screen/status_line.h"
 #include "tests/presentation/golden_text.h"
 #include "control/main_screen.h"
 #include "control/start_up.h"
+#include "screen/ui_state.h"
 #include "tools/writers/bound_writer.h"
 
 namespace {
@@ -118,12 +121,22 @@ std::string BinDirectory() {
   return bin != nullptr ? bin : ".";
 }
 
+namespace {
+// The program state of the test now running: ResetEverything makes a fresh one.
+struct TestProgram {
+  Program program;
+  ProgramScope scope{program};
+};
+std::unique_ptr<TestProgram> testProgram;
+}  // namespace
+
 void ResetEverything() {
-  ResetControlState();
+  ReleaseScreenLayout();  // the map views of the state before
+  testProgram.reset();
+  testProgram = std::make_unique<TestProgram>();
+  SetAlertHandler(nullptr);
+  StatusText("", 0, 0);
   ClearAlternatives();
-  ResetStopTable();
-  ResetRoutePanel();
-  ResetRouteListing();
   ResetPrinter();
   ResetNameIndex();
   ResetNetwork();
@@ -150,7 +163,7 @@ bool StartDemoScreen(Fixture* fixture) {
     ADD_FAILURE() << "no 640 x 480 mode";
     return false;
   }
-  screenLayout.video = GetVideoConfig();
+  Ui().layout.video = GetVideoConfig();
   const std::string program = HostToDosPath((BinDirectory() + "/tarvik").c_str());
   if (SetUpFonts(program.c_str(), 12) == -1) {
     ADD_FAILURE() << "no font beside " << program;

@@ -7,10 +7,12 @@
 
 #include "map/map_view.h"
 #include "network/road_network.h"
+#include "presentation/result_state.h"
 #include "presentation/stop_table.h"
 #include "screen/screen_layout.h"
 #include "screen/startup_options.h"
 #include "tests/presentation/fixture.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -59,10 +61,7 @@ struct ChainCase {
 class ChainTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetStartupOptions();
-    ResetStopTable();
   }
-  void TearDown() override { ResetStartupOptions(); }
 
   // Loads the chain and builds its stops from node 0 to node 3.
   uint16_t Build(const ChainCase& c) {
@@ -76,15 +75,20 @@ class ChainTest : public ::testing::Test {
       fixture.Road(i, i + 1, LENGTH_CLASS[i], LENGTHS[i], c.roads[i] ? c.roads[i] : "");
     }
     if (!fixture.Load()) return 0;
-    startupOptions.roadColumnOff = c.roadsOnly ? 1 : 0;
+    Ui().options.roadColumnOff = c.roadsOnly ? 1 : 0;
     route = fixture.Route({0, 1, 2});
-    return BuildStops(stopTable, fixture.FileNode(0), fixture.FileNode(3), route.data(), c.longDescription);
+    return BuildStops(Results().stopTable, fixture.FileNode(0), fixture.FileNode(3), route.data(), c.longDescription);
   }
 
   static constexpr uint16_t LENGTHS[3] = {120, 345, 78};
   static constexpr uint16_t LENGTH_CLASS[3] = {1, 2, 3};
   Fixture fixture;
   std::vector<LinkIndex> route;
+
+  UiState ui_;
+  UiStateScope uiScope_{ui_};
+  ResultState results_;
+  ResultStateScope resultsScope_{results_};
 };
 
 TEST_F(ChainTest, StopsFollowPlacesAndRoadChanges) {
@@ -124,9 +128,9 @@ TEST_F(ChainTest, StopsFollowPlacesAndRoadChanges) {
     SCOPED_TRACE(c.what);
     uint16_t n = Build(c);
     ASSERT_EQ(n, c.names.size());
-    ASSERT_EQ(stopTable.stopCount, n);
+    ASSERT_EQ(Results().stopTable.stopCount, n);
     for (uint16_t i = 0; i < n; ++i) {
-      const StopRecord& stop = stopTable.stops[i];
+      const StopRecord& stop = Results().stopTable.stops[i];
       EXPECT_EQ(std::string(stop.name), c.names[i]) << i;
       EXPECT_EQ(std::string(stop.road), c.stopRoads[i]) << i;
       EXPECT_EQ(stop.node, fixture.FileNode(c.stopNodes[i])) << i;
@@ -144,7 +148,7 @@ TEST_F(ChainTest, LegsCoverTheLinksToTheNextStop) {
   auto tenths = [](uint16_t length, uint16_t roadClass) {
     return static_cast<double>(length) / ClassSpeed(roadClass);
   };
-  const StopRecord* s = stopTable.stops;
+  const StopRecord* s = Results().stopTable.stops;
   EXPECT_EQ(s[0].distance, LENGTHS[0]);
   EXPECT_EQ(s[0].time, static_cast<uint16_t>(tenths(LENGTHS[0], 1) * 60));
   EXPECT_EQ(s[1].distance, LENGTHS[1] + LENGTHS[2]);
@@ -157,42 +161,48 @@ TEST_F(ChainTest, CumulativeRunsUpAndBack) {
   ChainCase c{"", {"Ankara", "Polatli", "Sivrihisar", "Bolu"}, {"D200", "D200", "D200"}, false,
               false, {}, {}, {}};
   ASSERT_EQ(Build(c), 4);
-  StopTable legs = stopTable;
-  ToggleCumulative(stopTable);
-  EXPECT_EQ(stopTable.cumulative, 1);
+  StopTable legs = Results().stopTable;
+  ToggleCumulative(Results().stopTable);
+  EXPECT_EQ(Results().stopTable.cumulative, 1);
   uint16_t time = 0, distance = 0;
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(stopTable.stops[i].time, time) << i;
-    EXPECT_EQ(stopTable.stops[i].distance, distance) << i;
+    EXPECT_EQ(Results().stopTable.stops[i].time, time) << i;
+    EXPECT_EQ(Results().stopTable.stops[i].distance, distance) << i;
     time = static_cast<uint16_t>(time + legs.stops[i].time);
     distance = static_cast<uint16_t>(distance + legs.stops[i].distance);
   }
-  EXPECT_EQ(stopTable.stops[3].distance, LENGTHS[0] + LENGTHS[1] + LENGTHS[2]);
-  ToggleCumulative(stopTable);
-  EXPECT_EQ(stopTable.cumulative, 0);
+  EXPECT_EQ(Results().stopTable.stops[3].distance, LENGTHS[0] + LENGTHS[1] + LENGTHS[2]);
+  ToggleCumulative(Results().stopTable);
+  EXPECT_EQ(Results().stopTable.cumulative, 0);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(stopTable.stops[i].time, legs.stops[i].time) << i;
-    EXPECT_EQ(stopTable.stops[i].distance, legs.stops[i].distance) << i;
+    EXPECT_EQ(Results().stopTable.stops[i].time, legs.stops[i].time) << i;
+    EXPECT_EQ(Results().stopTable.stops[i].distance, legs.stops[i].distance) << i;
   }
   // The last stop keeps the route total: its leg values are never shown.
-  EXPECT_EQ(stopTable.stops[3].distance, LENGTHS[0] + LENGTHS[1] + LENGTHS[2]);
+  EXPECT_EQ(Results().stopTable.stops[3].distance, LENGTHS[0] + LENGTHS[1] + LENGTHS[2]);
 }
 
 TEST(ToggleCumulative, SumsAndDifferencesWrapIn16Bits) {
-  ResetStopTable();
-  stopTable.stopCount = 3;
-  stopTable.stops[0].distance = 60000;
-  stopTable.stops[1].distance = 10000;
-  ToggleCumulative(stopTable);
-  EXPECT_EQ(stopTable.stops[2].distance, static_cast<uint16_t>(70000));
-  ToggleCumulative(stopTable);
-  EXPECT_EQ(stopTable.stops[0].distance, 60000);
-  EXPECT_EQ(stopTable.stops[1].distance, 10000);
+  UiState ui;
+  UiStateScope uiScope(ui);
+  ResultState results;
+  ResultStateScope resultsScope(results);
+  Results().stopTable = StopTable{};
+  Results().stopTable.stopCount = 3;
+  Results().stopTable.stops[0].distance = 60000;
+  Results().stopTable.stops[1].distance = 10000;
+  ToggleCumulative(Results().stopTable);
+  EXPECT_EQ(Results().stopTable.stops[2].distance, static_cast<uint16_t>(70000));
+  ToggleCumulative(Results().stopTable);
+  EXPECT_EQ(Results().stopTable.stops[0].distance, 60000);
+  EXPECT_EQ(Results().stopTable.stops[1].distance, 10000);
 }
 
 TEST(BuildStops, StopsAtTheHundredAndFortyNinthStop) {
-  ResetStartupOptions();
-  ResetStopTable();
+  UiState ui;
+  UiStateScope uiScope(ui);
+  ResultState results;
+  ResultStateScope resultsScope(results);
   Fixture fixture;
   const int nodes = 160;
   std::vector<uint32_t> roads;
@@ -202,20 +212,22 @@ TEST(BuildStops, StopsAtTheHundredAndFortyNinthStop) {
   for (int i = 0; i + 1 < nodes; ++i) roads.push_back(fixture.Road(i, i + 1, 1, 10, "D100"));
   ASSERT_TRUE(fixture.Load());
   std::vector<LinkIndex> route = fixture.Route(roads);
-  uint16_t n = BuildStops(stopTable, fixture.FileNode(0), fixture.FileNode(nodes - 1), route.data(), false);
+  uint16_t n = BuildStops(Results().stopTable, fixture.FileNode(0), fixture.FileNode(nodes - 1), route.data(), false);
   ASSERT_EQ(n, MAX_STOPS);
-  const StopRecord& last = stopTable.stops[MAX_STOPS - 1];
+  const StopRecord& last = Results().stopTable.stops[MAX_STOPS - 1];
   EXPECT_STREQ(last.name, "P148");
   EXPECT_STREQ(last.road, "");
   EXPECT_EQ(last.distance, 0);
   EXPECT_EQ(last.time, 0);
   EXPECT_EQ(last.nextNode, last.node);
-  EXPECT_EQ(stopTable.stops[MAX_STOPS - 2].distance, 10);
+  EXPECT_EQ(Results().stopTable.stops[MAX_STOPS - 2].distance, 10);
 }
 
 TEST(BuildStopsDeathTest, ARouteEndingBeforeItsDestinationStopsTheProgram) {
-  ResetStartupOptions();
-  ResetStopTable();
+  UiState ui;
+  UiStateScope uiScope(ui);
+  ResultState results;
+  ResultStateScope resultsScope(results);
   Fixture fixture;
   fixture.Node(100, 100, "A");
   fixture.Node(200, 100, "B");
@@ -224,12 +236,16 @@ TEST(BuildStopsDeathTest, ARouteEndingBeforeItsDestinationStopsTheProgram) {
   fixture.Road(1, 2, 1, 10, "D1");
   ASSERT_TRUE(fixture.Load());
   std::vector<LinkIndex> shortRoute = fixture.Route({0});
-  EXPECT_DEATH(BuildStops(stopTable, fixture.FileNode(0), fixture.FileNode(2), shortRoute.data(), false),
+  EXPECT_DEATH(BuildStops(Results().stopTable, fixture.FileNode(0), fixture.FileNode(2), shortRoute.data(), false),
                "r != NOROAD.*stop_table");
 }
 
 TEST(StopDirection, FollowsTheLongerScreenAxis) {
-  ResetScreenLayout();
+  UiState ui;
+  UiStateScope uiScope(ui);
+  ResultState results;
+  ResultStateScope resultsScope(results);
+  Ui().layout = ScreenLayout{};
   Fixture fixture;
   uint32_t centre = fixture.Node(1000, 1000);
   uint32_t west = fixture.Node(800, 1050);
@@ -246,15 +262,14 @@ TEST(StopDirection, FollowsTheLongerScreenAxis) {
     uint8_t code;
   } cases[] = {{centre, 2}, {west, 1}, {east, 4}, {north, 2}, {south, 8}, {diagonal, 2}};
   for (bool withMap : {true, false}) {
-    screenLayout.mainView = withMap ? view : nullptr;
+    Ui().layout.mainView = withMap ? view : nullptr;
     for (const Case& c : cases) {
       EXPECT_EQ(StopDirection(fixture.FileNode(centre), fixture.FileNode(c.to)), c.code)
           << c.to << (withMap ? " on the map" : " without a map");
     }
   }
-  screenLayout.mainView = nullptr;
+  Ui().layout.mainView = nullptr;
   MapViewDestroy(view);
-  ResetScreenLayout();
 }
 
 }  // namespace

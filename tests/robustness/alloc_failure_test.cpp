@@ -6,6 +6,7 @@
 
 #include "map/map_view.h"
 #include "names/name_table.h"
+#include "presentation/result_state.h"
 #include "presentation/route_listing.h"
 #include "presentation/stop_table.h"
 #include "robust_fixture.h"
@@ -206,9 +207,9 @@ TEST_F(RouteAllocTest, BuildLogoListWithoutMemoryLeavesTheSlotEmpty) {
   RouteSlot slot{};
   slot.links = ComputeRoute(start, Node(GRID_W - 1, 0));
   ASSERT_NE(slot.links, nullptr);
-  const uint16_t stops = BuildStops(stopTable, start, Node(GRID_W - 1, 0), slot.links, true);
+  const uint16_t stops = BuildStops(Results().stopTable, start, Node(GRID_W - 1, 0), slot.links, true);
   ASSERT_GT(stops, 0);
-  FitStopTexts(stopTable, 0, stops);  // sets the brand flags
+  FitStopTexts(Results().stopTable, 0, stops);  // sets the brand flags
   const long before = TableLiveCount();
   for (const Mode& mode : MODES) {
     SCOPED_TRACE(mode.name);
@@ -224,7 +225,6 @@ TEST_F(RouteAllocTest, BuildLogoListWithoutMemoryLeavesTheSlotEmpty) {
   EXPECT_EQ(slot.logos.entries[0].node, Node(2, 0));
   ReleaseLogoList(&slot);
   FreeRoute(slot.links);
-  ResetStopTable();
 }
 
 }  // namespace

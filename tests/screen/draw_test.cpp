@@ -16,19 +16,21 @@
 #include "tests/support/rect_print.h"
 #include "tests/support/screen_check.h"
 #include "map/brand_logo.h"
+#include "screen/ui_state.h"
 
 namespace {
 
 class DrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetIconColours();
     FreshScreen(0);
   }
   void TearDown() override {
-    ResetIconColours();
     ResetGraphics();
   }
+
+  UiState ui_;
+  UiStateScope uiScope_{ui_};
 };
 
 TEST_F(DrawTest, EdgesPutColourAOnTheLeftAndUpperEdgesInTheLayoutOrder) {
@@ -224,8 +226,9 @@ TEST_F(DrawTest, DotIconRingAndInside) {
 TEST_F(DrawTest, MasksDecideWhatIsDrawn) {
   const uint8_t colour[4] = {0xFF, 0xFF, 0x0F, 0xFF};
   const uint8_t mask[4] = {0xF0, 0x00, 0xFF, 0x81};
-  uint8_t pair[2] = {3, 6};
-  Icon icon = {2, 2, 2, pair, colour, mask};
+  Ui().iconColours.ring[0] = 3;
+  Ui().iconColours.ring[1] = 6;
+  Icon icon = {2, 2, 2, IconColourPair::Ring, colour, mask};
   DrawIcon(ScreenPoint{20, 30}, icon);
   ExpectPicture(20, 30,
                 {
@@ -236,20 +239,20 @@ TEST_F(DrawTest, MasksDecideWhatIsDrawn) {
 }
 
 TEST_F(DrawTest, FromAndToShareOneColourPair) {
-  iconPlaceColours[0] = iconPlaceColours[1] = 4;
+  Ui().iconColours.place[0] = Ui().iconColours.place[1] = 4;
   DrawIcon(ScreenPoint{0, 0}, ICON_FROM);
   DrawIcon(ScreenPoint{20, 0}, ICON_TO);
   ExpectPicture(0, 0, {"XXXXXXX ", "X     X ", "X XXX X "}, {{'X', 4}, {' ', 0}});
   ExpectPicture(20, 0, {"XXXXXXX ", "XXXX  X ", "XXXX  X ", "XXXXXXX ", "X  XXXX "}, {{'X', 4}, {' ', 0}});
-  ResetIconColours();
-  EXPECT_EQ(ICON_FROM.colours[0], 0);
+  Ui().iconColours = IconColours{};
+  EXPECT_EQ(IconColoursOf(ICON_FROM.colours)[0], 0);
   EXPECT_EQ(ICON_TO.colours, ICON_FROM.colours);
   EXPECT_EQ(ICON_RING.widthBytes, 2);
   EXPECT_EQ(ICON_RING.height, 15);
 }
 
 TEST_F(DrawTest, RingIconHasItsCentrePoint) {
-  iconRingColours[0] = iconRingColours[1] = 11;
+  Ui().iconColours.ring[0] = Ui().iconColours.ring[1] = 11;
   DrawIcon(ScreenPoint{200, 100}, ICON_RING);
   ExpectPicture(200, 100,
                 {
@@ -367,7 +370,6 @@ namespace {
 class DrawTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetPalettes();
     FreshScreen(0);
     const char* bin = std::getenv("TARVIK_BIN");
     ASSERT_NE(bin, nullptr);
@@ -376,7 +378,6 @@ class DrawTextTest : public ::testing::Test {
     ASSERT_EQ(SetFont("t'helv'h12b"), 0);
   }
   void TearDown() override {
-    ResetPalettes();
     ResetGraphics();
   }
   // The screen's pixels in the band of rows 0..99.
@@ -400,6 +401,9 @@ class DrawTextTest : public ::testing::Test {
     MoveTo(x, y);
     OutText(bytes);
   }
+
+  UiState ui_;
+  UiStateScope uiScope_{ui_};
 };
 
 TEST_F(DrawTextTest, TextIsConvertedAndDrawnOnePixelBelowItsPosition) {
@@ -455,10 +459,10 @@ TEST_F(DrawTextTest, RightAndCentredPositionsUseTheWidthBeforeConversion) {
 }
 
 TEST_F(DrawTextTest, EngravedTextIsALightCopyUnderADarkFace) {
-  uiPalette.colour[UI_LIGHT] = 11;
-  uiPalette.colour[UI_DARK] = 4;
+  Ui().uiPalette.colour[UI_LIGHT] = 11;
+  Ui().uiPalette.colour[UI_DARK] = 4;
   for (int mono = 0; mono < 2; ++mono) {
-    monochrome = static_cast<int16_t>(mono);
+    Ui().monochrome = static_cast<int16_t>(mono);
     for (int right = 0; right < 2; ++right) {
       Clear();
       if (right)

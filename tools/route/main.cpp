@@ -36,10 +36,12 @@
 #include "platform/keyboard.h"
 #include "platform/table_alloc.h"
 #include "presentation/result_screen.h"
+#include "presentation/result_state.h"
 #include "presentation/route_listing.h"
 #include "presentation/stop_table.h"
 #include "screen/messages.h"
 #include "screen/startup_options.h"
+#include "screen/ui_state.h"
 
 namespace {
 
@@ -231,8 +233,8 @@ int RunQuery(const RouteOptions& options) {
     }
   }
 
-  startupOptions.distanceFactor = options.miles ? MILES_FACTOR : 1.0f;
-  startupOptions.roadColumnOff = options.roads ? 1 : 0;
+  Ui().options.distanceFactor = options.miles ? MILES_FACTOR : 1.0f;
+  Ui().options.roadColumnOff = options.roads ? 1 : 0;
 
   RouteResult result;
   std::memset(&result, 0, sizeof result);
@@ -290,9 +292,9 @@ int RunQuery(const RouteOptions& options) {
   } else {
     std::string listing;
     for (int k = 0; k < found; ++k) {
-      stopTable.cumulative = 0;
-      uint16_t count = BuildStops(stopTable, start, dest, result.slots[k].links, options.longDescription);
-      WriteRouteListing(StringSink(&listing), &result, k, &stopTable, count);
+      Results().stopTable.cumulative = 0;
+      uint16_t count = BuildStops(Results().stopTable, start, dest, result.slots[k].links, options.longDescription);
+      WriteRouteListing(StringSink(&listing), &result, k, &Results().stopTable, count);
     }
     out = Shown(listing, options.raw);
   }

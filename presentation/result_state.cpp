@@ -1,0 +1,11 @@
+#include "presentation/result_state.h"
+
+#include "platform/table_alloc.h"
+
+RingPicture::~RingPicture() { TableFree(pixels); }
+
+ResultState& Results() {
+  if (ResultState* current = ResultStateScope::Current()) return *current;
+  static ResultState defaults;
+  return defaults;
+}

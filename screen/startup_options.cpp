@@ -1,5 +1,0 @@
-#include "screen/startup_options.h"
-
-StartupOptions startupOptions;
-
-void ResetStartupOptions() { startupOptions = StartupOptions{}; }
