@@ -1,5 +1,6 @@
-// The narrow interface between the display (display.cpp) and a window backend. Only
-// display_sdl.cpp implements it; the headless backend needs none.
+// The narrow interface between the display (display.cpp) and a window backend. The native build
+// has the SDL window (display_sdl.cpp), the web build the page's canvas (display_canvas.cpp); the
+// headless backend needs none.
 #pragma once
 
 #include <memory>
@@ -18,8 +19,8 @@ struct DisplayBackend {
   virtual bool Poll() = 0;
 };
 
-// True when the SDL video system can start on this machine (a display server is reachable).
-bool SdlDisplayAvailable();
+// True when the window backend can start here (SDL: a display server is reachable).
+bool WindowBackendAvailable();
 
 // Opens the window backend, or returns null with a reason.
-std::unique_ptr<DisplayBackend> CreateSdlBackend(int scale, std::string* error);
+std::unique_ptr<DisplayBackend> CreateWindowBackend(int scale, std::string* error);

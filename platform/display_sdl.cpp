@@ -193,7 +193,7 @@ int DosKeyForSdlKeyName(const char* keyName) {
   return DosKeyForSdlKey(key);
 }
 
-bool SdlDisplayAvailable() {
+bool WindowBackendAvailable() {
   const char* x = std::getenv("DISPLAY");
   const char* wl = std::getenv("WAYLAND_DISPLAY");
   if ((!x || !*x) && (!wl || !*wl)) return false;
@@ -202,7 +202,7 @@ bool SdlDisplayAvailable() {
   return true;
 }
 
-std::unique_ptr<DisplayBackend> CreateSdlBackend(int scale, std::string* error) {
+std::unique_ptr<DisplayBackend> CreateWindowBackend(int scale, std::string* error) {
   auto backend = std::make_unique<SdlBackend>(scale);
   if (!backend->Open(error)) return nullptr;
   return backend;

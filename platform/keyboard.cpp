@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "platform/display.h"
+#include "platform/pc_keys.h"
 #include "platform/platform_main.h"
 
 namespace {
@@ -24,38 +25,6 @@ KeyboardState& Keys() {
   static KeyboardState state;
   return state;
 }
-
-struct NamedKey {
-  const char* name;
-  int key;
-};
-
-constexpr NamedKey NAMED_KEYS[] = {
-    {"Enter", 13},
-    {"Esc", 27},
-    {"Backspace", 8},
-    {"Tab", 9},
-    {"Up", KEY_EXTENDED + KEY_SCAN_UP},
-    {"Down", KEY_EXTENDED + KEY_SCAN_DOWN},
-    {"Left", KEY_EXTENDED + KEY_SCAN_LEFT},
-    {"Right", KEY_EXTENDED + KEY_SCAN_RIGHT},
-    {"PgUp", KEY_EXTENDED + KEY_SCAN_PGUP},
-    {"PgDn", KEY_EXTENDED + KEY_SCAN_PGDN},
-    {"Home", KEY_EXTENDED + KEY_SCAN_HOME},
-    {"End", KEY_EXTENDED + KEY_SCAN_END},
-    {"Ins", KEY_EXTENDED + KEY_SCAN_INS},
-    {"Del", KEY_EXTENDED + KEY_SCAN_DEL},
-    {"F1", KEY_EXTENDED + KEY_SCAN_F1 + 0},
-    {"F2", KEY_EXTENDED + KEY_SCAN_F1 + 1},
-    {"F3", KEY_EXTENDED + KEY_SCAN_F1 + 2},
-    {"F4", KEY_EXTENDED + KEY_SCAN_F1 + 3},
-    {"F5", KEY_EXTENDED + KEY_SCAN_F1 + 4},
-    {"F6", KEY_EXTENDED + KEY_SCAN_F1 + 5},
-    {"F7", KEY_EXTENDED + KEY_SCAN_F1 + 6},
-    {"F8", KEY_EXTENDED + KEY_SCAN_F1 + 7},
-    {"F9", KEY_EXTENDED + KEY_SCAN_F1 + 8},
-    {"F10", KEY_EXTENDED + KEY_SCAN_F1 + 9},
-};
 
 bool SameName(const char* a, size_t aLength, const char* b) {
   if (std::strlen(b) != aLength) return false;
@@ -165,10 +134,7 @@ bool ParseKeyScript(const char* script, std::vector<ScriptStep>* steps, std::str
       } else if (SameName(start, length, "shot")) {
         return ScriptError(error, i, "{shot} without a file name");
       } else {
-        int key = 0;
-        for (const NamedKey& k : NAMED_KEYS) {
-          if (SameName(start, length, k.name)) key = k.key;
-        }
+        const int key = tarvik::DosKeyForScriptName(start, length);
         if (!key) return ScriptError(error, i, "unknown key {" + std::string(start, end) + "}");
         out.push_back(ScriptStep{key, {}});
       }

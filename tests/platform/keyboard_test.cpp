@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/display_sdl.h"
 #include "platform/graphics.h"
+#include "platform/pc_keys.h"
 #include "platform/platform_main.h"
 #include "platform/printer.h"
 
@@ -169,6 +170,41 @@ TEST(SdlKeysTest, PcKeysMapToDosCodes) {
       {"Left Shift", 0}, {"NoSuchKey", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(DosKeyForSdlKeyName(c.name), c.key) << c.name;
+}
+
+// The browser names its keys differently from the key scripts and SDL; each must come out as the
+// same DOS code, typed characters as typed text, and keys the program has no use for as 0 (so the
+// page leaves them to the browser).
+TEST(DomKeysTest, BrowserKeyNamesAndTypedCharactersMapToDosCodes) {
+  struct Case {
+    const char* key;
+    int dos;
+  };
+  const Case cases[] = {
+      {"ArrowUp", 0x148}, {"ArrowDown", 0x150}, {"ArrowLeft", 0x14B}, {"ArrowRight", 0x14D},
+      {"PageUp", 0x149}, {"PageDown", 0x151}, {"Home", 0x147}, {"End", 0x14F}, {"Insert", 0x152},
+      {"Delete", 0x153}, {"F1", 0x13B}, {"F3", 0x13D}, {"F4", 0x13E}, {"F5", 0x13F}, {"F7", 0x141},
+      {"F8", 0x142}, {"F10", 0x144}, {"Enter", 13}, {"Escape", 27}, {"Backspace", 8}, {"Tab", 9},
+      {"a", 'a'}, {"Z", 'Z'}, {" ", ' '}, {"{", '{'}, {"~", '~'},
+      {"\xc3\xa7", 0xE7}, {"\xc3\x96", 0xD6}, {"\xc3\xbf", 0xFF},            // ç Ö ÿ
+      {"\xc5\x9f", 's'}, {"\xc4\x9f", 'g'}, {"\xc4\xb1", 'i'}, {"\xc4\xb0", 'I'},  // ş ğ ı İ
+      {"\xc5\x9e", 'S'}, {"\xc4\x9e", 'G'},                                      // Ş Ğ
+      {"\xe2\x82\xac", 0}, {"ab", 0}, {"a\xc3\xa7", 0}, {"\xc3", 0}, {"\x7f", 0}, {"\t", 0},
+      {"F11", 0}, {"Shift", 0}, {"Dead", 0}, {"Unidentified", 0}, {"Up", 0}, {"Esc", 0},
+      {"arrowup", 0}, {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tarvik::DosKeyForDomKey(c.key), c.dos) << c.key;
+  EXPECT_EQ(tarvik::DosKeyForDomKey(nullptr), 0);
+}
+
+// The key script names are the same table, matched in any letter case and by length.
+TEST(DomKeysTest, ScriptNamesAreMatchedByLengthInAnyCase) {
+  EXPECT_EQ(tarvik::DosKeyForScriptName("PgDn}", 4), 0x151);
+  EXPECT_EQ(tarvik::DosKeyForScriptName("esc", 3), 27);
+  EXPECT_EQ(tarvik::DosKeyForScriptName("F1", 2), 0x13B);
+  EXPECT_EQ(tarvik::DosKeyForScriptName("F10", 2), 0x13B);  // only the first two bytes count
+  EXPECT_EQ(tarvik::DosKeyForScriptName("Escape", 6), 0);
+  EXPECT_EQ(tarvik::DosKeyForScriptName("", 0), 0);
 }
 
 // ---- Printer ------------------------------------------------------------------------------------

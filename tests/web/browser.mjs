@@ -1,0 +1,81 @@
+// What the browser test and the browser benchmark share: a static server for the site on
+// 127.0.0.1, the system's Chromium started headless through puppeteer-core (no browser of its
+// own is downloaded), pages whose downloads land in a folder, and waiting for a condition.
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+
+import puppeteer from 'puppeteer-core';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.png': 'image/png',
+};
+
+// Serves the files of `dir` (GET only, no listing); resolves to {url(relative), close()}.
+export function serveSite(dir) {
+  const root = path.resolve(dir);
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
+    const file = path.join(root, name === '/' ? 'index.html' : name);
+    if (req.method !== 'GET' || !file.startsWith(root + path.sep) || !fs.existsSync(file) ||
+        !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+                         'Cache-Control': 'no-store' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolve({ url: (p) => `http://127.0.0.1:${port}/${p}`, close: () => server.close() });
+    });
+  });
+}
+
+export const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+
+// Starts Chromium headless with an empty profile in profileDir.
+export function launchBrowser(profileDir) {
+  fs.mkdirSync(profileDir, { recursive: true });
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                `--user-data-dir=${profileDir}`];
+  // Chromium's sandbox refuses to run as root; elsewhere it stays on.
+  if (typeof process.getuid === 'function' && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: CHROMIUM, headless: true, args,
+    defaultViewport: { width: 1280, height: 900, deviceScaleFactor: 1 },
+  });
+}
+
+let pages = 0;
+// Opens url in a new page whose downloads go to a new folder under work; {page, downloads}.
+export async function openPage(browser, url, work) {
+  const downloads = path.join(work, 'downloads-' + ++pages);
+  fs.mkdirSync(downloads, { recursive: true });
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.log(`     page error: ${e.message}`));
+  await page.goto(url, { waitUntil: 'load' });
+  return { page, downloads };
+}
+
+// Polls `check` (sync or async) until it gives a truthy value, which is returned; fails after
+// timeoutMs with a message naming `what`.
+export async function waitFor(check, what, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+export const tempDir = (prefix) => fs.mkdtempSync(path.join(os.tmpdir(), prefix));

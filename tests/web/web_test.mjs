@@ -1,0 +1,239 @@
+// The web build in a real browser: serves the site on 127.0.0.1, drives the system's Chromium
+// headless through puppeteer-core, and holds what the page shows and offers against the native
+// program's headless run of the same keys: the canvas's pixels against the native screenshot,
+// downloads against the files the native program writes, byte for byte.
+//
+//   node web_test.mjs SITE_DIR NATIVE_TARVIK NATIVE_DATA_DIR [OUT_DIR]
+//
+// OUT_DIR (default: a temporary folder) receives the actual picture of a failed comparison.
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { PNG } from 'pngjs';
+
+import { launchBrowser, openPage, serveSite, waitFor } from './browser.mjs';
+
+const [siteDir, nativeTarvik, nativeData, outArg] = process.argv.slice(2);
+if (!siteDir || !nativeTarvik || !nativeData) {
+  console.error('usage: node web_test.mjs SITE_DIR NATIVE_TARVIK NATIVE_DATA_DIR [OUT_DIR]');
+  process.exit(2);
+}
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvik-web-test-'));
+const outDir = outArg || work;
+fs.mkdirSync(outDir, { recursive: true });
+
+// The query of the tests: the title screen's key, a start and a destination picked from their
+// completion lists, the next alternative, and the route file under its offered name.
+const QUERY = [['press', 'Enter'], ['type', 'ank'], ['press', 'Enter'], ['type', 'ista'],
+               ['press', 'Enter'], ['press', 'F4'], ['press', 'F8'], ['press', 'Enter']];
+const SCRIPT_NAMES = { Enter: 'Enter', Escape: 'Esc', F4: 'F4', F7: 'F7', F8: 'F8' };
+function keyScript(steps) {
+  return steps.map(([kind, what]) => (kind === 'type' ? what : '{' + SCRIPT_NAMES[what] + '}')).join('');
+}
+
+// ---- The native reference -----------------------------------------------------------------------
+
+let nativeRuns = 0;
+// Runs the native program headless on a copy of the data set (params: bytes for params.ra) in a
+// folder of its own; returns that folder.
+function runNative(script, { params = null, printer = false } = {}) {
+  const dir = path.join(work, 'native-' + ++nativeRuns);
+  const data = path.join(dir, 'data');
+  fs.mkdirSync(data, { recursive: true });
+  for (const name of fs.readdirSync(nativeData)) {
+    if (/\.(ra|dat)$/.test(name)) fs.copyFileSync(path.join(nativeData, name), path.join(data, name));
+  }
+  if (params) fs.writeFileSync(path.join(data, 'params.ra'), params);
+  const args = ['--display=headless', '--keys=' + script];
+  if (printer) args.push('--printer=' + path.join(dir, 'printer.txt'));
+  args.push(data);
+  const r = spawnSync(path.resolve(nativeTarvik), args, { cwd: dir, encoding: 'utf8' });
+  if (r.status !== 0) throw new Error(`native run failed (${r.status}): ${r.stderr}`);
+  return dir;
+}
+
+function readPng(file) {
+  const png = PNG.sync.read(fs.readFileSync(file));
+  return { width: png.width, height: png.height, data: png.data };
+}
+
+// ---- Comparisons --------------------------------------------------------------------------------
+
+let shotNumber = 0;
+function samePixels(actual, expected, label) {
+  if (actual.width !== expected.width || actual.height !== expected.height) {
+    throw new Error(`${label}: ${actual.width}x${actual.height} against ${expected.width}x${expected.height}`);
+  }
+  let differing = 0;
+  let first = null;
+  for (let i = 0; i < expected.data.length; i += 4) {
+    for (let c = 0; c < 3; ++c) {
+      if (actual.data[i + c] !== expected.data[i + c]) {
+        if (first === null) first = [(i / 4) % expected.width, Math.floor(i / 4 / expected.width)];
+        ++differing;
+        break;
+      }
+    }
+  }
+  if (differing === 0) return;
+  const png = new PNG({ width: actual.width, height: actual.height });
+  Buffer.from(actual.data).copy(png.data);
+  const file = path.join(outDir, `web-${++shotNumber}.actual.png`);
+  fs.writeFileSync(file, PNG.sync.write(png));
+  throw new Error(`${label}: ${differing} pixels differ, the first at ${first}; the page showed ${file}`);
+}
+
+function sameBytes(actual, expected, label) {
+  if (Buffer.compare(Buffer.from(actual), Buffer.from(expected)) !== 0) {
+    throw new Error(`${label}: ${actual.length} bytes against the native ${expected.length}, not the same`);
+  }
+}
+
+// ---- Page helpers -------------------------------------------------------------------------------
+
+async function canvasPixels(page) {
+  const r = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height);
+    let s = '';
+    for (let i = 0; i < d.data.length; i += 0x8000) s += String.fromCharCode.apply(null, d.data.subarray(i, i + 0x8000));
+    return { width: c.width, height: c.height, data: btoa(s) };
+  });
+  return { width: r.width, height: r.height, data: Buffer.from(r.data, 'base64') };
+}
+
+const pageState = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.tarvikPage)));
+
+// Waits until the program waits for a key with none queued, and the page has offered `downloads`
+// files in all.
+async function settled(page, downloads = 0) {
+  await waitFor(async () => {
+    const s = await pageState(page);
+    return s.running && s.waiting && s.downloads.length >= downloads;
+  }, 'the program to wait for a key');
+}
+
+async function typeSteps(page, steps) {
+  for (const [kind, what] of steps) {
+    if (kind === 'type') await page.keyboard.type(what);
+    else await page.keyboard.press(what);
+  }
+}
+
+function downloaded(dir, name) {
+  return waitFor(() => {
+    const file = path.join(dir, name);
+    return fs.existsSync(file) && !fs.existsSync(file + '.crdownload') ? fs.readFileSync(file) : null;
+  }, `the download ${name}`);
+}
+
+// ---- The tests ----------------------------------------------------------------------------------
+
+const tests = [];
+const test = (name, body) => tests.push({ name, body });
+
+const server = await serveSite(siteDir);
+const browser = await launchBrowser(path.join(work, 'profile'));
+
+test('a query typed with key events shows the native pixels and its F7 and F8 files are the native bytes', async () => {
+  const native = runNative(keyScript(QUERY) + `{shot ${work}/query.png}{F7}{shot ${work}/printed.png}`,
+                           { printer: true });
+  const { page, downloads } = await openPage(browser, server.url('index.html?scale=1'), work);
+  await waitFor(() => page.evaluate(() => window.tarvikPage.titleShownAt !== null), 'the title screen');
+  await settled(page);
+  await typeSteps(page, QUERY);
+  await settled(page, 1);
+  samePixels(await canvasPixels(page), readPng(`${work}/query.png`), 'the route screen');
+  sameBytes(await downloaded(downloads, 'route.txt'), fs.readFileSync(path.join(native, 'route.txt')),
+            'route.txt');
+  const panel = await page.$eval('#listing', (e) => e.textContent);
+  const firstLine = fs.readFileSync(path.join(native, 'route.txt'), 'latin1').split('\r\n')[0];
+  if (!panel.startsWith(firstLine)) throw new Error(`the listing panel shows "${panel.slice(0, 60)}"`);
+
+  await page.keyboard.press('F7');
+  await settled(page, 2);
+  samePixels(await canvasPixels(page), readPng(`${work}/printed.png`), 'the screen after printing');
+  sameBytes(await downloaded(downloads, 'tarvik-print-1.txt'),
+            fs.readFileSync(path.join(native, 'printer.txt')), 'the printed listing');
+  await page.close();
+});
+
+test('a key script in the URL runs to its end at scale 1 in the top-left corner', async () => {
+  const script = keyScript(QUERY);
+  const native = runNative(script + `{shot ${work}/scripted.png}`);
+  const { page, downloads } = await openPage(
+      browser, server.url('index.html?keys=' + encodeURIComponent(script)), work);
+  await waitFor(async () => (await page.title()).startsWith('tarvik: '), 'the script to end', 60000);
+  const title = await page.title();
+  if (title !== 'tarvik: done') throw new Error(`the title is "${title}"`);
+  const expected = readPng(`${work}/scripted.png`);
+  samePixels(await canvasPixels(page), expected, 'the canvas at the end');
+  // What the browser composited: the screen's pixels exactly, from the page's corner.
+  const shot = PNG.sync.read(await page.screenshot({ clip: { x: 0, y: 0, width: 640, height: 480 } }));
+  samePixels(shot, expected, 'the page as shown');
+  sameBytes(await downloaded(downloads, 'route.txt'), fs.readFileSync(path.join(native, 'route.txt')),
+            'route.txt');
+  // The program wrote its routing parameters back at its end; the page kept them.
+  const stored = await page.evaluate(() => window.localStorage.getItem('tarvik.params.ra'));
+  sameBytes(Buffer.from(stored || '', 'base64'), fs.readFileSync(path.join(native, 'data', 'params.ra')),
+            'the stored routing parameters');
+  await page.close();
+});
+
+test('routing parameters kept from an earlier visit are the ones the next visit routes with', async () => {
+  // Routing by distance instead of time (the last word of params.ra) gives another route.
+  const params = Buffer.from(fs.readFileSync(path.join(nativeData, 'params.ra')));
+  params.writeUInt16LE(1, 68);
+  const script = keyScript(QUERY);
+  const native = runNative(script, { params });
+  const byTime = fs.readFileSync(path.join(runNative(script), 'route.txt'));
+  const byDistance = fs.readFileSync(path.join(native, 'route.txt'));
+  if (Buffer.compare(byTime, byDistance) === 0) throw new Error('the fixture does not change the route');
+
+  const first = await openPage(browser, server.url('index.html'), work);
+  await first.page.evaluate((b64) => window.localStorage.setItem('tarvik.params.ra', b64),
+                            params.toString('base64'));
+  await first.page.close();
+  const { page, downloads } = await openPage(
+      browser, server.url('index.html?keys=' + encodeURIComponent(script)), work);
+  await waitFor(async () => (await page.title()) === 'tarvik: done', 'the script to end', 60000);
+  sameBytes(await downloaded(downloads, 'route.txt'), byDistance, 'route.txt by distance');
+  await page.close();
+});
+
+test('after the program ends the page says so, and its button starts it again', async () => {
+  runNative(`{shot ${work}/title.png}{Enter}{shot ${work}/main.png}`);
+  const { page } = await openPage(browser, server.url('index.html?scale=1'), work);
+  await settled(page);
+  await typeSteps(page, [['press', 'Enter'], ['press', 'Escape'], ['type', 'Y']]);  // quit, confirmed
+  await waitFor(() => page.evaluate(() => window.tarvikPage.status === 0), 'the program to end');
+  const endLine = await page.$eval('#ended', (e) => (e.hidden ? '' : e.textContent));
+  if (!endLine.includes('Tarvik has ended')) throw new Error(`the page shows "${endLine}"`);
+  await page.click('#restart');
+  await settled(page);
+  samePixels(await canvasPixels(page), readPng(`${work}/title.png`), 'the title screen again');
+  await page.click('#buttons button[data-key="Enter"]');  // the on-screen Enter key
+  await settled(page);
+  samePixels(await canvasPixels(page), readPng(`${work}/main.png`), 'the main screen');
+  await page.close();
+});
+
+let passed = 0;
+let failed = 0;
+for (const t of tests) {
+  try {
+    await t.body();
+    ++passed;
+    console.log(`ok   ${t.name}`);
+  } catch (e) {
+    ++failed;
+    console.log(`FAIL ${t.name}\n     ${e.message}`);
+  }
+}
+await browser.close();
+server.close();
+if (!outArg && failed === 0) fs.rmSync(work, { recursive: true, force: true });
+console.log(`web-test: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
