@@ -4,13 +4,16 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
+# The web build: the Emscripten build tree, and the site it writes (a static site).
+WASM_BUILD ?= build-wasm
+WEB_BUILD  ?= build-web
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_ARGS ?=
 # The programs and the data set that `make run` needs, without the tests.
 RUN_TARGETS = tarvik tarvik-route tarvik-mkdata tarvik_font tarvik_data_tr
 
-.PHONY: all deps build test test-asan run bench fuzz clean
+.PHONY: all deps build test test-asan run bench fuzz web web-test clean
 
 all: build
 
@@ -51,5 +54,20 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# The planner as WebAssembly with its page, in $(WEB_BUILD). The data set is the native build's.
+# Debian's Emscripten finds its acorn among the system's Node modules.
+web:
+	@bash scripts/deps.sh build web
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j$(JOBS) --target tarvik_data_tr
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DTARVIK_WEB_DATA=$(abspath $(BUILD))/data/tr -DTARVIK_WEB_SITE=$(abspath $(WEB_BUILD))
+	NODE_PATH=/usr/share/nodejs cmake --build $(WASM_BUILD) -j$(JOBS)
+
+# The web build in headless Chromium against the native program's headless run of the same keys.
+web-test: web
+	cmake --build $(BUILD) -j$(JOBS) --target tarvik tarvik_font
+	node tests/web/web_test.mjs $(WEB_BUILD) $(BUILD)/bin/tarvik $(BUILD)/data/tr
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(WEB_BUILD)

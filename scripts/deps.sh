@@ -18,8 +18,11 @@ group[test]="libgtest-dev libgmock-dev googletest xvfb xauth xfonts-75dpi xfonts
 group[bench]="libbenchmark-dev libboost-graph-dev libsqlite3-dev libcairo2-dev libzstd-dev zlib1g-dev zstd gzip"
 # The libFuzzer build.
 group[fuzz]="clang libclang-rt-14-dev"
-# The browser build.
-group[web]=""
+# The browser build: Emscripten (which needs acorn among Node's modules) and the Chromium that the
+# browser test drives. Node.js and npm come with Emscripten's dependencies where the machine has no
+# Node.js of its own (one without npm gets Debian's npm); the test's npm packages are installed
+# below.
+group[web]="emscripten node-acorn chromium"
 # Road networks from OpenStreetMap: libosmium for the map compiler's OSM input and the OSM writer,
 # osmium-tool and the OSM files of python-osmnx-doc and osmium-tool for the tests, routino as the
 # peer router of the OSM benchmark.
@@ -42,11 +45,31 @@ for name in "${names[@]}"; do
   pkgs+=(${group[$name]})
 done
 
+web=0
+for name in "${names[@]}"; do [ "$name" = web ] && web=1; done
+if [ $web -eq 1 ] && ! command -v npm >/dev/null 2>&1; then
+  pkgs+=(nodejs npm)
+fi
+
+# The browser test's npm packages (puppeteer-core, pngjs), as tests/web/package-lock.json pins
+# them, when they are missing or older than the lock file.
+npm_packages() {
+  [ $web -eq 1 ] || return 0
+  local dir
+  dir="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+     [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    echo "deps: installing the npm packages of tests/web"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
+  npm_packages
   exit 0
 fi
 # The same package may be named by two groups.
@@ -66,3 +89,4 @@ if ! "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >>"$log"
   echo "deps: apt-get install failed" >&2
   exit 1
 fi
+npm_packages
