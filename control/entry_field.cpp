@@ -244,7 +244,7 @@ int16_t DrawEntryText(int field, const char* text, int pos) {
   return width;
 }
 
-int EditPlaceName(int field, char* text, int key, int maxLength) {
+int EditPlaceName(int field, char* text, int key, int maxLength, QuitPrompt confirmQuit) {
   const ScreenRect& box = Ui().layout.entryBox;
   int length = 0;
   bool listOpen = false;
@@ -257,7 +257,7 @@ int EditPlaceName(int field, char* text, int key, int maxLength) {
   if (key == KEY_UP) key = 0;
 
   while (true) {
-    if (key < 0) return -1;  // the key source has ended
+    if (key < 0) return ENTRY_KEYS_ENDED;
     switch (key) {
       case 0:
         break;
@@ -276,8 +276,8 @@ int EditPlaceName(int field, char* text, int key, int maxLength) {
         if (listOpen) {
           ListClose();
           listOpen = false;
-        } else {
-          ConfirmQuit();
+        } else if (confirmQuit != nullptr && confirmQuit()) {
+          return ENTRY_QUIT;
         }
         break;
       case KEY_UP:

@@ -20,13 +20,22 @@ struct CompletionList {
 
 // The program's record is CurrentProgram().completionList (control/program.h).
 
+// What EditPlaceName returns besides the key that handed back a name.
+constexpr int ENTRY_KEYS_ENDED = -1;  // the key source has ended
+constexpr int ENTRY_QUIT = -2;        // the user confirmed the quit prompt
+
+// The quit prompt the entry field asks on Esc: true when the user chose to quit.
+using QuitPrompt = bool (*)();
+
 // Runs the entry on one line (0 From, 1 To). text holds the previous name or is empty; key is a
 // pending key handled before the keyboard is read (0 none; KEY_UP counts as none). At most
 // maxLength - 1 characters are typed. Returns 13 (Enter) or KEY_UP with a whole name of the index
 // in text; an empty field accepts nothing. On the To line (1), Up or Down with no list open returns
-// KEY_UP also when the field is empty (text then stays empty). Returns -1 only when the key source has ended (a test's key script run out with a
-// key-end handler that returns).
-int EditPlaceName(int field, char* text, int key, int maxLength);
+// KEY_UP also when the field is empty (text then stays empty). Esc with no list open asks
+// confirmQuit (the program's quit prompt; null: Esc does nothing then): when it answers true,
+// returns ENTRY_QUIT with text as typed. Returns ENTRY_KEYS_ENDED when the key source has ended
+// (a key script run out with a key-end handler that returns).
+int EditPlaceName(int field, char* text, int key, int maxLength, QuitPrompt confirmQuit);
 
 // ---- The completion list ----------------------------------------------------------------------
 void ListOpen();

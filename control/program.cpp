@@ -46,15 +46,13 @@ void Shutdown() {
   SetVideoModeRows(Ui().layout.savedMode, Ui().layout.savedRows);
 }
 
-void ConfirmQuit() {
+bool ConfirmQuit() {
   StatusPrintf(MESSAGES[MSG_QUIT]);
   int key = ReadKey();
   if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
-  if (key == yesKey) {
-    Shutdown();
-    PlatformExit(0);
-  }
+  if (key == yesKey) return true;
   StatusPrintf(MESSAGES[MSG_PROMPT]);
+  return false;
 }
 
 int StartUp(int argc, char** argv) {
@@ -116,19 +114,21 @@ void CleanPanel() {
   DrawRectangle(GFX_FILL, s.panelX1, I16(b + 3), s.panelX3, I16(b + FontPixelHeight() + 1));
 }
 
-// One entry until it hands back a name (Enter or Up).
+// One entry until it hands back a name (Enter or Up), or the user quits, or the keys end.
 int EnterName(int field, char* name, int key) {
   int result;
   do {
-    result = EditPlaceName(field, name, key, NAME_MAX_LENGTH);
-    if (result < 0) EndWhenKeysEnded();
+    result = EditPlaceName(field, name, key, NAME_MAX_LENGTH, ConfirmQuit);
+    if (result == ENTRY_QUIT || result == ENTRY_KEYS_ENDED) return result;
     key = 0;
   } while (result != KEY_ENTER && result != KEY_UP);
   return result;
 }
+
+QueryLoopEnd EndOf(int entry) { return entry == ENTRY_QUIT ? QueryLoopEnd::Quit : QueryLoopEnd::KeysEnded; }
 }  // namespace
 
-void RunQueryLoop() {
+QueryLoopEnd RunQueryLoop() {
   QueryState& q = CurrentProgram().query;
   std::memset(q.fromName, 0, sizeof q.fromName);
   std::memset(q.toName, 0, sizeof q.toName);
@@ -137,10 +137,12 @@ void RunQueryLoop() {
     StatusPrintf(MESSAGES[MSG_PROMPT]);
     NodeIndex fromNode, toNode;
     while (true) {
-      EnterName(0, q.fromName, q.pendingKey);
+      const int from = EnterName(0, q.fromName, q.pendingKey);
+      if (from < 0) return EndOf(from);
       fromNode = FindPlaceNode(q.fromName);
       if (Ui().layout.overviewView) MarkPlace(Ui().layout.overviewView, fromNode, ICON_FROM);
       const int key = EnterName(1, q.toName, 0);
+      if (key < 0) return EndOf(key);
       if (key == KEY_UP) {
         RestoreOverview();
         q.pendingKey = KEY_UP;
@@ -168,5 +170,7 @@ int ProgramMain(int argc, char** argv) {
   auto program = std::make_unique<Program>();
   ProgramScope scope(*program);
   StartUp(argc, argv);
-  RunQueryLoop();
+  if (RunQueryLoop() == QueryLoopEnd::KeysEnded) EndWhenKeysEnded();
+  Shutdown();
+  return 0;
 }

@@ -57,13 +57,15 @@ int StartUp(int argc, char** argv);
 // text rows that were active before the program started.
 void Shutdown();
 
-// The quit prompt: 'Y' (or 'y') ends the program with status 0 through Shutdown; any other key
-// puts message 3 back and returns.
-void ConfirmQuit();
+// The quit prompt: true for 'Y' (or 'y'); any other key puts message 3 back and gives false.
+bool ConfirmQuit();
 
-// The query loop. Never returns (the process ends in ConfirmQuit, FatalError or when the key
-// source ends).
-[[noreturn]] void RunQueryLoop();
+// How the query loop ended.
+enum class QueryLoopEnd { Quit, KeysEnded };
+
+// The query loop: until the user confirms the quit prompt or the key source ends (a fatal error
+// ends the process inside it).
+QueryLoopEnd RunQueryLoop();
 
 // main's body on the platform: StartUp, then the query loop.
 int ProgramMain(int argc, char** argv);

@@ -34,7 +34,7 @@ const std::vector<const char*> FILES = {"qivdata.ra", "ndname.ra", "ndind.ra", "
 
 void KeysEnded() {}
 
-// Leaves out the answer that would make the quit prompt (Esc with no list open) end the process.
+// Leaves out the answer that would make the quit prompt (Esc with no list open) end the turns.
 std::vector<ScriptStep> WithoutQuit(const std::vector<ScriptStep>& steps) {
   std::vector<ScriptStep> out;
   for (const ScriptStep& s : steps) {
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   names[0][NAME_MAX_LENGTH] = names[1][NAME_MAX_LENGTH] = guard;
   int field = 0;
   for (int turns = 0; turns < 64; ++turns) {
-    const int r = EditPlaceName(field, names[field], 0, NAME_MAX_LENGTH);
+    const int r = EditPlaceName(field, names[field], 0, NAME_MAX_LENGTH, ConfirmQuit);
     FUZZ_CHECK(names[field][NAME_MAX_LENGTH] == guard);
     if (r < 0) break;
     FUZZ_CHECK(r == 13 || r == KEY_EXTENDED + KEY_SCAN_UP);

@@ -36,7 +36,7 @@ class EntryField : public testing::Test {
     char buffer[133] = {0};
     std::snprintf(buffer, sizeof buffer, "%s", previous);
     UseKeys(script);
-    int key = EditPlaceName(field, buffer, pending, maxLength);
+    int key = EditPlaceName(field, buffer, pending, maxLength, ConfirmQuit);
     *text = buffer;
     return key;
   }
@@ -128,6 +128,30 @@ TEST_F(EntryField, QuitPromptAnswerOtherThanYesGoesOnEditing) {
   EXPECT_STREQ(StatusLineText(), MESSAGES[MSG_PROMPT]);
   EXPECT_EQ(Edit("Adana", 0, "{Esc}{Up}{Enter}", &text), KEY_ENTER);  // Up answered the prompt
   EXPECT_EQ(text, "Adana");
+}
+
+// Quitting is handed back to the caller, which shuts the program down: the entry field itself
+// never ends the process, and what was typed is still there.
+TEST_F(EntryField, YesToTheQuitPromptHandsBackTheQuit) {
+  const struct {
+    const char* previous;
+    const char* script;
+    const char* text;
+  } cases[] = {
+      {"", "{Esc}y", ""},
+      {"", "an{Esc}{Esc}Y", "An"},      // the first Esc closes the list
+      {"Adana", "{Esc}y{Enter}", "Adana"},  // the keys after the answer are left unread
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::string text;
+    EXPECT_EQ(Edit(c.previous, 0, c.script, &text), ENTRY_QUIT);
+    EXPECT_EQ(text, c.text);
+  }
+  // Without a quit prompt Esc does nothing.
+  char buffer[133] = "";
+  UseKeys("{Esc}y");
+  EXPECT_EQ(EditPlaceName(0, buffer, 0, 132, nullptr), ENTRY_KEYS_ENDED);
 }
 
 TEST_F(EntryField, TypingStopsWhenTheTextFillsTheBox) {
