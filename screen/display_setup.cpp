@@ -37,6 +37,9 @@ void LoadUiPalette(const char* path) {
   }
   Ui().iconColours.ring[0] = Ui().iconColours.ring[1] = Ui().uiPalette[UI_PANEL_TEXT];
   Ui().iconColours.place[0] = Ui().iconColours.place[1] = Ui().uiPalette[UI_PANEL_TEXT];
+  // The station dot's own colours (14 and 12) both vanish on a two-colour screen: in monochrome it
+  // is a disc in the panel text's colour, on the panel and on the map.
+  if (Ui().monochrome) Ui().iconColours.dot[0] = Ui().iconColours.dot[1] = Ui().uiPalette[UI_PANEL_TEXT];
 }
 
 void LoadMapColours() {

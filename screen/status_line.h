@@ -7,11 +7,11 @@
 #include "screen/messages.h"
 #include "screen/report.h"
 
-// Literal palette numbers of an alert (not UI roles): text 14 on 12, in monochrome 0 on 1.
+// Literal palette numbers of an alert (not UI roles): text 14 on 12, in monochrome black on white.
 constexpr int ALERT_TEXT_COLOUR = 14;
 constexpr int ALERT_FILL_COLOUR = 12;
 constexpr int ALERT_MONO_TEXT_COLOUR = 0;
-constexpr int ALERT_MONO_FILL_COLOUR = 1;
+constexpr int ALERT_MONO_FILL_COLOUR = 15;
 
 // Fills statusRect with fillColour and draws the text in textColour at (statusRect.x1 + 2,
 // statusRect.y2); the line holds one text at a time. Colours are palette numbers.

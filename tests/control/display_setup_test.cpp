@@ -44,10 +44,12 @@ TEST(Palettes, BuiltInTablesAgreeWithTheDataWriters) {
   EXPECT_EQ(std::memcmp(DEFAULT_UI_PALETTE.colour, STANDARD_UI_PALETTE, UI_PALETTE_BYTES), 0);
   EXPECT_EQ(std::memcmp(MONOCHROME_UI_PALETTE.colour, STANDARD_UI_PALETTE_MONO, UI_PALETTE_BYTES), 0);
   EXPECT_EQ(std::memcmp(DEFAULT_MAP_COLOURS.colour, STANDARD_MAP_COLOURS, MAP_COLOUR_BYTES), 0);
-  // The monochrome map table: background 0, classes 0 and 15 in 0, everything else 1.
+  // The monochrome map table: background 0, classes 0 and 15 in 0, the other classes 7 (grey,
+  // white in the two-colour mode), everything else 15.
   for (int i = 0; i < MAP_COLOUR_COUNT; ++i) {
     const bool zero = i == MC_BACKGROUND || i == MC_CLASS || i == MC_CLASS + 15;
-    EXPECT_EQ(MONOCHROME_MAP_COLOURS[i], zero ? 0 : 1) << i;
+    const bool road = i > MC_CLASS && i < MC_CLASS + 15;
+    EXPECT_EQ(MONOCHROME_MAP_COLOURS[i], zero ? 0 : road ? 7 : 15) << i;
   }
   for (int c = 0; c < 16; ++c) EXPECT_EQ(CLASS_LINE_STYLE[c], c <= 8 ? 0xFFFF : c <= 14 ? 0xAAAA : 0) << c;
 }

@@ -145,8 +145,9 @@ void ResetEverything() {
   ResetGraphics();
 }
 
-bool StartDemoScreen(Fixture* fixture) {
+bool StartDemoScreen(Fixture* fixture, int16_t mode, bool monochromeSwitch) {
   ResetEverything();
+  if (monochromeSwitch) monochrome = 1;
   if (!fixture->Load()) return false;
   // The country's outline and a coast, for the overview map.
   const BoundarySegment outline[] = {
@@ -159,8 +160,8 @@ bool StartDemoScreen(Fixture* fixture) {
     ADD_FAILURE() << "bound.ra";
     return false;
   }
-  if (SetVideoMode(VIDEO_VGA_16) == 0) {
-    ADD_FAILURE() << "no 640 x 480 mode";
+  if (SetVideoMode(mode) == 0) {
+    ADD_FAILURE() << "no mode " << mode;
     return false;
   }
   Ui().layout.video = GetVideoConfig();

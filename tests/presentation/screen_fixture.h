@@ -18,8 +18,9 @@ void BuildDemoCountry(Fixture* fixture);
 uint32_t DemoTown(const Fixture& fixture, const std::string& name);
 
 // Resets every module, loads fixture (already described) and draws the main screen at 640 x 480
-// with the 12-pixel font. Returns false (with a test failure) when anything fails.
-bool StartDemoScreen(Fixture* fixture);
+// with the 12-pixel font, in graphics mode `mode` (the 16-colour one by default), with the B switch
+// set first when `monochromeSwitch`. Returns false (with a test failure) when anything fails.
+bool StartDemoScreen(Fixture* fixture, int16_t mode = 18, bool monochromeSwitch = false);
 
 // Takes the keyboard from a key script; a script that runs out ends the key reads as Esc would.
 void UseKeys(const std::string& script);

@@ -17,7 +17,7 @@ const uint8_t STANDARD_UI_PALETTE[UI_PALETTE_BYTES] = {
 };
 
 const uint8_t STANDARD_UI_PALETTE_MONO[UI_PALETTE_BYTES] = {
-    0, 1, 0, 0, 1, 0, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    0, 15, 0, 0, 15, 0, 15, 0, 15, 0, 15, 15, 15, 15, 15, 0, 15, 15, 0, 15, 15,
 };
 
 namespace {
