@@ -13,12 +13,14 @@
 #include "network/route_search.h"
 #include "platform/graphics.h"
 #include "presentation/result_screen.h"
+#include "presentation/result_state.h"
 #include "presentation/route_maps.h"
 #include "presentation/route_panel.h"
 #include "presentation/stop_table.h"
 #include "screen/draw.h"
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
+#include "screen/ui_state.h"
 #include "tests/presentation/screen_fixture.h"
 
 namespace {
@@ -53,7 +55,7 @@ class Monochrome : public ::testing::TestWithParam<MonochromeCase> {
   void SetUp() override {
     BuildDemoCountry(&country);
     ASSERT_TRUE(StartDemoScreen(&country, GetParam().mode, GetParam().monochromeSwitch));
-    ASSERT_EQ(monochrome, 1);
+    ASSERT_TRUE(Ui().monochrome);
   }
   void TearDown() override { ResetEverything(); }
   NodeIndex Town(const char* name) { return country.FileNode(DemoTown(country, name)); }
@@ -79,7 +81,7 @@ TEST_P(Monochrome, TheTitleScreenShowsItsWordRulesAndLines) {
 }
 
 TEST_P(Monochrome, TheLogoBoxOverviewAndMarkersShow) {
-  const ScreenLayout& L = screenLayout;
+  const ScreenLayout& L = Ui().layout;
   // The edition label under the logo: a quarter of the box's height above its lower edge.
   const ScreenRect K = L.logoBox;
   const int v = (K.y2 - K.y1) / 4;
@@ -109,8 +111,8 @@ TEST_P(Monochrome, StationDotsAndTheRouteShow) {
   ASSERT_EQ(HighlightRoute(&result, 0), 0);
   // The colours of the roads away from the route: the midpoints of the links that touch no node of
   // the route, where they lie inside the main map.
-  const MapView* view = screenLayout.mainView;
-  const ScreenRect M = screenLayout.mainMapBox;
+  const MapView* view = Ui().layout.mainView;
+  const ScreenRect M = Ui().layout.mainMapBox;
   std::set<NodeIndex> onRoute = {a};
   for (size_t i = 0; route[i] != NOROAD; ++i) onRoute.insert(LinkTarget(route[i]));
   auto screen = [&](NodeIndex n) { return WorldToScreen(view->transform, WorldPoint{NodeX(n), NodeY(n)}); };
@@ -132,21 +134,21 @@ TEST_P(Monochrome, StationDotsAndTheRouteShow) {
   if (GetVideoConfig().colours == 16) {
     EXPECT_EQ(roads.count(Pixel(mid.x, mid.y)), 0u) << "route colour " << Pixel(mid.x, mid.y);
   } else {
-    EXPECT_NE(Pixel(mid.x, mid.y), mapColours[MC_BACKGROUND] & 1);
+    EXPECT_NE(Pixel(mid.x, mid.y), Ui().mapColours[MC_BACKGROUND] & 1);
   }
 
   // The station dot of a brand station's row on the panel.
-  const uint16_t n = BuildStops(stopTable, a, b, route, false);
-  FitStopTexts(stopTable, 0, n);
+  const uint16_t n = BuildStops(Results().stopTable, a, b, route, false);
+  FitStopTexts(Results().stopTable, 0, n);
   int brand = -1;
   for (uint16_t i = 0; i < n; ++i)
-    if (std::strcmp(stopTable.stops[i].name, "Orvel Kizilay") == 0) brand = i;
+    if (std::strcmp(Results().stopTable.stops[i].name, "Orvel Kizilay") == 0) brand = i;
   ASSERT_GE(brand, 0);
-  const ScreenLayout& L = screenLayout;
+  const ScreenLayout& L = Ui().layout;
   SetColor(static_cast<int16_t>(UiColour(UI_PANEL)));
   DrawRectangle(GFX_FILL, L.panelX0, StopRowY(0), L.panelX3, StopRowY(1));
   SetColor(static_cast<int16_t>(UiColour(UI_PANEL_TEXT)));
-  DrawStopRow(stopTable.stops[brand], 0, false);
+  DrawStopRow(Results().stopTable.stops[brand], 0, false);
   const int y = StopRowY(0), h = FontPixelHeight();
   EXPECT_GT(CountOther(L.panelX0 + 2, y, L.panelX0 + 10, y + h + 1, Drawn(UI_PANEL)), 5);
   ReleaseRouteOverlays();

@@ -147,7 +147,7 @@ void ResetEverything() {
 
 bool StartDemoScreen(Fixture* fixture, int16_t mode, bool monochromeSwitch) {
   ResetEverything();
-  if (monochromeSwitch) monochrome = 1;
+  if (monochromeSwitch) Ui().monochrome = true;
   if (!fixture->Load()) return false;
   // The country's outline and a coast, for the overview map.
   const BoundarySegment outline[] = {
