@@ -126,6 +126,8 @@ TEST_F(InstalledTree, SavedParametersAreReadInPlaceOfTheShippedOnesUnlessDamaged
   const std::vector<std::string> query = {"--links", shipped().string(), "Ankara", "Istanbul"};
   const Outcome plain = RunIn(elsewhere(), state(), bin("tarvik-route"), query);
   ASSERT_EQ(plain.status, 0);
+  // Without DATADIR the tool finds the same data set by itself.
+  EXPECT_EQ(RunIn(elsewhere(), state(), bin("tarvik-route"), {"--links", "Ankara", "Istanbul"}).out, plain.out);
 
   // Every class at half its speed: the same route takes longer.
   std::string slower = ReadFile(shipped() / "params.ra");

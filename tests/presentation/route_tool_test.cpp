@@ -167,7 +167,7 @@ TEST_F(RouteToolTest, ExitStatusTellsWhatWentWrong) {
       {"--nodes " + Data() + " 0 60000", 1, "tarvik-route: node 60000 is not in the network"},
       {missing + " Ankara Bolu", 3, "Can not read the road network from '" + dir.path() + "/nothing'."},
       {"", 2, "tarvik-route: "},
-      {Data() + " Ankara", 2, "tarvik-route: "},
+      {"Ankara", 2, "tarvik-route: "},
       {Data() + " Ankara Bolu Duzce", 2, "tarvik-route: "},
       {"--nodes " + Data() + " 0 x", 2, "tarvik-route: "},
       {"--nodes " + Data() + " 0 65535", 2, "tarvik-route: "},

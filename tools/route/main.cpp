@@ -1,7 +1,8 @@
 // tarvik-route: answers one route query on a data directory from the command line.
 //
-//   tarvik-route [options] DATADIR FROM TO
+//   tarvik-route [options] [DATADIR] FROM TO
 //
+// (without DATADIR the data set is the one the planner uses without one: DefaultDataDirectory)
 // runs the same search and route description as the program and prints the listing that the
 // result screen's F8 writes to "route.txt" (the same code writes both). FROM and TO are place names
 // in UTF-8, converted as the keyboard converts typed text (ISO 8859-1, Turkish letters outside it
@@ -52,7 +53,7 @@ constexpr int EXIT_NO_DATA = 3;
 
 const char* const USAGE =
     "usage: tarvik-route [--long] [--miles] [--roads] [--alternatives] [--nodes] [--links] [--raw]\n"
-    "                    DATADIR FROM TO\n"
+    "                    [DATADIR] FROM TO\n"
     "  prints the route listing from FROM to TO (place names, or node numbers with --nodes);\n"
     "  --links prints the names, the route's links (link, target, class, length) and its totals.\n";
 
@@ -105,13 +106,14 @@ bool ParseArguments(int argc, char** argv, RouteOptions* options, std::string* e
       return false;
     }
   }
-  if (count != 3) {
-    *error = "DATADIR, FROM and TO are needed";
+  if (count < 2) {
+    *error = "FROM and TO are needed";
     return false;
   }
-  options->dataDirectory = positional[0];
-  options->from = positional[1];
-  options->to = positional[2];
+  // Without DATADIR: the data set the planner would use (data_directory.h).
+  options->dataDirectory = count == 3 ? positional[0] : DefaultDataDirectory();
+  options->from = positional[count - 2];
+  options->to = positional[count - 1];
   return true;
 }
 
