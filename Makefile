@@ -12,8 +12,12 @@ FUZZ_SECONDS ?= 60
 CMAKE_ARGS ?=
 # The programs and the data set that `make run` needs, without the tests.
 RUN_TARGETS = tarvik tarvik-route tarvik-mkdata tarvik_font tarvik_data_tr
+# What `make install` puts into PREFIX (under DESTDIR when given).
+INSTALL_TARGETS = $(RUN_TARGETS) tarvik_icon tarvik_dist
+PREFIX     ?= /usr/local
+PACKAGE_BUILD ?= build-package
 
-.PHONY: all deps build test test-asan run bench fuzz web web-test clean
+.PHONY: all deps build test test-asan run install package bench fuzz web web-test clean
 
 all: build
 
@@ -41,6 +45,23 @@ run: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j$(JOBS) --target $(RUN_TARGETS)
 	bash scripts/run.sh $(BUILD)
+
+install: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j$(JOBS) --target $(INSTALL_TARGETS)
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package in $(PACKAGE_BUILD)/package/, from a build without the tests, compiled with
+# Debian's hardening flags (dpkg-buildflags).
+package:
+	@bash scripts/deps.sh package
+	flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $$1; }; \
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(flags CPPFLAGS) $$(flags CXXFLAGS)" -DCMAKE_C_FLAGS="$$(flags CPPFLAGS) $$(flags CFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(flags LDFLAGS)" $(CMAKE_ARGS)
+	cmake --build $(PACKAGE_BUILD) -j$(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	@ls $(PACKAGE_BUILD)/package/*.deb
 
 bench:
 	@bash scripts/deps.sh bench
@@ -70,4 +91,4 @@ web-test: web
 	node tests/web/web_test.mjs $(WEB_BUILD) $(BUILD)/bin/tarvik $(BUILD)/data/tr
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(WEB_BUILD) $(PACKAGE_BUILD)

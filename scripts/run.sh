@@ -15,18 +15,28 @@ if [ ! -f "$data/qivdata.ra" ]; then
   exit 1
 fi
 
+# The program works on a copy of the data (it writes its routing parameters back when it ends)
+# and from a scratch directory (F8 writes route.txt to the current directory), so that neither the
+# work tree nor the build's data set changes.
+copy_data() {
+  rm -rf "$1/data"
+  mkdir -p "$1/data"
+  cp "$data"/*.ra "$1/data/"
+  [ -f "$data/colors.dat" ] && cp "$data/colors.dat" "$1/data/"
+  return 0
+}
+bin="$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")"
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${TARVIK_DEMO:-}" ]; then
-  exec "$bin" --display=window "$data"
+  scratch="$(cd "$build" && pwd)/run"
+  copy_data "$scratch"
+  echo "run: the planner runs in $scratch (F8 writes route.txt there; Esc, then Y quits)"
+  cd "$scratch" && exec "$bin" --display=window "$scratch/data"
 fi
 
-# The demonstration works on a copy of the data (the program writes its routing parameters back
-# when it ends) and from its own directory (the route listing goes to the current directory).
+# Where there is no display: a short demonstration on the headless screen.
 demo="$(cd "$build" && pwd)/demo"
-rm -rf "$demo"
-mkdir -p "$demo/data"
-cp "$data"/*.ra "$demo/data/"
-[ -f "$data/colors.dat" ] && cp "$data/colors.dat" "$demo/data/"
-bin="$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")"
+copy_data "$demo"
 keys="{shot $demo/1-title.png}{Enter}{shot $demo/2-main.png}"
 keys+="ank{shot $demo/3-from-list.png}{Enter}"
 keys+="ista{shot $demo/4-to-list.png}{Enter}"
