@@ -172,5 +172,6 @@ int ProgramMain(int argc, char** argv) {
   StartUp(argc, argv);
   if (RunQueryLoop() == QueryLoopEnd::KeysEnded) EndWhenKeysEnded();
   Shutdown();
+  ReleaseScreenLayout();  // the map views and the overview picture die with the program
   return 0;
 }
