@@ -45,10 +45,10 @@ void ApplySwitch(const char* text) {
       Ui().options.distanceFactor = Ui().options.distanceFactor == 1.0f ? MILES_FACTOR : 1.0f;
       break;
     case 'B':
-      Ui().monochrome = 1;
+      Ui().monochrome = true;
       break;
     case 'R':
-      Ui().options.roadColumnOff = 1;
+      Ui().options.roadChangesOnly = true;
       break;
     default:
       break;  // any other letter, and the terminating zero of a lone '-' or '/', is no switch

@@ -11,7 +11,7 @@ int32_t SwitchNumber(const char* text);
 
 // Applies every argument after the program name, left to right. A '-' or '/' introduces a switch,
 // its second character (upper-cased) selects it: V videoMode, F fontHeight, D miles/kilometres
-// toggle, B monochrome, R roadColumnOff; any other letter (also a lone '-', whose letter is the
+// toggle, B monochrome, R roadChangesOnly; any other letter (also a lone '-', whose letter is the
 // terminating zero, and the platform's "--" options) is ignored. An argument that begins with '/'
 // is a group of switches separated by '/' ("/V18/B") when every piece begins with a switch letter
 // (or the argument is '/' and one character); otherwise it is a path ("/srv/tarvik/tr", "/tmp").

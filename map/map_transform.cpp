@@ -70,12 +70,12 @@ ScreenRect NormaliseScreenRect(ScreenRect r) { return Normalised(r); }
 
 WorldRect NormaliseWorldRect(WorldRect r) { return Normalised(r); }
 
-MapTransform* TransformCreate(ScreenRect viewport, WorldRect window, int16_t XDir, int16_t YDir) {
+MapTransform* TransformCreate(ScreenRect viewport, WorldRect window, int16_t xDirection, int16_t yDirection) {
   auto* t = static_cast<MapTransform*>(TableAllocZeroed(1, sizeof(MapTransform)));
   if (t == nullptr) return nullptr;
   SetViewport(t, viewport);
   SetWindow(t, window);
-  SetDirections(t, XDir, YDir);
+  SetDirections(t, xDirection, yDirection);
   return t;
 }
 
@@ -97,11 +97,11 @@ WorldRect SetWindow(MapTransform* t, WorldRect rect) {
   return previous;
 }
 
-void SetDirections(MapTransform* t, int16_t XDir, int16_t YDir) {
-  TRANSFORM_ASSERT(XDir == 1 || XDir == -1);
-  TRANSFORM_ASSERT(YDir == 1 || YDir == -1);
-  t->XDir = XDir;
-  t->YDir = YDir;
+void SetDirections(MapTransform* t, int16_t xDirection, int16_t yDirection) {
+  TRANSFORM_ASSERT(xDirection == 1 || xDirection == -1);
+  TRANSFORM_ASSERT(yDirection == 1 || yDirection == -1);
+  t->xDirection = xDirection;
+  t->yDirection = yDirection;
 }
 
 ScreenRect GetViewport(const MapTransform* t) { return t->viewport; }
@@ -117,11 +117,11 @@ void ScaleWindow(MapTransform* t, int32_t factor) {
 }
 
 int16_t WorldToScreenX(const MapTransform* t, int32_t x) {
-  return MapAxis(x, t->XDir, t->window.x1, t->windowWidth, t->viewportWidth, t->viewport.x1, t->viewport.x2);
+  return MapAxis(x, t->xDirection, t->window.x1, t->windowWidth, t->viewportWidth, t->viewport.x1, t->viewport.x2);
 }
 
 int16_t WorldToScreenY(const MapTransform* t, int32_t y) {
-  return MapAxis(y, t->YDir, t->window.y1, t->windowHeight, t->viewportHeight, t->viewport.y1, t->viewport.y2);
+  return MapAxis(y, t->yDirection, t->window.y1, t->windowHeight, t->viewportHeight, t->viewport.y1, t->viewport.y2);
 }
 
 ScreenPoint WorldToScreen(const MapTransform* t, WorldPoint p) {
@@ -140,8 +140,8 @@ ScreenSegment WorldSegmentToScreen(const MapTransform* t, WorldSegment s) {
 
 WorldPoint ScreenToWorld(const MapTransform* t, ScreenPoint p) {
   WorldPoint w;
-  w.x = UnmapAxis(p.x, t->XDir, t->viewport.x1, t->viewportWidth, t->windowWidth, t->window.x1, t->window.x2);
-  w.y = UnmapAxis(p.y, t->YDir, t->viewport.y1, t->viewportHeight, t->windowHeight, t->window.y1, t->window.y2);
+  w.x = UnmapAxis(p.x, t->xDirection, t->viewport.x1, t->viewportWidth, t->windowWidth, t->window.x1, t->window.x2);
+  w.y = UnmapAxis(p.y, t->yDirection, t->viewport.y1, t->viewportHeight, t->windowHeight, t->window.y1, t->window.y2);
   return w;
 }
 

@@ -23,8 +23,8 @@ struct MapTransform {
   WorldRect window;        // normalised
   int32_t windowWidth;     // window.x2 - window.x1
   int32_t windowHeight;    // window.y2 - window.y1
-  int16_t XDir;            // 1: world x grows with screen x; -1: mirrored
-  int16_t YDir;            // 1: world y grows with screen y; -1: mirrored (every map uses -1)
+  int16_t xDirection;            // 1: world x grows with screen x; -1: mirrored
+  int16_t yDirection;            // 1: world y grows with screen y; -1: mirrored (every map uses -1)
 };
 
 // Region code bits of a point against a rectangle.
@@ -39,7 +39,7 @@ WorldRect NormaliseWorldRect(WorldRect r);
 
 // Allocates a transform and sets viewport, window and directions in that order. Null, with no
 // message, when there is no memory.
-MapTransform* TransformCreate(ScreenRect viewport, WorldRect window, int16_t XDir, int16_t YDir);
+MapTransform* TransformCreate(ScreenRect viewport, WorldRect window, int16_t xDirection, int16_t yDirection);
 void TransformDestroy(MapTransform* t);
 
 // Normalise, store, recompute the extents; each returns the value stored before the call.
@@ -47,7 +47,7 @@ ScreenRect SetViewport(MapTransform* t, ScreenRect rect);
 WorldRect SetWindow(MapTransform* t, WorldRect rect);
 // Each direction must be 1 or -1; anything else is a programming error and stops the program
 // with an assertion failure naming the expression and this module.
-void SetDirections(MapTransform* t, int16_t XDir, int16_t YDir);
+void SetDirections(MapTransform* t, int16_t xDirection, int16_t yDirection);
 
 ScreenRect GetViewport(const MapTransform* t);
 WorldRect GetWindow(const MapTransform* t);

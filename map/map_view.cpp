@@ -137,10 +137,10 @@ bool AnyVisible(const MapPen* pens, int count) {
 
 }  // namespace
 
-MapView* MapViewCreate(ScreenRect viewport, WorldRect window, int16_t XDir, int16_t YDir) {
+MapView* MapViewCreate(ScreenRect viewport, WorldRect window, int16_t xDirection, int16_t yDirection) {
   auto* view = static_cast<MapView*>(TableAllocZeroed(1, sizeof(MapView)));
   if (view == nullptr) return nullptr;
-  view->transform = TransformCreate(viewport, window, XDir, YDir);
+  view->transform = TransformCreate(viewport, window, xDirection, yDirection);
   if (view->transform == nullptr) {
     TableFree(view);
     return nullptr;

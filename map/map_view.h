@@ -59,7 +59,7 @@ struct OverlayPen {
 
 // Allocates a zero-filled view, creates its transform and sets the window through SetMapWindow.
 // Null, with everything allocated freed and nothing reported, when memory runs out.
-MapView* MapViewCreate(ScreenRect viewport, WorldRect window, int16_t XDir, int16_t YDir);
+MapView* MapViewCreate(ScreenRect viewport, WorldRect window, int16_t xDirection, int16_t yDirection);
 // Frees the view and its transform (not the overlays' node lists). Null is allowed.
 void MapViewDestroy(MapView* view);
 

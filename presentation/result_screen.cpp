@@ -57,7 +57,7 @@ void DescribeRoute(RouteResult* result, int k, bool longDescription) {
   uint16_t count = BuildStops(Results().stopTable, result->start, result->destination, result->slots[k].links,
                               longDescription);
   FitStopTexts(Results().stopTable, 0, count);
-  BuildLogoList(&result->slots[k]);
+  BuildLogoList(Results().stopTable, &result->slots[k]);
   Results().stopTop = 0;
   Results().stopCursor = 0;
   ClearCells(0, Ui().layout.panelCells, PanelColour(UI_PANEL));

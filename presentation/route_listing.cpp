@@ -104,34 +104,34 @@ const char* DistanceUnitWord() {
   return DistanceInKilometres() ? MESSAGES[MSG_KILOMETER] : MESSAGES[MSG_MILES];
 }
 
-void BuildLogoList(RouteSlot* slot) {
-  LogoList* LL = &slot->logos;
-  if (LL->NLogos != 0) return;
+void BuildLogoList(const StopTable& table, RouteSlot* slot) {
+  LogoList* logos = &slot->logos;
+  if (logos->logoCount != 0) return;
   uint16_t count = 0;
-  for (uint16_t i = 0; i < Results().stopTable.stopCount; ++i) {
-    if (Results().stopTable.stops[i].logo & 1) ++count;
+  for (uint16_t i = 0; i < table.stopCount; ++i) {
+    if (table.stops[i].logo & 1) ++count;
   }
   if (count == 0) return;
   auto* entries = static_cast<LogoEntry*>(TableAllocZeroed(count, sizeof(LogoEntry)));
   if (entries == nullptr) return;
-  LL->entries = entries;
-  LL->NLogos = count;
+  logos->entries = entries;
+  logos->logoCount = count;
   uint16_t j = 0;
-  for (uint16_t i = 0; i < Results().stopTable.stopCount && j < count; ++i) {
-    const StopRecord& stop = Results().stopTable.stops[i];
+  for (uint16_t i = 0; i < table.stopCount && j < count; ++i) {
+    const StopRecord& stop = table.stops[i];
     if (stop.logo & 1) {
       entries[j].node = stop.node;
       entries[j].placement = StopDirection(stop.node, stop.nextNode);
       ++j;
     }
   }
-  CheckInvariant(j == LL->NLogos, "j == LL->NLogos");
+  CheckInvariant(j == logos->logoCount, "j == logos->logoCount");
 }
 
 void ReleaseLogoList(RouteSlot* slot) {
   TableFree(slot->logos.entries);
   slot->logos.entries = nullptr;
-  slot->logos.NLogos = 0;
+  slot->logos.logoCount = 0;
 }
 
 int WriteRouteListing(const ListingSink& sink, const RouteResult* result, int k, StopTable* table,

@@ -48,7 +48,7 @@ const char* DistanceUnitWord();
 
 // Fills the slot's logo list from the stop table unless it is built already (a slot's list is made
 // once, from the first description made for it). No memory: the slot stays without logos.
-void BuildLogoList(RouteSlot* slot);
+void BuildLogoList(const StopTable& table, RouteSlot* slot);
 // Frees a slot's logo entries and marks the list as not built.
 void ReleaseLogoList(RouteSlot* slot);
 

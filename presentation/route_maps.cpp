@@ -85,7 +85,7 @@ void MarkPlace(const MapView* view, NodeIndex node, const Icon& icon) {
 void MarkStops(const MapView* view, const LogoList* stops) {
   if (view == nullptr || stops == nullptr) return;
   ClipToView(view);
-  for (uint16_t i = 0; i < stops->NLogos && stops->entries != nullptr; ++i) {
+  for (uint16_t i = 0; i < stops->logoCount && stops->entries != nullptr; ++i) {
     MarkNodeDot(view, stops->entries[i].node, stops->entries[i].placement);
   }
   UnclipView();

@@ -67,7 +67,7 @@ size_t BrandTextOffset(const char* name) {
 }
 
 uint16_t BuildStops(StopTable& table, NodeIndex s, NodeIndex d, const LinkIndex* links, bool includeMinorPlaces) {
-  const bool roadsOnly = Ui().options.roadColumnOff != 0;
+  const bool roadsOnly = Ui().options.roadChangesOnly;
   NodeIndex cur = s;
   size_t i = 0;
   LinkIndex link = 0;

@@ -25,10 +25,10 @@ struct StopRecord {
   NodeIndex node;
   NodeIndex nextNode;        // the node after the stop along the route; the last stop's own node
   uint16_t nameLength;       // leading bytes of name the panel shows
-  char name[STOP_TEXT_SIZE]; // place name (or, with roadColumnOff, road designation)
+  char name[STOP_TEXT_SIZE]; // place name (or, with roadChangesOnly, road designation)
   uint8_t logo;              // bit 0: a station of the brand
   uint16_t roadLength;       // leading bytes of road the panel shows
-  char road[STOP_TEXT_SIZE]; // road taken from here; empty for the last stop and with roadColumnOff
+  char road[STOP_TEXT_SIZE]; // road taken from here; empty for the last stop and with roadChangesOnly
   uint16_t time;             // 0.1 min to the next stop, or from the start while cumulative
   uint16_t distance;         // 0.1 km, likewise
 };
@@ -48,7 +48,7 @@ struct LogoEntry {
 
 struct LogoList {
   LogoEntry* entries;        // owned; null while not built
-  uint16_t NLogos;           // 0 while not built
+  uint16_t logoCount;           // 0 while not built
 };
 
 struct RouteSlot {

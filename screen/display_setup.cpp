@@ -24,7 +24,7 @@ int SelectFont(int16_t height) {
 }
 
 void LoadUiPalette(const char* path) {
-  if (GetVideoConfig().colours < 16) Ui().monochrome = 1;
+  if (GetVideoConfig().colours < 16) Ui().monochrome = true;
   FILE* file = DosOpen(path, "rb");
   if (file) {
     bool positioned = !Ui().monochrome || DosSeek(file, UI_ROLE_COUNT, SEEK_SET) == 0;

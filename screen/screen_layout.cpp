@@ -91,7 +91,7 @@ void DrawStopListHeader(ScreenRect box) {
   SetColor(I16(UiColour(UI_PANEL_TEXT)));
   const int16_t y = I16(box.y2 - 1);
   DrawText(s.panelX0, y, MESSAGES[MSG_LOCATION]);
-  if (!Ui().options.roadColumnOff) DrawText(s.panelX1, y, MESSAGES[MSG_ROAD]);
+  if (!Ui().options.roadChangesOnly) DrawText(s.panelX1, y, MESSAGES[MSG_ROAD]);
   DrawTextRight(s.panelX2, y, MESSAGES[MSG_TIME]);
   DrawTextRight(s.panelX3, y, MESSAGES[MSG_KM]);
   DrawPanelRule(I16(box.y2 + h), UI_PANEL_TEXT);

@@ -11,7 +11,7 @@ struct StartupOptions {
   int16_t videoMode = -3;        // graphics mode asked for; -3 = the highest resolution
   int16_t fontHeight = 12;       // pixel height asked for the proportional font
   float distanceFactor = 1.0f;   // exactly 1.0: kilometres; anything else: miles
-  int16_t roadColumnOff = 0;     // set: the description lists road changes instead of places
+  bool roadChangesOnly = false;  // the description lists road changes instead of places
   bool dataDirectoryGiven = false;  // an argument named the data directory
 };
 

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char& c : dosDir)
     if (c == '/') c = '\\';
   LoadUiPalette((dosDir + PALETTE_FILE).c_str());
-  FUZZ_CHECK(!mono || Ui().monochrome == 1);
+  FUZZ_CHECK(!mono || Ui().monochrome);
   PrepareMapColours();
   FUZZ_CHECK(SelectFont(12) != -1);
 

@@ -138,7 +138,7 @@ void ResetAll() {
 
 bool StartScreen(const std::string& dataDir, int16_t mode, int16_t fontHeight, bool mono) {
   ResetAll();
-  if (mono) Ui().monochrome = 1;
+  if (mono) Ui().monochrome = true;
   SetDataDirectory(HostToDosPath(dataDir.c_str()).c_str());
   if (SetVideoMode(mode) == 0) {
     ADD_FAILURE() << "mode " << mode;

@@ -86,7 +86,7 @@ TEST(Palettes, UiPaletteFile) {
     ASSERT_NE(SetVideoMode(18), 0);
     std::remove(path.c_str());
     if (c.fileBytes >= 0) WriteBytes(path, std::vector<uint8_t>(both.begin(), both.begin() + c.fileBytes));
-    Ui().monochrome = c.mono ? 1 : 0;
+    Ui().monochrome = c.mono;
     LoadUiPalette(HostToDosPath(path.c_str()).c_str());
     EXPECT_EQ(std::memcmp(Ui().uiPalette.colour, c.expected.colour, 21), 0);
     // The markers take the panel text colour.
@@ -100,7 +100,7 @@ TEST(Palettes, UiPaletteFile) {
   ASSERT_NE(SetVideoMode(17), 0);
   std::remove(path.c_str());
   LoadUiPalette(HostToDosPath(path.c_str()).c_str());
-  EXPECT_EQ(Ui().monochrome, 1);
+  EXPECT_TRUE(Ui().monochrome);
   EXPECT_EQ(std::memcmp(Ui().uiPalette.colour, MONOCHROME_UI_PALETTE.colour, 21), 0);
   ResetAll();
 }

@@ -109,7 +109,7 @@ TEST_F(Screen, RoadColumnOffLeavesOutTheRoadHeading) {
   const int text = UiColour(UI_PANEL_TEXT);
   const int withRoad = CountColour(195, 67, 230, 77, text);
   EXPECT_GT(withRoad, 5);
-  Ui().options.roadColumnOff = 1;
+  Ui().options.roadChangesOnly = true;
   DrawPanelBox();
   EXPECT_EQ(CountColour(195, 67, 230, 77, text), 0);
 }
@@ -166,7 +166,7 @@ TEST_F(Screen, MainScreenIn200RowModeGolden) {
 
 TEST_F(Screen, MonochromeMainScreenGolden) {
   ASSERT_TRUE(StartScreen(*dataDir_, 18, 12, true));
-  EXPECT_EQ(Ui().monochrome, 1);
+  EXPECT_TRUE(Ui().monochrome);
   EXPECT_EQ(UiColour(UI_BACKGROUND), 0);
   StatusPrintf(MESSAGES[MSG_PROMPT]);
   EXPECT_EQ(CompareWithGolden("main_640x480_mono"), "");
@@ -174,7 +174,7 @@ TEST_F(Screen, MonochromeMainScreenGolden) {
 
 TEST_F(Screen, TwoColourModeIsMonochrome) {
   ASSERT_TRUE(StartScreen(*dataDir_, 17));
-  EXPECT_EQ(Ui().monochrome, 1);
+  EXPECT_TRUE(Ui().monochrome);
   EXPECT_EQ(Ui().uiPalette.colour[UI_FIELD_TEXT], MONOCHROME_UI_PALETTE.colour[UI_FIELD_TEXT]);
   EXPECT_EQ(Ui().mapColours.colour[MC_BACKGROUND], MONOCHROME_MAP_COLOURS.colour[MC_BACKGROUND]);
 }

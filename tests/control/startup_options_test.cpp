@@ -16,7 +16,7 @@ namespace {
 
 struct Parsed {
   StartupOptions options;
-  int16_t monochrome;
+  bool monochrome;
   std::string dataDirectory;
 };
 
@@ -38,8 +38,8 @@ struct SwitchCase {
   int16_t videoMode;
   int16_t fontHeight;
   bool miles;
-  int16_t monochrome;
-  int16_t roadColumnOff;
+  bool monochrome;
+  bool roadChangesOnly;
   const char* dataDirectory;
 };
 
@@ -110,7 +110,7 @@ TEST(CommandLine, SwitchTable) {
     EXPECT_EQ(p.options.fontHeight, c.fontHeight);
     EXPECT_EQ(p.options.distanceFactor, c.miles ? MILES_FACTOR : 1.0f);
     EXPECT_EQ(p.monochrome, c.monochrome);
-    EXPECT_EQ(p.options.roadColumnOff, c.roadColumnOff);
+    EXPECT_EQ(p.options.roadChangesOnly, c.roadChangesOnly);
     EXPECT_EQ(p.dataDirectory, c.dataDirectory);
   }
   ResetDataDirectory();

@@ -114,8 +114,8 @@ TEST(MapTransformRecord, SettersNormaliseAndReturnThePreviousValue) {
   EXPECT_EQ(GetWindow(t), (WorldRect{1000, 2000, 3000, 4000}));
   EXPECT_EQ(t->windowWidth, 2000);
   EXPECT_EQ(t->windowHeight, 2000);
-  EXPECT_EQ(t->XDir, 1);
-  EXPECT_EQ(t->YDir, -1);
+  EXPECT_EQ(t->xDirection, 1);
+  EXPECT_EQ(t->yDirection, -1);
 
   WorldRect old = SetWindow(t, {50, 10, -50, 30});
   EXPECT_EQ(old, (WorldRect{1000, 2000, 3000, 4000}));
@@ -143,9 +143,9 @@ TEST(MapTransformRecord, CreateReturnsNullWhenMemoryIsExhausted) {
 TEST(MapTransformRecordDeathTest, DirectionOtherThanOneStopsNamingTheExpressionAndModule) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   MapTransform t{};
-  EXPECT_DEATH(SetDirections(&t, 0, 1), "Assertion failed: XDir == 1 \\|\\| XDir == -1, file map_transform");
-  EXPECT_DEATH(SetDirections(&t, 1, 2), "Assertion failed: YDir == 1 \\|\\| YDir == -1, file map_transform");
-  EXPECT_DEATH(SetDirections(&t, -2, -1), "XDir == 1");
+  EXPECT_DEATH(SetDirections(&t, 0, 1), "Assertion failed: xDirection == 1 \\|\\| xDirection == -1, file map_transform");
+  EXPECT_DEATH(SetDirections(&t, 1, 2), "Assertion failed: yDirection == 1 \\|\\| yDirection == -1, file map_transform");
+  EXPECT_DEATH(SetDirections(&t, -2, -1), "xDirection == 1");
 }
 
 TEST(MapTransformScale, KeepsTheCentreUpToTruncation) {

@@ -91,7 +91,7 @@ TEST_F(RouteToolTest, PrintsTheListingThatF8Writes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     Ui().options.distanceFactor = c.factor;
-    Ui().options.roadColumnOff = c.roadsOnly;
+    Ui().options.roadChangesOnly = c.roadsOnly;
     std::string f8 = F8Listing("Istanbul", "Ankara", c.keys);
     ToolRun run = Tool(std::string(c.options) + " --raw " + Data() + " Istanbul Ankara");
     EXPECT_EQ(run.status, 0) << run.err;

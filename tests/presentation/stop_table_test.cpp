@@ -75,7 +75,7 @@ class ChainTest : public ::testing::Test {
       fixture.Road(i, i + 1, LENGTH_CLASS[i], LENGTHS[i], c.roads[i] ? c.roads[i] : "");
     }
     if (!fixture.Load()) return 0;
-    Ui().options.roadColumnOff = c.roadsOnly ? 1 : 0;
+    Ui().options.roadChangesOnly = c.roadsOnly;
     route = fixture.Route({0, 1, 2});
     return BuildStops(Results().stopTable, fixture.FileNode(0), fixture.FileNode(3), route.data(), c.longDescription);
   }

@@ -214,14 +214,14 @@ TEST_F(RouteAllocTest, BuildLogoListWithoutMemoryLeavesTheSlotEmpty) {
   for (const Mode& mode : MODES) {
     SCOPED_TRACE(mode.name);
     TableAllocFailAt(1, mode.fromThenOn);
-    BuildLogoList(&slot);
+    BuildLogoList(Results().stopTable, &slot);
     TableAllocReset();
-    EXPECT_EQ(slot.logos.NLogos, 0);
+    EXPECT_EQ(slot.logos.logoCount, 0);
     EXPECT_EQ(slot.logos.entries, nullptr);
     EXPECT_EQ(TableLiveCount(), before);
   }
-  BuildLogoList(&slot);
-  ASSERT_EQ(slot.logos.NLogos, 1);
+  BuildLogoList(Results().stopTable, &slot);
+  ASSERT_EQ(slot.logos.logoCount, 1);
   EXPECT_EQ(slot.logos.entries[0].node, Node(2, 0));
   ReleaseLogoList(&slot);
   FreeRoute(slot.links);

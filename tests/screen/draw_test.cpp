@@ -351,7 +351,7 @@ TEST_F(DrawTest, BrandLogoIsDrawnInLightRedInsideItsRaisedBox) {
   // Its transform: the box with the lower edge 25 pixels higher, y up.
   const MapTransform* t = LogoTransform();
   EXPECT_EQ(GetViewport(t), (ScreenRect{358, 40, 432, 125}));
-  EXPECT_EQ(t->YDir, -1);
+  EXPECT_EQ(t->yDirection, -1);
   int inside = CountColour(358, 40, 432, 125, 12);
   EXPECT_GT(inside, 1000);
   EXPECT_EQ(CountColour(0, 0, 639, 479, 12), inside);  // nothing outside the box
@@ -462,7 +462,7 @@ TEST_F(DrawTextTest, EngravedTextIsALightCopyUnderADarkFace) {
   Ui().uiPalette.colour[UI_LIGHT] = 11;
   Ui().uiPalette.colour[UI_DARK] = 4;
   for (int mono = 0; mono < 2; ++mono) {
-    Ui().monochrome = static_cast<int16_t>(mono);
+    Ui().monochrome = mono;
     for (int right = 0; right < 2; ++right) {
       Clear();
       if (right)

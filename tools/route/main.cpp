@@ -37,7 +37,6 @@
 #include "platform/keyboard.h"
 #include "platform/table_alloc.h"
 #include "presentation/result_screen.h"
-#include "presentation/result_state.h"
 #include "presentation/route_listing.h"
 #include "presentation/stop_table.h"
 #include "screen/messages.h"
@@ -236,7 +235,7 @@ int RunQuery(const RouteOptions& options) {
   }
 
   Ui().options.distanceFactor = options.miles ? MILES_FACTOR : 1.0f;
-  Ui().options.roadColumnOff = options.roads ? 1 : 0;
+  Ui().options.roadChangesOnly = options.roads;
 
   RouteResult result;
   std::memset(&result, 0, sizeof result);
@@ -293,10 +292,11 @@ int RunQuery(const RouteOptions& options) {
     }
   } else {
     std::string listing;
+    StopTable table{};  // the tool's own: it shows no result screen
     for (int k = 0; k < found; ++k) {
-      Results().stopTable.cumulative = 0;
-      uint16_t count = BuildStops(Results().stopTable, start, dest, result.slots[k].links, options.longDescription);
-      WriteRouteListing(StringSink(&listing), &result, k, &Results().stopTable, count);
+      table.cumulative = 0;
+      uint16_t count = BuildStops(table, start, dest, result.slots[k].links, options.longDescription);
+      WriteRouteListing(StringSink(&listing), &result, k, &table, count);
     }
     out = Shown(listing, options.raw);
   }
