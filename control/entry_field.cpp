@@ -10,6 +10,7 @@
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
+#include "names/route_data.h"
 
 
 
@@ -35,12 +36,12 @@ int16_t ListLineTop(int r) {
 
 // A name of the list, when the index has one at that ordinal.
 void DrawListName(int row, int32_t ordinal) {
-  const char* name = ordinal >= 0 ? PlaceNameAt(ordinal) : nullptr;
+  const char* name = ordinal >= 0 ? BoundNames().PlaceNameAt(ordinal) : nullptr;
   if (name) DrawText(I16(CurrentProgram().completionList.cells.x1 * Ui().layout.cellWidth + 2), ListLineTop(row), name);
 }
 
 int32_t NameCount() {
-  int32_t n = PlaceNameCount();
+  int32_t n = BoundNames().PlaceNameCount();
   return n < 0 ? 0 : n;
 }
 
@@ -72,14 +73,14 @@ int32_t SetListSelection(int32_t selection) {
 int32_t FindPrefixCaseTolerant(char* text) {
   if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
   if (text[0] == '\0') return -1;
-  int32_t r = FindPlaceOrdinal(text);
+  int32_t r = BoundNames().FindPlaceOrdinal(text);
   if (r != -1) return r;
   char& last = text[std::strlen(text) - 1];
   if (last >= 'a' && last <= 'z')
     last = static_cast<char>(last - 'a' + 'A');
   else if (last >= 'A' && last <= 'Z')
     last = static_cast<char>(last - 'A' + 'a');
-  return FindPlaceOrdinal(text);
+  return BoundNames().FindPlaceOrdinal(text);
 }
 
 void ListMarkRow(int32_t ordinal, bool on) {
@@ -252,7 +253,7 @@ int EditPlaceName(int field, char* text, int key, int maxLength, QuitPrompt conf
 
   ClearEntryLine(field, UI_FIELD);
   FrameEntryLine(field, UI_LIGHT, UI_DARK);
-  CurrentProgram().completionList.selection = text[0] == '\0' ? -1 : FindPlaceOrdinal(text);
+  CurrentProgram().completionList.selection = text[0] == '\0' ? -1 : BoundNames().FindPlaceOrdinal(text);
   int textWidth = DrawEntryText(field, text, 0);
   if (key == KEY_UP) key = 0;
 
@@ -329,14 +330,14 @@ int EditPlaceName(int field, char* text, int key, int maxLength, QuitPrompt conf
       // whatever the list framed last (a refused first letter, a text backspaced away). Up from
       // the To line goes back to the From line all the same, with nothing accepted.
       const int32_t s = CurrentProgram().completionList.selection;
-      const char* name = s == -1 || text[0] == '\0' ? nullptr : PlaceNameAt(s);
+      const char* name = s == -1 || text[0] == '\0' ? nullptr : BoundNames().PlaceNameAt(s);
       if (name == nullptr) {
         if (key == KEY_UP && field == 1) break;
         done = false;
       } else {
         text[0] = '\0';
         DrawEntryText(field, text, 0);
-        CopyName(text, PlaceNameAt(s), maxLength);
+        CopyName(text, BoundNames().PlaceNameAt(s), maxLength);
         break;
       }
     }

@@ -27,6 +27,8 @@
 #include "screen/startup_options.h"
 #include "screen/status_line.h"
 #include "screen/ui_state.h"
+#include "names/route_data.h"
+#include "presentation/route_query.h"
 
 Program& CurrentProgram() {
   if (Program* current = StateScope<Program>::Current()) return *current;
@@ -42,7 +44,7 @@ int16_t I16(int value) { return static_cast<int16_t>(value); }
 }  // namespace
 
 void Shutdown() {
-  LoadNetwork(0);
+  if (HasBoundRouteData()) LoadNetwork(BoundNetwork(), 0);
   SetVideoModeRows(Ui().layout.savedMode, Ui().layout.savedRows);
 }
 
@@ -86,9 +88,8 @@ int StartUp(int argc, char** argv) {
 
   DrawTitleScreen();
   StatusPrintf(MESSAGES[MSG_INITIALISING]);
-  InstallNameIndex();
-  if (LoadNetwork(NET_ALL_PARTS) == -1) FatalError(3, MESSAGES[MSG_NO_NETWORK], DataDirectory());
-  LoadNodeLevels();
+  if (!LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) FatalError(3, MESSAGES[MSG_NO_NETWORK], DataDirectory());
+  LoadNodeLevels(BoundNetwork());
   StatusPrintf(MESSAGES[MSG_PRESS_KEY]);
   if (ReadKey() < 0) EndWhenKeysEnded();
   StatusPrintf(MESSAGES[MSG_INITIALISING]);
@@ -139,7 +140,7 @@ QueryLoopEnd RunQueryLoop() {
     while (true) {
       const int from = EnterName(0, q.fromName, q.pendingKey);
       if (from < 0) return EndOf(from);
-      fromNode = FindPlaceNode(q.fromName);
+      fromNode = BoundNames().FindPlaceNode(q.fromName);
       if (Ui().layout.overviewView) MarkPlace(Ui().layout.overviewView, fromNode, ICON_FROM);
       const int key = EnterName(1, q.toName, 0);
       if (key < 0) return EndOf(key);
@@ -150,10 +151,10 @@ QueryLoopEnd RunQueryLoop() {
       }
       break;
     }
-    toNode = FindPlaceNode(q.toName);
+    toNode = BoundNames().FindPlaceNode(q.toName);
     if (Ui().layout.overviewView) MarkPlace(Ui().layout.overviewView, toNode, ICON_TO);
     StatusPrintf(MESSAGES[MSG_CALCULATING]);
-    RouteLinks route = ComputeRoute(fromNode, toNode);
+    RouteLinks route = ComputeReportedRoute(BoundRouteData(), fromNode, toNode);
     if (route == nullptr) {
       q.pendingKey = 0;
     } else {
@@ -169,6 +170,8 @@ int ProgramMain(int argc, char** argv) {
   // Lives until the process ends (every way of ending leaves from inside the query loop).
   auto program = std::make_unique<Program>();
   ProgramScope scope(*program);
+  auto routeData = std::make_unique<RouteData>();
+  RouteDataBinding binding(*routeData);
   StartUp(argc, argv);
   if (RunQueryLoop() == QueryLoopEnd::KeysEnded) EndWhenKeysEnded();
   Shutdown();

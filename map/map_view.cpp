@@ -1,6 +1,7 @@
 #include "map/map_view.h"
 
 #include "map/boundaries.h"
+#include "names/route_data.h"
 #include "network/road_network.h"
 #include "platform/graphics.h"
 #include "platform/table_alloc.h"
@@ -13,10 +14,17 @@ namespace {
 
 inline bool ValidIndex(int i, int count) { return i >= 0 && i < count; }
 
+// The network the views draw: the bound route data's, or an empty one when none is bound.
+const RoadNetwork& Net() {
+  static const RoadNetwork none{std::string(".")};
+  return HasBoundRouteData() ? BoundNetwork() : none;
+}
+
 // The smallest node number whose y (widened to 32 bits) is not below bound.
 uint16_t LowerBoundY(int32_t bound) {
+  const RoadNetwork& roadNetwork = Net();
   uint32_t lo = 0;
-  uint32_t hi = roadNetwork.nodes ? roadNetwork.nodeCount : 0;
+  uint32_t hi = roadNetwork.nodes.get() ? roadNetwork.nodeCount : 0;
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
     if (static_cast<int32_t>(roadNetwork.nodes[mid].y) < bound)
@@ -29,7 +37,8 @@ uint16_t LowerBoundY(int32_t bound) {
 
 // Clips the segment between two nodes against the window and, if anything is left, draws it as
 // one line. Returns whether it was drawn, with its screen ends in *line.
-inline bool NodeSegment(const MapTransform* t, const WorldRect& window, uint16_t a, uint16_t b, ScreenSegment* line) {
+inline bool NodeSegment(const RoadNetwork& roadNetwork, const MapTransform* t, const WorldRect& window, uint16_t a,
+                        uint16_t b, ScreenSegment* line) {
   const NodeRecord& na = roadNetwork.nodes[a];
   const NodeRecord& nb = roadNetwork.nodes[b];
   WorldSegment s = {na.x, na.y, nb.x, nb.y};
@@ -43,7 +52,7 @@ inline void DrawLine(const ScreenSegment& l) {
   LineTo(l.b.x, l.b.y);
 }
 
-inline bool NetworkDrawable() {
+inline bool NetworkDrawable(const RoadNetwork& roadNetwork) {
   return roadNetwork.nodes != nullptr && roadNetwork.links != nullptr && roadNetwork.firstLinkLow != nullptr &&
          roadNetwork.blockBase != nullptr;
 }
@@ -51,13 +60,14 @@ inline bool NetworkDrawable() {
 // Each road is stored twice; of a road with at least one end in the band, only one of its two links
 // passes: the one whose target lies above its owner, or below the band.
 void DrawNetworkByClass(const MapView* view) {
-  if (!NetworkDrawable()) return;
+  const RoadNetwork& roadNetwork = Net();
+  if (!NetworkDrawable(roadNetwork)) return;
   const MapTransform* t = view->transform;
   const WorldRect window = GetWindow(t);
   const uint16_t first = view->firstNode;
   const uint32_t end = view->endNode <= roadNetwork.nodeCount ? view->endNode : roadNetwork.nodeCount;
   for (uint32_t i = first; i < end; ++i) {
-    LinkSpan span = LinkRange(static_cast<NodeIndex>(i));
+    LinkSpan span = roadNetwork.LinkRange(static_cast<NodeIndex>(i));
     for (LinkIndex j = span.first; j < span.end; ++j) {
       const LinkRecord& link = roadNetwork.links[j];
       uint16_t target = link.target;
@@ -65,7 +75,7 @@ void DrawNetworkByClass(const MapView* view) {
       const MapPen& pen = view->classPens[link.attributes & LINK_CLASS_MASK];
       if (!pen.visible) continue;
       ScreenSegment line;
-      if (!NodeSegment(t, window, static_cast<uint16_t>(i), target, &line)) continue;
+      if (!NodeSegment(roadNetwork, t, window, static_cast<uint16_t>(i), target, &line)) continue;
       SetColor(pen.colour);
       SetLineStyle(pen.lineStyle);
       DrawLine(line);
@@ -77,21 +87,22 @@ void DrawNetworkByClass(const MapView* view) {
 // With node levels, both ends of a road must lie on visible levels; the road keeps its class colour
 // whether its class pen is visible or not.
 void DrawNetworkByLevel(const MapView* view) {
-  if (!NetworkDrawable()) return;
+  const RoadNetwork& roadNetwork = Net();
+  if (!NetworkDrawable(roadNetwork)) return;
   const MapTransform* t = view->transform;
   const WorldRect window = GetWindow(t);
   const uint16_t first = view->firstNode;
   const uint32_t end = view->endNode <= roadNetwork.nodeCount ? view->endNode : roadNetwork.nodeCount;
   for (uint32_t i = first; i < end; ++i) {
-    if (!view->levelPens[NodeLevel(static_cast<NodeIndex>(i))].visible) continue;
-    LinkSpan span = LinkRange(static_cast<NodeIndex>(i));
+    if (!view->levelPens[roadNetwork.NodeLevel(static_cast<NodeIndex>(i))].visible) continue;
+    LinkSpan span = roadNetwork.LinkRange(static_cast<NodeIndex>(i));
     for (LinkIndex j = span.first; j < span.end; ++j) {
       const LinkRecord& link = roadNetwork.links[j];
       uint16_t target = link.target;
       if (!(target > i || target < first)) continue;
-      if (!view->levelPens[NodeLevel(target)].visible) continue;
+      if (!view->levelPens[roadNetwork.NodeLevel(target)].visible) continue;
       ScreenSegment line;
-      if (!NodeSegment(t, window, static_cast<uint16_t>(i), target, &line)) continue;
+      if (!NodeSegment(roadNetwork, t, window, static_cast<uint16_t>(i), target, &line)) continue;
       SetColor(view->classPens[link.attributes & LINK_CLASS_MASK].colour);
       DrawLine(line);
     }
@@ -104,6 +115,7 @@ void DrawNetworkByLevel(const MapView* view) {
 void DrawOverlay(const MapView* view, int k) {
   const RouteOverlay& o = view->overlays[k];
   if (o.visible != 1 || o.nodes == nullptr) return;
+  const RoadNetwork& roadNetwork = Net();
   SetColor(o.colour);
   if (o.nodeCount < 2 || roadNetwork.nodes == nullptr) return;
   const MapTransform* t = view->transform;
@@ -116,7 +128,7 @@ void DrawOverlay(const MapView* view, int k) {
     // the node table; such a step is left out.
     if (a >= n || b >= n) continue;
     ScreenSegment l;
-    if (!NodeSegment(t, window, a, b, &l)) continue;
+    if (!NodeSegment(roadNetwork, t, window, a, b, &l)) continue;
     if (o.width == OVERLAY_THICK) {
       const int16_t dx[4] = {1, -1, 0, 0};
       const int16_t dy[4] = {0, 0, 1, -1};
@@ -289,7 +301,7 @@ void UnclipView() {
 void DrawMapView(const MapView* view) {
   ClipToView(view);
   if (view->boundaryPen.visible) DrawBoundaries(view);
-  if (HasNodeLevels()) {
+  if (Net().HasNodeLevels()) {
     if (AnyVisible(view->levelPens, MAP_LEVEL_PENS)) DrawNetworkByLevel(view);
   } else if (AnyVisible(view->classPens, MAP_CLASS_PENS)) {
     DrawNetworkByClass(view);
@@ -319,8 +331,9 @@ inline int16_t W16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t
 }  // namespace
 
 void MarkNodeDot(const MapView* view, uint16_t node, uint8_t flags) {
-  if (roadNetwork.nodes == nullptr || node >= roadNetwork.nodeCount) return;
-  ScreenPoint p = WorldToScreen(view->transform, WorldPoint{NodeX(node), NodeY(node)});
+  const RoadNetwork& net = Net();
+  if (net.nodes == nullptr || node >= net.NodeCount()) return;
+  ScreenPoint p = WorldToScreen(view->transform, WorldPoint{net.NodeX(node), net.NodeY(node)});
   int16_t dy = (flags & DOT_UP) ? -4 : 0;
   int16_t dx = (flags & DOT_RIGHT) ? 4 : 0;
   if (flags & DOT_DOWN) dy = W16(dy + 4);

@@ -1,6 +1,6 @@
 // The name index: the place table "ndname.ra" with its index "ndind.ra" and the road table
-// "rdname.ra" with "rdind.ra", opened by the network loader (parts NET_PLACE_INDEX and
-// NET_ROAD_INDEX) through the hooks that InstallNameIndex registers.
+// "rdname.ra" with "rdind.ra" of one network, opened by the network loader (parts NET_PLACE_INDEX
+// and NET_ROAD_INDEX) through the hooks that a NameIndex attaches to its network.
 //
 // "ndind.ra" (little-endian): N u32 ordinals, one per node (0xFFFFFFFF: no name), then one u16
 // node per table entry. "rdind.ra": one u32 ordinal per link (0xFFFFFFFF: no name).
@@ -10,38 +10,70 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 
 #include "names/name_table.h"
+#include "network/part_loader.h"
 #include "network/road_network.h"
+#include "platform/dos_file.h"
 
-// Registers the four loaders and PlaceNameOfNode with the network loader. Call once at start.
-void InstallNameIndex();
+// Closes a name table when its owner goes.
+struct NameTableRelease {
+  void operator()(NameTable* table) const { NameTableClose(table); }
+};
+using NameTableHandle = std::unique_ptr<NameTable, NameTableRelease>;
 
-// The loaders (called by the network loader for bits 8 and 16): 0 on success (also when loaded
-// already), -1 on failure, leaving nothing open. The unloaders close what was opened and clear the
-// bit; they do nothing when the part is not loaded.
-int LoadPlaceNames();
-void UnloadPlaceNames();
-int LoadRoadNames();
-void UnloadRoadNames();
+class NameIndex final : public NamePartHooks {
+ public:
+  // Attaches the index to the network: from now on the network's loader opens and closes the name
+  // parts through it. The network must outlive the index.
+  explicit NameIndex(RoadNetwork& network);
+  NameIndex(const NameIndex&) = delete;
+  NameIndex& operator=(const NameIndex&) = delete;
+  // Closes what is open, clears the network's name-part bits and detaches from it.
+  ~NameIndex();
 
-// Display name of a node's place (NONODE gives null without reading).
-const char* PlaceNameOfNode(NodeIndex node);
-// Display name of the road a link belongs to (NOROAD gives null without reading).
-const char* RoadNameOf(LinkIndex link);
-// Display name of the place with that ordinal, or null.
-const char* PlaceNameAt(int32_t ordinal);
-// Ordinal of the first place that matches the typed text, or -1 (null text: -1).
-int32_t FindPlaceOrdinal(const char* text);
-// Node of the first place that matches the typed text, or NONODE.
-NodeIndex FindPlaceNode(const char* text);
-// Number of place names; when the place index is not loaded the table is opened just to count.
-// -1 when it cannot be had.
-int32_t PlaceNameCount();
+  // The loaders the network calls for its bits 8 and 16 (through NamePartHooks): true on success,
+  // false on failure, leaving nothing open. The unloaders close what was opened; they do nothing
+  // when the part is not open.
+  bool LoadPlaces(const RoadNetwork& network) override;
+  void UnloadPlaces() override;
+  bool LoadRoads(const RoadNetwork& network) override;
+  void UnloadRoads() override;
 
-// The open place and road tables (null when not loaded), for tests and tools.
-NameTable* PlaceTable();
-NameTable* RoadTable();
+  // Display name of a node's place (NONODE gives null without reading).
+  const char* PlaceNameOfNode(NodeIndex node);
+  // Display name of the road a link belongs to (NOROAD gives null without reading).
+  const char* RoadNameOf(LinkIndex link);
+  // Display name of the place with that ordinal, or null.
+  const char* PlaceNameAt(int32_t ordinal);
+  // Ordinal of the first place that matches the typed text, or -1 (null text: -1).
+  int32_t FindPlaceOrdinal(const char* text);
+  // Node of the first place that matches the typed text, or NONODE.
+  NodeIndex FindPlaceNode(const char* text);
+  // Number of place names; when the place index is not loaded the table is opened just to count.
+  // -1 when it cannot be had.
+  int32_t PlaceNameCount();
 
-// Closes both pairs and clears their bits: the name index's initial state.
-void ResetNameIndex();
+  // The open place and road tables (null when not loaded), for tests and tools.
+  NameTable* PlaceTable() const { return places_.table.get(); }
+  NameTable* RoadTable() const { return roads_.table.get(); }
+
+  RoadNetwork& Network() const { return network_; }
+
+ private:
+  // One open pair: the table, its index file, and the number of records (nodes or links) that the
+  // index file holds ordinals for.
+  struct NamePair {
+    NameTableHandle table;
+    DosFile index;
+    uint32_t recordCount = 0;
+  };
+  bool LoadPair(NamePair& pair, const char* indexName, const char* tableName, uint32_t recordCount);
+  const char* NameOfRecord(NamePair& pair, uint32_t record);
+
+  RoadNetwork& network_;
+  NamePair places_;
+  NamePair roads_;
+};

@@ -6,36 +6,31 @@
 #include "platform/table_alloc.h"
 
 namespace {
-
-// The links of every route shown so far, each once, with their true lengths.
-UsedLink* usedLinks = nullptr;
-uint16_t usedCount = 0;
-
-// The route read off last; replaced on every read-off.
-LinkIndex* routeArray = nullptr;
-
 constexpr uint16_t MAX_LINK_LENGTH = 1023;
+}  // namespace
 
 // Each listed road, both its links, gets its penalised length; the restore puts back exactly what
 // each of those links held, so nothing else is touched and nothing stays changed.
-void ApplyPenalty(uint16_t percent) {
-  for (uint16_t i = 0; i < usedCount; ++i) {
-    const uint16_t length = PenalisedLength(usedLinks[i].length, percent);
-    SetSingleLinkLength(usedLinks[i].link, length);
-    if (usedLinks[i].partner != NOROAD) SetSingleLinkLength(usedLinks[i].partner, length);
+void AlternativeRoutes::ApplyPenalty(uint16_t percent) {
+  RoadNetwork& net = search_.Network();
+  for (uint16_t i = 0; i < usedCount_; ++i) {
+    const uint16_t length = PenalisedLength(usedLinks_[i].length, percent);
+    net.SetSingleLinkLength(usedLinks_[i].link, length);
+    if (usedLinks_[i].partner != NOROAD) net.SetSingleLinkLength(usedLinks_[i].partner, length);
   }
 }
 
-void RestoreLengths() {
-  for (uint16_t i = usedCount; i-- > 0;) {
-    if (usedLinks[i].partner != NOROAD) SetSingleLinkLength(usedLinks[i].partner, usedLinks[i].partnerLength);
-    SetSingleLinkLength(usedLinks[i].link, usedLinks[i].length);
+void AlternativeRoutes::RestoreLengths() {
+  RoadNetwork& net = search_.Network();
+  for (uint16_t i = usedCount_; i-- > 0;) {
+    if (usedLinks_[i].partner != NOROAD) net.SetSingleLinkLength(usedLinks_[i].partner, usedLinks_[i].partnerLength);
+    net.SetSingleLinkLength(usedLinks_[i].link, usedLinks_[i].length);
   }
 }
 
-bool IsListed(LinkIndex link) {
-  for (uint16_t i = 0; i < usedCount; ++i) {
-    if (usedLinks[i].link == link) return true;
+bool AlternativeRoutes::IsListed(LinkIndex link) const {
+  for (uint16_t i = 0; i < usedCount_; ++i) {
+    if (usedLinks_[i].link == link) return true;
   }
   return false;
 }
@@ -43,33 +38,34 @@ bool IsListed(LinkIndex link) {
 // Reads the route from start off the current labels into a fresh module route array: the nodes
 // counted to the origin give the number of links, and the walk never takes more steps than that,
 // so a damaged tree cannot make it run on. Returns false when the array cannot be had.
-bool ReadOffRoute(NodeIndex start) {
-  TableFree(routeArray);
-  routeArray = nullptr;
-  size_t nodes = CountRouteNodes(start);
+bool AlternativeRoutes::ReadOffRoute(NodeIndex start) {
+  TableFree(routeArray_);
+  routeArray_ = nullptr;
+  size_t nodes = search_.CountRouteNodes(start);
   if (nodes == 0) nodes = 1;
   auto* route = static_cast<LinkIndex*>(TableAlloc(sizeof(LinkIndex) * (nodes + 1)));
   if (route == nullptr) return false;
   size_t n = 0;
   NodeIndex cur = start;
   while (n + 1 < nodes) {
-    LinkIndex link = PredecessorLink(cur);
+    LinkIndex link = search_.PredecessorLink(cur);
     if (link == NOROAD) break;
     route[n++] = link;
-    cur = LinkTarget(link);
+    cur = search_.Network().LinkTarget(link);
   }
   route[n] = NOROAD;
   // Labels that do not lead back to their origin (partner links that disagree in a damaged network
   // file cost one thing in the search and another in the read-off) give no route: a route that
   // stops short of the destination would break every reader of it.
-  if (cur != labelOrigin) {
+  if (cur != search_.LabelOrigin()) {
     TableFree(route);
     return false;
   }
-  routeArray = route;
+  routeArray_ = route;
   return true;
 }
 
+namespace {
 // Whole minutes of a time sum, kept to 16 bits as the outputs are; the conversion goes through a
 // wide integer so that no float value is ever converted out of its target's range.
 uint16_t TruncateMinutes(float minutes) {
@@ -87,9 +83,9 @@ uint16_t PenalisedLength(uint16_t length, uint16_t percent) {
   return static_cast<uint16_t>(value);
 }
 
-LinkIndex* ComputeAlternative(NodeIndex start, NodeIndex dest, uint16_t percent, uint16_t* minutes,
-                              uint16_t* distance, uint16_t* sharedMinutes,
-                              uint16_t* sharedDistance) {
+LinkIndex* AlternativeRoutes::Next(NodeIndex start, NodeIndex dest, uint16_t percent, uint16_t* minutes,
+                                   uint16_t* distance, uint16_t* sharedMinutes, uint16_t* sharedDistance) {
+  const RoadNetwork& net = search_.Network();
   uint16_t dummy[4];
   if (minutes == nullptr) minutes = &dummy[0];
   if (distance == nullptr) distance = &dummy[1];
@@ -107,26 +103,26 @@ LinkIndex* ComputeAlternative(NodeIndex start, NodeIndex dest, uint16_t percent,
 
   // List its links that are not listed yet, with their true lengths.
   size_t fresh = 0;
-  for (size_t i = 0; routeArray[i] != NOROAD; ++i) {
-    if (!IsListed(routeArray[i])) ++fresh;
+  for (size_t i = 0; routeArray_[i] != NOROAD; ++i) {
+    if (!IsListed(routeArray_[i])) ++fresh;
   }
   if (fresh > 0) {
-    if (usedCount + fresh > 0xFFFF) return nullptr;
+    if (usedCount_ + fresh > 0xFFFF) return nullptr;
     auto* grown = static_cast<UsedLink*>(
-        TableRealloc(usedLinks, sizeof(UsedLink) * (usedCount + fresh)));
+        TableRealloc(usedLinks_, sizeof(UsedLink) * (usedCount_ + fresh)));
     if (grown == nullptr) return nullptr;
-    usedLinks = grown;
-    uint16_t before = usedCount;
-    for (size_t i = 0; routeArray[i] != NOROAD; ++i) {
-      LinkIndex link = routeArray[i];
+    usedLinks_ = grown;
+    uint16_t before = usedCount_;
+    for (size_t i = 0; routeArray_[i] != NOROAD; ++i) {
+      LinkIndex link = routeArray_[i];
       bool listed = false;
-      for (uint16_t j = 0; j < before && !listed; ++j) listed = usedLinks[j].link == link;
+      for (uint16_t j = 0; j < before && !listed; ++j) listed = usedLinks_[j].link == link;
       // A route never uses a link twice, but guard the count all the same.
-      for (uint16_t j = before; j < usedCount && !listed; ++j) listed = usedLinks[j].link == link;
+      for (uint16_t j = before; j < usedCount_ && !listed; ++j) listed = usedLinks_[j].link == link;
       if (!listed) {
-        const LinkIndex partner = ReverseLink(link);
-        usedLinks[usedCount++] =
-            UsedLink{link, LinkLength(link), partner, partner == NOROAD ? uint16_t(0) : LinkLength(partner)};
+        const LinkIndex partner = net.ReverseLink(link);
+        usedLinks_[usedCount_++] =
+            UsedLink{link, net.LinkLength(link), partner, partner == NOROAD ? uint16_t(0) : net.LinkLength(partner)};
       }
     }
   }
@@ -136,19 +132,19 @@ LinkIndex* ComputeAlternative(NodeIndex start, NodeIndex dest, uint16_t percent,
   ApplyPenalty(percent);
   // The destination is reachable by construction; a search that still fails (its queue could not
   // grow) leaves no tree to read a route from.
-  searchOrigin = NONODE;
-  int found = SearchRoute(start, dest);
-  searchOrigin = NONODE;
-  readOff = found == SEARCH_FOUND && ReadOffRoute(start);
+  search_.DiscardTree();
+  const SearchResult found = search_.Search(start, dest);
+  search_.DiscardTree();
+  readOff = found == SearchResult::Found && ReadOffRoute(start);
   RestoreLengths();
   if (!readOff) return nullptr;
 
   // Measure the new route with the true lengths.
   uint16_t newLinks = 0;
-  for (size_t i = 0; routeArray[i] != NOROAD; ++i) {
-    LinkIndex link = routeArray[i];
-    uint16_t len = LinkLength(link);
-    uint16_t speed = ClassSpeed(LinkClass(link));
+  for (size_t i = 0; routeArray_[i] != NOROAD; ++i) {
+    LinkIndex link = routeArray_[i];
+    uint16_t len = net.LinkLength(link);
+    uint16_t speed = net.ClassSpeed(net.LinkClass(link));
     // A class without a speed adds distance but no time (a division by zero otherwise).
     double legTime = speed == 0 ? 0.0 : static_cast<double>(len) / speed * 6.0;
     *distance = static_cast<uint16_t>(*distance + len);
@@ -164,20 +160,16 @@ LinkIndex* ComputeAlternative(NodeIndex start, NodeIndex dest, uint16_t percent,
   *sharedMinutes = TruncateMinutes(sharedTime);
 
   if (newLinks == 0) {
-    ClearAlternatives();
+    Clear();
     return nullptr;
   }
-  return routeArray;
+  return routeArray_;
 }
 
-void ClearAlternatives() {
-  TableFree(usedLinks);
-  usedLinks = nullptr;
-  usedCount = 0;
-  TableFree(routeArray);
-  routeArray = nullptr;
+void AlternativeRoutes::Clear() {
+  TableFree(usedLinks_);
+  usedLinks_ = nullptr;
+  usedCount_ = 0;
+  TableFree(routeArray_);
+  routeArray_ = nullptr;
 }
-
-uint16_t UsedLinkCount() { return usedCount; }
-
-const UsedLink* UsedLinks() { return usedLinks; }

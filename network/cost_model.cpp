@@ -1,12 +1,5 @@
 #include "network/cost_model.h"
 
-#include "network/part_loader.h"
-#include "network/route_search.h"
-
-uint16_t costPerMinute = 0;
-uint16_t costPerKm = 0;
-uint16_t routeType = 0;
-bool costDirty = false;
 
 namespace {
 
@@ -92,11 +85,11 @@ int32_t ScaledToInt(ScaledValue a) {
   return m;
 }
 
-void ComputeClassMultipliers() {
-  if (!costDirty || !roadNetwork.classes || !roadNetwork.links) return;
+void ComputeClassMultipliers(RoadNetwork& network) {
+  if (!network.costDirty || !network.classes || !network.links) return;
   uint16_t maxLen[ROAD_CLASS_COUNT] = {};
-  for (uint32_t i = 0; i < roadNetwork.linkCount; ++i) {
-    uint16_t a = roadNetwork.links[i].attributes;
+  for (uint32_t i = 0; i < network.LinkCount(); ++i) {
+    uint16_t a = network.links[i].attributes;
     uint16_t length = (a & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT;
     uint16_t& m = maxLen[a & LINK_CLASS_MASK];
     if (length > m) m = length;
@@ -105,14 +98,14 @@ void ComputeClassMultipliers() {
   ScaledValue w[ROAD_CLASS_COUNT] = {};
   for (int k = 0; k < ROAD_CLASS_COUNT; ++k) {
     if (maxLen[k] == 0) continue;
-    const ClassParams& c = roadNetwork.classes[k];
+    const ClassParams& c = network.classes[k];
     ScaledValue byPreference = ScaledDiv(ScaledFromInt(100), ScaledFromInt(c.preference));
-    switch (routeType) {
-      case ROUTE_BY_DISTANCE: w[k] = byPreference; break;
-      case ROUTE_WEIGHTED:
+    switch (network.routeType) {
+      case RouteType::ByDistance: w[k] = byPreference; break;
+      case RouteType::Weighted:
         w[k] = ScaledMul(byPreference,
-                         ScaledAdd(ScaledFromInt(costPerKm),
-                                   ScaledMul(ScaledFromInt(60), ScaledDiv(ScaledFromInt(costPerMinute),
+                         ScaledAdd(ScaledFromInt(network.costPerKm),
+                                   ScaledMul(ScaledFromInt(60), ScaledDiv(ScaledFromInt(network.costPerMinute),
                                                                           ScaledFromInt(c.speed)))));
         break;
       default:  // by time; an unknown route type is priced by time too
@@ -128,8 +121,8 @@ void ComputeClassMultipliers() {
     ScaledValue scale = ScaledDiv(ScaledFromInt(65535), max);
     for (int k = 0; k < ROAD_CLASS_COUNT; ++k)
       if (maxLen[k] != 0)
-        roadNetwork.classes[k].multiplier = static_cast<uint16_t>(ScaledToInt(ScaledMul(w[k], scale)) & 0xFFFF);
+        network.classes[k].multiplier = static_cast<uint16_t>(ScaledToInt(ScaledMul(w[k], scale)) & 0xFFFF);
   }
-  searchOrigin = NONODE;
-  costDirty = false;
+  network.Touch();
+  network.costDirty = false;
 }

@@ -12,19 +12,9 @@ struct RoutingParams {
   ClassParams classes[ROAD_CLASS_COUNT];
   uint16_t costPerMinute;
   uint16_t costPerKm;
-  uint16_t routeType;  // ROUTE_BY_TIME, ROUTE_BY_DISTANCE, ROUTE_WEIGHTED
+  RouteType routeType;
 };
 static_assert(sizeof(RoutingParams) == 70);
-
-constexpr uint16_t ROUTE_BY_TIME = 0;
-constexpr uint16_t ROUTE_BY_DISTANCE = 1;
-constexpr uint16_t ROUTE_WEIGHTED = 2;
-
-// Routing state of the routing part (the class table itself is roadNetwork.classes).
-extern uint16_t costPerMinute;
-extern uint16_t costPerKm;
-extern uint16_t routeType;
-extern bool costDirty;  // set when the routing part is loaded; cleared by ComputeClassMultipliers
 
 // m x 2^e. Every operation returns a normalised value (mantissa within -32767..32767).
 struct ScaledValue {
@@ -43,9 +33,10 @@ ScaledValue ScaledAdd(ScaledValue a, ScaledValue b);
 int16_t ScaledCmp(ScaledValue a, ScaledValue b);  // > 0 when a > b (low 16 bits of the difference)
 int32_t ScaledToInt(ScaledValue a);
 
-// Fills the multiplier words of the classes that have links, when costDirty is set; also discards
-// the kept search tree. Does nothing without the links and routing parts.
-void ComputeClassMultipliers();
+// Fills the multiplier words of the network's classes that have links, when its costDirty is set,
+// and clears costDirty (the network's Version() changes, so no search resumes a tree grown under
+// the old multipliers). Does nothing without the links and routing parts.
+void ComputeClassMultipliers(RoadNetwork& network);
 
 // The cost of a link of the given length under a multiplier: (multiplier x length) >> 5, plus 1.
 // The product saturates at 65535, so the cost is 1..2048 and never wraps to a small value.
@@ -55,9 +46,9 @@ inline uint16_t LinkCostOf(uint16_t multiplier, uint16_t length) {
   return static_cast<uint16_t>((product >> 5) + 1);
 }
 
-// The search cost of link l under the current multipliers.
-inline uint16_t LinkCost(LinkIndex l) {
-  uint16_t attributes = roadNetwork.links[l].attributes;
-  return LinkCostOf(roadNetwork.classes[attributes & LINK_CLASS_MASK].multiplier,
+// The search cost of link l under the network's current multipliers.
+inline uint16_t LinkCost(const RoadNetwork& network, LinkIndex l) {
+  uint16_t attributes = network.links[l].attributes;
+  return LinkCostOf(network.classes[attributes & LINK_CLASS_MASK].multiplier,
                     (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT);
 }

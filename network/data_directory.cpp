@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/dos_file.h"
 #include "platform/install_paths.h"
 
 namespace {
@@ -23,13 +22,15 @@ void SetDataDirectory(const char* path) {
   dataDirectory.assign(path, std::strlen(path));
 }
 
-std::string DataFilePath(const char* name) {
+std::string DataFilePath(const std::string& directory, const char* name) {
   std::string path;
-  path.reserve(dataDirectory.size() + 1 + std::strlen(name));
-  path.append(dataDirectory).push_back('\\');
+  path.reserve(directory.size() + 1 + std::strlen(name));
+  path.append(directory).push_back('\\');
   path.append(name);
   return path;
 }
+
+std::string DataFilePath(const char* name) { return DataFilePath(dataDirectory, name); }
 
 std::string DefaultDataDirectory() {
   const char* chosen = std::getenv("TARVIK_DATA");
@@ -45,23 +46,23 @@ std::string DefaultDataDirectory() {
 namespace {
 // The state file of the routing parameters when the data directory is not the user's to change;
 // empty when it is (or there is no state directory).
-std::string ParamsStateFile() {
-  const std::string directory = DosResolvePath(DataDirectory());
+std::string ParamsStateFile(const std::string& dataDirectory) {
+  const std::string directory = DosResolvePath(dataDirectory.c_str());
   if (tarvik::IsUserWritableDirectory(directory, tarvik::ExecutableDirectory())) return {};
   return tarvik::StateFileFor(directory, PARAMS_FILE);
 }
 }  // namespace
 
-std::string ParamsReadPath() {
-  const std::string state = ParamsStateFile();
+std::string ParamsReadPath(const std::string& dataDirectory) {
+  const std::string state = ParamsStateFile(dataDirectory);
   std::error_code error;
   if (!state.empty() && std::filesystem::is_regular_file(state, error)) return HostToDosPath(state.c_str());
-  return DataFilePath(PARAMS_FILE);
+  return DataFilePath(dataDirectory, PARAMS_FILE);
 }
 
-std::string ParamsWritePath() {
-  const std::string directory = DosResolvePath(DataDirectory());
-  if (tarvik::IsUserWritableDirectory(directory, tarvik::ExecutableDirectory())) return DataFilePath(PARAMS_FILE);
+std::string ParamsWritePath(const std::string& dataDirectory) {
+  const std::string directory = DosResolvePath(dataDirectory.c_str());
+  if (tarvik::IsUserWritableDirectory(directory, tarvik::ExecutableDirectory())) return DataFilePath(dataDirectory, PARAMS_FILE);
   const std::string state = tarvik::StateFileFor(directory, PARAMS_FILE);
   if (state.empty()) return {};
   std::error_code error;
@@ -70,30 +71,22 @@ std::string ParamsWritePath() {
   return HostToDosPath(state.c_str());
 }
 
-FILE* OpenDataFile(const char* name, const char* mode) {
-  return DosOpen(DataFilePath(name).c_str(), mode);
+FILE* OpenDataFile(const char* name, const char* mode) { return DosOpen(DataFilePath(name).c_str(), mode); }
+
+DosFile OpenDataFile(const std::string& directory, const char* name, const char* mode) {
+  return DosOpenFile(DataFilePath(directory, name).c_str(), mode);
 }
 
-int ReadNetworkFileNodeCount(uint16_t* count) {
-  FILE* f = OpenDataFile(NETWORK_FILE, "rb");
-  if (!f) return -1;
+std::optional<uint16_t> NetworkFileNodeCount(const std::string& directory) {
+  DosFile f = OpenDataFile(directory, NETWORK_FILE, "rb");
   uint16_t n = 0;
-  bool ok = DosRead(&n, sizeof n, 1, f) == 1;
-  DosClose(f);
-  if (ok && count) *count = n;
-  return ok ? 0 : -1;
+  if (!f || DosRead(&n, sizeof n, 1, f.get()) != 1) return std::nullopt;
+  return n;
 }
 
-uint16_t NetworkFileNodeCount() {
-  uint16_t count = 0;
-  return ReadNetworkFileNodeCount(&count) == 0 ? count : 0xFFFF;
-}
-
-uint32_t NetworkFileLinkCount() {
-  FILE* f = OpenDataFile(NETWORK_FILE, "rb");
-  if (!f) return 0xFFFFFFFF;
+std::optional<uint32_t> NetworkFileLinkCount(const std::string& directory) {
+  DosFile f = OpenDataFile(directory, NETWORK_FILE, "rb");
   uint32_t count = 0;
-  bool ok = DosSeek(f, 2, SEEK_SET) == 0 && DosRead(&count, sizeof count, 1, f) == 1;
-  DosClose(f);
-  return ok ? count : 0xFFFFFFFF;
+  if (!f || DosSeek(f.get(), 2, SEEK_SET) != 0 || DosRead(&count, sizeof count, 1, f.get()) != 1) return std::nullopt;
+  return count;
 }

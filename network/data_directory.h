@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
+
+#include "platform/dos_file.h"
 
 // The data files of the network.
 inline constexpr const char* NETWORK_FILE = "qivdata.ra";
@@ -12,7 +15,8 @@ inline constexpr const char* LENGTH_UNIT_FILE = "unicorn.ra";
 inline constexpr const char* PARAMS_FILE = "params.ra";
 inline constexpr const char* LEVELS_FILE = "nlevels.ra";
 
-// The directory setting, "." at start.
+// The program's directory setting ("." at start; the start-up options set it). A RoadNetwork takes
+// it as its directory when none is given, and the boundary and colour readers read from it.
 const char* DataDirectory();
 void SetDataDirectory(const char* path);
 // Returns the setting to ".".
@@ -25,26 +29,28 @@ void ResetDataDirectory();
 // that the missing network is reported there.
 std::string DefaultDataDirectory();
 
-// The routing parameters file to read and the one to write back. In a data directory the user may
-// change, both are its own "params.ra". A directory that is not writable, or that holds the data
-// set shipped with an installed program, is left as it is: the parameters are kept in the user's
-// state directory ($XDG_STATE_HOME/tarvik/data/<the directory's absolute path>/params.ra, see
-// platform/install_paths.h), read from there once written, and the shipped file never changes.
-// The write path is empty when there is nowhere to write (no state directory, or it cannot be
-// made); the read path falls back to the directory's own file while the state file is missing.
-std::string ParamsReadPath();
-std::string ParamsWritePath();
+// The routing parameters file of a data directory to read and the one to write back. In a data
+// directory the user may change, both are its own "params.ra". A directory that is not writable,
+// or that holds the data set shipped with an installed program, is left as it is: the parameters
+// are kept in the user's state directory ($XDG_STATE_HOME/tarvik/data/<the directory's absolute
+// path>/params.ra, see platform/install_paths.h), read from there once written, and the shipped
+// file never changes. The write path is empty when there is nowhere to write (no state directory,
+// or it cannot be made); the read path falls back to the directory's own file while the state file
+// is missing.
+std::string ParamsReadPath(const std::string& directory);
+std::string ParamsWritePath(const std::string& directory);
 
-// The directory, one '\', and the name.
+// The directory, one '\', and the name: of the setting, or of a given directory.
 std::string DataFilePath(const char* name);
+std::string DataFilePath(const std::string& directory, const char* name);
 
-// Opens DataFilePath(name) with the given fopen mode; null on failure.
+// Opens DataFilePath(name) (of the setting, or of a given directory) with the given fopen mode;
+// null on failure. DataFile closes it when it goes.
 FILE* OpenDataFile(const char* name, const char* mode);
+DosFile OpenDataFile(const std::string& directory, const char* name, const char* mode);
 
-// The node count (first u16) of the network file, 0xFFFF if it cannot be opened or read. A full
-// network of 65,535 nodes gives 0xFFFF too; ReadNetworkFileNodeCount tells the two apart.
-uint16_t NetworkFileNodeCount();
-// The node count into *count; 0, or -1 if the file cannot be opened or read.
-int ReadNetworkFileNodeCount(uint16_t* count);
-// The link count (u32 at offset 2) of the network file, 0xFFFFFFFF if it cannot be opened or read.
-uint32_t NetworkFileLinkCount();
+// The node count (first u16) of the directory's network file; nullopt if it cannot be opened or
+// read (a full network of 65,535 nodes is a count like any other).
+std::optional<uint16_t> NetworkFileNodeCount(const std::string& directory);
+// The link count (u32 at offset 2) of the directory's network file; nullopt if it cannot be read.
+std::optional<uint32_t> NetworkFileLinkCount(const std::string& directory);

@@ -1,49 +1,33 @@
-// The part loader: brings the network into memory piece by piece, selected by a bit mask, and
-// releases it again. The name indexes are loaded through hooks that the name module installs
-// (InstallNameIndex in names/name_index.h), so this module does not depend on it.
+// The part loader: brings a network's parts into memory, selected by a bit mask (NET_* in
+// road_network.h), and releases them again. The name indexes are loaded through the NamePartHooks
+// that the name module attaches to the network (NameIndex in names/name_index.h), so this module
+// does not depend on it.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "network/road_network.h"
 
-constexpr uint16_t NET_LINKS = 1;        // counts, links, first-link index, lengths converted
-constexpr uint16_t NET_ROUTING = 2;      // search labels, bucket queue, "params.ra"
-constexpr uint16_t NET_NODES = 4;        // node records, bounds
-constexpr uint16_t NET_PLACE_INDEX = 8;  // place-name index (through the hooks)
-constexpr uint16_t NET_ROAD_INDEX = 16;  // road-name index (through the hooks)
-constexpr uint16_t NET_ALL_PARTS = 31;
+// Releases the network's parts whose bit is clear (16, 8, 4, 2, 1), then loads the parts whose bit
+// is set (1, 2, 4, 8, 16), stopping at the first failure. Releasing the routing part writes
+// "params.ra" back when network.paramsWriteBack is set. Returns the mask as it was on entry, or
+// nullopt on a failure (the parts loaded before stay, the failing one leaves nothing).
+std::optional<uint16_t> LoadNetwork(RoadNetwork& network, uint16_t parts);
 
-// The parts in memory.
-extern uint16_t loadedParts;
+// Reads the optional level file into the network; true when all (N + 3) / 4 bytes were read, false
+// otherwise (a short file keeps its table; a missing one leaves none).
+bool LoadNodeLevels(RoadNetwork& network);
 
-// Releases the parts whose bit is clear (16, 8, 4, 2, 1), then loads the parts whose bit is set
-// (1, 2, 4, 8, 16), stopping at the first failure. Returns -1 on a failure (the parts loaded before
-// stay, the failing one leaves nothing), otherwise the mask as it was on entry.
-int LoadNetwork(uint16_t parts);
+// The name module's loaders for parts NET_PLACE_INDEX and NET_ROAD_INDEX of one network. Load
+// returns false on a failure (leaving nothing open); Unload closes what Load opened.
+class NamePartHooks {
+ public:
+  virtual bool LoadPlaces(const RoadNetwork& network) = 0;
+  virtual void UnloadPlaces() = 0;
+  virtual bool LoadRoads(const RoadNetwork& network) = 0;
+  virtual void UnloadRoads() = 0;
 
-// 0 if every bit of parts is loaded, otherwise -1.
-int NetworkPartsLoaded(uint16_t parts);
-
-// Reads the optional level file; 0 when all (N + 3) / 4 bytes were read, -1 otherwise (a short
-// file keeps its table; a missing one leaves none).
-int LoadNodeLevels();
-
-// The name module's loaders. A null hook (or null table) makes asking for its part fail.
-struct NamePartHooks {
-  int (*loadPlaces)();
-  void (*unloadPlaces)();
-  int (*loadRoads)();
-  void (*unloadRoads)();
-  const char* (*placeNameOfNode)(NodeIndex);
+ protected:
+  ~NamePartHooks() = default;
 };
-void SetNamePartHooks(const NamePartHooks* hooks);
-const NamePartHooks* NamePartHooksOf();
-
-// The place name of a node through the hooks; "" when there is no hook or no name.
-const char* HookedPlaceName(NodeIndex n);
-
-// Frees everything the loader holds (parts, level table) WITHOUT writing "params.ra", sets
-// loadedParts to 0 and the routing state to its initial values, and returns the data directory to
-// ".". The hooks stay installed. For tests, which start from a clean state.
-void ResetNetwork();

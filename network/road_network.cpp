@@ -1,6 +1,19 @@
 #include "network/road_network.h"
 
-RoadNetwork roadNetwork;
+#include "network/data_directory.h"
+#include "network/part_loader.h"
+
+RoadNetwork::RoadNetwork() = default;
+RoadNetwork::RoadNetwork(std::string directory) : directory_(std::move(directory)) {}
+
+RoadNetwork::~RoadNetwork() {
+  paramsWriteBack = false;
+  LoadNetwork(*this, 0);
+}
+
+std::string RoadNetwork::Directory() const { return directory_.empty() ? std::string(DataDirectory()) : directory_; }
+
+std::string RoadNetwork::FilePath(const char* name) const { return DataFilePath(Directory(), name); }
 
 namespace {
 
@@ -13,9 +26,9 @@ uint16_t MirroredAttributes(uint16_t attributes) {
 
 // The k-th link of span whose target is `to` (and, with `match`, whose attribute word is
 // `attributes`), or NOROAD.
-LinkIndex NthLinkTo(LinkSpan span, NodeIndex to, uint32_t k, bool match, uint16_t attributes) {
+LinkIndex NthLinkTo(const RoadNetwork& net, LinkSpan span, NodeIndex to, uint32_t k, bool match, uint16_t attributes) {
   for (LinkIndex m = span.first; m < span.end; ++m) {
-    if (LinkTarget(m) != to || (match && roadNetwork.links[m].attributes != attributes)) continue;
+    if (net.LinkTarget(m) != to || (match && net.links[m].attributes != attributes)) continue;
     if (k-- == 0) return m;
   }
   return NOROAD;
@@ -23,10 +36,10 @@ LinkIndex NthLinkTo(LinkSpan span, NodeIndex to, uint32_t k, bool match, uint16_
 
 }  // namespace
 
-LinkIndex ReverseLink(LinkIndex l) {
-  if (!roadNetwork.links || l >= roadNetwork.linkCount) return NOROAD;
+LinkIndex RoadNetwork::ReverseLink(LinkIndex l) const {
+  if (!links || l >= linkCount) return NOROAD;
   NodeIndex b = LinkTarget(l);
-  if (b >= roadNetwork.nodeCount) return NOROAD;
+  if (b >= nodeCount) return NOROAD;
   LinkSpan span = LinkRange(b);
   // The owner of l: the target of a link back whose range holds l.
   NodeIndex a = NONODE;
@@ -39,50 +52,47 @@ LinkIndex ReverseLink(LinkIndex l) {
   // k-th of b's links to a with the mirrored ones. Where the two disagree (a damaged file), the
   // k-th link back of any attributes, then the first one.
   LinkSpan own = LinkRange(a);
-  const uint16_t attributes = roadNetwork.links[l].attributes;
+  const uint16_t attributes = links[l].attributes;
   uint32_t same = 0, any = 0;
   for (LinkIndex m = own.first; m < l; ++m) {
     if (LinkTarget(m) != b) continue;
     ++any;
-    if (roadNetwork.links[m].attributes == attributes) ++same;
+    if (links[m].attributes == attributes) ++same;
   }
-  LinkIndex partner = NthLinkTo(span, a, same, true, MirroredAttributes(attributes));
-  if (partner == NOROAD) partner = NthLinkTo(span, a, any, false, 0);
-  if (partner == NOROAD) partner = NthLinkTo(span, a, 0, false, 0);
+  LinkIndex partner = NthLinkTo(*this, span, a, same, true, MirroredAttributes(attributes));
+  if (partner == NOROAD) partner = NthLinkTo(*this, span, a, any, false, 0);
+  if (partner == NOROAD) partner = NthLinkTo(*this, span, a, 0, false, 0);
   return partner;
 }
 
-int SetLinkLength(LinkIndex l, uint16_t length) {
-  if (!roadNetwork.links || l >= roadNetwork.linkCount) return 0;
+void RoadNetwork::SetLinkLength(LinkIndex l, uint16_t length) {
+  if (!links || l >= linkCount) return;
+  Touch();
   uint16_t bits = static_cast<uint16_t>((length & LINK_MAX_LENGTH) << LINK_LENGTH_SHIFT);
   LinkIndex partner = ReverseLink(l);
-  LinkRecord& link = roadNetwork.links[l];
+  LinkRecord& link = links[l];
   link.attributes = static_cast<uint16_t>((link.attributes & ~LINK_LENGTH_MASK) | bits);
   if (partner != NOROAD) {
-    LinkRecord& back = roadNetwork.links[partner];
+    LinkRecord& back = links[partner];
     back.attributes = static_cast<uint16_t>((back.attributes & ~LINK_LENGTH_MASK) | bits);
   }
-  return 0;
 }
 
-void SetSingleLinkLength(LinkIndex l, uint16_t length) {
-  if (!roadNetwork.links || l >= roadNetwork.linkCount) return;
-  LinkRecord& link = roadNetwork.links[l];
+void RoadNetwork::SetSingleLinkLength(LinkIndex l, uint16_t length) {
+  if (!links || l >= linkCount) return;
+  Touch();
+  LinkRecord& link = links[l];
   link.attributes = static_cast<uint16_t>((link.attributes & ~LINK_LENGTH_MASK) |
                                           ((length & LINK_MAX_LENGTH) << LINK_LENGTH_SHIFT));
 }
 
-bool HasNodeLevels() { return roadNetwork.levels != nullptr; }
-
-uint16_t NodeLevel(NodeIndex n) {
+uint16_t RoadNetwork::NodeLevel(NodeIndex n) const {
   uint32_t byte = n / 4u;
-  if (!roadNetwork.levels || byte >= roadNetwork.levelBytes) return 0;
-  return (roadNetwork.levels[byte] >> (2 * (n % 4u))) & 3u;
+  if (!levels || byte >= levelBytes) return 0;
+  return (levels[byte] >> (2 * (n % 4u))) & 3u;
 }
 
-uint16_t ClassSpeed(uint16_t roadClass) {
-  if (roadClass >= ROAD_CLASS_COUNT || !roadNetwork.classes) return 0xFFFF;
-  return roadNetwork.classes[roadClass].speed;
+uint16_t RoadNetwork::ClassSpeed(uint16_t roadClass) const {
+  if (roadClass >= ROAD_CLASS_COUNT || !classes) return 0xFFFF;
+  return classes[roadClass].speed;
 }
-
-NetworkBounds NetworkBoundsOf() { return roadNetwork.bounds; }

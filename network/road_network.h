@@ -1,7 +1,8 @@
-// The road network in memory: node coordinates, directed links with a packed attribute word, and
-// a two-level index from a node to its links. There is one network per run, held in the record
-// `roadNetwork`; the part loader (part_loader.h) fills and frees it, every operation below reads
-// (or, for SetLinkLength, changes) that one record.
+// The road network in memory: node coordinates, directed links with a packed attribute word, a
+// two-level index from a node to its links, the node levels and the routing parameters. A
+// RoadNetwork is a value: the part loader (part_loader.h) fills and frees its parts, and any number
+// of networks can exist side by side, each read from its own data directory. The route search
+// (route_search.h) works over one network and never changes it.
 //
 // Every road between nodes A and B is stored twice: a link A->B in A's range and a partner link
 // B->A in B's range, with the same class and length and mirrored direction bits (the forward bit of
@@ -9,6 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "platform/table_alloc.h"
 
 using NodeIndex = uint16_t;  // 0..N-1; at most 65,535 nodes
 using LinkIndex = uint32_t;  // 0..L-1
@@ -67,21 +71,20 @@ struct ClassParams {
 static_assert(sizeof(NodeRecord) == 4 && sizeof(LinkRecord) == 4 && sizeof(NetworkBounds) == 8 &&
               sizeof(ClassParams) == 4);
 
-struct RoadNetwork {
-  uint16_t nodeCount = 0;            // N (links or nodes part)
-  uint32_t linkCount = 0;            // L (links part)
-  NodeRecord* nodes = nullptr;       // [N], nodes part
-  LinkRecord* links = nullptr;       // [L], links part, grouped by owner in node order
-  uint16_t* firstLinkLow = nullptr;  // [N + 1], links part; entry N closes the last range
-  uint32_t* blockBase = nullptr;     // [(N >> 12) + 1], links part
-  NetworkBounds bounds = {0, 0, 0, 0};  // nodes part; kept after the nodes are released
-  uint8_t* levels = nullptr;         // 2 bits a node, optional (LoadNodeLevels)
-  uint32_t levelBytes = 0;           // size of the level table
-  ClassParams* classes = nullptr;    // [16], routing part
+// How the search prices a link (the last word of "params.ra"; see cost_model.h).
+enum class RouteType : uint16_t {
+  ByTime = 0,
+  ByDistance = 1,
+  Weighted = 2,
 };
 
-// The one network of the run.
-extern RoadNetwork roadNetwork;
+// The parts of a network, a bit each (part_loader.h loads and releases them).
+constexpr uint16_t NET_LINKS = 1;        // counts, links, first-link index, lengths converted
+constexpr uint16_t NET_ROUTING = 2;      // "params.ra": class table, cost factors, route type
+constexpr uint16_t NET_NODES = 4;        // node records, bounds
+constexpr uint16_t NET_PLACE_INDEX = 8;  // place-name index (through the name hooks)
+constexpr uint16_t NET_ROAD_INDEX = 16;  // road-name index (through the name hooks)
+constexpr uint16_t NET_ALL_PARTS = 31;
 
 // The half-open link range of a node: first <= l < end.
 struct LinkSpan {
@@ -89,42 +92,108 @@ struct LinkSpan {
   LinkIndex end;
 };
 
-inline LinkIndex FirstLink(NodeIndex n) {
-  return roadNetwork.blockBase[n >> NODE_BLOCK_SHIFT] + roadNetwork.firstLinkLow[n];
-}
-inline LinkSpan LinkRange(NodeIndex n) {
-  uint32_t next = uint32_t(n) + 1;
-  return {FirstLink(n), roadNetwork.blockBase[next >> NODE_BLOCK_SHIFT] + roadNetwork.firstLinkLow[next]};
-}
-inline NodeIndex LinkTarget(LinkIndex l) { return roadNetwork.links[l].target; }
-inline uint16_t LinkClass(LinkIndex l) { return roadNetwork.links[l].attributes & LINK_CLASS_MASK; }
-inline uint16_t LinkLength(LinkIndex l) {
-  return (roadNetwork.links[l].attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT;
-}
-inline int LinkForward(LinkIndex l) { return (roadNetwork.links[l].attributes & LINK_FORWARD) ? 1 : 0; }
-inline int LinkBackward(LinkIndex l) { return (roadNetwork.links[l].attributes & LINK_BACKWARD) ? 1 : 0; }
+class NamePartHooks;
 
-// The partner link of l (the same road in the other direction), or NOROAD. Between two nodes
-// joined by parallel roads, the k-th link from a to b with l's class, length and directions pairs
-// with the k-th link from b to a with the same class and length and the directions swapped, as
-// the network writers lay them out; so ReverseLink(ReverseLink(l)) == l.
-LinkIndex ReverseLink(LinkIndex l);
+class RoadNetwork {
+ public:
+  // A network with nothing loaded that reads its files from `directory` (a program path; see
+  // data_directory.h); without one, from the program's data directory setting as it is whenever a
+  // file is opened.
+  RoadNetwork();
+  explicit RoadNetwork(std::string directory);
+  RoadNetwork(const RoadNetwork&) = delete;
+  RoadNetwork& operator=(const RoadNetwork&) = delete;
+  // Releases every part without writing "params.ra" back (see UnloadNetwork in part_loader.h for
+  // the release that writes it).
+  ~RoadNetwork();
 
-// Stores the low 10 bits of length in link l and in its partner; class and direction bits stay.
-// Returns 0.
-int SetLinkLength(LinkIndex l, uint16_t length);
-// Stores the low 10 bits of length in link l alone (to put back lengths exactly as they were).
-void SetSingleLinkLength(LinkIndex l, uint16_t length);
+  // The directory its files are read from, and a file's path inside it.
+  std::string Directory() const;
+  std::string FilePath(const char* name) const;
 
-inline uint16_t NodeX(NodeIndex n) { return roadNetwork.nodes[n].x; }
-inline uint16_t NodeY(NodeIndex n) { return roadNetwork.nodes[n].y; }
+  // The parts in memory (NET_* bits).
+  uint16_t LoadedParts() const { return loadedParts; }
+  bool HasParts(uint16_t parts) const { return (loadedParts & parts) == parts; }
 
-// Map level 0..3 of a node; 0 without a level table or beyond it.
-uint16_t NodeLevel(NodeIndex n);
-bool HasNodeLevels();
+  // Counts N and L of the parts in memory (N stays while the links or the nodes part is loaded).
+  uint16_t NodeCount() const { return nodeCount; }
+  uint32_t LinkCount() const { return linkCount; }
 
-// The speed byte (km/h) of a class; 0xFFFF for a class of 16 or more or without a class table.
-uint16_t ClassSpeed(uint16_t roadClass);
+  LinkIndex FirstLink(NodeIndex n) const { return blockBase[n >> NODE_BLOCK_SHIFT] + firstLinkLow[n]; }
+  LinkSpan LinkRange(NodeIndex n) const {
+    uint32_t next = uint32_t(n) + 1;
+    return {FirstLink(n), blockBase[next >> NODE_BLOCK_SHIFT] + firstLinkLow[next]};
+  }
+  NodeIndex LinkTarget(LinkIndex l) const { return links[l].target; }
+  uint16_t LinkClass(LinkIndex l) const { return links[l].attributes & LINK_CLASS_MASK; }
+  uint16_t LinkLength(LinkIndex l) const { return (links[l].attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT; }
+  bool LinkForward(LinkIndex l) const { return (links[l].attributes & LINK_FORWARD) != 0; }
+  bool LinkBackward(LinkIndex l) const { return (links[l].attributes & LINK_BACKWARD) != 0; }
 
-// The bounds from "minmax.ra".
-NetworkBounds NetworkBoundsOf();
+  // The partner link of l (the same road in the other direction), or NOROAD. Between two nodes
+  // joined by parallel roads, the k-th link from a to b with l's class, length and directions pairs
+  // with the k-th link from b to a with the same class and length and the directions swapped, as
+  // the network writers lay them out; so ReverseLink(ReverseLink(l)) == l.
+  LinkIndex ReverseLink(LinkIndex l) const;
+
+  // Stores the low 10 bits of length in link l and in its partner; class and direction bits stay.
+  // Does nothing without the links part or for a link out of range. Changes Version().
+  void SetLinkLength(LinkIndex l, uint16_t length);
+  // Stores the low 10 bits of length in link l alone (to put back lengths exactly as they were).
+  // Changes Version().
+  void SetSingleLinkLength(LinkIndex l, uint16_t length);
+
+  uint16_t NodeX(NodeIndex n) const { return nodes[n].x; }
+  uint16_t NodeY(NodeIndex n) const { return nodes[n].y; }
+
+  // Map level 0..3 of a node; 0 without a level table or beyond it.
+  uint16_t NodeLevel(NodeIndex n) const;
+  bool HasNodeLevels() const { return levels != nullptr; }
+
+  // The speed byte (km/h) of a class; 0xFFFF for a class of 16 or more or without a class table.
+  uint16_t ClassSpeed(uint16_t roadClass) const;
+
+  // The bounds from "minmax.ra" (kept after the nodes part is released).
+  NetworkBounds Bounds() const { return bounds; }
+
+  // Changes whenever something a search result depends on changes: a part loaded or released, the
+  // multipliers computed, a link length set. A route search keeps its tree only while it stays.
+  uint32_t Version() const { return version; }
+  void Touch() { ++version; }
+  // Changes whenever the links or the routing part is loaded or released (and then Version() too):
+  // a search's labels must be made anew.
+  uint32_t Layout() const { return layout; }
+  void TouchLayout() {
+    ++layout;
+    ++version;
+  }
+
+  // The name module's loaders for the place and road index parts (part_loader.h); null: none.
+  NamePartHooks* nameHooks = nullptr;
+
+  // The tables, filled by the loader (part_loader.cpp) and the cost model (cost_model.cpp);
+  // everything else reads them through the operations above.
+  uint16_t loadedParts = 0;
+  uint16_t nodeCount = 0;             // N (links or nodes part)
+  uint32_t linkCount = 0;             // L (links part)
+  Table<NodeRecord> nodes;            // [N], nodes part
+  Table<LinkRecord> links;            // [L], links part, grouped by owner in node order
+  Table<uint16_t> firstLinkLow;       // [N + 1], links part; entry N closes the last range
+  Table<uint32_t> blockBase;          // [(N >> 12) + 1], links part
+  NetworkBounds bounds = {0, 0, 0, 0};  // nodes part; kept after the nodes are released
+  Table<uint8_t> levels;              // 2 bits a node, optional (LoadNodeLevels)
+  uint32_t levelBytes = 0;            // size of the level table
+  Table<ClassParams> classes;         // [16], routing part
+  uint16_t costPerMinute = 0;         // routing part
+  uint16_t costPerKm = 0;             // routing part
+  RouteType routeType = RouteType::ByTime;  // routing part; an unknown value is priced by time
+  bool costDirty = false;             // set when the routing part is loaded; cleared once computed
+  // Whether releasing the routing part writes "params.ra" back (query tools and tests clear it).
+  bool paramsWriteBack = true;
+
+ private:
+  std::string directory_;  // empty: the data directory setting
+  uint32_t version = 0;
+  uint32_t layout = 0;
+};
+

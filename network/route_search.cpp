@@ -4,38 +4,12 @@
 #include <cstring>
 
 #include "network/cost_model.h"
-#include "network/part_loader.h"
 #include "platform/table_alloc.h"
-#include "screen/messages.h"
-#include "screen/report.h"
-
-SearchLabel* searchLabels = nullptr;
-uint16_t* searchLaps = nullptr;
-BucketQueue bucketQueue;
-NodeIndex searchOrigin = NONODE;
-NodeIndex searchFrontier = NONODE;
-uint32_t frontierDistance = 0;
-NodeIndex labelOrigin = NONODE;
-bool paramsWriteBack = true;
 
 namespace {
 constexpr uint32_t BUCKET_MASK = QUEUE_BUCKETS - 1;
 constexpr uint16_t DISTANCE_MASK = LABEL_DISTANCE_MODULUS - 1;
 static_assert((QUEUE_BUCKETS & BUCKET_MASK) == 0 && LABEL_DISTANCE_MODULUS % QUEUE_BUCKETS == 0);
-
-// Puts every entry of every block on the free list: block after block along the chain, the entries
-// of a block in their order.
-void RebuildFreeList() {
-  QueueEntry* head = nullptr;
-  QueueEntry** tail = &head;
-  for (QueueBlock* b = bucketQueue.blocks; b; b = b->next)
-    for (uint32_t i = 0; i < QUEUE_BLOCK_ENTRIES; ++i) {
-      *tail = &b->entries[i];
-      tail = &b->entries[i].next;
-    }
-  *tail = nullptr;
-  bucketQueue.freeList = head;
-}
 
 inline void MarkOccupied(uint64_t* occupied, uint32_t bucket) { occupied[bucket >> 6] |= uint64_t(1) << (bucket & 63); }
 inline void MarkEmpty(uint64_t* occupied, uint32_t bucket) { occupied[bucket >> 6] &= ~(uint64_t(1) << (bucket & 63)); }
@@ -82,123 +56,162 @@ inline QueueEntry* PopEntry(QueueEntry** buckets, uint64_t* occupied, uint32_t b
   return e;
 }
 
-// The unwrapped distance of a settled node.
-inline uint32_t TrueDistance(NodeIndex n) {
-  return uint32_t(searchLaps[n]) * LABEL_DISTANCE_MODULUS + LabelDistance(searchLabels[n]);
-}
-
-bool SearchReady() {
-  return (loadedParts & NET_LINKS) && (loadedParts & NET_ROUTING) && searchLabels && roadNetwork.classes &&
-         bucketQueue.buckets;
-}
 }  // namespace
 
-int QueueCreate() {
-  if (bucketQueue.buckets) return 0;
-  bucketQueue.buckets = static_cast<QueueEntry**>(TableAllocZeroed(QUEUE_BUCKETS, sizeof(QueueEntry*)));
-  if (!bucketQueue.buckets) return -1;
-  std::memset(bucketQueue.occupied, 0, sizeof(bucketQueue.occupied));
-  bucketQueue.current = 0;
-  bucketQueue.queued = 0;
-  return 0;
+RouteSearch::RouteSearch(RoadNetwork& network) : network_(network) {}
+
+RouteSearch::~RouteSearch() { QueueRelease(); }
+
+// Puts every entry of every block on the free list: block after block along the chain, the entries
+// of a block in their order.
+void RouteSearch::RebuildFreeList() {
+  QueueEntry* head = nullptr;
+  QueueEntry** tail = &head;
+  for (QueueBlock* b = queue_.blocks; b; b = b->next)
+    for (uint32_t i = 0; i < QUEUE_BLOCK_ENTRIES; ++i) {
+      *tail = &b->entries[i];
+      tail = &b->entries[i].next;
+    }
+  *tail = nullptr;
+  queue_.freeList = head;
 }
 
-void QueueReset() {
-  if (bucketQueue.buckets) std::memset(bucketQueue.buckets, 0, QUEUE_BUCKETS * sizeof(QueueEntry*));
-  std::memset(bucketQueue.occupied, 0, sizeof(bucketQueue.occupied));
-  bucketQueue.current = 0;
-  bucketQueue.queued = 0;
+bool RouteSearch::LabelsValid() const {
+  return labels_ && layout_ == network_.Layout() && labelCount_ == network_.NodeCount();
+}
+
+// The labels and the queue's fixed part are made for the network's parts as they are now: after a
+// part was loaded or released, every node is unvisited again and there is no tree.
+bool RouteSearch::Ready() {
+  if (!network_.HasParts(NET_LINKS | NET_ROUTING) || !network_.classes) return false;
+  if (!QueueCreate()) return false;
+  if (LabelsValid()) return true;
+  const uint32_t n = network_.NodeCount();
+  if (!labels_ || labelCount_ != n) {
+    labels_.reset();
+    laps_ = nullptr;
+    labelCount_ = 0;
+    // The labels and then the laps, in one table.
+    const size_t words = n ? n : 1;
+    labels_ = AdoptTable<SearchLabel>(TableAlloc(words * (sizeof(SearchLabel) + sizeof(uint16_t))));
+    if (!labels_) return false;
+    laps_ = reinterpret_cast<uint16_t*>(labels_.get() + words);
+    labelCount_ = n;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    labels_[i] = MakeLabel(0, LABEL_UNVISITED);
+    laps_[i] = 0;
+  }
+  layout_ = network_.Layout();
+  origin_ = frontier_ = labelOrigin_ = NONODE;
+  return true;
+}
+
+bool RouteSearch::QueueCreate() {
+  if (queue_.buckets) return true;
+  queue_.buckets = static_cast<QueueEntry**>(TableAllocZeroed(QUEUE_BUCKETS, sizeof(QueueEntry*)));
+  if (!queue_.buckets) return false;
+  std::memset(queue_.occupied, 0, sizeof(queue_.occupied));
+  queue_.current = 0;
+  queue_.queued = 0;
+  return true;
+}
+
+void RouteSearch::QueueReset() {
+  if (queue_.buckets) std::memset(queue_.buckets, 0, QUEUE_BUCKETS * sizeof(QueueEntry*));
+  std::memset(queue_.occupied, 0, sizeof(queue_.occupied));
+  queue_.current = 0;
+  queue_.queued = 0;
   RebuildFreeList();
 }
 
-namespace {
 // Adds a block of entries to the empty free list; false when no block can be allocated.
-[[gnu::noinline]] bool GrowEntryPool() {
+[[gnu::noinline]] bool RouteSearch::GrowEntryPool() {
   QueueBlock* block = static_cast<QueueBlock*>(TableAlloc(sizeof(QueueBlock)));
   if (!block) return false;
   for (uint32_t i = 0; i + 1 < QUEUE_BLOCK_ENTRIES; ++i) block->entries[i].next = &block->entries[i + 1];
   block->entries[QUEUE_BLOCK_ENTRIES - 1].next = nullptr;
-  block->next = bucketQueue.blocks;
-  bucketQueue.blocks = block;
-  ++bucketQueue.blockCount;
-  bucketQueue.freeList = &block->entries[0];
+  block->next = queue_.blocks;
+  queue_.blocks = block;
+  ++queue_.blockCount;
+  queue_.freeList = &block->entries[0];
   return true;
 }
-}  // namespace
 
-int QueueInsert(NodeIndex node, uint16_t distance) {
-  if (!bucketQueue.freeList && !GrowEntryPool()) return -1;
-  QueueEntry* e = bucketQueue.freeList;
-  bucketQueue.freeList = e->next;
+bool RouteSearch::QueueInsert(NodeIndex node, uint16_t distance) {
+  if (!queue_.freeList && !GrowEntryPool()) return false;
+  QueueEntry* e = queue_.freeList;
+  queue_.freeList = e->next;
   e->node = node;
-  PushEntry(bucketQueue.buckets, bucketQueue.occupied, e, distance);
-  ++bucketQueue.queued;
-  return 0;
+  PushEntry(queue_.buckets, queue_.occupied, e, distance);
+  ++queue_.queued;
+  return true;
 }
 
-void QueueMove(NodeIndex node, uint16_t oldDistance, uint16_t newDistance) {
-  MoveEntry(bucketQueue.buckets, bucketQueue.occupied, node, oldDistance, newDistance);
+void RouteSearch::QueueMove(NodeIndex node, uint16_t oldDistance, uint16_t newDistance) {
+  MoveEntry(queue_.buckets, queue_.occupied, node, oldDistance, newDistance);
 }
 
-NodeIndex QueueTake() {
-  if (bucketQueue.queued == 0) return NONODE;
-  bucketQueue.current = NextOccupied(bucketQueue.occupied, bucketQueue.current);
-  QueueEntry* e = PopEntry(bucketQueue.buckets, bucketQueue.occupied, bucketQueue.current);
-  e->next = bucketQueue.freeList;
-  bucketQueue.freeList = e;
-  --bucketQueue.queued;
+NodeIndex RouteSearch::QueueTake() {
+  if (queue_.queued == 0) return NONODE;
+  queue_.current = NextOccupied(queue_.occupied, queue_.current);
+  QueueEntry* e = PopEntry(queue_.buckets, queue_.occupied, queue_.current);
+  e->next = queue_.freeList;
+  queue_.freeList = e;
+  --queue_.queued;
   return e->node;
 }
 
-void QueueRelease() {
-  for (QueueBlock* b = bucketQueue.blocks; b;) {
+void RouteSearch::QueueRelease() {
+  for (QueueBlock* b = queue_.blocks; b;) {
     QueueBlock* next = b->next;
     TableFree(b);
     b = next;
   }
-  TableFree(bucketQueue.buckets);
-  bucketQueue = BucketQueue{};
+  TableFree(queue_.buckets);
+  queue_ = BucketQueue{};
 }
 
-int SearchRoute(NodeIndex start, NodeIndex dest) {
-  if (!SearchReady()) return SEARCH_UNREACHABLE;
-  const uint16_t n = roadNetwork.nodeCount;
-  if (start >= n || dest >= n) return SEARCH_UNREACHABLE;
-  ComputeClassMultipliers();
-  SearchLabel* labels = searchLabels;
+SearchResult RouteSearch::Search(NodeIndex start, NodeIndex dest) {
+  if (!Ready()) return SearchResult::Unreachable;
+  const uint16_t n = network_.NodeCount();
+  if (start >= n || dest >= n) return SearchResult::Unreachable;
+  ComputeClassMultipliers(network_);
+  SearchLabel* const labels = labels_.get();
 
-  if (dest == searchOrigin) {
-    if (searchFrontier == NONODE || LabelState(labels[start]) == LABEL_SETTLED)
-      return LabelState(labels[start]) == LABEL_SETTLED ? SEARCH_FOUND : SEARCH_UNREACHABLE;
+  if (dest == Origin()) {
+    if (frontier_ == NONODE || LabelState(labels[start]) == LABEL_SETTLED)
+      return LabelState(labels[start]) == LABEL_SETTLED ? SearchResult::Found : SearchResult::Unreachable;
   } else {
     QueueReset();
-    searchOrigin = dest;
-    labelOrigin = dest;
+    origin_ = dest;
+    labelOrigin_ = dest;
+    version_ = network_.Version();
     // Every node unvisited; the distance bits stay as they are.
     for (uint32_t i = 0; i < n; ++i) labels[i] = static_cast<SearchLabel>((labels[i] & ~LABEL_STATE_MASK) | LABEL_UNVISITED);
     labels[dest] = MakeLabel(0, LABEL_SETTLED);
-    searchLaps[dest] = 0;
-    searchFrontier = dest;
-    frontierDistance = 0;
+    laps_[dest] = 0;
+    frontier_ = dest;
+    frontierDistance_ = 0;
   }
-  uint16_t* const laps = searchLaps;
-  uint32_t settledDistance = frontierDistance;
+  uint16_t* const laps = laps_;
+  uint32_t settledDistance = frontierDistance_;
 
   uint16_t multiplier[ROAD_CLASS_COUNT];
-  for (int k = 0; k < ROAD_CLASS_COUNT; ++k) multiplier[k] = roadNetwork.classes[k].multiplier;
-  const LinkRecord* const links = roadNetwork.links;
-  const uint16_t* const firstLinkLow = roadNetwork.firstLinkLow;
-  const uint32_t* const blockBase = roadNetwork.blockBase;
+  for (int k = 0; k < ROAD_CLASS_COUNT; ++k) multiplier[k] = network_.classes[k].multiplier;
+  const LinkRecord* const links = network_.links.get();
+  const uint16_t* const firstLinkLow = network_.firstLinkLow.get();
+  const uint32_t* const blockBase = network_.blockBase.get();
   // The queue lives in locals for the loop and goes back to its record on every way out.
-  QueueEntry** const buckets = bucketQueue.buckets;
-  uint64_t* const occupied = bucketQueue.occupied;
-  QueueEntry* freeList = bucketQueue.freeList;
-  uint32_t current = bucketQueue.current;
-  uint32_t queued = bucketQueue.queued;
+  QueueEntry** const buckets = queue_.buckets;
+  uint64_t* const occupied = queue_.occupied;
+  QueueEntry* freeList = queue_.freeList;
+  uint32_t current = queue_.current;
+  uint32_t queued = queue_.queued;
   // The look-ahead reads three links from a node's first one on, moved back to stay within the
   // links; a network of fewer links has no look-ahead.
-  const bool lookAhead = roadNetwork.linkCount >= 3;
-  const LinkIndex lastLink = lookAhead ? roadNetwork.linkCount - 1 : 2;
+  const bool lookAhead = network_.LinkCount() >= 3;
+  const LinkIndex lastLink = lookAhead ? network_.LinkCount() - 1 : 2;
 
   // The node settled next is known before d's links are scanned: the top of the first non-empty
   // bucket from the current one on. A node that d's links push on a bucket no further on (a push
@@ -206,7 +219,7 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
   // bucket array out of the chain from one settled node to the next. Pushes never reach the
   // current bucket (every cost is 1..2048, the buckets span 4096 distances), so an offset from it
   // of 0 is always the current bucket's own next entry.
-  NodeIndex d = searchFrontier;
+  NodeIndex d = frontier_;
   while (d != start) {
     QueueEntry* taken = nullptr;
     uint32_t takenOffset = QUEUE_BUCKETS;  // of the bucket of `taken` from the current one
@@ -263,18 +276,18 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
         continue;
       }
       if (!freeList) {
-        bucketQueue.freeList = nullptr;
+        queue_.freeList = nullptr;
         if (!GrowEntryPool()) {
           // The entry pool cannot grow: end the search with nothing queued and no tree to resume.
           QueueReset();
           for (uint32_t i = 0; i < n; ++i)
             if (LabelState(labels[i]) == LABEL_QUEUED)
               labels[i] = static_cast<SearchLabel>((labels[i] & ~LABEL_STATE_MASK) | LABEL_UNVISITED);
-          searchOrigin = NONODE;
-          searchFrontier = NONODE;
-          return SEARCH_NO_MEMORY;
+          origin_ = NONODE;
+          frontier_ = NONODE;
+          return SearchResult::NoMemory;
         }
-        freeList = bucketQueue.freeList;
+        freeList = queue_.freeList;
       }
       QueueEntry* e = freeList;
       freeList = e->next;
@@ -309,37 +322,38 @@ int SearchRoute(NodeIndex start, NodeIndex dest) {
     laps[d] = static_cast<uint16_t>(settledDistance / LABEL_DISTANCE_MODULUS);
     labels[d] = static_cast<SearchLabel>(settled & ~LABEL_STATE_MASK);
   }
-  frontierDistance = settledDistance;
-  bucketQueue.freeList = freeList;
-  bucketQueue.current = current;
-  bucketQueue.queued = queued;
-  searchFrontier = d;
-  return LabelState(labels[start]) == LABEL_SETTLED ? SEARCH_FOUND : SEARCH_UNREACHABLE;
+  frontierDistance_ = settledDistance;
+  queue_.freeList = freeList;
+  queue_.current = current;
+  queue_.queued = queued;
+  frontier_ = d;
+  return LabelState(labels[start]) == LABEL_SETTLED ? SearchResult::Found : SearchResult::Unreachable;
 }
 
-LinkIndex PredecessorLink(NodeIndex n) {
-  if (!SearchReady() || n >= roadNetwork.nodeCount || n == labelOrigin) return NOROAD;
-  const SearchLabel label = searchLabels[n];
-  if (LabelState(label) != LABEL_SETTLED) return NOROAD;
+LinkIndex RouteSearch::PredecessorLink(NodeIndex n) const {
+  if (!LabelsValid() || !network_.HasParts(NET_LINKS | NET_ROUTING) || n >= network_.NodeCount() || n == labelOrigin_)
+    return NOROAD;
+  const SearchLabel* const labels = labels_.get();
+  if (LabelState(labels[n]) != LABEL_SETTLED) return NOROAD;
   const uint32_t distance = TrueDistance(n);
-  const LinkSpan span = LinkRange(n);
+  const LinkSpan span = network_.LinkRange(n);
   for (LinkIndex l = span.first; l < span.end; ++l) {
-    if (!LinkForward(l)) continue;  // the road cannot be driven from n to the target
-    const NodeIndex w = LinkTarget(l);
-    if (LabelState(searchLabels[w]) == LABEL_SETTLED && TrueDistance(w) + LinkCost(l) == distance) return l;
+    if (!network_.LinkForward(l)) continue;  // the road cannot be driven from n to the target
+    const NodeIndex w = network_.LinkTarget(l);
+    if (LabelState(labels[w]) == LABEL_SETTLED && TrueDistance(w) + LinkCost(network_, l) == distance) return l;
   }
   return NOROAD;
 }
 
-NodeIndex PredecessorNode(NodeIndex n) {
+NodeIndex RouteSearch::PredecessorNode(NodeIndex n) const {
   LinkIndex l = PredecessorLink(n);
-  return l == NOROAD ? NONODE : LinkTarget(l);
+  return l == NOROAD ? NONODE : network_.LinkTarget(l);
 }
 
-uint32_t CountRouteNodes(NodeIndex n) {
+uint32_t RouteSearch::CountRouteNodes(NodeIndex n) const {
   uint32_t count = 1;
   // A route visits each node at most once, so a walk longer than the node count is no route.
-  for (uint32_t steps = 0; steps < roadNetwork.nodeCount; ++steps) {
+  for (uint32_t steps = 0; steps < network_.NodeCount(); ++steps) {
     n = PredecessorNode(n);
     if (n == NONODE) break;
     ++count;
@@ -347,63 +361,52 @@ uint32_t CountRouteNodes(NodeIndex n) {
   return count;
 }
 
-RouteLinks ComputeRoute(NodeIndex start, NodeIndex dest) {
-  if (start == NONODE || dest == NONODE || start == dest) return nullptr;
-  if (!SearchReady() || start >= roadNetwork.nodeCount || dest >= roadNetwork.nodeCount) return nullptr;
-  int found = SearchRoute(start, dest);
-  if (found == SEARCH_NO_MEMORY) {
-    ReportError(4, MESSAGES[MSG_NO_MEMORY], static_cast<long>(sizeof(QueueBlock)));
-    return nullptr;
+RouteOutcome RouteSearch::ComputeRoute(NodeIndex start, NodeIndex dest) {
+  if (start == NONODE || dest == NONODE || start == dest) return {};
+  const uint16_t n = network_.NodeCount();
+  if (!network_.HasParts(NET_LINKS | NET_ROUTING) || start >= n || dest >= n) return {};
+  if (!Ready()) {
+    // Only the labels (or the queue's fixed part) can be missing here.
+    const long labelBytes = static_cast<long>(sizeof(SearchLabel) * (n ? n : 1));
+    return {RouteStatus::NoMemory, nullptr, queue_.buckets ? labelBytes : long(QUEUE_BUCKETS * sizeof(QueueEntry*))};
   }
-  if (found != SEARCH_FOUND) {
-    ReportError(6, MESSAGES[MSG_UNREACHABLE], HookedPlaceName(dest));
-    return nullptr;
-  }
-  uint32_t count = CountRouteNodes(start);
+  const SearchResult found = Search(start, dest);
+  if (found == SearchResult::NoMemory) return {RouteStatus::NoMemory, nullptr, static_cast<long>(sizeof(QueueBlock))};
+  if (found != SearchResult::Found) return {RouteStatus::Unreachable, nullptr, 0};
+  const uint32_t count = CountRouteNodes(start);
   RouteLinks route = static_cast<RouteLinks>(TableAlloc((size_t(count) + 1) * sizeof(LinkIndex)));
-  if (!route) {
-    ReportError(4, MESSAGES[MSG_NO_MEMORY], static_cast<long>(4 * (count + 1)));
-    return nullptr;
-  }
+  if (!route) return {RouteStatus::NoMemory, nullptr, static_cast<long>(4 * (count + 1))};
   NodeIndex node = start;
   uint32_t used = 0;
   while (used + 1 < count) {
     LinkIndex l = PredecessorLink(node);
     if (l == NOROAD) break;
     route[used++] = l;
-    node = LinkTarget(l);
+    node = network_.LinkTarget(l);
   }
   route[used] = NOROAD;
   if (node != dest) {
     // The labels led nowhere near the destination: no route rather than a wrong one.
     TableFree(route);
-    ReportError(6, MESSAGES[MSG_UNREACHABLE], HookedPlaceName(dest));
-    return nullptr;
+    return {RouteStatus::Unreachable, nullptr, 0};
   }
-  return route;
+  return {RouteStatus::Found, route, 0};
 }
 
 void FreeRoute(RouteLinks route) { TableFree(route); }
 
-void RouteTotals(NodeIndex start, uint32_t* minutes, uint16_t* distance) {
+void RouteSearch::RouteTotals(NodeIndex start, uint32_t* minutes, uint16_t* distance) const {
   uint32_t accumulator = 0;
   uint16_t sum = 0;
   NodeIndex node = start;
-  for (uint32_t steps = 0; steps < roadNetwork.nodeCount; ++steps) {
+  for (uint32_t steps = 0; steps < network_.NodeCount(); ++steps) {
     LinkIndex l = PredecessorLink(node);
     if (l == NOROAD) break;
-    uint16_t length = LinkLength(l);
-    accumulator += uint32_t(length) * 65535u / roadNetwork.classes[LinkClass(l)].speed;
+    uint16_t length = network_.LinkLength(l);
+    accumulator += uint32_t(length) * 65535u / network_.classes[network_.LinkClass(l)].speed;
     sum = static_cast<uint16_t>(sum + length);
-    node = LinkTarget(l);
+    node = network_.LinkTarget(l);
   }
   if (minutes) *minutes = accumulator * 6u / 65535u;
   if (distance) *distance = sum;
-}
-
-void ResetSearchState() {
-  searchOrigin = NONODE;
-  searchFrontier = NONODE;
-  labelOrigin = NONODE;
-  paramsWriteBack = true;
 }

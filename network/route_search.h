@@ -1,7 +1,6 @@
 // The route search: a label-setting search over integer link costs with a circular bucket queue,
 // run backwards from the destination, with the route read off afterwards from the start along
-// links whose cost matches the difference of the labels. The tree stays between calls, so a second
-// query to the same destination resumes it (or answers at once).
+// links whose cost matches the difference of the labels.
 #pragma once
 
 #include <cstdint>
@@ -43,64 +42,125 @@ struct BucketQueue {
   // bucket a word at a time instead of stepping over the empty ones.
   uint64_t occupied[QUEUE_OCCUPANCY_WORDS] = {};
   uint32_t current = 0;            // bucket being emptied
-  QueueBlock* blocks = nullptr;    // newest first; kept until the routing part is released
+  QueueBlock* blocks = nullptr;    // newest first; kept until the search goes
   QueueEntry* freeList = nullptr;
   uint32_t blockCount = 0;
   uint32_t queued = 0;             // entries in the buckets
 };
 
-// Search state of the routing part.
-extern SearchLabel* searchLabels;  // [N]
-// How often the distance of each settled node wrapped past 16384: its true distance is
-// laps x 16384 + the label's distance. The read-off compares true distances, since over a one-way
-// road (no partner link to settle the question) a node whose distance is 16384 higher matches the
-// 14-bit test as well. Lives in the labels' allocation, right after them; valid for settled nodes.
-extern uint16_t* searchLaps;  // [N]
-extern BucketQueue bucketQueue;
-extern NodeIndex searchOrigin;     // origin of the kept tree, NONODE = no tree
-extern NodeIndex searchFrontier;   // node settled last, NONODE once the queue ran empty
-extern uint32_t frontierDistance;  // true (unwrapped) distance of the node settled last
-// The node from which the labels in memory were grown. Unlike searchOrigin it stays when the tree
-// is merely barred from being resumed, so a read-off from those labels still knows where to end.
-extern NodeIndex labelOrigin;
-// Whether releasing the routing part writes "params.ra" back (query tools clear it).
-extern bool paramsWriteBack;
+// The outcome of a search.
+enum class SearchResult {
+  Found,        // the start is settled: a route can be read off
+  Unreachable,  // the queue ran empty first (or a node is out of range, or the network lacks parts)
+  NoMemory,     // the entry pool could not grow; the tree was discarded
+};
 
-// Queue operations (exposed for the tests). QueueCreate makes the fixed part (0 / -1); QueueInsert
-// returns -1 when no entry block can be allocated (the node is then not queued).
-int QueueCreate();
-void QueueReset();
-int QueueInsert(NodeIndex node, uint16_t distance);
-void QueueMove(NodeIndex node, uint16_t oldDistance, uint16_t newDistance);
-NodeIndex QueueTake();
-void QueueRelease();  // frees the fixed part and every entry block
+// The outcome of ComputeRoute. Reporting it is the caller's business (with the destination's name).
+enum class RouteStatus {
+  Found,        // `links` holds the route
+  NoQuery,      // NONODE or start == dest: nothing to search, nothing to report
+  Unreachable,  // no route to the destination
+  NoMemory,     // `bytesWanted` could not be had
+};
 
-// SearchRoute results.
-constexpr int SEARCH_FOUND = 0;
-constexpr int SEARCH_UNREACHABLE = -1;
-constexpr int SEARCH_NO_MEMORY = -2;  // the entry pool could not grow; the tree was discarded
-
-// Grows (or resumes) the tree from dest until start is settled.
-int SearchRoute(NodeIndex start, NodeIndex dest);
-
-// The link of n that leads one step toward the origin in the kept tree (lowest number first), or
-// NOROAD; its target, or NONODE.
-LinkIndex PredecessorLink(NodeIndex n);
-NodeIndex PredecessorNode(NodeIndex n);
-// Nodes from n to the origin, both included; the walk takes at most N steps.
-uint32_t CountRouteNodes(NodeIndex n);
-
-// A route: links from the start to the destination, ended by NOROAD, from TableAlloc; the caller
+// A route: links from the start to the destination, ended by NOROAD, from TableAlloc; the owner
 // frees it with FreeRoute.
 using RouteLinks = LinkIndex*;
-
-// The route driver: searches and reads off the route, or reports message 39 (level 6, unreachable)
-// or 37 (level 4, no memory) and returns null. Null without a message for NONODE or start == dest.
-RouteLinks ComputeRoute(NodeIndex start, NodeIndex dest);
 void FreeRoute(RouteLinks route);
 
-// Driving minutes and distance (0.1 km) of the kept route from start; either output may be null.
-void RouteTotals(NodeIndex start, uint32_t* minutes, uint16_t* distance);
+struct RouteOutcome {
+  RouteStatus status = RouteStatus::NoQuery;
+  RouteLinks links = nullptr;  // Found only; the caller owns it
+  long bytesWanted = 0;        // NoMemory only: the size of the allocation that failed
+};
 
-// Returns the search state to its initial values without freeing (the loader owns the memory).
-void ResetSearchState();
+// A search over one network: its labels, its bucket queue and the tree they hold. The tree stays
+// between calls, so a second query to the same destination resumes it (or answers at once); it is
+// dropped when the network's Version() changes (a part reloaded, the multipliers recomputed, a link
+// length set). Any number of searches can work over one network; each owns its state. The network
+// must outlive the search; the search changes nothing in it except the multipliers, which it has
+// the cost model compute (cost_model.h) before it searches.
+class RouteSearch {
+ public:
+  explicit RouteSearch(RoadNetwork& network);
+  RouteSearch(const RouteSearch&) = delete;
+  RouteSearch& operator=(const RouteSearch&) = delete;
+  ~RouteSearch();
+
+  RoadNetwork& Network() const { return network_; }
+
+  // Grows (or resumes) the tree from dest until start is settled. Needs the links and routing
+  // parts; Unreachable without them or for a node out of range.
+  SearchResult Search(NodeIndex start, NodeIndex dest);
+
+  // Searches and reads off the route from start to dest (see RouteOutcome).
+  RouteOutcome ComputeRoute(NodeIndex start, NodeIndex dest);
+
+  // The link of n that leads one step toward the origin in the labels (lowest number first), or
+  // NOROAD; its target, or NONODE.
+  LinkIndex PredecessorLink(NodeIndex n) const;
+  NodeIndex PredecessorNode(NodeIndex n) const;
+  // Nodes from n to the origin, both included; the walk takes at most N steps.
+  uint32_t CountRouteNodes(NodeIndex n) const;
+
+  // Driving minutes and distance (0.1 km) of the kept route from start; either output may be null.
+  void RouteTotals(NodeIndex start, uint32_t* minutes, uint16_t* distance) const;
+
+  // Bars the kept tree from being resumed; the labels stay readable for a read-off.
+  void DiscardTree() { origin_ = NONODE; }
+
+  // The origin of the kept tree (NONODE: none to resume), the node settled last (NONODE once the
+  // queue ran empty), and the node from which the labels were grown. Unlike Origin() the label
+  // origin stays when the tree is merely barred from being resumed, so a read-off from those labels
+  // still knows where to end.
+  NodeIndex Origin() const { return version_ == network_.Version() ? origin_ : NONODE; }
+  NodeIndex Frontier() const { return frontier_; }
+  NodeIndex LabelOrigin() const { return labelOrigin_; }
+  // Makes the labels and the queue's fixed part for the network as it is now (every search does
+  // this first); false without the links and routing parts or without memory.
+  bool Prepare() { return Ready(); }
+
+  // The labels ([LabelCount()]; empty before the first search) and the queue, for tests; the
+  // mutable forms let a test lay out labels of its own for the read-off.
+  const SearchLabel* Labels() const { return labels_.get(); }
+  SearchLabel* MutableLabels() { return labels_.get(); }
+  void SetLabelOrigin(NodeIndex origin) { labelOrigin_ = origin; }
+  uint32_t LabelCount() const { return labelCount_; }
+  const BucketQueue& Queue() const { return queue_; }
+
+  // Queue operations (exposed for the tests). QueueCreate makes the fixed part (false when it
+  // cannot be had); QueueInsert is false when no entry block can be allocated (the node is then
+  // not queued).
+  bool QueueCreate();
+  void QueueReset();
+  bool QueueInsert(NodeIndex node, uint16_t distance);
+  void QueueMove(NodeIndex node, uint16_t oldDistance, uint16_t newDistance);
+  NodeIndex QueueTake();
+  void QueueRelease();  // frees the fixed part and every entry block
+
+ private:
+  bool Ready();
+  bool LabelsValid() const;
+  uint32_t TrueDistance(NodeIndex n) const {
+    return uint32_t(laps_[n]) * LABEL_DISTANCE_MODULUS + LabelDistance(labels_[n]);
+  }
+  bool GrowEntryPool();
+  void RebuildFreeList();
+  SearchResult Discard(SearchResult result);
+
+  RoadNetwork& network_;
+  Table<SearchLabel> labels_;  // [N] labels, then [N] laps, in one allocation
+  // How often the distance of each settled node wrapped past 16384: its true distance is
+  // laps x 16384 + the label's distance. The read-off compares true distances, since over a one-way
+  // road (no partner link to settle the question) a node whose distance is 16384 higher matches the
+  // 14-bit test as well. Valid for settled nodes.
+  uint16_t* laps_ = nullptr;
+  uint32_t labelCount_ = 0;
+  uint32_t frontierDistance_ = 0;  // true (unwrapped) distance of the node settled last
+  BucketQueue queue_;
+  NodeIndex origin_ = NONODE;
+  NodeIndex frontier_ = NONODE;
+  NodeIndex labelOrigin_ = NONODE;
+  uint32_t version_ = 0;  // the network's Version() when the tree was grown
+  uint32_t layout_ = 0;   // the network's Layout() when the labels were made
+};

@@ -469,3 +469,5 @@ int DosReplaceFile(const char* dosPath, const void* data, size_t size) {
 DosFaults& DosFaultControl() { return faults; }
 
 void DosFaultsReset() { faults = DosFaults{}; }
+
+DosFile DosOpenFile(const char* dosPath, const char* mode) { return DosFile(DosOpen(dosPath, mode)); }

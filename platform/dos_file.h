@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // Turns a program path into a host path: every '\' becomes '/'. No case search.
@@ -45,6 +46,14 @@ int DosClose(FILE* file);
 // Renames (replacing the target) and removes, both with program paths.
 int DosRename(const char* fromDosPath, const char* toDosPath);
 int DosRemove(const char* dosPath);
+
+// An open file that DosClose closes when its owner goes (so the close is counted and can fail like
+// every other call below). DosOpenFile is DosOpen into such an owner.
+struct DosFileClose {
+  void operator()(FILE* file) const { DosClose(file); }
+};
+using DosFile = std::unique_ptr<FILE, DosFileClose>;
+DosFile DosOpenFile(const char* dosPath, const char* mode);
 
 // Replaces the file at dosPath with the given bytes as one step: the bytes go to a temporary file
 // in the same directory ("NAME.tmpPID"), which is flushed and synced and then renamed over the old

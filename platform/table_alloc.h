@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 void* TableAlloc(size_t bytes);                   // uninitialised; null on failure
 void* TableAllocZeroed(size_t count, size_t size);  // zero-filled; null on failure or overflow
@@ -17,3 +18,17 @@ void TableAllocFailAt(long n, bool fromThenOn);
 void TableAllocReset();
 long TableAllocCount();
 long TableLiveCount();
+
+// Owns a block from TableAlloc: the block goes back through TableFree when the owner goes, so the
+// counters above see every release. Table<T> is an array of T owned that way.
+struct TableRelease {
+  void operator()(void* block) const { TableFree(block); }
+};
+template <class T>
+using Table = std::unique_ptr<T[], TableRelease>;
+
+// Takes ownership of a block from TableAlloc / TableAllocZeroed (null stays an empty table).
+template <class T>
+Table<T> AdoptTable(void* block) {
+  return Table<T>(static_cast<T*>(block));
+}

@@ -18,6 +18,7 @@
 #include "screen/screen_layout.h"
 #include "screen/status_line.h"
 #include "screen/ui_state.h"
+#include "names/route_data.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void FindAlternative(RouteResult* result, int n) {
   uint16_t minutes = 0;
   uint16_t sharedMinutes = 0;
   uint16_t sharedDistance = 0;
-  LinkIndex* route = ComputeAlternative(result->start, result->destination, ALTERNATIVE_PENALTY,
+  LinkIndex* route = BoundAlternatives().Next(result->start, result->destination, ALTERNATIVE_PENALTY,
                                         &minutes, &slot.distance, &sharedMinutes, &sharedDistance);
   if (route == nullptr) return;
   if (!AlternativeAccepted(slot.distance, sharedDistance)) return;
@@ -141,7 +142,7 @@ int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
 
   uint32_t minutes = 0;
   uint16_t distance = 0;
-  RouteTotals(start, &minutes, &distance);
+  BoundSearch().RouteTotals(start, &minutes, &distance);
   result.slots[0].time = static_cast<uint16_t>(minutes * 10);
   result.slots[0].distance = distance;
 
@@ -221,7 +222,7 @@ int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
   }
 
   MarkCurrentStop(false);
-  ClearAlternatives();
+  BoundAlternatives().Clear();
   for (int s = 0; s < ROUTE_SLOT_COUNT; ++s) ReleaseSlot(&result.slots[s], s == 0);
   ReleaseRouteOverlays();
   L.panelCells = savedCells;

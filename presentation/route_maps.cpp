@@ -12,6 +12,7 @@
 #include "screen/screen_layout.h"
 #include "screen/status_line.h"
 #include "screen/ui_state.h"
+#include "names/route_data.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ uint16_t* RouteNodeList(NodeIndex startNode, const LinkIndex* links, uint16_t* n
     return nullptr;
   }
   nodes[0] = startNode;
-  for (uint32_t n = 1; n <= linkCount; ++n) nodes[n] = LinkTarget(links[n - 1]);
+  for (uint32_t n = 1; n <= linkCount; ++n) nodes[n] = BoundNetwork().LinkTarget(links[n - 1]);
   nodes[linkCount + 1] = NONODE;
   nodes[linkCount + 2] = NONODE;
   return nodes;
@@ -45,16 +46,16 @@ uint16_t* RouteNodeList(NodeIndex startNode, const LinkIndex* links, uint16_t* n
 WorldRect RouteBounds(const MapView* view, int k) {
   const RouteOverlay& overlay = view->overlays[k];
   if (overlay.nodeCount == 0 || overlay.nodes == nullptr) {
-    NetworkBounds b = NetworkBoundsOf();
+    NetworkBounds b = BoundNetwork().Bounds();
     return WorldRect{b.minX, b.minY, b.maxX, b.maxY};
   }
   uint16_t minX = 0xFFFF, minY = 0xFFFF, maxX = 0, maxY = 0;
   for (uint16_t i = 0; i < overlay.nodeCount; ++i) {
     NodeIndex node = overlay.nodes[i];
-    minX = std::min(minX, NodeX(node));
-    maxX = std::max(maxX, NodeX(node));
-    minY = std::min(minY, NodeY(node));
-    maxY = std::max(maxY, NodeY(node));
+    minX = std::min(minX, BoundNetwork().NodeX(node));
+    maxX = std::max(maxX, BoundNetwork().NodeX(node));
+    minY = std::min(minY, BoundNetwork().NodeY(node));
+    maxY = std::max(maxY, BoundNetwork().NodeY(node));
   }
   return WorldRect{minX, minY, maxX, maxY};
 }
@@ -77,8 +78,8 @@ void FitViewToRoutes(MapView* view) {
 }
 
 void MarkPlace(const MapView* view, NodeIndex node, const Icon& icon) {
-  if (view == nullptr || node == NONODE || node >= roadNetwork.nodeCount) return;
-  ScreenPoint p = WorldToScreen(view->transform, WorldPoint{NodeX(node), NodeY(node)});
+  if (view == nullptr || node == NONODE || node >= BoundNetwork().NodeCount()) return;
+  ScreenPoint p = WorldToScreen(view->transform, WorldPoint{BoundNetwork().NodeX(node), BoundNetwork().NodeY(node)});
   DrawIcon(ScreenPoint{static_cast<int16_t>(p.x - 3), static_cast<int16_t>(p.y - 4)}, icon);
 }
 

@@ -14,6 +14,7 @@
 #include "screen/report.h"
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
+#include "names/route_data.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ void MarkStopOnMap(uint16_t stop, bool on) {
     return;
   }
   NodeIndex node = Results().stopTable.stops[stop].node;
-  ScreenPoint p = WorldToScreen(view->transform, WorldPoint{NodeX(node), NodeY(node)});
+  ScreenPoint p = WorldToScreen(view->transform, WorldPoint{BoundNetwork().NodeX(node), BoundNetwork().NodeY(node)});
   if (Results().ring.pixels == nullptr) {
     int32_t size = ImageSize(0, 0, 2 * RING_HALF, 2 * RING_HALF);
     if (size > 0) Results().ring.pixels = TableAlloc(static_cast<size_t>(size));

@@ -8,6 +8,7 @@
 #include "network/road_network.h"
 #include "screen/startup_options.h"
 #include "screen/ui_state.h"
+#include "names/route_data.h"
 
 
 namespace {
@@ -86,7 +87,7 @@ uint16_t BuildStops(StopTable& table, NodeIndex s, NodeIndex d, const LinkIndex*
     if (cur != d) {
       link = links[i++];
       CheckInvariant(link != NOROAD, "r != NOROAD");
-      const char* roadName = RoadNameOf(link);
+      const char* roadName = BoundNames().RoadNameOf(link);
       CopyText(roadBuffer, roadName != nullptr ? roadName : "");
       haveRoadTok = RoadDesignation(roadBuffer, roadTok);
     }
@@ -95,7 +96,7 @@ uint16_t BuildStops(StopTable& table, NodeIndex s, NodeIndex d, const LinkIndex*
     bool placeStop = false;
     char placeCopy[STOP_TEXT_SIZE] = "";
     if (!roadsOnly) {
-      placeName = PlaceNameOfNode(cur);
+      placeName = BoundNames().PlaceNameOfNode(cur);
       if (placeName != nullptr) {
         placeStop = includeMinorPlaces || placeName[0] != '+';
         FirstToken(placeName, PLACE_DELIMITERS, placeCopy);
@@ -120,16 +121,16 @@ uint16_t BuildStops(StopTable& table, NodeIndex s, NodeIndex d, const LinkIndex*
       before.time = TenthsOfMinute(timeSum);
       ++k;
       if (k == MAX_STOPS || cur == d) break;
-      cur = LinkTarget(link);
+      cur = BoundNetwork().LinkTarget(link);
       table.stops[k - 1].nextNode = cur;
       distanceSum = 0;
       timeSum = 0.0;
     } else {
-      cur = LinkTarget(link);
+      cur = BoundNetwork().LinkTarget(link);
     }
 
-    uint16_t length = LinkLength(link);
-    uint16_t speed = ClassSpeed(LinkClass(link));
+    uint16_t length = BoundNetwork().LinkLength(link);
+    uint16_t speed = BoundNetwork().ClassSpeed(BoundNetwork().LinkClass(link));
     distanceSum = static_cast<uint16_t>(distanceSum + length);
     // A class without a speed adds distance but no time (a division by zero otherwise).
     if (speed != 0) timeSum += static_cast<double>(length) / speed;

@@ -9,6 +9,7 @@
 #include "screen/draw.h"
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
+#include "names/route_data.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ void FitStopTexts(StopTable& table, uint16_t first, uint16_t count) {
 }
 
 uint8_t StopDirection(NodeIndex a, NodeIndex b) {
-  WorldPoint wa{NodeX(a), NodeY(a)};
-  WorldPoint wb{NodeX(b), NodeY(b)};
+  WorldPoint wa{BoundNetwork().NodeX(a), BoundNetwork().NodeY(a)};
+  WorldPoint wb{BoundNetwork().NodeX(b), BoundNetwork().NodeY(b)};
   int32_t dx;
   int32_t dy;
   const MapView* view = Ui().layout.mainView;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "names/route_data.h"
 #include "network/data_directory.h"
 #include "network/road_network.h"
 #include "platform/dos_file.h"
@@ -58,6 +59,6 @@ void LoadMapColours() {
 
 void PrepareMapColours() {
   LoadMapColours();
-  const NetworkBounds b = NetworkBoundsOf();
+  const NetworkBounds b = BoundNetwork().Bounds();
   Ui().layout.fullWindow = WorldRect{b.minX, b.minY, b.maxX, b.maxY};
 }

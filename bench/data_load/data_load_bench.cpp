@@ -15,6 +15,7 @@
 #include "network/data_directory.h"
 #include "network/part_loader.h"
 #include "tools/mkdata/map_compiler.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -84,15 +85,13 @@ void BM_LoadTurkeyNetwork(benchmark::State& state) {
     return;
   }
   SetDataDirectory(data.Path().c_str());
-  InstallNameIndex();
   for (auto _ : state) {
-    if (LoadNetwork(31) != 0) state.SkipWithError("load failed");
+    if (LoadNetwork(BoundNetwork(), 31) != 0) state.SkipWithError("load failed");
     state.PauseTiming();
-    LoadNetwork(0);
+    LoadNetwork(BoundNetwork(), 0);
     state.ResumeTiming();
   }
-  ResetNetwork();
-  ResetNameIndex();
+  FreshRouteData();
   ResetDataDirectory();
 }
 BENCHMARK(BM_LoadTurkeyNetwork)->Unit(benchmark::kMicrosecond);

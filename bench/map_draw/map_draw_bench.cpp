@@ -22,6 +22,7 @@
 #include "tools/writers/bound_writer.h"
 #include "bench/common/grid_network.h"
 #include "tools/writers/network_writer.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -78,13 +79,13 @@ struct Fixture {
     boundarySegments = s.size();
     if (WriteBoundFile((dir / "bound.ra").c_str(), s.data(), s.size()) != 0) std::abort();
     SetDataDirectory(dir.c_str());
-    if (LoadNetwork(NET_LINKS | NET_NODES) == -1) std::abort();
-    NetworkBounds nb = NetworkBoundsOf();
+    if (!LoadNetwork(BoundNetwork(), NET_LINKS | NET_NODES)) std::abort();
+    NetworkBounds nb = BoundNetwork().Bounds();
     full = {nb.minX, nb.minY, nb.maxX, nb.maxY};
     SetVideoMode(VIDEO_VGA_16);
   }
   ~Fixture() {
-    LoadNetwork(0);
+    LoadNetwork(BoundNetwork(), 0);
     fs::remove_all(dir);
   }
 };
@@ -140,16 +141,16 @@ void PlainDraw(benchmark::State& state, bool zoomed) {
   for (auto _ : state) {
     ClearMapView(v);
     ClipToView(v);
-    for (uint32_t i = 0; i < roadNetwork.nodeCount; ++i) {
-      LinkSpan span = LinkRange(static_cast<NodeIndex>(i));
+    for (uint32_t i = 0; i < BoundNetwork().NodeCount(); ++i) {
+      LinkSpan span = BoundNetwork().LinkRange(static_cast<NodeIndex>(i));
       for (LinkIndex j = span.first; j < span.end; ++j) {
-        const MapPen& p = v->classPens[LinkClass(j)];
+        const MapPen& p = v->classPens[BoundNetwork().LinkClass(j)];
         if (!p.visible) continue;
-        NodeIndex k = LinkTarget(j);
+        NodeIndex k = BoundNetwork().LinkTarget(j);
         SetColor(p.colour);
         SetLineStyle(p.lineStyle);
-        MoveTo(WorldToScreenX(t, NodeX(static_cast<NodeIndex>(i))), WorldToScreenY(t, NodeY(static_cast<NodeIndex>(i))));
-        LineTo(WorldToScreenX(t, NodeX(k)), WorldToScreenY(t, NodeY(k)));
+        MoveTo(WorldToScreenX(t, BoundNetwork().NodeX(static_cast<NodeIndex>(i))), WorldToScreenY(t, BoundNetwork().NodeY(static_cast<NodeIndex>(i))));
+        LineTo(WorldToScreenX(t, BoundNetwork().NodeX(k)), WorldToScreenY(t, BoundNetwork().NodeY(k)));
       }
     }
     SetLineStyle(0xFFFF);
@@ -172,15 +173,15 @@ void CairoDraw(benchmark::State& state, bool zoomed) {
   };
   std::vector<Line> lines;
   for (uint32_t i = v->firstNode; i < v->endNode; ++i) {
-    LinkSpan span = LinkRange(static_cast<NodeIndex>(i));
+    LinkSpan span = BoundNetwork().LinkRange(static_cast<NodeIndex>(i));
     for (LinkIndex j = span.first; j < span.end; ++j) {
-      NodeIndex k = LinkTarget(j);
-      if (!(k > i || k < v->firstNode) || !v->classPens[LinkClass(j)].visible) continue;
-      WorldSegment s = {NodeX(static_cast<NodeIndex>(i)), NodeY(static_cast<NodeIndex>(i)), NodeX(k), NodeY(k)};
+      NodeIndex k = BoundNetwork().LinkTarget(j);
+      if (!(k > i || k < v->firstNode) || !v->classPens[BoundNetwork().LinkClass(j)].visible) continue;
+      WorldSegment s = {BoundNetwork().NodeX(static_cast<NodeIndex>(i)), BoundNetwork().NodeY(static_cast<NodeIndex>(i)), BoundNetwork().NodeX(k), BoundNetwork().NodeY(k)};
       if (!ClipSegment(window, &s)) continue;
       ScreenSegment l = WorldSegmentToScreen(t, s);
       lines.push_back({l.a.x - vp.x1 + 0.5, l.a.y - vp.y1 + 0.5, l.b.x - vp.x1 + 0.5, l.b.y - vp.y1 + 0.5,
-                       v->classPens[LinkClass(j)].colour});
+                       v->classPens[BoundNetwork().LinkClass(j)].colour});
     }
   }
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 312, 279);

@@ -25,6 +25,7 @@
 #include "network/part_loader.h"
 #include "tools/writers/name_table_writer.h"
 #include "tools/writers/network_writer.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -152,12 +153,11 @@ void Setup() {
   }
 
   SetDataDirectory(f.dir.c_str());
-  InstallNameIndex();
-  if (LoadNetwork(NET_PLACE_INDEX) != 0) Die("the place index does not load");
+  if (LoadNetwork(BoundNetwork(), NET_PLACE_INDEX) != 0) Die("the place index does not load");
   // The table answers as the sorted keys do.
   for (size_t i = 0; i < f.prefixes.size(); ++i) {
     auto lb = std::lower_bound(f.sortedKeys.begin(), f.sortedKeys.end(), f.prefixKeys[i]);
-    if (FindPlaceOrdinal(f.prefixes[i].c_str()) != lb - f.sortedKeys.begin()) Die("lookup differs from the sorted keys");
+    if (BoundNames().FindPlaceOrdinal(f.prefixes[i].c_str()) != lb - f.sortedKeys.begin()) Die("lookup differs from the sorted keys");
   }
 
   if (sqlite3_open(":memory:", &f.db) != SQLITE_OK) Die("sqlite open");
@@ -183,7 +183,7 @@ void Setup() {
 
 void Teardown() {
   if (!fixture) return;
-  LoadNetwork(0);
+  LoadNetwork(BoundNetwork(), 0);
   sqlite3_finalize(fixture->query);
   sqlite3_close(fixture->db);
   std::error_code ec;
@@ -196,7 +196,7 @@ void BM_FindPlaceOrdinal(benchmark::State& state) {
   const auto& p = fixture->prefixes;
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(FindPlaceOrdinal(p[i].c_str()));
+    benchmark::DoNotOptimize(BoundNames().FindPlaceOrdinal(p[i].c_str()));
     if (++i == p.size()) i = 0;
   }
 }
@@ -231,9 +231,9 @@ BENCHMARK(BM_LowerBoundSortedKeys);
 
 void BM_PlaceNameAtConsecutive(benchmark::State& state) {
   int32_t n = 0;
-  const int32_t count = PlaceNameCount();
+  const int32_t count = BoundNames().PlaceNameCount();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(PlaceNameAt(n));
+    benchmark::DoNotOptimize(BoundNames().PlaceNameAt(n));
     if (++n == count) n = 0;
   }
 }
@@ -242,11 +242,11 @@ BENCHMARK(BM_PlaceNameAtConsecutive);
 void BM_PlaceNameAtRandom(benchmark::State& state) {
   std::mt19937 rng(11);
   std::vector<int32_t> ordinals(8192);
-  const int32_t count = PlaceNameCount();
+  const int32_t count = BoundNames().PlaceNameCount();
   for (int32_t& o : ordinals) o = static_cast<int32_t>(rng() % count);
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(PlaceNameAt(ordinals[i]));
+    benchmark::DoNotOptimize(BoundNames().PlaceNameAt(ordinals[i]));
     if (++i == ordinals.size()) i = 0;
   }
 }

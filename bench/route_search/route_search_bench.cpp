@@ -21,6 +21,8 @@
 #include "network/route_search.h"
 #include "bench/common/grid_network.h"
 #include "tools/writers/network_writer.h"
+#include "presentation/route_query.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -44,18 +46,18 @@ struct Fixture {
     }
     isolated = b.FileNode(lonely);
     SetDataDirectory(dir.c_str());
-    paramsWriteBack = false;
-    if (LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES) == -1) std::abort();
-    ComputeClassMultipliers();
+    BoundNetwork().paramsWriteBack = false;
+    if (!LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES)) std::abort();
+    ComputeClassMultipliers(BoundNetwork());
     // The main component: what a search from the grid's centre settles.
     NodeIndex centre = b.FileNode(GRID * (GRID / 2) + GRID / 2);
-    searchOrigin = NONODE;
-    SearchRoute(isolated, centre);
-    for (uint32_t n = 0; n < roadNetwork.nodeCount; ++n)
-      if (LabelState(searchLabels[n]) == LABEL_SETTLED) connected.push_back(static_cast<NodeIndex>(n));
+    BoundSearch().DiscardTree();
+    BoundSearch().Search(isolated, centre);
+    for (uint32_t n = 0; n < BoundNetwork().NodeCount(); ++n)
+      if (LabelState(BoundSearch().Labels()[n]) == LABEL_SETTLED) connected.push_back(static_cast<NodeIndex>(n));
   }
   ~Fixture() {
-    LoadNetwork(0);
+    LoadNetwork(BoundNetwork(), 0);
     fs::remove_all(dir);
   }
 };
@@ -73,13 +75,13 @@ struct Reversed {
 };
 const Reversed& ReversedGraph() {
   static Reversed graph = [] {
-    const uint32_t n = roadNetwork.nodeCount;
+    const uint32_t n = BoundNetwork().NodeCount();
     Reversed g;
     g.first.assign(n + 1, 0);
     for (uint32_t d = 0; d < n; ++d) {
-      LinkSpan span = LinkRange(static_cast<NodeIndex>(d));
+      LinkSpan span = BoundNetwork().LinkRange(static_cast<NodeIndex>(d));
       for (LinkIndex l = span.first; l < span.end; ++l)
-        if (LinkBackward(l)) g.edges.push_back({LinkTarget(l), LinkCost(l)});
+        if (BoundNetwork().LinkBackward(l)) g.edges.push_back({BoundNetwork().LinkTarget(l), LinkCost(BoundNetwork(), l)});
       g.first[d + 1] = static_cast<uint32_t>(g.edges.size());
     }
     return g;
@@ -89,17 +91,17 @@ const Reversed& ReversedGraph() {
 
 void BM_LoadNetwork(benchmark::State& state) {
   Fixture& net = Net();
-  LoadNetwork(0);
+  LoadNetwork(BoundNetwork(), 0);
   for (auto _ : state) {
-    if (LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES) == -1) state.SkipWithError("load failed");
+    if (!LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES)) state.SkipWithError("load failed");
     state.PauseTiming();
-    LoadNetwork(0);
+    LoadNetwork(BoundNetwork(), 0);
     state.ResumeTiming();
   }
-  LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES);
-  ComputeClassMultipliers();
-  state.counters["nodes"] = roadNetwork.nodeCount;
-  state.counters["links"] = roadNetwork.linkCount;
+  LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES);
+  ComputeClassMultipliers(BoundNetwork());
+  state.counters["nodes"] = BoundNetwork().NodeCount();
+  state.counters["links"] = BoundNetwork().LinkCount();
   (void)net;
 }
 
@@ -109,25 +111,25 @@ void BM_FreshQuery(benchmark::State& state) {
   uint64_t links = 0;
   for (auto _ : state) {
     NodeIndex a = net.connected[rng() % net.connected.size()], b = net.connected[rng() % net.connected.size()];
-    searchOrigin = NONODE;
-    RouteLinks route = ComputeRoute(a, b);
+    BoundSearch().DiscardTree();
+    RouteLinks route = ComputeReportedRoute(BoundRouteData(), a, b);
     for (size_t i = 0; route && route[i] != NOROAD; ++i) ++links;
     FreeRoute(route);
   }
   state.counters["links/route"] = benchmark::Counter(static_cast<double>(links), benchmark::Counter::kAvgIterations);
-  state.counters["queueBlocks"] = bucketQueue.blockCount;
+  state.counters["queueBlocks"] = BoundSearch().Queue().blockCount;
 }
 
 // The answer from a kept tree that already settled the start: SearchRoute returns at once.
 void BM_KeptTreeAnswer(benchmark::State& state) {
   Fixture& net = Net();
   NodeIndex dest = net.connected[net.connected.size() / 3];
-  searchOrigin = NONODE;
-  SearchRoute(net.isolated, dest);  // the whole tree
+  BoundSearch().DiscardTree();
+  BoundSearch().Search(net.isolated, dest);  // the whole tree
   std::mt19937 rng(11);
   for (auto _ : state) {
     NodeIndex a = net.connected[rng() % net.connected.size()];
-    benchmark::DoNotOptimize(SearchRoute(a, dest));
+    benchmark::DoNotOptimize(BoundSearch().Search(a, dest));
   }
 }
 
@@ -135,14 +137,14 @@ void BM_KeptTreeAnswer(benchmark::State& state) {
 void BM_KeptTreeRoute(benchmark::State& state) {
   Fixture& net = Net();
   NodeIndex dest = net.connected[net.connected.size() / 3];
-  searchOrigin = NONODE;
-  SearchRoute(net.isolated, dest);
+  BoundSearch().DiscardTree();
+  BoundSearch().Search(net.isolated, dest);
   std::mt19937 rng(11);
   uint64_t links = 0;
   for (auto _ : state) {
     NodeIndex a = net.connected[rng() % net.connected.size()];
     if (a == dest) continue;
-    RouteLinks route = ComputeRoute(a, dest);
+    RouteLinks route = ComputeReportedRoute(BoundRouteData(), a, dest);
     for (size_t i = 0; route && route[i] != NOROAD; ++i) ++links;
     FreeRoute(route);
   }
@@ -152,15 +154,15 @@ void BM_KeptTreeRoute(benchmark::State& state) {
 void BM_FullTree(benchmark::State& state) {
   Fixture& net = Net();
   std::mt19937 rng(3);
-  uint64_t blocksBefore = bucketQueue.blockCount;
+  uint64_t blocksBefore = BoundSearch().Queue().blockCount;
   for (auto _ : state) {
-    searchOrigin = NONODE;
-    benchmark::DoNotOptimize(SearchRoute(net.isolated, net.connected[rng() % net.connected.size()]));
+    BoundSearch().DiscardTree();
+    benchmark::DoNotOptimize(BoundSearch().Search(net.isolated, net.connected[rng() % net.connected.size()]));
   }
-  state.counters["nodes"] = roadNetwork.nodeCount;
+  state.counters["nodes"] = BoundNetwork().NodeCount();
   state.counters["labelBytes/node"] = sizeof(SearchLabel);
-  state.counters["queueBlocks"] = bucketQueue.blockCount;
-  state.counters["blocksAddedInRun"] = static_cast<double>(bucketQueue.blockCount - blocksBefore);
+  state.counters["queueBlocks"] = BoundSearch().Queue().blockCount;
+  state.counters["blocksAddedInRun"] = static_cast<double>(BoundSearch().Queue().blockCount - blocksBefore);
 }
 
 void BM_BoostDijkstraFullTree(benchmark::State& state) {
@@ -168,7 +170,7 @@ void BM_BoostDijkstraFullTree(benchmark::State& state) {
   const Reversed& g = ReversedGraph();
   using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
                                       boost::property<boost::edge_weight_t, uint32_t>>;
-  const uint32_t n = roadNetwork.nodeCount;
+  const uint32_t n = BoundNetwork().NodeCount();
   Graph graph(n);
   for (uint32_t v = 0; v < n; ++v)
     for (uint32_t e = g.first[v]; e < g.first[v + 1]; ++e) boost::add_edge(v, g.edges[e].first, g.edges[e].second, graph);
@@ -186,7 +188,7 @@ void BM_BoostDijkstraFullTree(benchmark::State& state) {
 void BM_BinaryHeapDijkstraFullTree(benchmark::State& state) {
   Fixture& net = Net();
   const Reversed& g = ReversedGraph();
-  const uint32_t n = roadNetwork.nodeCount;
+  const uint32_t n = BoundNetwork().NodeCount();
   std::vector<uint32_t> dist(n);
   using Item = std::pair<uint32_t, uint32_t>;
   std::vector<Item> storage;

@@ -21,6 +21,7 @@
 #include "platform/table_alloc.h"
 #include "screen/ui_state.h"
 #include "tools/writers/network_writer.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteNetwork();
     // The program's font lies beside the programs of the build.
     std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path() / FONT_FILE;
-    return LoadNetwork(NET_LINKS | NET_NODES) != -1 && RegisterFonts(self.c_str()) > 0;
+    return LoadNetwork(BoundNetwork(), NET_LINKS | NET_NODES).has_value() && RegisterFonts(self.c_str()) > 0;
   }();
   FUZZ_CHECK(once);
   fuzzfiles::WriteContainer(data, size, FILES);

@@ -27,6 +27,7 @@
 #include "platform/keyboard.h"
 #include "platform/table_alloc.h"
 #include "screen/ui_state.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -68,7 +69,6 @@ std::vector<ScriptStep> Keys(const fuzzfiles::Part* part) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = [] {
     std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path() / FONT_FILE;
-    InstallNameIndex();
     SetKeyEndHandler(KeysEnded);
     return SetVideoMode(VIDEO_VGA_16) > 0 && RegisterFonts(self.c_str()) > 0;
   }();
@@ -78,15 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzzfiles::Part* keys = nullptr;
   for (const fuzzfiles::Part& p : parts)
     if (p.name == "keys") keys = &p;
-  ResetNetwork();
-  ResetNameIndex();
+  FreshRouteData();
   SetDataDirectory(fuzzfiles::ScratchDir().c_str());
   const long live = TableLiveCount();
-  if (LoadPlaceNames() != 0) {
+  if (!LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() | NET_PLACE_INDEX)) {
     FUZZ_CHECK(TableLiveCount() == live);
     return 0;
   }
-  loadedParts |= NET_PLACE_INDEX;
 
   auto program = std::make_unique<Program>();
   auto scope = std::make_unique<ProgramScope>(*program);
@@ -113,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(std::strlen(names[field]) < NAME_MAX_LENGTH);
     if (r == 13) {
       std::string copy = names[field];
-      FUZZ_CHECK(FindPlaceOrdinal(copy.c_str()) >= 0);
+      FUZZ_CHECK(BoundNames().FindPlaceOrdinal(copy.c_str()) >= 0);
     }
     field = r == 13 ? 1 - field : 0;
   }
@@ -123,8 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReleaseScreenLayout();
   scope.reset();
   program.reset();
-  ResetNameIndex();
-  ResetNetwork();
+  FreshRouteData();
   FUZZ_CHECK(TableLiveCount() == live);
   return 0;
 }

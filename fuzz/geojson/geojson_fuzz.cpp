@@ -13,13 +13,13 @@
 #include "network/route_search.h"
 #include "platform/table_alloc.h"
 #include "tools/mkdata/map_compiler.h"
+#include "tests/support/route_data_holder.h"
 
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = [] {
-    InstallNameIndex();
-    paramsWriteBack = false;
+    BoundNetwork().paramsWriteBack = false;
     return true;
   }();
   (void)once;
@@ -38,23 +38,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!fs::exists(out) || fs::is_empty(out));
     return 0;
   }
-  ResetNetwork();
-  ResetNameIndex();
+  FreshRouteData();
   SetDataDirectory(out.c_str());
   const long live = TableLiveCount();
-  FUZZ_CHECK(LoadNetwork(NET_ALL_PARTS) == 0);
-  FUZZ_CHECK(roadNetwork.nodeCount == summary.nodes && roadNetwork.linkCount == summary.links);
-  LoadNodeLevels();
-  FUZZ_CHECK(PlaceNameCount() == static_cast<int32_t>(summary.places));
+  FUZZ_CHECK(LoadNetwork(BoundNetwork(), NET_ALL_PARTS) == 0);
+  FUZZ_CHECK(BoundNetwork().NodeCount() == summary.nodes && BoundNetwork().LinkCount() == summary.links);
+  LoadNodeLevels(BoundNetwork());
+  FUZZ_CHECK(BoundNames().PlaceNameCount() == static_cast<int32_t>(summary.places));
   for (int32_t i = 0; i < static_cast<int32_t>(summary.places) && i < 50; ++i) {
-    const char* name = PlaceNameAt(i);
+    const char* name = BoundNames().PlaceNameAt(i);
     FUZZ_CHECK(name != nullptr);
     const std::string copy = name;
-    FUZZ_CHECK(FindPlaceOrdinal(copy.c_str()) == i);
-    FUZZ_CHECK(FindPlaceNode(copy.c_str()) < roadNetwork.nodeCount);
+    FUZZ_CHECK(BoundNames().FindPlaceOrdinal(copy.c_str()) == i);
+    FUZZ_CHECK(BoundNames().FindPlaceNode(copy.c_str()) < BoundNetwork().NodeCount());
   }
-  ResetNameIndex();
-  ResetNetwork();
+  FreshRouteData();
   FUZZ_CHECK(TableLiveCount() == live);
   return 0;
 }

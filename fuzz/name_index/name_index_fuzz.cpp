@@ -15,6 +15,7 @@
 #include "network/data_directory.h"
 #include "network/part_loader.h"
 #include "platform/table_alloc.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -96,13 +97,11 @@ void ExerciseTable(const char* name, const std::vector<std::string>& queries) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = [] {
-    InstallNameIndex();
     return true;
   }();
   (void)once;
   std::vector<bool> present = fuzzfiles::WriteContainer(data, size, FILES);
-  ResetNetwork();
-  ResetNameIndex();
+  FreshRouteData();
   SetDataDirectory(fuzzfiles::ScratchDir().c_str());
   const long live = TableLiveCount();
   const std::vector<std::string> queries = Queries(present[5]);
@@ -112,40 +111,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(TableLiveCount() == live);
 
   // The pairs as the network loader opens them (without the network itself in memory).
-  const int places = LoadPlaceNames();
-  const int roads = LoadRoadNames();
-  FUZZ_CHECK(places == 0 || PlaceTable() == nullptr);
-  FUZZ_CHECK(roads == 0 || RoadTable() == nullptr);
-  const int32_t placeCount = PlaceNameCount();
+  const int places = (LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() | NET_PLACE_INDEX) ? 0 : -1);
+  const int roads = (LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() | NET_ROAD_INDEX) ? 0 : -1);
+  FUZZ_CHECK(places == 0 || BoundNames().PlaceTable() == nullptr);
+  FUZZ_CHECK(roads == 0 || BoundNames().RoadTable() == nullptr);
+  const int32_t placeCount = BoundNames().PlaceNameCount();
   if (places == 0) {
-    for (uint32_t n = 0; n < 64; ++n) PlaceNameOfNode(static_cast<NodeIndex>(n));
-    PlaceNameOfNode(NONODE);
-    PlaceNameOfNode(0xFFFE);
+    for (uint32_t n = 0; n < 64; ++n) BoundNames().PlaceNameOfNode(static_cast<NodeIndex>(n));
+    BoundNames().PlaceNameOfNode(NONODE);
+    BoundNames().PlaceNameOfNode(0xFFFE);
     for (int32_t i = 0; i < placeCount && i < 64; ++i) {
-      const char* name = PlaceNameAt(i);
+      const char* name = BoundNames().PlaceNameAt(i);
       if (!name) continue;
       std::string copy = name;
-      int32_t ordinal = FindPlaceOrdinal(copy.c_str());
+      int32_t ordinal = BoundNames().FindPlaceOrdinal(copy.c_str());
       FUZZ_CHECK(ordinal >= -1 && ordinal < placeCount);
-      FindPlaceNode(copy.c_str());
+      BoundNames().FindPlaceNode(copy.c_str());
     }
     for (const std::string& q : queries) {
-      FindPlaceOrdinal(q.c_str());
-      FindPlaceNode(q.c_str());
+      BoundNames().FindPlaceOrdinal(q.c_str());
+      BoundNames().FindPlaceNode(q.c_str());
     }
-    PlaceNameAt(-1);
-    PlaceNameAt(placeCount);
+    BoundNames().PlaceNameAt(-1);
+    BoundNames().PlaceNameAt(placeCount);
   }
   if (roads == 0) {
-    for (LinkIndex l = 0; l < 64; ++l) RoadNameOf(l);
-    RoadNameOf(NOROAD);
-    RoadNameOf(0xFFFFFFFE);
+    for (LinkIndex l = 0; l < 64; ++l) BoundNames().RoadNameOf(l);
+    BoundNames().RoadNameOf(NOROAD);
+    BoundNames().RoadNameOf(0xFFFFFFFE);
   }
-  UnloadRoadNames();
-  UnloadPlaceNames();
-  UnloadPlaceNames();
-  ResetNameIndex();
-  ResetNetwork();
+  LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() & ~NET_ROAD_INDEX);
+  LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() & ~NET_PLACE_INDEX);
+  LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() & ~NET_PLACE_INDEX);
+  FreshRouteData();
   FUZZ_CHECK(TableLiveCount() == live);
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "network/road_network.h"
 #include "network/route_search.h"
 #include "platform/table_alloc.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -27,16 +28,16 @@ void Quiet(int, const char*) {}
 // What a loaded links part promises: ranges that tile 0..L in node order, targets that are nodes,
 // no zero length.
 void CheckLinks() {
-  const uint16_t n = roadNetwork.nodeCount;
-  const uint32_t l = roadNetwork.linkCount;
+  const uint16_t n = BoundNetwork().NodeCount();
+  const uint32_t l = BoundNetwork().LinkCount();
   LinkIndex expected = 0;
   for (uint32_t node = 0; node < n; ++node) {
-    LinkSpan span = LinkRange(static_cast<NodeIndex>(node));
+    LinkSpan span = BoundNetwork().LinkRange(static_cast<NodeIndex>(node));
     FUZZ_CHECK(span.first == expected && span.first <= span.end && span.end <= l);
     for (LinkIndex k = span.first; k < span.end; ++k) {
-      FUZZ_CHECK(LinkTarget(k) < n);
-      FUZZ_CHECK(LinkLength(k) >= 1);
-      LinkIndex back = ReverseLink(k);
+      FUZZ_CHECK(BoundNetwork().LinkTarget(k) < n);
+      FUZZ_CHECK(BoundNetwork().LinkLength(k) >= 1);
+      LinkIndex back = BoundNetwork().ReverseLink(k);
       FUZZ_CHECK(back == NOROAD || back < l);
     }
     expected = span.end;
@@ -61,12 +62,12 @@ void Draw(WorldRect window, uint16_t* routeNodes, uint16_t routeCount) {
 }
 
 void DrawNetwork(const std::vector<uint16_t>& routeNodes) {
-  const NetworkBounds b = NetworkBoundsOf();
+  const NetworkBounds b = BoundNetwork().Bounds();
   uint16_t* nodes = routeNodes.empty() ? nullptr : const_cast<uint16_t*>(routeNodes.data());
   const uint16_t count = static_cast<uint16_t>(routeNodes.size());
   Draw(WorldRect{b.minX, b.minY, b.maxX, b.maxY}, nodes, count);
-  if (roadNetwork.nodeCount > 0) {
-    const int32_t x = NodeX(0), y = NodeY(0);
+  if (BoundNetwork().NodeCount() > 0) {
+    const int32_t x = BoundNetwork().NodeX(0), y = BoundNetwork().NodeY(0);
     Draw(WorldRect{x - 50, y - 40, x + 50, y + 40}, nodes, count);
   }
 }
@@ -74,26 +75,26 @@ void DrawNetwork(const std::vector<uint16_t>& routeNodes) {
 std::vector<uint16_t> lastRouteNodes;
 
 void Search(NodeIndex a, NodeIndex b) {
-  RouteLinks route = ComputeRoute(a, b);
+  RouteLinks route = BoundSearch().ComputeRoute(a, b).links;
   if (!route) return;
   uint32_t minutes = 0;
   uint16_t distance = 0;
-  RouteTotals(a, &minutes, &distance);
+  BoundSearch().RouteTotals(a, &minutes, &distance);
   uint32_t count = 0;
   lastRouteNodes.assign(1, a);
   while (route[count] != NOROAD) {
-    FUZZ_CHECK(route[count] < roadNetwork.linkCount);
-    if (lastRouteNodes.size() < 0xFFFF) lastRouteNodes.push_back(LinkTarget(route[count]));
+    FUZZ_CHECK(route[count] < BoundNetwork().LinkCount());
+    if (lastRouteNodes.size() < 0xFFFF) lastRouteNodes.push_back(BoundNetwork().LinkTarget(route[count]));
     ++count;
-    FUZZ_CHECK(count <= roadNetwork.linkCount);
+    FUZZ_CHECK(count <= BoundNetwork().LinkCount());
   }
   uint16_t m = 0, d = 0, sm = 0, sd = 0;
   for (int k = 0; k < 2; ++k) {
-    LinkIndex* alt = ComputeAlternative(a, b, 50, &m, &d, &sm, &sd);
+    LinkIndex* alt = BoundAlternatives().Next(a, b, 50, &m, &d, &sm, &sd);
     if (!alt) break;
-    for (uint32_t i = 0; alt[i] != NOROAD; ++i) FUZZ_CHECK(alt[i] < roadNetwork.linkCount && i < roadNetwork.linkCount);
+    for (uint32_t i = 0; alt[i] != NOROAD; ++i) FUZZ_CHECK(alt[i] < BoundNetwork().LinkCount() && i < BoundNetwork().LinkCount());
   }
-  ClearAlternatives();
+  BoundAlternatives().Clear();
   FreeRoute(route);
 }
 
@@ -107,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(once);
   lastRouteNodes.clear();
   fuzzfiles::WriteContainer(data, size, FILES);
-  ResetNetwork();
+  FreshRouteData();
   SetDataDirectory(fuzzfiles::ScratchDir().c_str());
   const long live = TableLiveCount();
 
@@ -116,29 +117,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int r;
   switch (order % 3) {
     case 1:  // nodes first, then the rest
-      if (LoadNetwork(NET_NODES) == -1) FUZZ_CHECK(loadedParts == 0);
-      r = LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES);
+      if (!LoadNetwork(BoundNetwork(), NET_NODES)) FUZZ_CHECK(BoundNetwork().loadedParts == 0);
+      r = PartsOrFailure(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES));
       break;
     case 2:  // routing alone (its node count from the file), then the rest
-      if (LoadNetwork(NET_ROUTING) == -1) FUZZ_CHECK(loadedParts == 0);
-      r = LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES);
+      if (!LoadNetwork(BoundNetwork(), NET_ROUTING)) FUZZ_CHECK(BoundNetwork().loadedParts == 0);
+      r = PartsOrFailure(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES));
       break;
     default:
-      r = LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES);
+      r = PartsOrFailure(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES));
       break;
   }
-  FUZZ_CHECK((loadedParts & ~(NET_LINKS | NET_ROUTING | NET_NODES)) == 0);
-  FUZZ_CHECK(r != -1 || NetworkPartsLoaded(NET_LINKS | NET_ROUTING | NET_NODES) == -1);
-  LoadNodeLevels();
+  FUZZ_CHECK((BoundNetwork().loadedParts & ~(NET_LINKS | NET_ROUTING | NET_NODES)) == 0);
+  FUZZ_CHECK(r != -1 || !BoundNetwork().HasParts(NET_LINKS | NET_ROUTING | NET_NODES));
+  LoadNodeLevels(BoundNetwork());
   if (r != -1) {
-    FUZZ_CHECK(NetworkPartsLoaded(NET_LINKS | NET_ROUTING | NET_NODES) == 0);
+    FUZZ_CHECK(BoundNetwork().HasParts(NET_LINKS | NET_ROUTING | NET_NODES));
     CheckLinks();
-    const uint16_t n = roadNetwork.nodeCount;
+    const uint16_t n = BoundNetwork().NodeCount();
     for (uint32_t node = 0; node < n; ++node) {
-      FUZZ_CHECK(NodeLevel(static_cast<NodeIndex>(node)) <= 3);
-      (void)NodeX(static_cast<NodeIndex>(node));
+      FUZZ_CHECK(BoundNetwork().NodeLevel(static_cast<NodeIndex>(node)) <= 3);
+      (void)BoundNetwork().NodeX(static_cast<NodeIndex>(node));
     }
-    for (uint16_t c = 0; c < 16; ++c) FUZZ_CHECK(ClassSpeed(c) >= 1 && ClassSpeed(c) <= 255);
+    for (uint16_t c = 0; c < 16; ++c) FUZZ_CHECK(BoundNetwork().ClassSpeed(c) >= 1 && BoundNetwork().ClassSpeed(c) <= 255);
     if (n >= 2) {
       Search(0, static_cast<NodeIndex>(n - 1));
       Search(static_cast<NodeIndex>(n - 1), 0);
@@ -147,9 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DrawNetwork(lastRouteNodes);
   }
   // Releasing writes "params.ra" back when the routing part is held.
-  LoadNetwork(0);
-  FUZZ_CHECK(loadedParts == 0);
-  ResetNetwork();
+  LoadNetwork(BoundNetwork(), 0);
+  FUZZ_CHECK(BoundNetwork().loadedParts == 0);
+  FreshRouteData();
   FUZZ_CHECK(TableLiveCount() == live);
   return 0;
 }

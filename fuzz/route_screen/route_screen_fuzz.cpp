@@ -34,6 +34,8 @@
 #include "presentation/route_panel.h"
 #include "presentation/stop_table.h"
 #include "screen/ui_state.h"
+#include "tests/support/route_data_holder.h"
+#include "presentation/route_query.h"
 
 namespace {
 
@@ -52,11 +54,11 @@ void TypeKeys(const char* script) {
 void Show(NodeIndex s, NodeIndex d) {
   if (s == NONODE || d == NONODE || s == d) return;
   TypeKeys("{Enter}");  // answers an alert of the search, if any
-  LinkIndex* links = ComputeRoute(s, d);
+  LinkIndex* links = ComputeReportedRoute(BoundRouteData(), s, d);
   if (!links) return;
   TypeKeys("{F3}{F4}{F4}{F4}{F5}{Down}{Down}{PgDn}{PgDn}{Up}{PgUp}{F3}{F5}{F8}{Enter}{F9}{F7}{F9}{F9}{Esc}");
   ShowRouteResult(s, d, links);  // frees links
-  ClearAlternatives();
+  BoundAlternatives().Clear();
 }
 
 }  // namespace
@@ -66,24 +68,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The listing goes to "route.txt" in the current directory: the scratch directory.
     std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path() / FONT_FILE;
     if (::chdir(fuzzfiles::ScratchDir().c_str()) != 0) return false;
-    InstallNameIndex();
-    paramsWriteBack = false;
+    BoundNetwork().paramsWriteBack = false;
     SetKeyEndHandler(KeysEnded);
     return SetVideoMode(VIDEO_VGA_16) > 0 && RegisterFonts(self.c_str()) > 0;
   }();
   FUZZ_CHECK(once);
   fuzzfiles::WriteContainer(data, size, FILES);
-  ResetNetwork();
-  ResetNameIndex();
+  FreshRouteData();
   SetDataDirectory(fuzzfiles::ScratchDir().c_str());
   const long live = TableLiveCount();
-  if (LoadNetwork(NET_ALL_PARTS) == -1) {
-    LoadNetwork(0);
-    ResetNetwork();
+  if (!LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) {
+    LoadNetwork(BoundNetwork(), 0);
+    FreshRouteData();
     FUZZ_CHECK(TableLiveCount() == live);
     return 0;
   }
-  LoadNodeLevels();
+  LoadNodeLevels(BoundNetwork());
 
   auto program = std::make_unique<Program>();
   auto scope = std::make_unique<ProgramScope>(*program);
@@ -97,13 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PrepareMapColours();
   DrawMainScreen();
 
-  const uint16_t n = roadNetwork.nodeCount;
+  const uint16_t n = BoundNetwork().NodeCount();
   if (n >= 2) Show(0, static_cast<NodeIndex>(n - 1));
-  const int32_t places = PlaceNameCount();
+  const int32_t places = BoundNames().PlaceNameCount();
   if (places >= 2) {
-    std::string first = PlaceNameAt(0) ? PlaceNameAt(0) : "";
-    std::string last = PlaceNameAt(places - 1) ? PlaceNameAt(places - 1) : "";
-    Show(FindPlaceNode(first.c_str()), FindPlaceNode(last.c_str()));
+    std::string first = BoundNames().PlaceNameAt(0) ? BoundNames().PlaceNameAt(0) : "";
+    std::string last = BoundNames().PlaceNameAt(places - 1) ? BoundNames().PlaceNameAt(places - 1) : "";
+    Show(BoundNames().FindPlaceNode(first.c_str()), BoundNames().FindPlaceNode(last.c_str()));
   }
 
   ResetKeyboard();
@@ -111,9 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReleaseScreenLayout();
   scope.reset();
   program.reset();  // with the ring picture kept from one route to the next
-  ResetNameIndex();
-  LoadNetwork(0);
-  ResetNetwork();
+  LoadNetwork(BoundNetwork(), 0);
+  FreshRouteData();
   FUZZ_CHECK(TableLiveCount() == live);
   return 0;
 }

@@ -32,6 +32,7 @@
 #include "tools/writers/bound_writer.h"
 #include "tools/writers/name_table_writer.h"
 #include "tools/writers/network_writer.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 std::map<std::string, NodeIndex> fixtureNodes;
@@ -129,9 +130,7 @@ void ResetAll() {
   testProgram = std::make_unique<TestProgram>();
   SetAlertHandler(nullptr);
   StatusText("", 0, 0);
-  ResetNameIndex();
-  ResetNetwork();
-  ResetSearchState();
+  FreshRouteData();
   ResetKeyboard();
   ResetGraphics();
 }
@@ -154,8 +153,7 @@ bool StartScreen(const std::string& dataDir, int16_t mode, int16_t fontHeight, b
   LayoutCellMetrics();
   DrawFrame();
   InstallStatusAlerts();
-  InstallNameIndex();
-  if (LoadNetwork(NET_ALL_PARTS) == -1) {
+  if (!LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) {
     ADD_FAILURE() << "network of " << dataDir;
     return false;
   }

@@ -23,6 +23,7 @@
 #include "platform/graphics.h"
 #include "screen/ui_state.h"
 #include "tools/writers/colour_writer.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ TEST_F(MapPens, OpenedWindowIsTheNetworkFittedToTheScreenThenWidenedByATenth) {
 }
 
 TEST_F(MapPens, FullWindowIsTheNetworkBounds) {
-  const NetworkBounds b = NetworkBoundsOf();
+  const NetworkBounds b = BoundNetwork().Bounds();
   EXPECT_EQ(Ui().layout.fullWindow.x1, b.minX);
   EXPECT_EQ(Ui().layout.fullWindow.y1, b.minY);
   EXPECT_EQ(Ui().layout.fullWindow.x2, b.maxX);

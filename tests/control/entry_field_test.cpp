@@ -17,6 +17,7 @@
 #include "names/name_index.h"
 #include "platform/graphics.h"
 #include "screen/ui_state.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ TEST_F(EntryField, CaseFlipOfTheLastLetter) {
   EXPECT_EQ(FindPrefixCaseTolerant(text), -1);
   EXPECT_STREQ(text, "XQ");  // first upper-cased, last flipped for the second try
   char matched[8] = "aN";
-  EXPECT_EQ(FindPrefixCaseTolerant(matched), FindPlaceOrdinal("An"));
+  EXPECT_EQ(FindPrefixCaseTolerant(matched), BoundNames().FindPlaceOrdinal("An"));
   EXPECT_STREQ(matched, "AN");  // a text that matches as it is keeps its last letter
   char empty[2] = "";
   EXPECT_EQ(FindPrefixCaseTolerant(empty), -1);
@@ -242,7 +243,7 @@ TEST_F(EntryField, ScrollingByOneLineGivesTheSamePictureAsARedraw) {
 }
 
 TEST_F(EntryField, PageKeys) {
-  const int32_t count = PlaceNameCount();
+  const int32_t count = BoundNames().PlaceNameCount();
   const int32_t rows = 13;
   std::string text;
   Edit("", 0, "e{PgDn}{PgDn}{PgDn}", &text);

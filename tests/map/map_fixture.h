@@ -15,6 +15,7 @@
 #include "platform/table_alloc.h"
 #include "tools/writers/bound_writer.h"
 #include "tools/writers/network_writer.h"
+#include "tests/support/route_data_holder.h"
 
 class MapDataDir {
  public:
@@ -26,7 +27,7 @@ class MapDataDir {
     std::filesystem::create_directories(dir_);
   }
   ~MapDataDir() {
-    ResetNetwork();
+    FreshRouteData();
     DosFaultsReset();
     std::filesystem::remove_all(dir_);
   }
@@ -38,9 +39,9 @@ class MapDataDir {
     std::string error;
     ASSERT_EQ(b.Write(dir_.c_str(), &error), 0) << error;
     SetDataDirectory(dir_.c_str());
-    ASSERT_NE(LoadNetwork(NET_LINKS | NET_NODES), -1);
+    ASSERT_TRUE(LoadNetwork(BoundNetwork(), NET_LINKS | NET_NODES));
     if (std::filesystem::exists(dir_ / LEVELS_FILE)) {
-      ASSERT_EQ(LoadNodeLevels(), 0);
+      ASSERT_TRUE(LoadNodeLevels(BoundNetwork()));
     }
   }
   // Only the data directory, for the boundary tests.

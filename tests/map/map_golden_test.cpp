@@ -16,6 +16,7 @@
 #include "tests/map/map_fixture.h"
 #include "tests/support/screen_check.h"
 #include "screen/ui_state.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -84,13 +85,13 @@ class MapGolden : public ::testing::Test {
     if (!levels) std::filesystem::remove(data.Path() / LEVELS_FILE);  // the same network, no levels
     data.Bounds(OUTLINE, false);
     SetDataDirectory(data.Path().c_str());
-    ASSERT_NE(LoadNetwork(NET_LINKS | NET_NODES), -1);
+    ASSERT_TRUE(LoadNetwork(BoundNetwork(), NET_LINKS | NET_NODES));
     if (levels) {
-      ASSERT_EQ(LoadNodeLevels(), 0);
+      ASSERT_TRUE(LoadNodeLevels(BoundNetwork()));
     }
-    ASSERT_EQ(HasNodeLevels(), levels);
+    ASSERT_EQ(BoundNetwork().HasNodeLevels(), levels);
 
-    NetworkBounds nb = NetworkBoundsOf();
+    NetworkBounds nb = BoundNetwork().Bounds();
     const WorldRect full = {nb.minX, nb.minY, nb.maxX, nb.maxY};
     const ScreenRect main = {320, 446, 631, 168};
     DrawBevelBox(main, -1, 0, 0);

@@ -14,6 +14,7 @@
 #include "tests/map/map_fixture.h"
 #include "tests/support/rect_print.h"
 #include "tests/support/screen_check.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST_F(MapViewTest, NodeBandIsTheLowerBoundOfBothEdges) {
   data.Load(b);
   auto scan = [](int32_t bound) {
     uint16_t n = 0;
-    while (n < roadNetwork.nodeCount && NodeY(n) < bound) ++n;
+    while (n < BoundNetwork().NodeCount() && BoundNetwork().NodeY(n) < bound) ++n;
     return n;
   };
   Open();
@@ -154,7 +155,7 @@ TEST_F(MapViewTest, ByLevelNeedsBothEndsVisibleAndUsesTheClassColour) {
     y += 150;
   }
   data.Load(b);
-  ASSERT_TRUE(HasNodeLevels());
+  ASSERT_TRUE(BoundNetwork().HasNodeLevels());
   Open();
   SetClassVisible(view, 4, 0);  // the class pen is hidden: the class colour is still used
   for (int l = 0; l < 4; ++l) SetLevelPen(view, l, 9, 0xFFFF, l < 2);
@@ -310,7 +311,7 @@ TEST_F(MapOverlayTest, ThickOverlayAlongTheViewportEdgeIsCutByTheClipRegion) {
   NetworkBuilder b;
   uint32_t a = b.AddNode(0, 100), c = b.AddNode(0, 900);
   b.AddRoad(a, c, 1, 1);
-  ResetNetwork();
+  FreshRouteData();
   data.Load(b);
   uint16_t edge[2] = {b.FileNode(a), b.FileNode(c)};
   SetMapWindow(view, WINDOW);

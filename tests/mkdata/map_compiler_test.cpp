@@ -7,25 +7,26 @@
 
 #include "mkdata_fixture.h"
 #include "platform/dos_file.h"
+#include "tests/support/route_data_holder.h"
 
 namespace mkdata_test {
 namespace {
 
 void ExpectAscendingY() {
-  for (uint32_t n = 1; n < roadNetwork.nodeCount; ++n)
-    ASSERT_LE(NodeY(static_cast<NodeIndex>(n - 1)), NodeY(static_cast<NodeIndex>(n))) << "node " << n;
+  for (uint32_t n = 1; n < BoundNetwork().NodeCount(); ++n)
+    ASSERT_LE(BoundNetwork().NodeY(static_cast<NodeIndex>(n - 1)), BoundNetwork().NodeY(static_cast<NodeIndex>(n))) << "node " << n;
 }
 
 // Every link has a partner leading back with the same class and length and mirrored directions.
 void ExpectPartners() {
-  for (LinkIndex l = 0; l < roadNetwork.linkCount; ++l) {
-    const LinkIndex r = ReverseLink(l);
+  for (LinkIndex l = 0; l < BoundNetwork().LinkCount(); ++l) {
+    const LinkIndex r = BoundNetwork().ReverseLink(l);
     ASSERT_NE(NOROAD, r) << "link " << l;
-    EXPECT_EQ(l, ReverseLink(r)) << "link " << l;
-    EXPECT_EQ(LinkClass(l), LinkClass(r));
-    EXPECT_EQ(LinkLength(l), LinkLength(r));
-    EXPECT_EQ(LinkForward(l), LinkBackward(r));
-    EXPECT_EQ(LinkBackward(l), LinkForward(r));
+    EXPECT_EQ(l, BoundNetwork().ReverseLink(r)) << "link " << l;
+    EXPECT_EQ(BoundNetwork().LinkClass(l), BoundNetwork().LinkClass(r));
+    EXPECT_EQ(BoundNetwork().LinkLength(l), BoundNetwork().LinkLength(r));
+    EXPECT_EQ(BoundNetwork().LinkForward(l), BoundNetwork().LinkBackward(r));
+    EXPECT_EQ(BoundNetwork().LinkBackward(l), BoundNetwork().LinkForward(r));
   }
 }
 
@@ -39,8 +40,8 @@ TEST_F(CompilerTest, SharedAndCrossingPointsBecomeNodesOthersShapeTheLink) {
       Place(1000, 1000, R"("name":"South")"),
   }));
   Load();
-  EXPECT_EQ(6, roadNetwork.nodeCount);
-  EXPECT_EQ(10u, roadNetwork.linkCount);
+  EXPECT_EQ(6, BoundNetwork().NodeCount());
+  EXPECT_EQ(10u, BoundNetwork().LinkCount());
   ExpectAscendingY();
   ExpectPartners();
   const NodeIndex cross = NodeAt(1000, 1100);
@@ -49,14 +50,14 @@ TEST_F(CompilerTest, SharedAndCrossingPointsBecomeNodesOthersShapeTheLink) {
   EXPECT_EQ(NONODE, NodeAt(1150, 1150));
   const LinkIndex bent = LinkBetween(NodeAt(1100, 1100), NodeAt(1200, 1200));
   ASSERT_NE(NOROAD, bent);
-  EXPECT_NEAR(141, LinkLength(bent), 1);  // along both legs, not the straight 141.4 / 1.41
+  EXPECT_NEAR(141, BoundNetwork().LinkLength(bent), 1);  // along both legs, not the straight 141.4 / 1.41
   // The named road names both directions of its links; the others have none.
   const LinkIndex north = LinkBetween(NodeAt(1000, 1000), cross);
   ASSERT_NE(NOROAD, north);
-  ASSERT_NE(nullptr, RoadNameOf(north));
-  EXPECT_STREQ("E80;D100", RoadNameOf(north));
-  EXPECT_STREQ("E80;D100", RoadNameOf(ReverseLink(north)));
-  EXPECT_EQ(nullptr, RoadNameOf(bent));
+  ASSERT_NE(nullptr, BoundNames().RoadNameOf(north));
+  EXPECT_STREQ("E80;D100", BoundNames().RoadNameOf(north));
+  EXPECT_STREQ("E80;D100", BoundNames().RoadNameOf(BoundNetwork().ReverseLink(north)));
+  EXPECT_EQ(nullptr, BoundNames().RoadNameOf(bent));
 }
 
 TEST_F(CompilerTest, LongRoadsAreCutIntoEqualLinks) {
@@ -73,24 +74,23 @@ TEST_F(CompilerTest, LongRoadsAreCutIntoEqualLinks) {
     std::snprintf(props, sizeof props, R"("class":1,"detour":%.2f)", c.detour);
     ASSERT_EQ(0, Compile({Road({{1000, 1000}, {1000, 1000 + c.units}}, props), Place(1000, 1000, R"("name":"A")")}));
     Load();
-    EXPECT_EQ(c.links + 1, roadNetwork.nodeCount);
-    ASSERT_EQ(2 * c.links, roadNetwork.linkCount);
+    EXPECT_EQ(c.links + 1, BoundNetwork().NodeCount());
+    ASSERT_EQ(2 * c.links, BoundNetwork().LinkCount());
     ExpectAscendingY();
     ExpectPartners();
     uint32_t total = 0;
     uint16_t shortest = 1023, longest = 0;
-    for (LinkIndex l = 0; l < roadNetwork.linkCount; ++l) {
-      if (LinkTarget(l) < LinkTarget(ReverseLink(l))) continue;  // count each road once
-      total += LinkLength(l);
-      shortest = std::min(shortest, LinkLength(l));
-      longest = std::max(longest, LinkLength(l));
+    for (LinkIndex l = 0; l < BoundNetwork().LinkCount(); ++l) {
+      if (BoundNetwork().LinkTarget(l) < BoundNetwork().LinkTarget(BoundNetwork().ReverseLink(l))) continue;  // count each road once
+      total += BoundNetwork().LinkLength(l);
+      shortest = std::min(shortest, BoundNetwork().LinkLength(l));
+      longest = std::max(longest, BoundNetwork().LinkLength(l));
     }
     EXPECT_EQ(std::lround(c.units * c.detour), static_cast<long>(total));
     EXPECT_LE(longest, 1023);
     EXPECT_LE(longest - shortest, 1);
-    LoadNetwork(0);
-    ResetNetwork();
-    ResetNameIndex();
+    LoadNetwork(BoundNetwork(), 0);
+    FreshRouteData();
   }
 }
 
@@ -114,8 +114,8 @@ TEST_F(CompilerTest, OneWayRoadsHaveMirroredPartners) {
     SCOPED_TRACE(c.toY);
     const LinkIndex l = LinkBetween(NodeAt(1000, c.fromY), NodeAt(1000, c.toY));
     ASSERT_NE(NOROAD, l);
-    EXPECT_EQ(c.forward, LinkForward(l));
-    EXPECT_EQ(c.backward, LinkBackward(l));
+    EXPECT_EQ(c.forward, BoundNetwork().LinkForward(l));
+    EXPECT_EQ(c.backward, BoundNetwork().LinkBackward(l));
   }
 }
 
@@ -133,29 +133,29 @@ TEST_F(CompilerTest, PlacesTakeNearNodesOrGetConnectors) {
   EXPECT_EQ(2u, summary_.connectors);
   const NodeIndex end = NodeAt(1000, 1200);
   ASSERT_NE(NONODE, end);
-  EXPECT_STREQ("Near", PlaceNameOfNode(end));
+  EXPECT_STREQ("Near", BoundNames().PlaceNameOfNode(end));
   EXPECT_EQ(NONODE, NodeAt(1003, 1200));
 
-  const NodeIndex twin = FindPlaceNode("Twin");
+  const NodeIndex twin = BoundNames().FindPlaceNode("Twin");
   ASSERT_NE(NONODE, twin);
   EXPECT_NE(end, twin);
   ASSERT_EQ(1u, Degree(twin));
-  EXPECT_EQ(end, LinkTarget(LinkRange(twin).first));
-  EXPECT_EQ(0, LinkClass(LinkRange(twin).first));
-  EXPECT_EQ(1, LinkLength(LinkRange(twin).first));  // no link is shorter than 1
+  EXPECT_EQ(end, BoundNetwork().LinkTarget(BoundNetwork().LinkRange(twin).first));
+  EXPECT_EQ(0, BoundNetwork().LinkClass(BoundNetwork().LinkRange(twin).first));
+  EXPECT_EQ(1, BoundNetwork().LinkLength(BoundNetwork().LinkRange(twin).first));  // no link is shorter than 1
 
   const NodeIndex far = NodeAt(1300, 1000);
   ASSERT_NE(NONODE, far);
-  EXPECT_STREQ("Far", PlaceNameOfNode(far));
+  EXPECT_STREQ("Far", BoundNames().PlaceNameOfNode(far));
   ASSERT_EQ(1u, Degree(far));
-  const LinkIndex connector = LinkRange(far).first;
-  EXPECT_EQ(NodeAt(1000, 1000), LinkTarget(connector));
-  EXPECT_EQ(0, LinkClass(connector));
-  EXPECT_NEAR(300, LinkLength(connector), 1);
+  const LinkIndex connector = BoundNetwork().LinkRange(far).first;
+  EXPECT_EQ(NodeAt(1000, 1000), BoundNetwork().LinkTarget(connector));
+  EXPECT_EQ(0, BoundNetwork().LinkClass(connector));
+  EXPECT_NEAR(300, BoundNetwork().LinkLength(connector), 1);
 
   const NodeIndex mid = NodeAt(1500, 1500);
   ASSERT_NE(NONODE, mid);
-  EXPECT_STREQ("Mid", PlaceNameOfNode(mid));
+  EXPECT_STREQ("Mid", BoundNames().PlaceNameOfNode(mid));
   EXPECT_EQ(2u, Degree(mid));
 }
 
@@ -198,14 +198,14 @@ TEST_F(CompilerTest, NamesAreLatinOneAndUnique) {
     SCOPED_TRACE(c.name);
     const NodeIndex n = NodeAt(1000, c.y);
     ASSERT_NE(NONODE, n);
-    const char* name = PlaceNameOfNode(n);
+    const char* name = BoundNames().PlaceNameOfNode(n);
     ASSERT_NE(nullptr, name);
     EXPECT_STREQ(c.name, name);
-    EXPECT_EQ(n, FindPlaceNode(c.name));
+    EXPECT_EQ(n, BoundNames().FindPlaceNode(c.name));
     seen.insert(name);
   }
   EXPECT_EQ(13u, seen.size());
-  EXPECT_EQ(13, PlaceNameCount());
+  EXPECT_EQ(13, BoundNames().PlaceNameCount());
 }
 
 TEST_F(CompilerTest, ParallelRoadsAndLoopsGetNodesOfTheirOwn) {
@@ -216,15 +216,15 @@ TEST_F(CompilerTest, ParallelRoadsAndLoopsGetNodesOfTheirOwn) {
       Place(1000, 1000, R"("name":"A")"),
   }));
   Load();
-  EXPECT_EQ(6, roadNetwork.nodeCount);
+  EXPECT_EQ(6, BoundNetwork().NodeCount());
   ExpectPartners();
   std::set<std::pair<NodeIndex, NodeIndex>> pairs;
-  for (uint32_t n = 0; n < roadNetwork.nodeCount; ++n) {
-    const LinkSpan span = LinkRange(static_cast<NodeIndex>(n));
+  for (uint32_t n = 0; n < BoundNetwork().NodeCount(); ++n) {
+    const LinkSpan span = BoundNetwork().LinkRange(static_cast<NodeIndex>(n));
     for (LinkIndex l = span.first; l < span.end; ++l) {
-      EXPECT_NE(n, LinkTarget(l)) << "a link that returns to its own node";
-      EXPECT_TRUE(pairs.insert({static_cast<NodeIndex>(n), LinkTarget(l)}).second) << "two links " << n << "->"
-                                                                                   << LinkTarget(l);
+      EXPECT_NE(n, BoundNetwork().LinkTarget(l)) << "a link that returns to its own node";
+      EXPECT_TRUE(pairs.insert({static_cast<NodeIndex>(n), BoundNetwork().LinkTarget(l)}).second) << "two links " << n << "->"
+                                                                                   << BoundNetwork().LinkTarget(l);
     }
   }
 }
@@ -237,10 +237,10 @@ TEST_F(CompilerTest, NodeLevelsFollowRoadsAndPlaces) {
       Place(1000, 1300, R"("name":"Town","level":1)"),
   }));
   Load();
-  ASSERT_EQ(0, LoadNodeLevels());
-  ASSERT_TRUE(HasNodeLevels());
+  ASSERT_TRUE(LoadNodeLevels(BoundNetwork()));
+  ASSERT_TRUE(BoundNetwork().HasNodeLevels());
   const std::pair<uint16_t, uint16_t> expected[] = {{1000, 0}, {1100, 0}, {1200, 2}, {1300, 1}, {1400, 3}};
-  for (const auto& [y, level] : expected) EXPECT_EQ(level, NodeLevel(NodeAt(1000, y))) << "y " << y;
+  for (const auto& [y, level] : expected) EXPECT_EQ(level, BoundNetwork().NodeLevel(NodeAt(1000, y))) << "y " << y;
 }
 
 // Writes roads i -> i + 1 .. i + span between count nodes in ascending y.
@@ -322,25 +322,25 @@ TEST_F(CompilerTest, ConnectorsGoToTheNearestRoadNode) {
   ASSERT_EQ(0, Compile(features));
   Load();
   auto isRoadNode = [](NodeIndex n) {
-    const LinkSpan span = LinkRange(n);
+    const LinkSpan span = BoundNetwork().LinkRange(n);
     for (LinkIndex l = span.first; l < span.end; ++l)
-      if (LinkClass(l) != 0) return true;
+      if (BoundNetwork().LinkClass(l) != 0) return true;
     return false;
   };
   auto dist2 = [](NodeIndex a, NodeIndex b) {
-    const double dx = double(NodeX(a)) - NodeX(b), dy = double(NodeY(a)) - NodeY(b);
+    const double dx = double(BoundNetwork().NodeX(a)) - BoundNetwork().NodeX(b), dy = double(BoundNetwork().NodeY(a)) - BoundNetwork().NodeY(b);
     return dx * dx + dy * dy;
   };
   int checked = 0;
-  for (uint32_t n = 0; n < roadNetwork.nodeCount; ++n) {
+  for (uint32_t n = 0; n < BoundNetwork().NodeCount(); ++n) {
     const NodeIndex place = static_cast<NodeIndex>(n);
     if (isRoadNode(place) || Degree(place) != 1) continue;
-    const NodeIndex to = LinkTarget(LinkRange(place).first);
+    const NodeIndex to = BoundNetwork().LinkTarget(BoundNetwork().LinkRange(place).first);
     if (!isRoadNode(to)) continue;  // a long connector cut into parts
     double best = 1e18;
-    for (uint32_t m = 0; m < roadNetwork.nodeCount; ++m)
+    for (uint32_t m = 0; m < BoundNetwork().NodeCount(); ++m)
       if (isRoadNode(static_cast<NodeIndex>(m))) best = std::min(best, dist2(place, static_cast<NodeIndex>(m)));
-    EXPECT_EQ(best, dist2(place, to)) << PlaceNameOfNode(place);
+    EXPECT_EQ(best, dist2(place, to)) << BoundNames().PlaceNameOfNode(place);
     ++checked;
   }
   EXPECT_GT(checked, 200);
@@ -383,7 +383,7 @@ TEST_F(CompilerTest, DenseBlockBelowTheLimitIsAccepted) {
   features.push_back(Place(1000, 1000, R"("name":"A")"));
   ASSERT_EQ(0, Compile(features));
   Load();
-  EXPECT_EQ(4200, roadNetwork.nodeCount);
+  EXPECT_EQ(4200, BoundNetwork().NodeCount());
   ExpectPartners();
 }
 

@@ -17,6 +17,7 @@
 #include "network/part_loader.h"
 #include "network/road_network.h"
 #include "tools/mkdata/map_compiler.h"
+#include "tests/support/route_data_holder.h"
 
 namespace mkdata_test {
 
@@ -70,9 +71,8 @@ class CompilerTest : public ::testing::Test {
                                R"("originX":1000,"originY":1000},"attachDistanceKm":0.5})");
   }
   void TearDown() override {
-    LoadNetwork(0);
-    ResetNetwork();
-    ResetNameIndex();
+    LoadNetwork(BoundNetwork(), 0);
+    FreshRouteData();
     ResetDataDirectory();
     std::filesystem::remove_all(root_);
   }
@@ -98,25 +98,24 @@ class CompilerTest : public ::testing::Test {
   // Loads the compiled directory with every part.
   void Load() {
     SetDataDirectory(out_.c_str());
-    InstallNameIndex();
-    ASSERT_EQ(0, LoadNetwork(31));
+    ASSERT_EQ(0, LoadNetwork(BoundNetwork(), 31));
   }
 
   // The node at grid point (x, y), or NONODE.
   static NodeIndex NodeAt(uint16_t x, uint16_t y) {
-    for (uint32_t n = 0; n < roadNetwork.nodeCount; ++n)
-      if (NodeX(static_cast<NodeIndex>(n)) == x && NodeY(static_cast<NodeIndex>(n)) == y) return static_cast<NodeIndex>(n);
+    for (uint32_t n = 0; n < BoundNetwork().NodeCount(); ++n)
+      if (BoundNetwork().NodeX(static_cast<NodeIndex>(n)) == x && BoundNetwork().NodeY(static_cast<NodeIndex>(n)) == y) return static_cast<NodeIndex>(n);
     return NONODE;
   }
   static uint32_t Degree(NodeIndex n) {
-    const LinkSpan span = LinkRange(n);
+    const LinkSpan span = BoundNetwork().LinkRange(n);
     return span.end - span.first;
   }
   // The link from a to b, or NOROAD.
   static LinkIndex LinkBetween(NodeIndex a, NodeIndex b) {
-    const LinkSpan span = LinkRange(a);
+    const LinkSpan span = BoundNetwork().LinkRange(a);
     for (LinkIndex l = span.first; l < span.end; ++l)
-      if (LinkTarget(l) == b) return l;
+      if (BoundNetwork().LinkTarget(l) == b) return l;
     return NOROAD;
   }
 

@@ -13,6 +13,7 @@
 #include "tests/names/name_test_util.h"
 #include "tools/writers/name_table_writer.h"
 #include "tools/writers/network_writer.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -20,11 +21,9 @@ namespace {
 class NameIndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetNetwork();
-    ResetNameIndex();
+    FreshRouteData();
     DosFaultsReset();
     TableAllocReset();
-    InstallNameIndex();
     live_ = TableLiveCount();
     NetworkBuilder b;
     for (int i = 0; i < 6; ++i) b.AddNode(static_cast<uint16_t>(100 + i * 10), static_cast<uint16_t>(600 - i * 100));
@@ -43,8 +42,7 @@ class NameIndexTest : public ::testing::Test {
     SetDataDirectory(dir_.Path().c_str());
   }
   void TearDown() override {
-    ResetNetwork();
-    ResetNameIndex();
+    FreshRouteData();
     DosFaultsReset();
     TableAllocReset();
     EXPECT_EQ(TableLiveCount(), live_);
@@ -59,37 +57,37 @@ class NameIndexTest : public ::testing::Test {
 };
 
 TEST_F(NameIndexTest, NamesOfNodesAndLinks) {
-  ASSERT_EQ(LoadNetwork(NET_ALL_PARTS), 0);
-  EXPECT_NE(PlaceTable(), nullptr);
-  EXPECT_NE(RoadTable(), nullptr);
+  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), 0);
+  EXPECT_NE(BoundNames().PlaceTable(), nullptr);
+  EXPECT_NE(BoundNames().RoadTable(), nullptr);
   const char* expected[] = {"Ankara", "\xC7" "ank\xFDr\xFD", "ankara", nullptr, "Bolu", "Bolu"};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(Str(PlaceNameOfNode(node_[i])), Str(expected[i])) << i;
-  EXPECT_EQ(Str(RoadNameOf(link_[0].first)), "E80;D100");
-  EXPECT_EQ(Str(RoadNameOf(link_[1].second)), "E80;D100");
-  EXPECT_EQ(Str(RoadNameOf(link_[2].second)), "D750");
-  EXPECT_EQ(Str(RoadNameOf(link_[3].first)), "O-4(TEM)");
-  EXPECT_EQ(RoadNameOf(link_[3].second), nullptr);
-  EXPECT_EQ(RoadNameOf(link_[4].first), nullptr);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Str(BoundNames().PlaceNameOfNode(node_[i])), Str(expected[i])) << i;
+  EXPECT_EQ(Str(BoundNames().RoadNameOf(link_[0].first)), "E80;D100");
+  EXPECT_EQ(Str(BoundNames().RoadNameOf(link_[1].second)), "E80;D100");
+  EXPECT_EQ(Str(BoundNames().RoadNameOf(link_[2].second)), "D750");
+  EXPECT_EQ(Str(BoundNames().RoadNameOf(link_[3].first)), "O-4(TEM)");
+  EXPECT_EQ(BoundNames().RoadNameOf(link_[3].second), nullptr);
+  EXPECT_EQ(BoundNames().RoadNameOf(link_[4].first), nullptr);
   // Records outside the network have no name.
-  EXPECT_EQ(PlaceNameOfNode(6), nullptr);
-  EXPECT_EQ(RoadNameOf(10), nullptr);
+  EXPECT_EQ(BoundNames().PlaceNameOfNode(6), nullptr);
+  EXPECT_EQ(BoundNames().RoadNameOf(10), nullptr);
   // The hook the network loader uses gives the same names.
-  EXPECT_EQ(std::string(HookedPlaceName(node_[4])), "Bolu");
+  EXPECT_EQ(std::string(BoundNames().PlaceNameOfNode(node_[4])), "Bolu");
   // NONODE and NOROAD give none without reading an index file.
   long reads = DosFaultControl().reads;
-  EXPECT_EQ(PlaceNameOfNode(NONODE), nullptr);
-  EXPECT_EQ(RoadNameOf(NOROAD), nullptr);
+  EXPECT_EQ(BoundNames().PlaceNameOfNode(NONODE), nullptr);
+  EXPECT_EQ(BoundNames().RoadNameOf(NOROAD), nullptr);
   EXPECT_EQ(DosFaultControl().reads, reads);
 }
 
 TEST_F(NameIndexTest, PlacesByTextAndByOrdinal) {
-  ASSERT_EQ(LoadNetwork(NET_ALL_PARTS), 0);
-  ASSERT_EQ(PlaceNameCount(), 4);
+  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), 0);
+  ASSERT_EQ(BoundNames().PlaceNameCount(), 4);
   // Sorted: ankara, Ankara, bolu (Bolu), cankiri (with accents).
   const char* byOrdinal[] = {"ankara", "Ankara", "Bolu", "\xC7" "ank\xFDr\xFD"};
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(Str(PlaceNameAt(k)), byOrdinal[k]) << k;
-  EXPECT_EQ(PlaceNameAt(4), nullptr);
-  EXPECT_EQ(PlaceNameAt(-1), nullptr);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(Str(BoundNames().PlaceNameAt(k)), byOrdinal[k]) << k;
+  EXPECT_EQ(BoundNames().PlaceNameAt(4), nullptr);
+  EXPECT_EQ(BoundNames().PlaceNameAt(-1), nullptr);
   struct Case {
     const char* text;
     int32_t ordinal;
@@ -101,41 +99,41 @@ TEST_F(NameIndexTest, PlacesByTextAndByOrdinal) {
       {"ankara ", -1, -1}, {"bolux", -1, -1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FindPlaceOrdinal(c.text), c.ordinal) << c.text;
-    EXPECT_EQ(FindPlaceNode(c.text), c.node < 0 ? NONODE : node_[c.node]) << c.text;
+    EXPECT_EQ(BoundNames().FindPlaceOrdinal(c.text), c.ordinal) << c.text;
+    EXPECT_EQ(BoundNames().FindPlaceNode(c.text), c.node < 0 ? NONODE : node_[c.node]) << c.text;
   }
-  EXPECT_EQ(FindPlaceOrdinal(nullptr), -1);
-  EXPECT_EQ(FindPlaceNode(nullptr), NONODE);
+  EXPECT_EQ(BoundNames().FindPlaceOrdinal(nullptr), -1);
+  EXPECT_EQ(BoundNames().FindPlaceNode(nullptr), NONODE);
   // A text of L characters or more finds nothing.
-  EXPECT_EQ(FindPlaceOrdinal(std::string(PlaceTable()->maxKeyLength, '.').c_str()), -1);
-  EXPECT_EQ(FindPlaceOrdinal(std::string(PlaceTable()->maxKeyLength - 1, '.').c_str()), 0);
+  EXPECT_EQ(BoundNames().FindPlaceOrdinal(std::string(BoundNames().PlaceTable()->maxKeyLength, '.').c_str()), -1);
+  EXPECT_EQ(BoundNames().FindPlaceOrdinal(std::string(BoundNames().PlaceTable()->maxKeyLength - 1, '.').c_str()), 0);
 }
 
 TEST_F(NameIndexTest, LoadingAndUnloadingByTheNetworkLoader) {
   // Loading twice does nothing; unloading what is not loaded does nothing.
-  UnloadPlaceNames();
-  UnloadRoadNames();
-  EXPECT_EQ(loadedParts, 0);
-  ASSERT_EQ(LoadNetwork(NET_PLACE_INDEX | NET_ROAD_INDEX), 0);
-  NameTable* table = PlaceTable();
+  LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() & ~NET_PLACE_INDEX);
+  LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() & ~NET_ROAD_INDEX);
+  EXPECT_EQ(BoundNetwork().loadedParts, 0);
+  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_PLACE_INDEX | NET_ROAD_INDEX), 0);
+  NameTable* table = BoundNames().PlaceTable();
   long opens = DosFaultControl().opens;
-  EXPECT_EQ(LoadPlaceNames(), 0);
-  EXPECT_EQ(LoadRoadNames(), 0);
-  EXPECT_EQ(PlaceTable(), table);
+  EXPECT_EQ((LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() | NET_PLACE_INDEX) ? 0 : -1), 0);
+  EXPECT_EQ((LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() | NET_ROAD_INDEX) ? 0 : -1), 0);
+  EXPECT_EQ(BoundNames().PlaceTable(), table);
   EXPECT_EQ(DosFaultControl().opens, opens);
-  EXPECT_EQ(LoadNetwork(NET_PLACE_INDEX | NET_ROAD_INDEX), NET_PLACE_INDEX | NET_ROAD_INDEX);
+  EXPECT_EQ(LoadNetwork(BoundNetwork(), NET_PLACE_INDEX | NET_ROAD_INDEX), NET_PLACE_INDEX | NET_ROAD_INDEX);
   // Without the place index the count comes from a table opened for that alone.
-  EXPECT_EQ(LoadNetwork(NET_ROAD_INDEX), NET_PLACE_INDEX | NET_ROAD_INDEX);
-  EXPECT_EQ(PlaceTable(), nullptr);
-  EXPECT_EQ(PlaceNameAt(0), nullptr);
-  EXPECT_EQ(FindPlaceOrdinal("a"), -1);
-  EXPECT_EQ(PlaceNameCount(), 4);
-  EXPECT_EQ(Str(RoadNameOf(link_[2].first)), "D750");
-  EXPECT_EQ(LoadNetwork(0), NET_ROAD_INDEX);
-  EXPECT_EQ(loadedParts, 0);
-  EXPECT_EQ(RoadNameOf(link_[2].first), nullptr);
+  EXPECT_EQ(LoadNetwork(BoundNetwork(), NET_ROAD_INDEX), NET_PLACE_INDEX | NET_ROAD_INDEX);
+  EXPECT_EQ(BoundNames().PlaceTable(), nullptr);
+  EXPECT_EQ(BoundNames().PlaceNameAt(0), nullptr);
+  EXPECT_EQ(BoundNames().FindPlaceOrdinal("a"), -1);
+  EXPECT_EQ(BoundNames().PlaceNameCount(), 4);
+  EXPECT_EQ(Str(BoundNames().RoadNameOf(link_[2].first)), "D750");
+  EXPECT_EQ(LoadNetwork(BoundNetwork(), 0), NET_ROAD_INDEX);
+  EXPECT_EQ(BoundNetwork().loadedParts, 0);
+  EXPECT_EQ(BoundNames().RoadNameOf(link_[2].first), nullptr);
   SetDataDirectory((dir_.Path() + "/none").c_str());
-  EXPECT_EQ(PlaceNameCount(), -1);
+  EXPECT_EQ(BoundNames().PlaceNameCount(), -1);
 }
 
 TEST_F(NameIndexTest, AFailingPairMakesTheNetworkLoaderFailAndLeavesNothingOpen) {
@@ -159,32 +157,32 @@ TEST_F(NameIndexTest, AFailingPairMakesTheNetworkLoaderFailAndLeavesNothingOpen)
     } else {
       ASSERT_TRUE(WriteBytes(path, std::vector<uint8_t>(kept.begin(), kept.begin() + 10)));
     }
-    EXPECT_EQ(LoadNetwork(NET_ALL_PARTS), -1) << c.what;
-    EXPECT_EQ(loadedParts & c.failingPart, 0) << c.what;
-    EXPECT_EQ(c.failingPart == NET_ROAD_INDEX, PlaceTable() != nullptr) << c.what;
-    EXPECT_EQ(RoadTable(), nullptr) << c.what;
-    LoadNetwork(0);
+    EXPECT_FALSE(LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) << c.what;
+    EXPECT_EQ(BoundNetwork().loadedParts & c.failingPart, 0) << c.what;
+    EXPECT_EQ(c.failingPart == NET_ROAD_INDEX, BoundNames().PlaceTable() != nullptr) << c.what;
+    EXPECT_EQ(BoundNames().RoadTable(), nullptr) << c.what;
+    LoadNetwork(BoundNetwork(), 0);
     EXPECT_EQ(TableLiveCount(), live_) << c.what;
     ASSERT_TRUE(WriteBytes(path, kept));
-    ASSERT_EQ(LoadNetwork(NET_ALL_PARTS), 0) << c.what;
-    EXPECT_EQ(FindPlaceNode("bolu"), node_[4]) << c.what;
-    LoadNetwork(0);
+    ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), 0) << c.what;
+    EXPECT_EQ(BoundNames().FindPlaceNode("bolu"), node_[4]) << c.what;
+    LoadNetwork(BoundNetwork(), 0);
   }
   // Every allocation of the two loaders failing in turn.
   for (long n = 1; n < 200; ++n) {
-    ResetNetwork();
+    FreshRouteData();
     SetDataDirectory(dir_.Path().c_str());
     TableAllocReset();
     long before = TableLiveCount();
     TableAllocFailAt(n, false);
-    int result = LoadNetwork(NET_PLACE_INDEX | NET_ROAD_INDEX);
+    int result = PartsOrFailure(LoadNetwork(BoundNetwork(), NET_PLACE_INDEX | NET_ROAD_INDEX));
     TableAllocReset();
     if (result == 0) {
-      EXPECT_EQ(PlaceNameCount(), 4);
+      EXPECT_EQ(BoundNames().PlaceNameCount(), 4);
       break;
     }
-    EXPECT_EQ(RoadTable(), nullptr);
-    LoadNetwork(0);
+    EXPECT_EQ(BoundNames().RoadTable(), nullptr);
+    LoadNetwork(BoundNetwork(), 0);
     EXPECT_EQ(TableLiveCount(), before) << "allocation " << n;
   }
 }

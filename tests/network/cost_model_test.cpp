@@ -1,6 +1,8 @@
 #include "network/cost_model.h"
 
 #include "network_fixture.h"
+#include "presentation/route_query.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -69,7 +71,7 @@ struct ClassSetup {
 // loads it and computes the multipliers.
 class MultiplierTest : public NetworkTest {
  protected:
-  void Build(const std::vector<ClassSetup>& setups, uint16_t type, uint16_t perMinute = 0, uint16_t perKm = 0) {
+  void Build(const std::vector<ClassSetup>& setups, RouteType type, uint16_t perMinute = 0, uint16_t perKm = 0) {
     NetworkBuilder b;
     uint32_t hub = b.AddNode(0, 0);
     for (const ClassSetup& s : setups) {
@@ -83,17 +85,17 @@ class MultiplierTest : public NetworkTest {
     b.Params().costPerMinute = perMinute;
     b.Params().costPerKm = perKm;
     Write(b);
-    ASSERT_EQ(LoadNetwork(NET_LINKS | NET_ROUTING), 0);
-    ASSERT_TRUE(costDirty);
-    ComputeClassMultipliers();
-    EXPECT_FALSE(costDirty);
-    EXPECT_EQ(roadNetwork.classes[12].multiplier, 4321);
+    ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING), 0);
+    ASSERT_TRUE(BoundNetwork().costDirty);
+    ComputeClassMultipliers(BoundNetwork());
+    EXPECT_FALSE(BoundNetwork().costDirty);
+    EXPECT_EQ(BoundNetwork().classes[12].multiplier, 4321);
   }
-  uint16_t M(int k) { return roadNetwork.classes[k].multiplier; }
+  uint16_t M(int k) { return BoundNetwork().classes[k].multiplier; }
 };
 
 TEST_F(MultiplierTest, ByDistanceEveryClassGets64AndTheLongestLinkCosts2047) {
-  Build({{0, 50, 100, 300}, {3, 70, 100, 1023}, {8, 110, 100, 17}}, ROUTE_BY_DISTANCE);
+  Build({{0, 50, 100, 300}, {3, 70, 100, 1023}, {8, 110, 100, 17}}, RouteType::ByDistance);
   EXPECT_EQ(M(0), 64);
   EXPECT_EQ(M(3), 64);
   EXPECT_EQ(M(8), 64);
@@ -101,7 +103,7 @@ TEST_F(MultiplierTest, ByDistanceEveryClassGets64AndTheLongestLinkCosts2047) {
 }
 
 TEST_F(MultiplierTest, ByTimeFollowsTheSpeeds) {
-  Build({{0, 90, 100, 1023}, {1, 70, 100, 800}, {2, 50, 100, 500}}, ROUTE_BY_TIME);
+  Build({{0, 90, 100, 1023}, {1, 70, 100, 800}, {2, 50, 100, 500}}, RouteType::ByTime);
   EXPECT_EQ(M(0), 63);
   EXPECT_EQ(M(1), 81);
   EXPECT_EQ(M(2), 114);
@@ -109,7 +111,7 @@ TEST_F(MultiplierTest, ByTimeFollowsTheSpeeds) {
 
 TEST_F(MultiplierTest, NearlyEqualCandidatesKeepTheEarlierClassAsMaximum) {
   EXPECT_EQ(ScaledMul(ScaledDiv(ScaledFromInt(100), ScaledFromInt(25)), ScaledFromInt(544)), (SV{17, 7}));
-  Build({{0, 50, 25, 544}, {1, 50, 14, 320}}, ROUTE_BY_DISTANCE);
+  Build({{0, 50, 25, 544}, {1, 50, 14, 320}}, RouteType::ByDistance);
   EXPECT_EQ(M(0), 120);
   EXPECT_EQ(M(1), 215);
   EXPECT_GT(215u * 320u, 65535u);
@@ -118,38 +120,38 @@ TEST_F(MultiplierTest, NearlyEqualCandidatesKeepTheEarlierClassAsMaximum) {
 }
 
 TEST_F(MultiplierTest, NearlyEqualCandidatesSwapped) {
-  Build({{0, 50, 14, 320}, {1, 50, 25, 544}}, ROUTE_BY_DISTANCE);
+  Build({{0, 50, 14, 320}, {1, 50, 25, 544}}, RouteType::ByDistance);
   EXPECT_EQ(M(0), 204);
   EXPECT_EQ(M(1), 114);
 }
 
 TEST_F(MultiplierTest, ThePreferenceMakesAClassCheaper) {
-  Build({{0, 60, 100, 1000}, {1, 60, 200, 1000}, {2, 60, 50, 200}}, ROUTE_BY_TIME);
+  Build({{0, 60, 100, 1000}, {1, 60, 200, 1000}, {2, 60, 50, 200}}, RouteType::ByTime);
   EXPECT_NEAR(M(0), 2 * M(1), 1);
   EXPECT_NEAR(M(2), 2 * M(0), 1);
 }
 
-// The weighted type adds FromInt(costPerKm), of exponent 0, to the time term, so the time term
+// The weighted type adds FromInt(BoundNetwork().costPerKm), of exponent 0, to the time term, so the time term
 // loses its fraction in the alignment: 60 x 7 / 90 counts as 4, 60 x 7 / 70 (whose quotient falls
 // just short of 6) as 5, 60 x 7 / 50 as 8. Class 0's 4 x 1023 is then the maximum.
 TEST_F(MultiplierTest, WeightedByTimeOnlyLosesTheFractionsOfTheTimeTerm) {
-  Build({{0, 90, 100, 1023}, {1, 70, 100, 800}, {2, 50, 120, 500}}, ROUTE_WEIGHTED, 7, 0);
+  Build({{0, 90, 100, 1023}, {1, 70, 100, 800}, {2, 50, 120, 500}}, RouteType::Weighted, 7, 0);
   EXPECT_EQ(M(0), 64);
   EXPECT_EQ(M(1), 80);
   EXPECT_EQ(M(2), 106);
 }
 
-// With costPerMinute 0 the time term is a zero whose exponent comes from the speed: 90 = 45 x 2^1
-// gives (0, 1), which halves costPerKm 3 to 1 x 2^1 = 2 in the alignment; 20 = 5 x 2^2 gives (0, 0)
+// With BoundNetwork().costPerMinute 0 the time term is a zero whose exponent comes from the speed: 90 = 45 x 2^1
+// gives (0, 1), which halves BoundNetwork().costPerKm 3 to 1 x 2^1 = 2 in the alignment; 20 = 5 x 2^2 gives (0, 0)
 // and leaves 3.
 TEST_F(MultiplierTest, WeightedByDistanceOnlyKeepsTheZerosExponent) {
-  Build({{0, 90, 100, 1023}, {1, 20, 100, 800}}, ROUTE_WEIGHTED, 0, 3);
+  Build({{0, 90, 100, 1023}, {1, 20, 100, 800}}, RouteType::Weighted, 0, 3);
   EXPECT_EQ(M(0), 54);
   EXPECT_EQ(M(1), 81);
 }
 
 TEST_F(MultiplierTest, AnUnknownRouteTypePricesByTime) {
-  Build({{0, 90, 100, 1023}, {1, 70, 100, 800}, {2, 50, 100, 500}}, 9);
+  Build({{0, 90, 100, 1023}, {1, 70, 100, 800}, {2, 50, 100, 500}}, static_cast<RouteType>(9));
   EXPECT_EQ(M(0), 63);
   EXPECT_EQ(M(1), 81);
   EXPECT_EQ(M(2), 114);
@@ -158,18 +160,18 @@ TEST_F(MultiplierTest, AnUnknownRouteTypePricesByTime) {
 TEST_F(CostModelTest, RecomputationHappensOnceAndDiscardsTheKeptTree) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
-  ASSERT_EQ(LoadNetwork(7), 0);
-  FreeRoute(ComputeRoute(0, 3));
-  EXPECT_EQ(searchOrigin, 3);
-  EXPECT_FALSE(costDirty);
-  roadNetwork.classes[1].multiplier = 999;
-  ComputeClassMultipliers();  // not dirty: nothing changes
-  EXPECT_EQ(roadNetwork.classes[1].multiplier, 999);
-  EXPECT_EQ(searchOrigin, 3);
-  costDirty = true;
-  ComputeClassMultipliers();
-  EXPECT_NE(roadNetwork.classes[1].multiplier, 999);
-  EXPECT_EQ(searchOrigin, NONODE);
+  ASSERT_EQ(LoadNetwork(BoundNetwork(), 7), 0);
+  FreeRoute(ComputeReportedRoute(BoundRouteData(), 0, 3));
+  EXPECT_EQ(BoundSearch().Origin(), 3);
+  EXPECT_FALSE(BoundNetwork().costDirty);
+  BoundNetwork().classes[1].multiplier = 999;
+  ComputeClassMultipliers(BoundNetwork());  // not dirty: nothing changes
+  EXPECT_EQ(BoundNetwork().classes[1].multiplier, 999);
+  EXPECT_EQ(BoundSearch().Origin(), 3);
+  BoundNetwork().costDirty = true;
+  ComputeClassMultipliers(BoundNetwork());
+  EXPECT_NE(BoundNetwork().classes[1].multiplier, 999);
+  EXPECT_EQ(BoundSearch().Origin(), NONODE);
 }
 
 TEST_F(CostModelTest, ANetworkWithoutLinksKeepsTheStoredMultipliers) {
@@ -178,10 +180,10 @@ TEST_F(CostModelTest, ANetworkWithoutLinksKeepsTheStoredMultipliers) {
   b.AddNode(1, 1);
   for (int k = 0; k < 16; ++k) b.Params().classes[k].multiplier = static_cast<uint16_t>(k * 3);
   Write(b);
-  ASSERT_EQ(LoadNetwork(7), 0);
-  ComputeClassMultipliers();
-  for (int k = 0; k < 16; ++k) EXPECT_EQ(roadNetwork.classes[k].multiplier, k * 3);
-  EXPECT_EQ(ComputeRoute(0, 1), nullptr);
+  ASSERT_EQ(LoadNetwork(BoundNetwork(), 7), 0);
+  ComputeClassMultipliers(BoundNetwork());
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(BoundNetwork().classes[k].multiplier, k * 3);
+  EXPECT_EQ(ComputeReportedRoute(BoundRouteData(), 0, 1), nullptr);
 }
 
 TEST(LinkCostTest, ProductIsShiftedAndSaturates) {

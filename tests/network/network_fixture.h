@@ -19,6 +19,7 @@
 #include "screen/report.h"
 #include "tests/support/captured_reports.h"
 #include "tools/writers/network_writer.h"
+#include "tests/support/route_data_holder.h"
 
 namespace fs = std::filesystem;
 
@@ -46,8 +47,7 @@ class NetworkTest : public ::testing::Test {
   static void CleanState() {
     TableAllocFailAt(0, false);
     DosFaultsReset();
-    ResetNetwork();
-    SetNamePartHooks(nullptr);
+    FreshRouteData();
     SetAlertHandler(nullptr);
   }
   std::string dirName() { return dir.string(); }

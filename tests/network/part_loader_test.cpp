@@ -2,6 +2,8 @@
 
 #include "network/cost_model.h"
 #include "network_fixture.h"
+#include "tests/support/route_data_holder.h"
+#include "presentation/route_query.h"
 
 namespace {
 
@@ -10,21 +12,21 @@ using PartLoaderTest = NetworkTest;
 TEST_F(PartLoaderTest, LoadsThePartsAndAnswersTheMaskItHadOnEntry) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
-  EXPECT_EQ(LoadNetwork(NET_LINKS), 0);
-  EXPECT_EQ(loadedParts, NET_LINKS);
-  EXPECT_EQ(LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES), NET_LINKS);
-  EXPECT_EQ(loadedParts, 7);
-  EXPECT_EQ(NetworkPartsLoaded(7), 0);
-  EXPECT_EQ(NetworkPartsLoaded(NET_PLACE_INDEX), -1);
-  EXPECT_EQ(roadNetwork.nodeCount, 5);
-  EXPECT_EQ(roadNetwork.linkCount, 12u);
+  EXPECT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS), 0);
+  EXPECT_EQ(BoundNetwork().loadedParts, NET_LINKS);
+  EXPECT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES), NET_LINKS);
+  EXPECT_EQ(BoundNetwork().loadedParts, 7);
+  EXPECT_TRUE(BoundNetwork().HasParts(7));
+  EXPECT_FALSE(BoundNetwork().HasParts(NET_PLACE_INDEX));
+  EXPECT_EQ(BoundNetwork().NodeCount(), 5);
+  EXPECT_EQ(BoundNetwork().LinkCount(), 12u);
   const uint16_t xs[] = {0, 100, 100, 0, 200}, ys[] = {0, 0, 100, 100, 10};
   for (uint32_t i = 0; i < b.NodeCount(); ++i) {
-    EXPECT_EQ(NodeX(b.FileNode(i)), xs[i]);
-    EXPECT_EQ(NodeY(b.FileNode(i)), ys[i]);
+    EXPECT_EQ(BoundNetwork().NodeX(b.FileNode(i)), xs[i]);
+    EXPECT_EQ(BoundNetwork().NodeY(b.FileNode(i)), ys[i]);
   }
-  for (uint32_t n = 1; n < roadNetwork.nodeCount; ++n) EXPECT_LE(NodeY(n - 1), NodeY(n));
-  NetworkBounds bounds = NetworkBoundsOf();
+  for (uint32_t n = 1; n < BoundNetwork().NodeCount(); ++n) EXPECT_LE(BoundNetwork().NodeY(n - 1), BoundNetwork().NodeY(n));
+  NetworkBounds bounds = BoundNetwork().Bounds();
   EXPECT_EQ(bounds.minX, 0);
   EXPECT_EQ(bounds.minY, 0);
   EXPECT_EQ(bounds.maxX, 200);
@@ -32,16 +34,16 @@ TEST_F(PartLoaderTest, LoadsThePartsAndAnswersTheMaskItHadOnEntry) {
 
   // Already loaded: nothing is opened again.
   long opens = DosFaultControl().opens;
-  EXPECT_EQ(LoadNetwork(7), 7);
+  EXPECT_EQ(LoadNetwork(BoundNetwork(), 7), 7);
   EXPECT_EQ(DosFaultControl().opens, opens);
 
   // Releasing the nodes keeps the others and the bounds.
-  EXPECT_EQ(LoadNetwork(NET_LINKS | NET_ROUTING), 7);
-  EXPECT_EQ(loadedParts, NET_LINKS | NET_ROUTING);
-  EXPECT_EQ(roadNetwork.nodes, nullptr);
-  EXPECT_EQ(NetworkBoundsOf().maxX, 200);
-  EXPECT_EQ(LoadNetwork(0), NET_LINKS | NET_ROUTING);
-  EXPECT_EQ(loadedParts, 0);
+  EXPECT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING), 7);
+  EXPECT_EQ(BoundNetwork().loadedParts, NET_LINKS | NET_ROUTING);
+  EXPECT_EQ(BoundNetwork().nodes, nullptr);
+  EXPECT_EQ(BoundNetwork().Bounds().maxX, 200);
+  EXPECT_EQ(LoadNetwork(BoundNetwork(), 0), NET_LINKS | NET_ROUTING);
+  EXPECT_EQ(BoundNetwork().loadedParts, 0);
   EXPECT_EQ(TableLiveCount(), baseline);
 }
 
@@ -49,25 +51,25 @@ TEST_F(PartLoaderTest, EveryAllocationFailureLeavesTheEarlierPartsAndFreesTheFai
   NetworkBuilder b = SquareNetwork();
   Write(b);
   TableAllocReset();
-  ASSERT_EQ(LoadNetwork(7), 0);
+  ASSERT_EQ(LoadNetwork(BoundNetwork(), 7), 0);
   const long allocations = TableAllocCount();
-  ASSERT_EQ(LoadNetwork(0), 7);
-  ASSERT_GE(allocations, 6);  // links 3, routing 3, nodes 1
+  ASSERT_EQ(LoadNetwork(BoundNetwork(), 0), 7);
+  ASSERT_GE(allocations, 5);  // links 3, routing 1, nodes 1 (a search makes its own labels and queue)
   for (long n = 1; n <= allocations; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n));
     long before = TableLiveCount();
     TableAllocFailAt(n, false);
-    EXPECT_EQ(LoadNetwork(7), -1);
+    EXPECT_FALSE(LoadNetwork(BoundNetwork(), 7));
     TableAllocFailAt(0, false);
     // The parts are loaded in the order 1, 2, 4; those before the failing one stay.
-    EXPECT_TRUE(loadedParts == 0 || loadedParts == NET_LINKS || loadedParts == (NET_LINKS | NET_ROUTING))
-        << loadedParts;
-    uint16_t kept = loadedParts;
-    LoadNetwork(0);
+    EXPECT_TRUE(BoundNetwork().loadedParts == 0 || BoundNetwork().loadedParts == NET_LINKS || BoundNetwork().loadedParts == (NET_LINKS | NET_ROUTING))
+        << BoundNetwork().loadedParts;
+    uint16_t kept = BoundNetwork().loadedParts;
+    LoadNetwork(BoundNetwork(), 0);
     EXPECT_EQ(TableLiveCount(), before);
     // The failed part really was the one after the kept ones: loading it now succeeds.
-    EXPECT_EQ(LoadNetwork(7), 0);
-    EXPECT_EQ(LoadNetwork(0), 7);
+    EXPECT_EQ(LoadNetwork(BoundNetwork(), 7), 0);
+    EXPECT_EQ(LoadNetwork(BoundNetwork(), 0), 7);
     (void)kept;
   }
 }
@@ -76,23 +78,23 @@ TEST_F(PartLoaderTest, EveryReadFailureMakesTheLoadFailWithoutLeaks) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
   DosFaultsReset();
-  ASSERT_EQ(LoadNetwork(7), 0);
+  ASSERT_EQ(LoadNetwork(BoundNetwork(), 7), 0);
   const long reads = DosFaultControl().reads;
-  paramsWriteBack = false;
-  LoadNetwork(0);
+  BoundNetwork().paramsWriteBack = false;
+  LoadNetwork(BoundNetwork(), 0);
   for (bool shortRead : {false, true})
     for (long n = 1; n <= reads; ++n) {
       SCOPED_TRACE((shortRead ? "short read " : "failed read ") + std::to_string(n));
       long before = TableLiveCount();
       DosFaultsReset();
       (shortRead ? DosFaultControl().shortReadAt : DosFaultControl().failReadAt) = n;
-      int result = LoadNetwork(7);
+      int result = PartsOrFailure(LoadNetwork(BoundNetwork(), 7));
       DosFaultsReset();
       // A short read of one item reads nothing at all; only reads of several items can come back
       // half full, and every read the loader makes is required whole.
       EXPECT_EQ(result, -1);
-      EXPECT_NE(loadedParts, 7);
-      LoadNetwork(0);
+      EXPECT_NE(BoundNetwork().loadedParts, 7);
+      LoadNetwork(BoundNetwork(), 0);
       EXPECT_EQ(TableLiveCount(), before);
     }
 }
@@ -139,12 +141,12 @@ TEST_F(PartLoaderTest, DamagedFilesFailTheirPart) {
     Write(b);
     WriteFile(c.file, c.bytes);
     long before = TableLiveCount();
-    EXPECT_EQ(LoadNetwork(7), -1);
-    EXPECT_EQ(loadedParts & c.failingPart, 0);
-    EXPECT_EQ(loadedParts, c.failingPart - 1);  // the parts before it stay
-    paramsWriteBack = false;
-    LoadNetwork(0);
-    paramsWriteBack = true;
+    EXPECT_FALSE(LoadNetwork(BoundNetwork(), 7));
+    EXPECT_EQ(BoundNetwork().loadedParts & c.failingPart, 0);
+    EXPECT_EQ(BoundNetwork().loadedParts, c.failingPart - 1);  // the parts before it stay
+    BoundNetwork().paramsWriteBack = false;
+    LoadNetwork(BoundNetwork(), 0);
+    BoundNetwork().paramsWriteBack = true;
     EXPECT_EQ(TableLiveCount(), before);
   }
   // A missing file fails its part too.
@@ -152,8 +154,8 @@ TEST_F(PartLoaderTest, DamagedFilesFailTheirPart) {
     SCOPED_TRACE(file);
     Write(b);
     fs::remove(dir / file);
-    EXPECT_EQ(LoadNetwork(7), -1);
-    LoadNetwork(0);
+    EXPECT_FALSE(LoadNetwork(BoundNetwork(), 7));
+    LoadNetwork(BoundNetwork(), 0);
   }
 }
 
@@ -167,18 +169,18 @@ TEST_F(PartLoaderTest, LengthsAreConvertedByTheUnitAndNeverZero) {
     std::vector<uint32_t> roads;
     for (uint16_t length : stored) roads.push_back(b.AddRoad(hub, b.AddNode(length, 1), 3, length));
     Write(b);
-    ASSERT_EQ(LoadNetwork(NET_LINKS), 0);
+    ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS), 0);
     const uint16_t divisor = static_cast<uint16_t>(100 / unit);
     for (size_t i = 0; i < roads.size(); ++i) {
       uint16_t expected = static_cast<uint16_t>(stored[i] / divisor);
       if (expected == 0) expected = 1;
       for (LinkIndex l : {b.ForwardLink(roads[i]), b.BackwardLink(roads[i])}) {
-        EXPECT_EQ(LinkLength(l), expected) << "stored " << stored[i];
-        EXPECT_EQ(LinkClass(l), 3);
+        EXPECT_EQ(BoundNetwork().LinkLength(l), expected) << "stored " << stored[i];
+        EXPECT_EQ(BoundNetwork().LinkClass(l), 3);
       }
-      EXPECT_TRUE(LinkForward(b.ForwardLink(roads[i])) && LinkBackward(b.ForwardLink(roads[i])));
+      EXPECT_TRUE(BoundNetwork().LinkForward(b.ForwardLink(roads[i])) && BoundNetwork().LinkBackward(b.ForwardLink(roads[i])));
     }
-    LoadNetwork(0);
+    LoadNetwork(BoundNetwork(), 0);
   }
 }
 
@@ -188,19 +190,19 @@ TEST_F(PartLoaderTest, RoutingParametersAreReadWithZeroSpeedsAndPreferencesMadeO
   b.Params().classes[4] = {45, 130, 9};
   b.Params().costPerMinute = 12;
   b.Params().costPerKm = 34;
-  b.Params().routeType = ROUTE_WEIGHTED;
+  b.Params().routeType = RouteType::Weighted;
   Write(b);
-  ASSERT_EQ(LoadNetwork(NET_LINKS | NET_ROUTING), 0);
-  EXPECT_EQ(roadNetwork.classes[3].speed, 1);
-  EXPECT_EQ(roadNetwork.classes[3].preference, 1);
-  EXPECT_EQ(roadNetwork.classes[3].multiplier, 77);
-  EXPECT_EQ(ClassSpeed(4), 45);
-  EXPECT_EQ(roadNetwork.classes[4].preference, 130);
-  EXPECT_EQ(costPerMinute, 12);
-  EXPECT_EQ(costPerKm, 34);
-  EXPECT_EQ(routeType, ROUTE_WEIGHTED);
-  EXPECT_TRUE(costDirty);
-  EXPECT_EQ(searchOrigin, NONODE);
+  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING), 0);
+  EXPECT_EQ(BoundNetwork().classes[3].speed, 1);
+  EXPECT_EQ(BoundNetwork().classes[3].preference, 1);
+  EXPECT_EQ(BoundNetwork().classes[3].multiplier, 77);
+  EXPECT_EQ(BoundNetwork().ClassSpeed(4), 45);
+  EXPECT_EQ(BoundNetwork().classes[4].preference, 130);
+  EXPECT_EQ(BoundNetwork().costPerMinute, 12);
+  EXPECT_EQ(BoundNetwork().costPerKm, 34);
+  EXPECT_EQ(BoundNetwork().routeType, RouteType::Weighted);
+  EXPECT_TRUE(BoundNetwork().costDirty);
+  EXPECT_EQ(BoundSearch().Origin(), NONODE);
 }
 
 // After a run the parameter file holds the recomputed multipliers and the 1s for zero bytes;
@@ -210,13 +212,13 @@ TEST_F(PartLoaderTest, ReleaseRewritesTheParametersWithTheMultipliers) {
   b.Params().classes[6] = {0, 0, 1234};  // no links of class 6: its multiplier stays
   Write(b);
   const std::vector<uint8_t> before = ReadFile("params.ra");
-  ASSERT_EQ(LoadNetwork(7), 0);
-  RouteLinks route = ComputeRoute(b.FileNode(3), b.FileNode(4));
+  ASSERT_EQ(LoadNetwork(BoundNetwork(), 7), 0);
+  RouteLinks route = ComputeReportedRoute(BoundRouteData(), b.FileNode(3), b.FileNode(4));
   ASSERT_NE(route, nullptr);
   FreeRoute(route);
   RoutingParams inMemory;
-  std::memcpy(inMemory.classes, roadNetwork.classes, sizeof inMemory.classes);
-  LoadNetwork(0);
+  std::memcpy(inMemory.classes, BoundNetwork().classes.get(), sizeof inMemory.classes);
+  LoadNetwork(BoundNetwork(), 0);
   const std::vector<uint8_t> after = ReadFile("params.ra");
   ASSERT_EQ(after.size(), 70u);
   for (size_t i = 0; i < 70; ++i) {
@@ -249,14 +251,14 @@ TEST_F(PartLoaderTest, AFailedRewriteKeepsTheOldParameterFileWholeAndIsSilent) {
                 {"rename", &DosFaults::failRenameAt}};
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.what);
-    ASSERT_EQ(LoadNetwork(7), 0);
-    FreeRoute(ComputeRoute(0, 4));
+    ASSERT_EQ(LoadNetwork(BoundNetwork(), 7), 0);
+    FreeRoute(ComputeReportedRoute(BoundRouteData(), 0, 4));
     DosFaultsReset();
     DosFaultControl().*(f.field) = 1;
     DosFaultControl().sticky = true;
-    EXPECT_EQ(LoadNetwork(0), 7);
+    EXPECT_EQ(LoadNetwork(BoundNetwork(), 0), 7);
     DosFaultsReset();
-    EXPECT_EQ(loadedParts, 0);
+    EXPECT_EQ(BoundNetwork().loadedParts, 0);
     EXPECT_EQ(ReadFile("params.ra"), before);
     EXPECT_TRUE(CapturedReports().empty());
     size_t files = 0;
@@ -270,10 +272,10 @@ TEST_F(PartLoaderTest, AQueryToolLeavesTheParameterFileAlone) {
   Write(b);
   const std::vector<uint8_t> before = ReadFile("params.ra");
   fs::file_time_type stamp = fs::last_write_time(dir / "params.ra");
-  paramsWriteBack = false;
-  ASSERT_EQ(LoadNetwork(7), 0);
-  FreeRoute(ComputeRoute(0, 4));
-  LoadNetwork(0);
+  BoundNetwork().paramsWriteBack = false;
+  ASSERT_EQ(LoadNetwork(BoundNetwork(), 7), 0);
+  FreeRoute(ComputeReportedRoute(BoundRouteData(), 0, 4));
+  LoadNetwork(BoundNetwork(), 0);
   EXPECT_EQ(ReadFile("params.ra"), before);
   EXPECT_EQ(fs::last_write_time(dir / "params.ra"), stamp);
 }
@@ -288,37 +290,42 @@ struct HookLog {
     return result;
   }
 };
-int LoadPlacesHook() { return HookLog::Calls() += "P", HookLog::PlaceResult(); }
-void UnloadPlacesHook() { HookLog::Calls() += "p"; }
-int LoadRoadsHook() { return HookLog::Calls() += "R", 0; }
-void UnloadRoadsHook() { HookLog::Calls() += "r"; }
-const char* PlaceNameHook(NodeIndex) { return nullptr; }
+// Hooks that log their calls: P/p load/unload the places, R/r the roads.
+class LoggingHooks final : public NamePartHooks {
+ public:
+  bool LoadPlaces(const RoadNetwork&) override { return HookLog::Calls() += "P", HookLog::PlaceResult() == 0; }
+  void UnloadPlaces() override { HookLog::Calls() += "p"; }
+  bool LoadRoads(const RoadNetwork&) override { return HookLog::Calls() += "R", true; }
+  void UnloadRoads() override { HookLog::Calls() += "r"; }
+};
 
 TEST_F(PartLoaderTest, NamePartsGoThroughTheHooksInTheirOrder) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
   // Without hooks the name parts cannot be had.
-  EXPECT_EQ(LoadNetwork(NET_ALL_PARTS), -1);
-  EXPECT_EQ(loadedParts, 7);
-  LoadNetwork(0);
+  RoadNetwork net;
+  EXPECT_FALSE(LoadNetwork(net, NET_ALL_PARTS));
+  EXPECT_EQ(net.LoadedParts(), 7);
+  LoadNetwork(net, 0);
 
-  static const NamePartHooks hooks = {LoadPlacesHook, UnloadPlacesHook, LoadRoadsHook, UnloadRoadsHook,
-                                      PlaceNameHook};
-  SetNamePartHooks(&hooks);
+  LoggingHooks hooks;
+  net.nameHooks = &hooks;
   HookLog::Calls().clear();
   HookLog::PlaceResult() = 0;
-  EXPECT_EQ(LoadNetwork(NET_ALL_PARTS), 0);
-  EXPECT_EQ(loadedParts, NET_ALL_PARTS);
-  EXPECT_EQ(LoadNetwork(NET_LINKS | NET_PLACE_INDEX), NET_ALL_PARTS);
-  EXPECT_EQ(LoadNetwork(0), NET_LINKS | NET_PLACE_INDEX);
+  EXPECT_EQ(LoadNetwork(net, NET_ALL_PARTS), 0);
+  EXPECT_EQ(net.LoadedParts(), NET_ALL_PARTS);
+  EXPECT_EQ(LoadNetwork(net, NET_LINKS | NET_PLACE_INDEX), NET_ALL_PARTS);
+  EXPECT_EQ(LoadNetwork(net, 0), NET_LINKS | NET_PLACE_INDEX);
   EXPECT_EQ(HookLog::Calls(), "PRrp");
 
   HookLog::Calls().clear();
   HookLog::PlaceResult() = -1;
-  EXPECT_EQ(LoadNetwork(NET_ALL_PARTS), -1);
-  EXPECT_EQ(loadedParts, 7);
+  EXPECT_FALSE(LoadNetwork(net, NET_ALL_PARTS));
+  EXPECT_EQ(net.LoadedParts(), 7);
   EXPECT_EQ(HookLog::Calls(), "P");
-  EXPECT_STREQ(HookedPlaceName(0), "");
+  net.paramsWriteBack = false;
+  LoadNetwork(net, 0);
+  net.nameHooks = nullptr;
 }
 
 TEST_F(PartLoaderTest, DataFilePathsHaveOneSeparatorBeforeTheName) {
@@ -334,15 +341,15 @@ TEST_F(PartLoaderTest, DataFilePathsHaveOneSeparatorBeforeTheName) {
 TEST_F(PartLoaderTest, FileCountsAreReadWithoutLoading) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
-  EXPECT_EQ(NetworkFileNodeCount(), 5);
-  EXPECT_EQ(NetworkFileLinkCount(), 12u);
-  EXPECT_EQ(loadedParts, 0);
+  EXPECT_EQ(NetworkFileNodeCount(dirName()), 5);
+  EXPECT_EQ(NetworkFileLinkCount(dirName()), 12u);
+  EXPECT_EQ(BoundNetwork().loadedParts, 0);
   WriteFile("qivdata.ra", {5, 0, 12});
-  EXPECT_EQ(NetworkFileNodeCount(), 5);
-  EXPECT_EQ(NetworkFileLinkCount(), 0xFFFFFFFFu);
+  EXPECT_EQ(NetworkFileNodeCount(dirName()), 5);
+  EXPECT_FALSE(NetworkFileLinkCount(dirName()));
   fs::remove(dir / "qivdata.ra");
-  EXPECT_EQ(NetworkFileNodeCount(), 0xFFFF);
-  EXPECT_EQ(NetworkFileLinkCount(), 0xFFFFFFFFu);
+  EXPECT_FALSE(NetworkFileNodeCount(dirName()));
+  EXPECT_FALSE(NetworkFileLinkCount(dirName()));
 }
 
 TEST_F(PartLoaderTest, NodeLevelsOfTheLargestNetwork) {
@@ -351,13 +358,13 @@ TEST_F(PartLoaderTest, NodeLevelsOfTheLargestNetwork) {
   for (uint32_t i = 0; i < 65535; ++i) b.AddNode(static_cast<uint16_t>(i % 200), static_cast<uint16_t>(i / 4));
   for (uint32_t i : {0u, 1u, 2u, 3u, 4u, 4097u, 65532u, 65533u, 65534u}) b.SetNodeLevel(i, static_cast<uint8_t>(i % 4 ^ 1));
   Write(b);
-  EXPECT_FALSE(HasNodeLevels());
-  EXPECT_EQ(LoadNodeLevels(), 0);
-  ASSERT_TRUE(HasNodeLevels());
-  EXPECT_EQ(roadNetwork.levelBytes, 16384u);
+  EXPECT_FALSE(BoundNetwork().HasNodeLevels());
+  EXPECT_TRUE(LoadNodeLevels(BoundNetwork()));
+  ASSERT_TRUE(BoundNetwork().HasNodeLevels());
+  EXPECT_EQ(BoundNetwork().levelBytes, 16384u);
   for (uint32_t i : {0u, 1u, 2u, 3u, 4u, 4097u, 65532u, 65533u, 65534u})
-    EXPECT_EQ(NodeLevel(b.FileNode(i)), i % 4 ^ 1) << i;
-  EXPECT_EQ(NodeLevel(b.FileNode(5)), 0);
+    EXPECT_EQ(BoundNetwork().NodeLevel(b.FileNode(i)), i % 4 ^ 1) << i;
+  EXPECT_EQ(BoundNetwork().NodeLevel(b.FileNode(5)), 0);
 }
 
 TEST_F(PartLoaderTest, ShortLevelFileKeepsItsTableAndMissingOneHasNone) {
@@ -367,15 +374,15 @@ TEST_F(PartLoaderTest, ShortLevelFileKeepsItsTableAndMissingOneHasNone) {
   const std::vector<uint8_t> levels = ReadFile("nlevels.ra");
   ASSERT_EQ(levels.size(), 2u);
   WriteFile("nlevels.ra", {levels[0]});
-  EXPECT_EQ(LoadNodeLevels(), -1);
-  ASSERT_TRUE(HasNodeLevels());
-  for (NodeIndex n = 0; n < 4; ++n) EXPECT_EQ(NodeLevel(n), 3);
-  EXPECT_EQ(NodeLevel(4), 0);
-  ResetNetwork();
+  EXPECT_FALSE(LoadNodeLevels(BoundNetwork()));
+  ASSERT_TRUE(BoundNetwork().HasNodeLevels());
+  for (NodeIndex n = 0; n < 4; ++n) EXPECT_EQ(BoundNetwork().NodeLevel(n), 3);
+  EXPECT_EQ(BoundNetwork().NodeLevel(4), 0);
+  FreshRouteData();
   SetDataDirectory(dir.c_str());
   fs::remove(dir / "nlevels.ra");
-  EXPECT_EQ(LoadNodeLevels(), -1);
-  EXPECT_FALSE(HasNodeLevels());
+  EXPECT_FALSE(LoadNodeLevels(BoundNetwork()));
+  EXPECT_FALSE(BoundNetwork().HasNodeLevels());
 }
 
 }  // namespace

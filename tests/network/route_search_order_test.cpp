@@ -10,18 +10,19 @@
 
 #include "network/cost_model.h"
 #include "network_fixture.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
 class ReferenceSearch {
  public:
   // Starts from the labels in memory (a new tree keeps the distance bits of every node).
-  explicit ReferenceSearch(const SearchLabel* labels) : labels_(labels, labels + roadNetwork.nodeCount) {}
+  explicit ReferenceSearch(const SearchLabel* labels) : labels_(labels, labels + BoundNetwork().NodeCount()) {}
 
   // Grows or resumes the tree from dest until start is settled, as SearchRoute does.
-  int Search(NodeIndex start, NodeIndex dest) {
+  SearchResult Search(NodeIndex start, NodeIndex dest) {
     if (dest == origin_) {
-      if (frontier_ == NONODE || Result(start) == SEARCH_FOUND) return Result(start);
+      if (frontier_ == NONODE || Result(start) == SearchResult::Found) return Result(start);
     } else {
       for (auto& bucket : buckets_) bucket.clear();
       current_ = 0;
@@ -33,11 +34,11 @@ class ReferenceSearch {
     NodeIndex d = frontier_;
     while (d != start && d != NONODE) {
       const uint16_t v = LabelDistance(labels_[d]);
-      const LinkSpan span = LinkRange(d);
+      const LinkSpan span = BoundNetwork().LinkRange(d);
       for (LinkIndex l = span.first; l < span.end; ++l) {
-        if (!LinkBackward(l)) continue;
-        const NodeIndex f = LinkTarget(l);
-        const uint16_t cost = LinkCost(l);
+        if (!BoundNetwork().LinkBackward(l)) continue;
+        const NodeIndex f = BoundNetwork().LinkTarget(l);
+        const uint16_t cost = LinkCost(BoundNetwork(), l);
         const uint16_t reached = (v + cost) % LABEL_DISTANCE_MODULUS;
         if (State(f) == LABEL_QUEUED) {
           // Every queued distance lies at most 2048 above v, also where the 14-bit distances wrap.
@@ -70,8 +71,8 @@ class ReferenceSearch {
 
  private:
   uint16_t State(NodeIndex n) const { return LabelState(labels_[n]); }
-  int Result(NodeIndex start) const {
-    return start < labels_.size() && State(start) == LABEL_SETTLED ? SEARCH_FOUND : SEARCH_UNREACHABLE;
+  SearchResult Result(NodeIndex start) const {
+    return start < labels_.size() && State(start) == LABEL_SETTLED ? SearchResult::Found : SearchResult::Unreachable;
   }
   NodeIndex Take() {
     for (uint32_t step = 0; step < QUEUE_BUCKETS; ++step) {
@@ -126,16 +127,16 @@ void ShapedNetwork(NetworkBuilder& b, std::mt19937& rng, const Shape& shape) {
 }
 
 void PriceRandomly(std::mt19937& rng, const Shape& shape) {
-  ComputeClassMultipliers();
+  ComputeClassMultipliers(BoundNetwork());
   for (int k = 0; k < ROAD_CLASS_COUNT; ++k)
-    roadNetwork.classes[k].multiplier = static_cast<uint16_t>(rng() % shape.multiplierTop);
-  roadNetwork.classes[rng() % 15].multiplier = 65535;
-  if (shape.longChain) roadNetwork.classes[15].multiplier = 128;  // 2048 on most chain links
-  searchOrigin = NONODE;
+    BoundNetwork().classes[k].multiplier = static_cast<uint16_t>(rng() % shape.multiplierTop);
+  BoundNetwork().classes[rng() % 15].multiplier = 65535;
+  if (shape.longChain) BoundNetwork().classes[15].multiplier = 128;  // 2048 on most chain links
+  BoundSearch().DiscardTree();
 }
 
 bool SameLabels(const ReferenceSearch& reference) {
-  return std::memcmp(reference.Labels().data(), searchLabels, roadNetwork.nodeCount * sizeof(SearchLabel)) == 0;
+  return std::memcmp(reference.Labels().data(), BoundSearch().Labels(), BoundNetwork().NodeCount() * sizeof(SearchLabel)) == 0;
 }
 
 using RouteSearchOrderTest = NetworkTest;
@@ -154,14 +155,15 @@ TEST_F(RouteSearchOrderTest, EveryStepOfAResumedTreeMatchesThePlainSearch) {
   std::mt19937 rng(4711);
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.name);
-    ResetNetwork();
+    FreshRouteData();
     SetDataDirectory(dir.c_str());
     NetworkBuilder b;
     ShapedNetwork(b, rng, shape);
     Write(b);
-    ASSERT_EQ(LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES), 0);
+    ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES), 0);
     PriceRandomly(rng, shape);
-    const uint32_t n = roadNetwork.nodeCount;
+    ASSERT_TRUE(BoundSearch().Prepare());
+    const uint32_t n = BoundNetwork().NodeCount();
     for (int tree = 0; tree < 2; ++tree) {
       // The whole order first, from the labels as they are, toward a destination in the network's
       // main part.
@@ -169,31 +171,31 @@ TEST_F(RouteSearchOrderTest, EveryStepOfAResumedTreeMatchesThePlainSearch) {
       std::vector<NodeIndex> order;
       for (int pick = 0; pick < 50 && order.size() <= n / 2; ++pick) {
         dest = static_cast<NodeIndex>(rng() % n);
-        ReferenceSearch whole(searchLabels);
+        ReferenceSearch whole(BoundSearch().Labels());
         whole.Search(NONODE, dest);
         order = whole.Order();
         ASSERT_EQ(order.back(), NONODE);
         order.pop_back();
       }
-      ASSERT_GT(order.size(), n / 2) << roadNetwork.linkCount << " links";
+      ASSERT_GT(order.size(), n / 2) << BoundNetwork().LinkCount() << " links";
       SCOPED_TRACE("destination " + std::to_string(dest));
 
-      ReferenceSearch reference(searchLabels);
+      ReferenceSearch reference(BoundSearch().Labels());
       uint32_t compared = 0;
       for (NodeIndex next : order) {
-        const int expected = reference.Search(next, dest);
-        ASSERT_EQ(SearchRoute(next, dest), expected) << "step " << compared;
-        ASSERT_EQ(searchFrontier, reference.Frontier()) << "step " << compared;
+        const SearchResult expected = reference.Search(next, dest);
+        ASSERT_EQ(BoundSearch().Search(next, dest), expected) << "step " << compared;
+        ASSERT_EQ(BoundSearch().Frontier(), reference.Frontier()) << "step " << compared;
         ASSERT_TRUE(SameLabels(reference)) << "step " << compared;
         ++compared;
       }
       // Past the last reachable node the queue runs dry; the tree then answers at once.
-      const NodeIndex unreachable = static_cast<NodeIndex>(std::find_if(searchLabels, searchLabels + n, [](SearchLabel l) {
+      const NodeIndex unreachable = static_cast<NodeIndex>(std::find_if(BoundSearch().Labels(), BoundSearch().Labels() + n, [](SearchLabel l) {
                                                              return LabelState(l) != LABEL_SETTLED;
-                                                           }) - searchLabels);
+                                                           }) - BoundSearch().Labels());
       if (unreachable < n) {
-        EXPECT_EQ(SearchRoute(unreachable, dest), reference.Search(unreachable, dest));
-        EXPECT_EQ(searchFrontier, NONODE);
+        EXPECT_EQ(BoundSearch().Search(unreachable, dest), reference.Search(unreachable, dest));
+        EXPECT_EQ(BoundSearch().Frontier(), NONODE);
         EXPECT_EQ(reference.Frontier(), NONODE);
         EXPECT_TRUE(SameLabels(reference));
       }
@@ -208,25 +210,26 @@ TEST_F(RouteSearchOrderTest, FreshTreesStopWhereThePlainSearchStops) {
   std::mt19937 rng(1990);
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.name);
-    ResetNetwork();
+    FreshRouteData();
     SetDataDirectory(dir.c_str());
     NetworkBuilder b;
     ShapedNetwork(b, rng, shape);
     Write(b);
-    ASSERT_EQ(LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES), 0);
+    ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES), 0);
     PriceRandomly(rng, shape);
-    const uint32_t n = roadNetwork.nodeCount;
+    ASSERT_TRUE(BoundSearch().Prepare());
+    const uint32_t n = BoundNetwork().NodeCount();
     for (int query = 0; query < 30; ++query) {
       const NodeIndex start = static_cast<NodeIndex>(rng() % n), dest = static_cast<NodeIndex>(rng() % n);
       const NodeIndex later = static_cast<NodeIndex>(rng() % n);
       SCOPED_TRACE("from " + std::to_string(start) + " to " + std::to_string(dest));
-      searchOrigin = NONODE;
-      ReferenceSearch reference(searchLabels);
-      ASSERT_EQ(SearchRoute(start, dest), reference.Search(start, dest));
-      ASSERT_EQ(searchFrontier, reference.Frontier());
+      BoundSearch().DiscardTree();
+      ReferenceSearch reference(BoundSearch().Labels());
+      ASSERT_EQ(BoundSearch().Search(start, dest), reference.Search(start, dest));
+      ASSERT_EQ(BoundSearch().Frontier(), reference.Frontier());
       ASSERT_TRUE(SameLabels(reference));
-      ASSERT_EQ(SearchRoute(later, dest), reference.Search(later, dest));
-      ASSERT_EQ(searchFrontier, reference.Frontier());
+      ASSERT_EQ(BoundSearch().Search(later, dest), reference.Search(later, dest));
+      ASSERT_EQ(BoundSearch().Frontier(), reference.Frontier());
       ASSERT_TRUE(SameLabels(reference));
     }
   }

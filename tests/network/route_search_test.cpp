@@ -6,6 +6,8 @@
 #include "network/cost_model.h"
 #include "screen/messages.h"
 #include "network_fixture.h"
+#include "tests/support/route_data_holder.h"
+#include "presentation/route_query.h"
 
 namespace {
 
@@ -14,21 +16,21 @@ using RouteSearchTest = NetworkTest;
 // Loads the written network with links and routing, prices it, then puts the given multipliers
 // in place (class k gets multipliers[k]) so that the tests choose the link costs.
 void LoadWithMultipliers(const std::vector<uint16_t>& multipliers) {
-  ASSERT_EQ(LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES), 0);
-  ComputeClassMultipliers();
-  for (size_t k = 0; k < multipliers.size(); ++k) roadNetwork.classes[k].multiplier = multipliers[k];
-  searchOrigin = NONODE;
+  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES), 0);
+  ComputeClassMultipliers(BoundNetwork());
+  for (size_t k = 0; k < multipliers.size(); ++k) BoundNetwork().classes[k].multiplier = multipliers[k];
+  BoundSearch().DiscardTree();
 }
 
 // The plain Dijkstra oracle: the cheapest cost of driving from every node to dest, over the links'
 // forward bits, in 64-bit distances.
 std::vector<uint64_t> CostsToDestination(NodeIndex dest) {
-  const uint32_t n = roadNetwork.nodeCount;
+  const uint32_t n = BoundNetwork().NodeCount();
   std::vector<std::vector<std::pair<uint32_t, uint32_t>>> into(n);  // v -> (u, cost) for a drive u -> v
   for (uint32_t u = 0; u < n; ++u) {
-    LinkSpan span = LinkRange(static_cast<NodeIndex>(u));
+    LinkSpan span = BoundNetwork().LinkRange(static_cast<NodeIndex>(u));
     for (LinkIndex l = span.first; l < span.end; ++l)
-      if (LinkForward(l)) into[LinkTarget(l)].push_back({u, LinkCost(l)});
+      if (BoundNetwork().LinkForward(l)) into[BoundNetwork().LinkTarget(l)].push_back({u, LinkCost(BoundNetwork(), l)});
   }
   const uint64_t inf = UINT64_MAX;
   std::vector<uint64_t> dist(n, inf);
@@ -52,43 +54,43 @@ uint64_t RouteCost(RouteLinks route, NodeIndex start, NodeIndex dest) {
   NodeIndex at = start;
   size_t i = 0;
   for (; route[i] != NOROAD; ++i) {
-    LinkSpan span = LinkRange(at);
+    LinkSpan span = BoundNetwork().LinkRange(at);
     EXPECT_TRUE(span.first <= route[i] && route[i] < span.end) << "link " << i << " not owned by " << at;
-    EXPECT_TRUE(LinkForward(route[i])) << "link " << i << " driven against its direction";
-    cost += LinkCost(route[i]);
-    at = LinkTarget(route[i]);
-    if (i > roadNetwork.nodeCount) break;
+    EXPECT_TRUE(BoundNetwork().LinkForward(route[i])) << "link " << i << " driven against its direction";
+    cost += LinkCost(BoundNetwork(), route[i]);
+    at = BoundNetwork().LinkTarget(route[i]);
+    if (i > BoundNetwork().NodeCount()) break;
   }
   EXPECT_EQ(at, dest);
   return cost;
 }
 
 TEST_F(RouteSearchTest, QueueTakesTheLowestBucketAndTheLastPushedFirst) {
-  ASSERT_EQ(QueueCreate(), 0);
-  QueueReset();
-  EXPECT_EQ(QueueTake(), NONODE);
-  ASSERT_EQ(QueueInsert(10, 5), 0);
-  ASSERT_EQ(QueueInsert(11, 7), 0);
-  ASSERT_EQ(QueueInsert(12, 5), 0);
-  ASSERT_EQ(QueueInsert(13, 5 + 2048), 0);  // a different bucket from 5
-  EXPECT_EQ(QueueTake(), 12);
-  EXPECT_EQ(bucketQueue.current, 5u);
-  ASSERT_EQ(QueueInsert(14, 6), 0);
-  QueueMove(14, 6, 4100);  // bucket 4, behind the current one: reached only after wrapping round
-  EXPECT_EQ(QueueTake(), 10);
-  EXPECT_EQ(QueueTake(), 11);
-  EXPECT_EQ(QueueTake(), 13);
-  EXPECT_EQ(QueueTake(), 14);
-  EXPECT_EQ(QueueTake(), NONODE);
+  ASSERT_TRUE(BoundSearch().QueueCreate());
+  BoundSearch().QueueReset();
+  EXPECT_EQ(BoundSearch().QueueTake(), NONODE);
+  ASSERT_TRUE(BoundSearch().QueueInsert(10, 5));
+  ASSERT_TRUE(BoundSearch().QueueInsert(11, 7));
+  ASSERT_TRUE(BoundSearch().QueueInsert(12, 5));
+  ASSERT_TRUE(BoundSearch().QueueInsert(13, 5 + 2048));  // a different bucket from 5
+  EXPECT_EQ(BoundSearch().QueueTake(), 12);
+  EXPECT_EQ(BoundSearch().Queue().current, 5u);
+  ASSERT_TRUE(BoundSearch().QueueInsert(14, 6));
+  BoundSearch().QueueMove(14, 6, 4100);  // bucket 4, behind the current one: reached only after wrapping round
+  EXPECT_EQ(BoundSearch().QueueTake(), 10);
+  EXPECT_EQ(BoundSearch().QueueTake(), 11);
+  EXPECT_EQ(BoundSearch().QueueTake(), 13);
+  EXPECT_EQ(BoundSearch().QueueTake(), 14);
+  EXPECT_EQ(BoundSearch().QueueTake(), NONODE);
   // 5 entries fit one block; 150 need a second, and after a reset the blocks are reused.
-  EXPECT_EQ(bucketQueue.blockCount, 1u);
-  for (NodeIndex i = 0; i < 150; ++i) ASSERT_EQ(QueueInsert(i, i), 0);
-  EXPECT_EQ(bucketQueue.blockCount, 2u);
-  QueueReset();
-  for (NodeIndex i = 0; i < 200; ++i) ASSERT_EQ(QueueInsert(i, static_cast<uint16_t>(i * 7)), 0);
-  EXPECT_EQ(bucketQueue.blockCount, 2u);
-  QueueRelease();
-  EXPECT_EQ(bucketQueue.buckets, nullptr);
+  EXPECT_EQ(BoundSearch().Queue().blockCount, 1u);
+  for (NodeIndex i = 0; i < 150; ++i) ASSERT_TRUE(BoundSearch().QueueInsert(i, i));
+  EXPECT_EQ(BoundSearch().Queue().blockCount, 2u);
+  BoundSearch().QueueReset();
+  for (NodeIndex i = 0; i < 200; ++i) ASSERT_TRUE(BoundSearch().QueueInsert(i, static_cast<uint16_t>(i * 7)));
+  EXPECT_EQ(BoundSearch().Queue().blockCount, 2u);
+  BoundSearch().QueueRelease();
+  EXPECT_EQ(BoundSearch().Queue().buckets, nullptr);
 }
 
 TEST_F(RouteSearchTest, RoutesFollowTheDirectionsOfOneWayRoads) {
@@ -97,7 +99,7 @@ TEST_F(RouteSearchTest, RoutesFollowTheDirectionsOfOneWayRoads) {
   LoadWithMultipliers({});
   // 1 -> 4 is one-way: from 4 there is no way out, into 4 only from 1.
   NodeIndex n0 = b.FileNode(0), n1 = b.FileNode(1), n3 = b.FileNode(3), n4 = b.FileNode(4);
-  RouteLinks route = ComputeRoute(n3, n4);
+  RouteLinks route = ComputeReportedRoute(BoundRouteData(), n3, n4);
   ASSERT_NE(route, nullptr);
   EXPECT_EQ(RouteCost(route, n3, n4), CostsToDestination(n4)[n3]);
   size_t count = 0;
@@ -105,13 +107,13 @@ TEST_F(RouteSearchTest, RoutesFollowTheDirectionsOfOneWayRoads) {
   EXPECT_EQ(route[count - 1], b.ForwardLink(5));
   FreeRoute(route);
 
-  EXPECT_EQ(ComputeRoute(n4, n0), nullptr);
+  EXPECT_EQ(ComputeReportedRoute(BoundRouteData(), n4, n0), nullptr);
   ASSERT_EQ(CapturedReports().size(), 1u);
   EXPECT_EQ(CapturedReports()[0].level, 6);
   EXPECT_EQ(CapturedReports()[0].text, "The location '' can not be reached.");
   // The exhausted tree answers the same query at once, with the same report.
-  EXPECT_EQ(searchFrontier, NONODE);
-  EXPECT_EQ(ComputeRoute(n4, n0), nullptr);
+  EXPECT_EQ(BoundSearch().Frontier(), NONODE);
+  EXPECT_EQ(ComputeReportedRoute(BoundRouteData(), n4, n0), nullptr);
   EXPECT_EQ(CapturedReports().size(), 2u);
   (void)n1;
 }
@@ -120,27 +122,25 @@ TEST_F(RouteSearchTest, AOneLinkRouteAndTheCasesWithoutASearch) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
   LoadWithMultipliers({0, 32});  // class 1 costs length + 1, the others 1
-  RouteLinks route = ComputeRoute(b.FileNode(1), b.FileNode(4));
+  RouteLinks route = ComputeReportedRoute(BoundRouteData(), b.FileNode(1), b.FileNode(4));
   ASSERT_NE(route, nullptr);
   EXPECT_EQ(route[0], b.ForwardLink(5));
   EXPECT_EQ(route[1], NOROAD);
   uint32_t minutes = 0;
   uint16_t distance = 0;
-  RouteTotals(b.FileNode(1), &minutes, &distance);
+  BoundSearch().RouteTotals(b.FileNode(1), &minutes, &distance);
   EXPECT_EQ(distance, 50);
-  EXPECT_EQ(minutes, 50u * 65535u / ClassSpeed(1) * 6u / 65535u);
-  RouteTotals(b.FileNode(1), nullptr, nullptr);
+  EXPECT_EQ(minutes, 50u * 65535u / BoundNetwork().ClassSpeed(1) * 6u / 65535u);
+  BoundSearch().RouteTotals(b.FileNode(1), nullptr, nullptr);
   FreeRoute(route);
 
-  NodeIndex origin = searchOrigin;
+  NodeIndex origin = BoundSearch().Origin();
   for (auto [start, dest] : {std::pair<NodeIndex, NodeIndex>{2, 2}, {NONODE, 1}, {1, NONODE}}) {
-    EXPECT_EQ(ComputeRoute(start, dest), nullptr);
-    EXPECT_EQ(searchOrigin, origin);  // no search ran
+    EXPECT_EQ(ComputeReportedRoute(BoundRouteData(), start, dest), nullptr);
+    EXPECT_EQ(BoundSearch().Origin(), origin);  // no search ran
   }
   EXPECT_TRUE(CapturedReports().empty());
 }
-
-const char* NamedPlace(NodeIndex n) { return n == 0 ? "Ankara" : nullptr; }
 
 TEST_F(RouteSearchTest, TheUnreachableMessageNamesTheDestination) {
   NetworkBuilder b;
@@ -149,13 +149,15 @@ TEST_F(RouteSearchTest, TheUnreachableMessageNamesTheDestination) {
   b.AddNode(9, 9);
   b.AddRoad(1, 2, 1, 10);
   Write(b);
-  static const NamePartHooks hooks = {nullptr, nullptr, nullptr, nullptr, NamedPlace};
-  SetNamePartHooks(&hooks);
   LoadWithMultipliers({});
-  EXPECT_EQ(ComputeRoute(2, 0), nullptr);
+  // The search says why; the caller names the place (here node 0 is called Ankara).
+  const RouteOutcome outcome = BoundSearch().ComputeRoute(2, 0);
+  EXPECT_EQ(outcome.status, RouteStatus::Unreachable);
+  EXPECT_EQ(outcome.links, nullptr);
+  ReportRouteFailure(outcome, "Ankara");
   ASSERT_EQ(CapturedReports().size(), 1u);
   EXPECT_EQ(CapturedReports()[0].text, "The location 'Ankara' can not be reached.");
-  EXPECT_EQ(ComputeRoute(0, 2), nullptr);
+  EXPECT_EQ(ComputeReportedRoute(BoundRouteData(), 0, 2), nullptr);
   EXPECT_EQ(CapturedReports()[1].text, "The location '' can not be reached.");
 }
 
@@ -174,41 +176,41 @@ class KeptTreeTest : public NetworkTest {
 };
 
 TEST_F(KeptTreeTest, ASettledStartIsAnsweredWithoutSettlingMore) {
-  RouteLinks first = ComputeRoute(20, 0);
+  RouteLinks first = ComputeReportedRoute(BoundRouteData(), 20, 0);
   ASSERT_NE(first, nullptr);
   FreeRoute(first);
-  EXPECT_EQ(searchFrontier, 20);
-  std::vector<SearchLabel> before(searchLabels, searchLabels + 31);
-  RouteLinks again = ComputeRoute(7, 0);
+  EXPECT_EQ(BoundSearch().Frontier(), 20);
+  std::vector<SearchLabel> before(BoundSearch().Labels(), BoundSearch().Labels() + 31);
+  RouteLinks again = ComputeReportedRoute(BoundRouteData(), 7, 0);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(RouteCost(again, 7, 0), 7u * 11u);
   FreeRoute(again);
-  EXPECT_EQ(std::vector<SearchLabel>(searchLabels, searchLabels + 31), before);
-  EXPECT_EQ(searchFrontier, 20);
+  EXPECT_EQ(std::vector<SearchLabel>(BoundSearch().Labels(), BoundSearch().Labels() + 31), before);
+  EXPECT_EQ(BoundSearch().Frontier(), 20);
 }
 
 TEST_F(KeptTreeTest, AStartBeyondTheStoppingPointContinuesTheSearch) {
-  FreeRoute(ComputeRoute(10, 0));
+  FreeRoute(ComputeReportedRoute(BoundRouteData(), 10, 0));
   const NodeIndex branch = 30;  // nodes keep their numbers: y ascends with x
-  ASSERT_EQ(LabelState(searchLabels[branch]), LABEL_SETTLED);
-  ASSERT_EQ(LabelState(searchLabels[25]), LABEL_UNVISITED);
+  ASSERT_EQ(LabelState(BoundSearch().Labels()[branch]), LABEL_SETTLED);
+  ASSERT_EQ(LabelState(BoundSearch().Labels()[25]), LABEL_UNVISITED);
   // Mark a settled node off the route: a resumed search never touches it, a new tree sets it afresh.
-  searchLabels[branch] = MakeLabel(1234, LABEL_SETTLED);
-  RouteLinks route = ComputeRoute(25, 0);
+  BoundSearch().MutableLabels()[branch] = MakeLabel(1234, LABEL_SETTLED);
+  RouteLinks route = ComputeReportedRoute(BoundRouteData(), 25, 0);
   ASSERT_NE(route, nullptr);
   FreeRoute(route);
-  EXPECT_EQ(searchLabels[branch], MakeLabel(1234, LABEL_SETTLED));
-  EXPECT_EQ(LabelDistance(searchLabels[25]), 25 * 11);
-  EXPECT_EQ(searchFrontier, 25);
+  EXPECT_EQ(BoundSearch().Labels()[branch], MakeLabel(1234, LABEL_SETTLED));
+  EXPECT_EQ(LabelDistance(BoundSearch().Labels()[25]), 25 * 11);
+  EXPECT_EQ(BoundSearch().Frontier(), 25);
   // Another destination starts a new tree.
-  FreeRoute(ComputeRoute(25, 1));
-  EXPECT_EQ(searchOrigin, 1);
-  EXPECT_EQ(LabelDistance(searchLabels[branch]), 3 * 11);
+  FreeRoute(ComputeReportedRoute(BoundRouteData(), 25, 1));
+  EXPECT_EQ(BoundSearch().Origin(), 1);
+  EXPECT_EQ(LabelDistance(BoundSearch().Labels()[branch]), 3 * 11);
 }
 
 TEST_F(KeptTreeTest, AmongEqualPredecessorsTheLowestLinkIsTaken) {
   // A second road 3 - 4 of the same cost: the read-off takes the lower-numbered link of node 4.
-  ResetNetwork();
+  FreshRouteData();
   SetDataDirectory(dir.c_str());
   NetworkBuilder b;
   for (uint16_t i = 0; i < 6; ++i) b.AddNode(i, i);
@@ -216,7 +218,7 @@ TEST_F(KeptTreeTest, AmongEqualPredecessorsTheLowestLinkIsTaken) {
   uint32_t c = b.AddRoad(4, 5, 2, 10);
   Write(b);
   LoadWithMultipliers({0, 32, 32});
-  RouteLinks route = ComputeRoute(4, 5);
+  RouteLinks route = ComputeReportedRoute(BoundRouteData(), 4, 5);
   ASSERT_NE(route, nullptr);
   EXPECT_EQ(route[0], std::min(b.ForwardLink(a), b.ForwardLink(c)));
   FreeRoute(route);
@@ -249,7 +251,7 @@ TEST_F(RouteSearchTest, QueuedDistanceAtTheTopOfTheWindowIsStillImproved) {
   for (uint16_t level : {14336, 16383, 16384, 2048, 100})
     for (bool uFirst : {false, true}) {
       SCOPED_TRACE("distance " + std::to_string(level) + (uFirst ? " u first" : " d first"));
-      ResetNetwork();
+      FreshRouteData();
       SetDataDirectory(dir.c_str());
       NetworkBuilder b;
       BuildWindowEdge(b, level, uFirst);
@@ -257,7 +259,7 @@ TEST_F(RouteSearchTest, QueuedDistanceAtTheTopOfTheWindowIsStillImproved) {
       LoadWithMultipliers({0, 32, 100, 0});
       ASSERT_EQ(LinkCostOf(100, 1000), 2048);
       NodeIndex s = b.FileNode(1), dest = b.FileNode(0);
-      RouteLinks route = ComputeRoute(s, dest);
+      RouteLinks route = ComputeReportedRoute(BoundRouteData(), s, dest);
       ASSERT_NE(route, nullptr);
       EXPECT_EQ(RouteCost(route, s, dest), level + 1u);
       FreeRoute(route);
@@ -300,20 +302,20 @@ TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworksWithWrappingDistances) 
   size_t checked = 0;
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    ResetNetwork();
+    FreshRouteData();
     SetDataDirectory(dir.c_str());
     NetworkBuilder b;
     RandomNetwork(b, rng, 300 + static_cast<uint32_t>(rng() % 400), false, true);
     Write(b);
     LoadWithMultipliers(RandomMultipliers(rng, 400));
-    const uint32_t n = roadNetwork.nodeCount;
+    const uint32_t n = BoundNetwork().NodeCount();
     for (int dests = 0; dests < 4; ++dests) {
       NodeIndex dest = static_cast<NodeIndex>(rng() % n);
       std::vector<uint64_t> oracle = CostsToDestination(dest);
       for (int q = 0; q < 12; ++q) {
         NodeIndex start = static_cast<NodeIndex>(rng() % n);
         if (start == dest) continue;
-        RouteLinks route = ComputeRoute(start, dest);
+        RouteLinks route = ComputeReportedRoute(BoundRouteData(), start, dest);
         ASSERT_NE(route, nullptr);
         ASSERT_EQ(RouteCost(route, start, dest), oracle[start]) << "start " << start << " dest " << dest;
         longest = std::max(longest, oracle[start]);
@@ -332,7 +334,7 @@ TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworksWithOneWayRoads) {
   std::mt19937 rng(77);
   size_t found = 0, unreachable = 0;
   for (int round = 0; round < 12; ++round) {
-    ResetNetwork();
+    FreshRouteData();
     SetDataDirectory(dir.c_str());
     NetworkBuilder b;
     RandomNetwork(b, rng, 60 + static_cast<uint32_t>(rng() % 60), true, false);
@@ -340,7 +342,7 @@ TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworksWithOneWayRoads) {
     std::vector<uint16_t> m(16);
     for (auto& v : m) v = static_cast<uint16_t>(rng() % 4);  // link costs up to 128
     LoadWithMultipliers(m);
-    const uint32_t n = roadNetwork.nodeCount;
+    const uint32_t n = BoundNetwork().NodeCount();
     for (int dests = 0; dests < 5; ++dests) {
       NodeIndex dest = static_cast<NodeIndex>(rng() % n);
       std::vector<uint64_t> oracle = CostsToDestination(dest);
@@ -348,7 +350,7 @@ TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworksWithOneWayRoads) {
         // The last node (the one that cannot be left) is asked for now and then.
         NodeIndex start = static_cast<NodeIndex>(q == 0 ? n - 1 : rng() % n);
         if (start == dest) continue;
-        RouteLinks route = ComputeRoute(start, dest);
+        RouteLinks route = ComputeReportedRoute(BoundRouteData(), start, dest);
         if (oracle[start] == UINT64_MAX) {
           EXPECT_EQ(route, nullptr);
           ++unreachable;
@@ -381,22 +383,23 @@ TEST_F(RouteSearchTest, AQueuePoolThatCannotGrowEndsTheSearchWithTheMemoryMessag
   NodeIndex start = b.FileNode(far), dest = b.FileNode(hub);
   for (long failing : {1L, 2L}) {
     SCOPED_TRACE("block " + std::to_string(failing));
-    searchOrigin = NONODE;
-    QueueRelease();
-    ASSERT_EQ(QueueCreate(), 0);
+    BoundSearch().DiscardTree();
+    BoundSearch().QueueRelease();
+    ASSERT_TRUE(BoundSearch().QueueCreate());
+    ASSERT_TRUE(BoundSearch().Prepare());  // the labels, so that only queue blocks are asked for
     CapturedReports().clear();
     TableAllocFailAt(failing, false);
-    EXPECT_EQ(ComputeRoute(start, dest), nullptr);
+    EXPECT_EQ(ComputeReportedRoute(BoundRouteData(), start, dest), nullptr);
     TableAllocFailAt(0, false);
     ASSERT_EQ(CapturedReports().size(), 1u);
     EXPECT_EQ(CapturedReports()[0].level, 4);
     EXPECT_EQ(CapturedReports()[0].text,
               std::string("Insufficient memory, need ") + std::to_string(sizeof(QueueBlock)) + " more bytes.");
-    EXPECT_EQ(bucketQueue.queued, 0u);
-    EXPECT_EQ(searchOrigin, NONODE);
-    for (uint32_t i = 0; i < roadNetwork.nodeCount; ++i) EXPECT_NE(LabelState(searchLabels[i]), LABEL_QUEUED);
+    EXPECT_EQ(BoundSearch().Queue().queued, 0u);
+    EXPECT_EQ(BoundSearch().Origin(), NONODE);
+    for (uint32_t i = 0; i < BoundNetwork().NodeCount(); ++i) EXPECT_NE(LabelState(BoundSearch().Labels()[i]), LABEL_QUEUED);
     // With memory again the same query is answered.
-    RouteLinks route = ComputeRoute(start, dest);
+    RouteLinks route = ComputeReportedRoute(BoundRouteData(), start, dest);
     ASSERT_NE(route, nullptr);
     EXPECT_EQ(RouteCost(route, start, dest), CostsToDestination(dest)[start]);
     FreeRoute(route);
@@ -407,10 +410,10 @@ TEST_F(RouteSearchTest, NoMemoryForTheRouteArrayIsReported) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
   LoadWithMultipliers({});
-  ASSERT_EQ(SearchRoute(b.FileNode(3), b.FileNode(4)), SEARCH_FOUND);  // queue blocks exist now
-  uint32_t nodes = CountRouteNodes(b.FileNode(3));
+  ASSERT_EQ(BoundSearch().Search(b.FileNode(3), b.FileNode(4)), SearchResult::Found);  // queue blocks exist now
+  uint32_t nodes = BoundSearch().CountRouteNodes(b.FileNode(3));
   TableAllocFailAt(1, false);
-  EXPECT_EQ(ComputeRoute(b.FileNode(3), b.FileNode(4)), nullptr);
+  EXPECT_EQ(ComputeReportedRoute(BoundRouteData(), b.FileNode(3), b.FileNode(4)), nullptr);
   TableAllocFailAt(0, false);
   ASSERT_EQ(CapturedReports().size(), 1u);
   EXPECT_EQ(CapturedReports()[0].level, 4);
@@ -426,12 +429,13 @@ TEST_F(RouteSearchTest, AReadOffAroundARingEnds) {
   for (uint32_t i = 0; i < 8; ++i) b.AddRoad(i, (i + 1) % 8, 2, 1000, true);  // saturating, one way round
   Write(b);
   LoadWithMultipliers({0, 0, 100});
-  for (uint32_t i = 0; i < 8; ++i) searchLabels[i] = MakeLabel(static_cast<uint16_t>((16384 - i * 2048) % 16384), LABEL_SETTLED);
-  labelOrigin = 8;
-  EXPECT_LE(CountRouteNodes(0), roadNetwork.nodeCount + 1u);
+  ASSERT_TRUE(BoundSearch().Prepare());
+  for (uint32_t i = 0; i < 8; ++i) BoundSearch().MutableLabels()[i] = MakeLabel(static_cast<uint16_t>((16384 - i * 2048) % 16384), LABEL_SETTLED);
+  BoundSearch().SetLabelOrigin(8);
+  EXPECT_LE(BoundSearch().CountRouteNodes(0), BoundNetwork().NodeCount() + 1u);
   uint32_t minutes = 0;
   uint16_t distance = 0;
-  RouteTotals(0, &minutes, &distance);
+  BoundSearch().RouteTotals(0, &minutes, &distance);
   EXPECT_LE(distance, 9u * 1000u);
 }
 
@@ -445,17 +449,17 @@ TEST_F(RouteSearchTest, TotalsAddTheTimesOfTheRouteLinks) {
   for (int q = 0; q < 20; ++q) {
     NodeIndex start = static_cast<NodeIndex>(rng() % 200), dest = static_cast<NodeIndex>(rng() % 200);
     if (start == dest) continue;
-    RouteLinks route = ComputeRoute(start, dest);
+    RouteLinks route = ComputeReportedRoute(BoundRouteData(), start, dest);
     ASSERT_NE(route, nullptr);
     uint32_t acc = 0;
     uint16_t sum = 0;
     for (size_t i = 0; route[i] != NOROAD; ++i) {
-      acc += LinkLength(route[i]) * 65535u / (5u + 7u * LinkClass(route[i]));
-      sum = static_cast<uint16_t>(sum + LinkLength(route[i]));
+      acc += BoundNetwork().LinkLength(route[i]) * 65535u / (5u + 7u * BoundNetwork().LinkClass(route[i]));
+      sum = static_cast<uint16_t>(sum + BoundNetwork().LinkLength(route[i]));
     }
     uint32_t minutes = 0;
     uint16_t distance = 0;
-    RouteTotals(start, &minutes, &distance);
+    BoundSearch().RouteTotals(start, &minutes, &distance);
     EXPECT_EQ(minutes, acc * 6u / 65535u);
     EXPECT_EQ(distance, sum);
     FreeRoute(route);
@@ -498,18 +502,18 @@ TEST_F(RouteSearchTest, TheReadOffFollowsOnlyLinksWhoseFullDistancesAgree) {
   ASSERT_EQ(LinkCostOf(64, 10), 21);
   ASSERT_EQ(LinkCostOf(30, 11), 11);
   const NodeIndex start = b.FileNode(s), dest = b.FileNode(d);
-  RouteLinks route = ComputeRoute(start, dest);
+  RouteLinks route = ComputeReportedRoute(BoundRouteData(), start, dest);
   ASSERT_NE(route, nullptr);
   EXPECT_EQ(RouteCost(route, start, dest), CostsToDestination(dest)[start]);
   uint16_t distance = 0;
-  RouteTotals(start, nullptr, &distance);
+  BoundSearch().RouteTotals(start, nullptr, &distance);
   EXPECT_EQ(distance, 10240);
-  EXPECT_EQ(CountRouteNodes(start), 12u);
+  EXPECT_EQ(BoundSearch().CountRouteNodes(start), 12u);
   FreeRoute(route);
   // The same from a resumed tree: n's neighbours first, then the start.
-  searchOrigin = NONODE;
-  ASSERT_EQ(SearchRoute(b.FileNode(n), dest), SEARCH_FOUND);
-  route = ComputeRoute(start, dest);
+  BoundSearch().DiscardTree();
+  ASSERT_EQ(BoundSearch().Search(b.FileNode(n), dest), SearchResult::Found);
+  route = ComputeReportedRoute(BoundRouteData(), start, dest);
   ASSERT_NE(route, nullptr);
   EXPECT_EQ(RouteCost(route, start, dest), CostsToDestination(dest)[start]);
   FreeRoute(route);

@@ -9,6 +9,8 @@
 #include "platform/table_alloc.h"
 #include "presentation/result_screen.h"
 #include "tests/presentation/fixture.h"
+#include "presentation/route_query.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -78,17 +80,17 @@ class AlternativesTest : public ::testing::Test {
     uint32_t far1 = f.Node(30000, 30000), far2 = f.Node(30100, 30000);
     f.Road(far1, far2, 1, 1023);
     ASSERT_TRUE(f.Load());
-    ClearAlternatives();
-    for (LinkIndex l = 0; l < roadNetwork.linkCount; ++l) trueLengths.push_back(LinkLength(l));
+    BoundAlternatives().Clear();
+    for (LinkIndex l = 0; l < BoundNetwork().LinkCount(); ++l) trueLengths.push_back(BoundNetwork().LinkLength(l));
   }
   void TearDown() override {
-    ClearAlternatives();
+    BoundAlternatives().Clear();
     TableAllocReset();
   }
 
   void ExpectTrueLengths() {
-    for (LinkIndex l = 0; l < roadNetwork.linkCount; ++l) {
-      EXPECT_EQ(LinkLength(l), trueLengths[l]) << "link " << l;
+    for (LinkIndex l = 0; l < BoundNetwork().LinkCount(); ++l) {
+      EXPECT_EQ(BoundNetwork().LinkLength(l), trueLengths[l]) << "link " << l;
     }
   }
 
@@ -106,7 +108,7 @@ class AlternativesTest : public ::testing::Test {
 
   static uint16_t Minutes(std::initializer_list<uint16_t> lengths) {
     float t = 0;
-    for (uint16_t len : lengths) t = static_cast<float>(t + static_cast<double>(len) / ClassSpeed(1) * 6.0);
+    for (uint16_t len : lengths) t = static_cast<float>(t + static_cast<double>(len) / BoundNetwork().ClassSpeed(1) * 6.0);
     return static_cast<uint16_t>(t);
   }
 
@@ -117,13 +119,13 @@ class AlternativesTest : public ::testing::Test {
 };
 
 TEST_F(AlternativesTest, FirstAlternativeAvoidsThePenalisedWayAndCountsWhatItShares) {
-  RouteLinks main = ComputeRoute(f.FileNode(S), f.FileNode(T));
+  RouteLinks main = ComputeReportedRoute(BoundRouteData(), f.FileNode(S), f.FileNode(T));
   ASSERT_NE(main, nullptr);
   ASSERT_EQ(Links(main), Forward({Sa, aM, MT}));
   FreeRoute(main);
 
   uint16_t minutes = 1, distance = 1, sharedMinutes = 1, sharedDistance = 1;
-  LinkIndex* alt = ComputeAlternative(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance,
+  LinkIndex* alt = BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance,
                                       &sharedMinutes, &sharedDistance);
   ASSERT_NE(alt, nullptr);
   EXPECT_EQ(Links(alt), Forward({Sb, bM, MT}));
@@ -133,64 +135,64 @@ TEST_F(AlternativesTest, FirstAlternativeAvoidsThePenalisedWayAndCountsWhatItSha
   EXPECT_EQ(sharedMinutes, Minutes({800}));
 
   // The list holds the main route, each link once, with its true length.
-  ASSERT_EQ(UsedLinkCount(), 3);
+  ASSERT_EQ(BoundAlternatives().UsedLinks().size(), 3);
   const std::vector<LinkIndex> mainLinks = Forward({Sa, aM, MT});
   const uint16_t mainLengths[] = {50, 50, 800};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(UsedLinks()[i].link, mainLinks[i]);
-    EXPECT_EQ(UsedLinks()[i].length, mainLengths[i]);
+    EXPECT_EQ(BoundAlternatives().UsedLinks().data()[i].link, mainLinks[i]);
+    EXPECT_EQ(BoundAlternatives().UsedLinks().data()[i].length, mainLengths[i]);
   }
   ExpectTrueLengths();
-  EXPECT_EQ(searchOrigin, NONODE);
+  EXPECT_EQ(BoundSearch().Origin(), NONODE);
 }
 
 TEST_F(AlternativesTest, PenaltiesDoNotCompoundAndTheMainRouteAgainEndsTheSeries) {
-  RouteLinks main = ComputeRoute(f.FileNode(S), f.FileNode(T));
+  RouteLinks main = ComputeReportedRoute(BoundRouteData(), f.FileNode(S), f.FileNode(T));
   ASSERT_NE(main, nullptr);
   FreeRoute(main);
   uint16_t minutes, distance, sharedMinutes, sharedDistance;
-  ASSERT_NE(ComputeAlternative(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance,
+  ASSERT_NE(BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance,
                                &sharedMinutes, &sharedDistance),
             nullptr);
   // The direct road lies on both earlier routes but is penalised once: the main route wins again,
   // which brings no new link, so nothing is returned and the list is emptied.
-  EXPECT_EQ(ComputeAlternative(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance,
+  EXPECT_EQ(BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance,
                                &sharedMinutes, &sharedDistance),
             nullptr);
   EXPECT_EQ(distance, 50 + 50 + 800);
   EXPECT_EQ(sharedDistance, distance);
-  EXPECT_EQ(UsedLinkCount(), 0);
+  EXPECT_EQ(BoundAlternatives().UsedLinks().size(), 0);
   ExpectTrueLengths();
-  EXPECT_EQ(searchOrigin, NONODE);
+  EXPECT_EQ(BoundSearch().Origin(), NONODE);
 }
 
 TEST_F(AlternativesTest, NoMemoryGivesNothingAndRestoresEveryLength) {
-  RouteLinks main = ComputeRoute(f.FileNode(S), f.FileNode(T));
+  RouteLinks main = ComputeReportedRoute(BoundRouteData(), f.FileNode(S), f.FileNode(T));
   ASSERT_NE(main, nullptr);
   FreeRoute(main);
   // Each of the first three allocations of a call (the re-read route, the grown list, the new
   // route) failing in turn.
   for (long failAt = 1; failAt <= 3; ++failAt) {
-    ClearAlternatives();
+    BoundAlternatives().Clear();
     // A series of alternatives starts right after the main route's search: the labels of an
     // earlier iteration's penalised search give no route.
-    main = ComputeRoute(f.FileNode(S), f.FileNode(T));
+    main = ComputeReportedRoute(BoundRouteData(), f.FileNode(S), f.FileNode(T));
     ASSERT_NE(main, nullptr);
     FreeRoute(main);
     TableAllocFailAt(failAt, false);
     uint16_t minutes, distance, sharedMinutes, sharedDistance;
-    EXPECT_EQ(ComputeAlternative(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance,
+    EXPECT_EQ(BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance,
                                  &sharedMinutes, &sharedDistance),
               nullptr)
         << failAt;
     TableAllocFailAt(0, false);
     ExpectTrueLengths();
     // The list holds the main route only once it could grow.
-    EXPECT_EQ(UsedLinkCount(), failAt <= 2 ? 0 : 3) << failAt;
+    EXPECT_EQ(BoundAlternatives().UsedLinks().size(), failAt <= 2 ? 0 : 3) << failAt;
     // The main route's labels are untouched until the list has grown, so the next call succeeds
     // where the failure came before the penalised search.
     if (failAt <= 2) {
-      EXPECT_NE(ComputeAlternative(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance,
+      EXPECT_NE(BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance,
                                    &sharedMinutes, &sharedDistance),
                 nullptr)
           << failAt;
@@ -210,32 +212,32 @@ TEST(ParallelRoads, AlternativesPenaliseAndRestoreEachRoadInBothDirections) {
   uint32_t far1 = f.Node(30000, 30000), far2 = f.Node(30100, 30000);
   f.Road(far1, far2, 1, 1023);
   ASSERT_TRUE(f.Load());
-  ClearAlternatives();
+  BoundAlternatives().Clear();
   std::vector<uint16_t> fileLengths;
-  for (LinkIndex l = 0; l < roadNetwork.linkCount; ++l) fileLengths.push_back(LinkLength(l));
+  for (LinkIndex l = 0; l < BoundNetwork().LinkCount(); ++l) fileLengths.push_back(BoundNetwork().LinkLength(l));
 
   const NodeIndex a = f.FileNode(A), b = f.FileNode(B);
-  RouteLinks main = ComputeRoute(a, b);
+  RouteLinks main = ComputeReportedRoute(BoundRouteData(), a, b);
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main[0], f.ForwardLink(shorter));
   FreeRoute(main);
   uint16_t minutes = 0, distance = 0;
-  LinkIndex* alt = ComputeAlternative(a, b, 11, &minutes, &distance, nullptr, nullptr);
+  LinkIndex* alt = BoundAlternatives().Next(a, b, 11, &minutes, &distance, nullptr, nullptr);
   ASSERT_NE(alt, nullptr);
   EXPECT_EQ(alt[0], f.ForwardLink(longer));
   EXPECT_EQ(distance, 105);
   // Both roads penalised once: the shorter one wins again and brings nothing new.
-  EXPECT_EQ(ComputeAlternative(a, b, 11, &minutes, &distance, nullptr, nullptr), nullptr);
+  EXPECT_EQ(BoundAlternatives().Next(a, b, 11, &minutes, &distance, nullptr, nullptr), nullptr);
   EXPECT_EQ(distance, 100);
-  ClearAlternatives();
+  BoundAlternatives().Clear();
 
-  for (LinkIndex l = 0; l < roadNetwork.linkCount; ++l) EXPECT_EQ(LinkLength(l), fileLengths[l]) << "link " << l;
-  RouteLinks back = ComputeRoute(b, a);
+  for (LinkIndex l = 0; l < BoundNetwork().LinkCount(); ++l) EXPECT_EQ(BoundNetwork().LinkLength(l), fileLengths[l]) << "link " << l;
+  RouteLinks back = ComputeReportedRoute(BoundRouteData(), b, a);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back[0], f.BackwardLink(shorter));
   EXPECT_EQ(back[1], NOROAD);
   FreeRoute(back);
-  ClearAlternatives();
+  BoundAlternatives().Clear();
   TableAllocReset();
 }
 

@@ -12,6 +12,7 @@
 #include "network/route_search.h"
 #include "tools/writers/name_table_writer.h"
 #include "tools/writers/network_writer.h"
+#include "tests/support/route_data_holder.h"
 
 TempDirectory::TempDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-pres-XXXXXX").string();
@@ -101,11 +102,10 @@ bool Fixture::Load() {
     return false;
   }
 
-  ResetNetwork();
-  InstallNameIndex();
-  paramsWriteBack = false;
+  FreshRouteData();
+  BoundNetwork().paramsWriteBack = false;
   SetDataDirectory(directory.c_str());
-  if (LoadNetwork(NET_ALL_PARTS) < 0) {
+  if (!LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) {
     ADD_FAILURE() << "the fixture network does not load";
     return false;
   }
@@ -115,8 +115,7 @@ bool Fixture::Load() {
 
 void Fixture::Unload() {
   if (loaded_) {
-    ResetNetwork();
-    ResetNameIndex();
+    FreshRouteData();
     loaded_ = false;
   }
   if (!directory.empty()) {

@@ -12,6 +12,7 @@
 #include "tests/support/rect_print.h"
 #include "tests/support/screen_check.h"
 #include "screen/ui_state.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ class MapRoutesTest : public ::testing::Test {
 TEST_F(MapRoutesTest, PlaceMarkerSitsThreeLeftAndFourAboveTheNode) {
   // ICON_FROM's first row is FE: pixels 0..6 of row 0; its left column runs down all 7 rows.
   Ui().iconColours.place[0] = Ui().iconColours.place[1] = 13;
-  const ScreenPoint p = WorldToScreen(view_->transform, WorldPoint{NodeX(file_[0]), NodeY(file_[0])});
+  const ScreenPoint p = WorldToScreen(view_->transform, WorldPoint{BoundNetwork().NodeX(file_[0]), BoundNetwork().NodeY(file_[0])});
   MarkPlace(view_, file_[0], ICON_FROM);
   EXPECT_EQ(CountColour(0, 0, 639, 479, 13), 7 + 2 + 5 + 5 + 5 + 2 + 7);
   EXPECT_EQ(GetPixel(p.x - 3, p.y - 4), 13);   // upper left corner
@@ -108,7 +109,7 @@ TEST_F(MapRoutesTest, RouteBoundsAndTheFitToTheShownRoutes) {
   uint16_t route2[2] = {file_[4], file_[1]};            // x 700..900, y 100..700
 
   // An empty overlay stands for the whole network.
-  const NetworkBounds nb = NetworkBoundsOf();
+  const NetworkBounds nb = BoundNetwork().Bounds();
   EXPECT_EQ(RouteBounds(view_, 0), (WorldRect{nb.minX, nb.minY, nb.maxX, nb.maxY}));
   SetOverlay(view_, 0, route0, 3);
   EXPECT_EQ(RouteBounds(view_, 0), (WorldRect{300, 100, 700, 900}));

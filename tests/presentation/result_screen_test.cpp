@@ -34,6 +34,8 @@
 #include "tests/presentation/golden_text.h"
 #include "tests/presentation/screen_fixture.h"
 #include "screen/ui_state.h"
+#include "tests/support/route_data_holder.h"
+#include "presentation/route_query.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ class ResultScreenTest : public ::testing::Test {
 
   // Computes the route between two towns and runs the screen on it with the key script.
   int Run(const char* from, const char* to, const std::string& keys) {
-    RouteLinks route = ComputeRoute(Town(from), Town(to));
+    RouteLinks route = ComputeReportedRoute(BoundRouteData(), Town(from), Town(to));
     EXPECT_NE(route, nullptr);
     if (route == nullptr) return -1;
     UseKeys(keys);
@@ -97,7 +99,7 @@ TEST_F(ResultScreenTest, ClosingReleasesRoutesOverlaysAndPanelGeometry) {
   long live = TableLiveCount();
   EXPECT_EQ(Run("Istanbul", "Ankara", "{F4}{F4}{Down}{F3}{F5}{Esc}"), 0);
   EXPECT_EQ(TableLiveCount(), live);
-  EXPECT_EQ(UsedLinkCount(), 0);
+  EXPECT_EQ(BoundAlternatives().UsedLinks().size(), 0);
   EXPECT_EQ(Ui().layout.panelCells.y1, cells.y1);
   EXPECT_EQ(Ui().layout.panelLines, lines);
   for (int k = 0; k < MAP_OVERLAYS; ++k) {

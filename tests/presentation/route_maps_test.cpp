@@ -15,6 +15,8 @@
 #include "screen/status_line.h"
 #include "tests/presentation/screen_fixture.h"
 #include "screen/ui_state.h"
+#include "tests/support/route_data_holder.h"
+#include "presentation/route_query.h"
 
 namespace {
 
@@ -102,7 +104,7 @@ TEST_F(RouteMapsTest, AnAlternativeInsideTheWindowAddsNoRedraw) {
   auto town = [&](const char* name) { return f.FileNode(DemoTown(f, name)); };
   // Main route Istanbul to Ankara; an "alternative" of one road within it keeps the window, one
   // out to Bursa widens it to hold both.
-  RouteLinks main = ComputeRoute(town("Istanbul"), town("Ankara"));
+  RouteLinks main = ComputeReportedRoute(BoundRouteData(), town("Istanbul"), town("Ankara"));
   ASSERT_NE(main, nullptr);
   RouteResult result;
   std::memset(&result, 0, sizeof result);
@@ -119,7 +121,7 @@ TEST_F(RouteMapsTest, AnAlternativeInsideTheWindowAddsNoRedraw) {
   EXPECT_EQ(std::memcmp(&same, &fitted, sizeof same), 0);
 
   // Bursa lies south-west of the fitted window.
-  RouteLinks south = ComputeRoute(town("Istanbul"), town("Bursa"));
+  RouteLinks south = ComputeReportedRoute(BoundRouteData(), town("Istanbul"), town("Bursa"));
   ASSERT_NE(south, nullptr);
   result.slots[2].links = south;
   ASSERT_EQ(ShowAlternative(&result, 2), 0);

@@ -19,6 +19,8 @@
 #include "screen/screen_layout.h"
 #include "tests/presentation/screen_fixture.h"
 #include "screen/ui_state.h"
+#include "tests/support/route_data_holder.h"
+#include "presentation/route_query.h"
 
 namespace {
 
@@ -159,7 +161,7 @@ TEST_F(PanelTest, TheMarkedStopIsFramedAndRingedOnTheMap) {
   EXPECT_EQ(Pixel(L.panelX0 - 1, StopRowY(1) + h / 2), UiColour(UI_PANEL));
   // The ring on the main map around the third stop, in the main route's overlay colour.
   NodeIndex node = Results().stopTable.stops[2].node;
-  ScreenPoint p = WorldToScreen(L.mainView->transform, WorldPoint{NodeX(node), NodeY(node)});
+  ScreenPoint p = WorldToScreen(L.mainView->transform, WorldPoint{BoundNetwork().NodeX(node), BoundNetwork().NodeY(node)});
   int ring = GetOverlayPen(L.mainView, 0).colour;
   EXPECT_GT(CountColour(p.x - 8, p.y - 8, p.x + 8, p.y + 8, ring), 20);
   // Unmarked, the map shows what was under the ring.
@@ -197,7 +199,7 @@ TEST(PanelBrandRow, ShowsTheDotAndTheNameWithoutTheBrandWord) {
   ASSERT_TRUE(StartDemoScreen(&country));
   NodeIndex a = country.FileNode(DemoTown(country, "Istanbul"));
   NodeIndex b = country.FileNode(DemoTown(country, "Ankara"));
-  RouteLinks route = ComputeRoute(a, b);
+  RouteLinks route = ComputeReportedRoute(BoundRouteData(), a, b);
   ASSERT_NE(route, nullptr);
   uint16_t n = BuildStops(Results().stopTable, a, b, route, false);
   FitStopTexts(Results().stopTable, 0, n);

@@ -17,6 +17,8 @@
 #include "screen/startup_options.h"
 #include "tests/presentation/screen_fixture.h"
 #include "screen/ui_state.h"
+#include "tests/support/route_data_holder.h"
+#include "presentation/route_query.h"
 
 namespace {
 
@@ -62,7 +64,7 @@ class RouteToolTest : public ::testing::Test {
   std::string F8Listing(const char* from, const char* to, const std::string& keysBefore) {
     NodeIndex a = country.FileNode(DemoTown(country, from));
     NodeIndex b = country.FileNode(DemoTown(country, to));
-    RouteLinks route = ComputeRoute(a, b);
+    RouteLinks route = ComputeReportedRoute(BoundRouteData(), a, b);
     EXPECT_NE(route, nullptr);
     std::string file = HostToDosPath((dir.path() + "/f8.txt").c_str());
     UseKeys(keysBefore + "{F8}" + file + "{Enter}{Esc}");
@@ -105,7 +107,7 @@ TEST_F(RouteToolTest, AlternativesAreTheOnesF4Finds) {
   // On the screen: find both alternatives, then write the listing of each route.
   NodeIndex a = country.FileNode(DemoTown(country, "Istanbul"));
   NodeIndex b = country.FileNode(DemoTown(country, "Ankara"));
-  RouteLinks route = ComputeRoute(a, b);
+  RouteLinks route = ComputeReportedRoute(BoundRouteData(), a, b);
   ASSERT_NE(route, nullptr);
   auto file = [&](const char* name) { return HostToDosPath((dir.path() + "/" + name).c_str()); };
   UseKeys("{F4}{F4}{F4}{F8}" + file("0.txt") + "{Enter}{F4}{F8}" + file("1.txt") + "{Enter}{F4}{F8}" +
@@ -132,17 +134,17 @@ TEST_F(RouteToolTest, NamesAreReadAndPrintedInUtf8) {
 TEST_F(RouteToolTest, LinksFormGivesNamesLinksAndTotals) {
   NodeIndex a = country.FileNode(DemoTown(country, "Ankara"));
   NodeIndex b = country.FileNode(DemoTown(country, "Bolu"));
-  RouteLinks route = ComputeRoute(a, b);
+  RouteLinks route = ComputeReportedRoute(BoundRouteData(), a, b);
   ASSERT_NE(route, nullptr);
   std::ostringstream want;
   want << "Ankara\tBolu\n";
   for (size_t i = 0; route[i] != NOROAD; ++i) {
-    want << route[i] << " " << LinkTarget(route[i]) << " " << LinkClass(route[i]) << " "
-         << LinkLength(route[i]) << "\n";
+    want << route[i] << " " << BoundNetwork().LinkTarget(route[i]) << " " << BoundNetwork().LinkClass(route[i]) << " "
+         << BoundNetwork().LinkLength(route[i]) << "\n";
   }
   uint32_t minutes = 0;
   uint16_t distance = 0;
-  RouteTotals(a, &minutes, &distance);
+  BoundSearch().RouteTotals(a, &minutes, &distance);
   want << minutes << " " << distance << "\n";
   FreeRoute(route);
   for (const std::string& args :

@@ -34,6 +34,7 @@
 #include "control/start_up.h"
 #include "screen/ui_state.h"
 #include "tools/writers/bound_writer.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -136,11 +137,9 @@ void ResetEverything() {
   testProgram = std::make_unique<TestProgram>();
   SetAlertHandler(nullptr);
   StatusText("", 0, 0);
-  ClearAlternatives();
+  BoundAlternatives().Clear();
   ResetPrinter();
-  ResetNameIndex();
-  ResetNetwork();
-  ResetSearchState();
+  FreshRouteData();
   ResetKeyboard();
   ResetGraphics();
 }

@@ -13,6 +13,7 @@
 #include "screen/startup_options.h"
 #include "tests/presentation/fixture.h"
 #include "screen/ui_state.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST_F(ChainTest, LegsCoverTheLinksToTheNextStop) {
               {}, {}, {}};
   ASSERT_EQ(Build(c), 3);
   auto tenths = [](uint16_t length, uint16_t roadClass) {
-    return static_cast<double>(length) / ClassSpeed(roadClass);
+    return static_cast<double>(length) / BoundNetwork().ClassSpeed(roadClass);
   };
   const StopRecord* s = Results().stopTable.stops;
   EXPECT_EQ(s[0].distance, LENGTHS[0]);

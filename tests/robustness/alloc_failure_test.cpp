@@ -10,6 +10,8 @@
 #include "presentation/route_listing.h"
 #include "presentation/stop_table.h"
 #include "robust_fixture.h"
+#include "presentation/route_query.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -27,27 +29,27 @@ TEST_F(AllocFailureTest, LoadNetworkAllPartsFailsCleanlyAtEveryAllocation) {
   for (const Mode& mode : MODES) {
     SCOPED_TRACE(mode.name);
     // The links part is in memory before; it must survive every failed attempt as it was.
-    ASSERT_EQ(LoadNetwork(NET_LINKS), 0);
+    ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS), 0);
     const std::vector<uint16_t> links = LinkWords();
     const long withLinks = TableLiveCount();
     long n = 1;
     for (; n < MAX_STEPS; ++n) {
       TableAllocFailAt(n, mode.fromThenOn);
-      const int r = LoadNetwork(NET_ALL_PARTS);
+      const int r = PartsOrFailure(LoadNetwork(BoundNetwork(), NET_ALL_PARTS));
       TableAllocReset();
       if (r != -1) break;
-      ASSERT_EQ(NetworkPartsLoaded(NET_LINKS), 0) << "n = " << n;
+      ASSERT_TRUE(BoundNetwork().HasParts(NET_LINKS)) << "n = " << n;
       ASSERT_EQ(LinkWords(), links) << "n = " << n;
       // What the failing call did load stays (loaded in order); dropping it must give all back.
-      ASSERT_EQ(LoadNetwork(NET_LINKS), NET_LINKS | (loadedParts & ~NET_LINKS)) << "n = " << n;
+      ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS), NET_LINKS | (BoundNetwork().loadedParts & ~NET_LINKS)) << "n = " << n;
       ASSERT_EQ(TableLiveCount(), withLinks) << "n = " << n;
     }
     EXPECT_GT(n, 3) << "the load made too few allocations for the sweep to mean anything";
-    EXPECT_EQ(NetworkPartsLoaded(NET_ALL_PARTS), 0);
-    EXPECT_NE(FindPlaceNode("Bolu"), NONODE);
-    paramsWriteBack = false;
-    LoadNetwork(0);
-    paramsWriteBack = true;
+    EXPECT_TRUE(BoundNetwork().HasParts(NET_ALL_PARTS));
+    EXPECT_NE(BoundNames().FindPlaceNode("Bolu"), NONODE);
+    BoundNetwork().paramsWriteBack = false;
+    LoadNetwork(BoundNetwork(), 0);
+    BoundNetwork().paramsWriteBack = true;
     EXPECT_EQ(TableLiveCount(), baseline);
   }
 }
@@ -111,30 +113,30 @@ class RouteAllocTest : public RobustTest {
  protected:
   void SetUp() override {
     RobustTest::SetUp();
-    paramsWriteBack = false;
-    ASSERT_EQ(LoadNetwork(NET_ALL_PARTS), 0);
+    BoundNetwork().paramsWriteBack = false;
+    ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), 0);
     start = Node(0, 0);
     dest = Node(GRID_W - 1, GRID_H - 1);
   }
   void TearDown() override {
-    paramsWriteBack = true;
+    BoundNetwork().paramsWriteBack = true;
     RobustTest::TearDown();
   }
   void FreshRouting() {
-    ClearAlternatives();
-    ASSERT_NE(LoadNetwork(NET_ALL_PARTS & ~NET_ROUTING), -1);
-    ASSERT_NE(LoadNetwork(NET_ALL_PARTS), -1);
+    BoundAlternatives().Clear();
+    ASSERT_TRUE(LoadNetwork(BoundNetwork(), NET_ALL_PARTS & ~NET_ROUTING));
+    ASSERT_TRUE(LoadNetwork(BoundNetwork(), NET_ALL_PARTS));
   }
   long LiveWithoutRouting() {
-    ClearAlternatives();
-    LoadNetwork(NET_ALL_PARTS & ~NET_ROUTING);
+    BoundAlternatives().Clear();
+    LoadNetwork(BoundNetwork(), NET_ALL_PARTS & ~NET_ROUTING);
     return TableLiveCount();
   }
   NodeIndex start = NONODE, dest = NONODE;
 };
 
 TEST_F(RouteAllocTest, ComputeRouteReportsNoMemoryAndRecovers) {
-  RouteLinks reference = ComputeRoute(start, dest);
+  RouteLinks reference = ComputeReportedRoute(BoundRouteData(), start, dest);
   ASSERT_NE(reference, nullptr);
   const std::vector<LinkIndex> expected = RouteVector(reference);
   FreeRoute(reference);
@@ -146,7 +148,7 @@ TEST_F(RouteAllocTest, ComputeRouteReportsNoMemoryAndRecovers) {
       FreshRouting();
       CapturedReports().clear();
       TableAllocFailAt(n, mode.fromThenOn);
-      RouteLinks r = ComputeRoute(start, dest);
+      RouteLinks r = ComputeReportedRoute(BoundRouteData(), start, dest);
       TableAllocReset();
       if (r) {
         EXPECT_EQ(RouteVector(r), expected);
@@ -158,7 +160,7 @@ TEST_F(RouteAllocTest, ComputeRouteReportsNoMemoryAndRecovers) {
       const std::string format = MESSAGES[MSG_NO_MEMORY];
       EXPECT_EQ(CapturedReports()[0].text.substr(0, format.find('%')), format.substr(0, format.find('%')));
       // The search state is sound: the same query without failures finds the same route.
-      RouteLinks again = ComputeRoute(start, dest);
+      RouteLinks again = ComputeReportedRoute(BoundRouteData(), start, dest);
       ASSERT_NE(again, nullptr) << "n = " << n;
       EXPECT_EQ(RouteVector(again), expected) << "n = " << n;
       FreeRoute(again);
@@ -170,11 +172,11 @@ TEST_F(RouteAllocTest, ComputeRouteReportsNoMemoryAndRecovers) {
 }
 
 TEST_F(RouteAllocTest, ComputeAlternativeFailsWithLengthsRestored) {
-  RouteLinks main = ComputeRoute(start, dest);
+  RouteLinks main = ComputeReportedRoute(BoundRouteData(), start, dest);
   ASSERT_NE(main, nullptr);
   const std::vector<uint16_t> trueLinks = LinkWords();
   uint16_t minutes = 0, distance = 0, sharedMinutes = 0, sharedDistance = 0;
-  LinkIndex* alt = ComputeAlternative(start, dest, 30, &minutes, &distance, &sharedMinutes, &sharedDistance);
+  LinkIndex* alt = BoundAlternatives().Next(start, dest, 30, &minutes, &distance, &sharedMinutes, &sharedDistance);
   ASSERT_NE(alt, nullptr) << "the grid must offer an alternative";
   const std::vector<LinkIndex> expected = RouteVector(alt);
   FreeRoute(main);
@@ -184,10 +186,10 @@ TEST_F(RouteAllocTest, ComputeAlternativeFailsWithLengthsRestored) {
     long n = 1;
     for (; n < MAX_STEPS; ++n) {
       FreshRouting();
-      RouteLinks m = ComputeRoute(start, dest);
+      RouteLinks m = ComputeReportedRoute(BoundRouteData(), start, dest);
       ASSERT_NE(m, nullptr);
       TableAllocFailAt(n, mode.fromThenOn);
-      LinkIndex* a = ComputeAlternative(start, dest, 30, &minutes, &distance, &sharedMinutes, &sharedDistance);
+      LinkIndex* a = BoundAlternatives().Next(start, dest, 30, &minutes, &distance, &sharedMinutes, &sharedDistance);
       TableAllocReset();
       FreeRoute(m);
       ASSERT_EQ(LinkWords(), trueLinks) << "a link kept its penalised length, n = " << n;
@@ -198,14 +200,14 @@ TEST_F(RouteAllocTest, ComputeAlternativeFailsWithLengthsRestored) {
       ASSERT_EQ(LiveWithoutRouting(), idle) << "n = " << n;
     }
     EXPECT_GE(n, 2);
-    ClearAlternatives();
+    BoundAlternatives().Clear();
   }
 }
 
 TEST_F(RouteAllocTest, BuildLogoListWithoutMemoryLeavesTheSlotEmpty) {
   // Ankara (0,0) to Bolu (3,0) passes the brand station at (2,0).
   RouteSlot slot{};
-  slot.links = ComputeRoute(start, Node(GRID_W - 1, 0));
+  slot.links = ComputeReportedRoute(BoundRouteData(), start, Node(GRID_W - 1, 0));
   ASSERT_NE(slot.links, nullptr);
   const uint16_t stops = BuildStops(Results().stopTable, start, Node(GRID_W - 1, 0), slot.links, true);
   ASSERT_GT(stops, 0);

@@ -3,6 +3,8 @@
 // the route is read off with its partner's, so the labels may not lead back to the destination.
 // No route handed out may then stop short of the destination.
 #include "robust_fixture.h"
+#include "tests/support/route_data_holder.h"
+#include "presentation/route_query.h"
 
 namespace {
 
@@ -12,9 +14,9 @@ using DamagedNetworkTest = RobustTest;
 bool Drives(const LinkIndex* route, NodeIndex s, NodeIndex d) {
   NodeIndex cur = s;
   for (; *route != NOROAD; ++route) {
-    const LinkSpan span = LinkRange(cur);
+    const LinkSpan span = BoundNetwork().LinkRange(cur);
     if (*route < span.first || *route >= span.end) return false;
-    cur = LinkTarget(*route);
+    cur = BoundNetwork().LinkTarget(*route);
   }
   return cur == d;
 }
@@ -25,7 +27,7 @@ TEST_F(DamagedNetworkTest, PartnerLinksThatDisagreeNeverGiveAShortRoute) {
   const size_t linksAt = 6 + 4u * n;
   const uint32_t links = static_cast<uint32_t>(builder.RoadCount() * 2);
   const NodeIndex s = Node(0, 0), d = Node(GRID_W - 1, GRID_H - 1);
-  paramsWriteBack = false;
+  BoundNetwork().paramsWriteBack = false;
   int damagedRuns = 0;
   // Every link in turn gets another class (cheaper or dearer than its partner), once alone.
   for (uint32_t l = 0; l < links; ++l) {
@@ -37,22 +39,22 @@ TEST_F(DamagedNetworkTest, PartnerLinksThatDisagreeNeverGiveAShortRoute) {
       low = static_cast<uint8_t>((low & 0xF0) | newClass);
       WriteBytes(dir / "qivdata.ra", bytes);
       SetDataDirectory(dir.c_str());
-      ASSERT_EQ(LoadNetwork(NET_ALL_PARTS), 0);
-      LinkIndex* route = ComputeRoute(s, d);
+      ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), 0);
+      LinkIndex* route = ComputeReportedRoute(BoundRouteData(), s, d);
       if (route) {
         EXPECT_TRUE(Drives(route, s, d));
         uint16_t minutes, distance, sharedMinutes, sharedDistance;
         for (int k = 0; k < 3; ++k) {
-          LinkIndex* alt = ComputeAlternative(s, d, 11, &minutes, &distance, &sharedMinutes, &sharedDistance);
+          LinkIndex* alt = BoundAlternatives().Next(s, d, 11, &minutes, &distance, &sharedMinutes, &sharedDistance);
           if (!alt) break;
           EXPECT_TRUE(Drives(alt, s, d)) << "alternative " << k;
         }
-        ClearAlternatives();
+        BoundAlternatives().Clear();
         FreeRoute(route);
       }
       ++damagedRuns;
-      LoadNetwork(0);
-      ResetNetwork();
+      LoadNetwork(BoundNetwork(), 0);
+      FreshRouteData();
     }
   }
   EXPECT_GT(damagedRuns, 0);

@@ -11,6 +11,7 @@
 
 #include "names/name_table.h"
 #include "robust_fixture.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -21,17 +22,17 @@ using IoFaultTest = RobustTest;
 // nothing loaded and checks that every table was given back.
 int LoadAndRelease(const fs::path& dir, long baseline) {
   SetDataDirectory(dir.c_str());
-  int r = LoadNetwork(NET_ALL_PARTS);
-  LoadNodeLevels();
+  int r = PartsOrFailure(LoadNetwork(BoundNetwork(), NET_ALL_PARTS));
+  LoadNodeLevels(BoundNetwork());
   if (r != -1) {
-    for (uint32_t n = 0; n < roadNetwork.nodeCount; ++n) PlaceNameOfNode(static_cast<NodeIndex>(n));
-    for (uint32_t l = 0; l < roadNetwork.linkCount; ++l) RoadNameOf(l);
-    for (int32_t i = 0; i < PlaceNameCount(); ++i) PlaceNameAt(i);
+    for (uint32_t n = 0; n < BoundNetwork().NodeCount(); ++n) BoundNames().PlaceNameOfNode(static_cast<NodeIndex>(n));
+    for (uint32_t l = 0; l < BoundNetwork().LinkCount(); ++l) BoundNames().RoadNameOf(l);
+    for (int32_t i = 0; i < BoundNames().PlaceNameCount(); ++i) BoundNames().PlaceNameAt(i);
   }
-  paramsWriteBack = false;
-  LoadNetwork(0);
-  paramsWriteBack = true;
-  ResetNetwork();
+  BoundNetwork().paramsWriteBack = false;
+  LoadNetwork(BoundNetwork(), 0);
+  BoundNetwork().paramsWriteBack = true;
+  FreshRouteData();
   EXPECT_EQ(TableLiveCount(), baseline);
   return r;
 }
@@ -116,48 +117,48 @@ TEST_F(IoFaultTest, FailingFileOperationsAtEveryStepGiveTheLoadersFailure) {
       DosFaultsReset();
       DosFaultControl().*kind.at = n;
       DosFaultControl().sticky = kind.sticky;
-      r = LoadNetwork(NET_ALL_PARTS);
+      r = PartsOrFailure(LoadNetwork(BoundNetwork(), NET_ALL_PARTS));
       const long calls = DosFaultControl().reads + DosFaultControl().opens + DosFaultControl().seeks;
       DosFaultsReset();
       if (r != -1) break;
-      paramsWriteBack = false;
-      LoadNetwork(0);
-      paramsWriteBack = true;
+      BoundNetwork().paramsWriteBack = false;
+      LoadNetwork(BoundNetwork(), 0);
+      BoundNetwork().paramsWriteBack = true;
       ASSERT_EQ(TableLiveCount(), baseline) << "n = " << n;
       ASSERT_GT(calls, 0);
     }
     EXPECT_GE(n, 5) << "the load made too few calls for the sweep to mean anything";
     ASSERT_EQ(r, 0);
-    EXPECT_NE(FindPlaceNode("Samsun"), NONODE);
-    paramsWriteBack = false;
-    LoadNetwork(0);
-    paramsWriteBack = true;
+    EXPECT_NE(BoundNames().FindPlaceNode("Samsun"), NONODE);
+    BoundNetwork().paramsWriteBack = false;
+    LoadNetwork(BoundNetwork(), 0);
+    BoundNetwork().paramsWriteBack = true;
   }
 }
 
 // A read error or a short read while a name block is read: that lookup finds nothing, the next
 // one (without the fault) finds the name again.
 TEST_F(IoFaultTest, ReadFaultInANameLookupFindsNothingAndTheTableStaysUsable) {
-  ASSERT_EQ(LoadNetwork(NET_ALL_PARTS), 0);
+  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), 0);
   for (long DosFaults::*at : {&DosFaults::failReadAt, &DosFaults::shortReadAt}) {
     for (long n = 1; n <= 3; ++n) {
       SCOPED_TRACE(std::string(at == &DosFaults::failReadAt ? "failing" : "short") + " read " + std::to_string(n));
-      ResetNameIndex();
-      ASSERT_EQ(LoadNetwork(NET_ALL_PARTS), NET_LINKS | NET_ROUTING | NET_NODES);
+      LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES);  // the name index closed
+      ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), NET_LINKS | NET_ROUTING | NET_NODES);
       DosFaultsReset();
       DosFaultControl().*at = n;
-      const char* name = PlaceNameOfNode(Node(3, 2));
+      const char* name = BoundNames().PlaceNameOfNode(Node(3, 2));
       DosFaultsReset();
       if (name) {
         EXPECT_STREQ(name, "Samsun");
       }
-      const char* again = PlaceNameOfNode(Node(3, 2));
+      const char* again = BoundNames().PlaceNameOfNode(Node(3, 2));
       ASSERT_NE(again, nullptr);
       EXPECT_STREQ(again, "Samsun");
-      EXPECT_EQ(FindPlaceNode("Samsun"), Node(3, 2));
+      EXPECT_EQ(BoundNames().FindPlaceNode("Samsun"), Node(3, 2));
     }
   }
-  paramsWriteBack = false;
+  BoundNetwork().paramsWriteBack = false;
 }
 
 // The program itself: a damaged data file ends the start-up with the network message (message 35,
@@ -210,8 +211,8 @@ class ParamsRewriteTest : public RobustTest {
  protected:
   // Loads the routing part and changes the multiplier words, so that the file written differs.
   void LoadChanged(uint16_t mark) {
-    ASSERT_NE(LoadNetwork(NET_LINKS | NET_ROUTING), -1);
-    for (int c = 0; c < 16; ++c) roadNetwork.classes[c].multiplier = static_cast<uint16_t>(mark + c);
+    ASSERT_TRUE(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING));
+    for (int c = 0; c < 16; ++c) BoundNetwork().classes[c].multiplier = static_cast<uint16_t>(mark + c);
   }
   std::vector<uint8_t> Expected(uint16_t mark) {
     std::vector<uint8_t> b = original;
@@ -249,13 +250,13 @@ TEST_F(ParamsRewriteTest, AFailureAtAnyStepLeavesTheOldFile) {
     LoadChanged(0x1234);
     DosFaultsReset();
     DosFaultControl().*kind.at = 1;
-    EXPECT_EQ(LoadNetwork(0), NET_LINKS | NET_ROUTING);  // not reported
+    EXPECT_EQ(LoadNetwork(BoundNetwork(), 0), NET_LINKS | NET_ROUTING);  // not reported
     DosFaultsReset();
     EXPECT_EQ(ReadBytes(dir / "params.ra"), original);
     EXPECT_EQ(FilesInDir(), files) << "a temporary file was left behind";
   }
   LoadChanged(0x4321);
-  LoadNetwork(0);
+  LoadNetwork(BoundNetwork(), 0);
   EXPECT_EQ(ReadBytes(dir / "params.ra"), Expected(0x4321));
   EXPECT_EQ(FilesInDir(), files);
 }
@@ -272,7 +273,7 @@ TEST_F(ParamsRewriteTest, KilledWhileWritingLeavesOneWholeFile) {
     if (child == 0) {
       for (uint16_t i = 0;; ++i) {
         LoadChanged(i % 2 ? 0x1000 : 0x2000);
-        LoadNetwork(0);
+        LoadNetwork(BoundNetwork(), 0);
       }
     }
     seed = seed * 1103515245u + 12345u;

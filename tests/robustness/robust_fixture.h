@@ -24,6 +24,7 @@
 #include "tools/writers/name_table_writer.h"
 #include "tests/support/captured_reports.h"
 #include "tools/writers/network_writer.h"
+#include "tests/support/route_data_holder.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +54,6 @@ class RobustTest : public ::testing::Test {
     fs::create_directories(dir);
     WriteDataDirectory();
     SetDataDirectory(dir.c_str());
-    InstallNameIndex();
     CapturedReports().clear();
     SetAlertHandler(CaptureReport);
     baseline = TableLiveCount();
@@ -66,9 +66,8 @@ class RobustTest : public ::testing::Test {
   static void CleanState() {
     TableAllocReset();
     DosFaultsReset();
-    ClearAlternatives();
-    ResetNameIndex();
-    ResetNetwork();
+    BoundAlternatives().Clear();
+    FreshRouteData();
     SetAlertHandler(nullptr);
   }
 
@@ -107,7 +106,7 @@ class RobustTest : public ::testing::Test {
   // Every link's attribute word, to tell that a loaded part was left as it was.
   static std::vector<uint16_t> LinkWords() {
     std::vector<uint16_t> w;
-    for (uint32_t l = 0; l < roadNetwork.linkCount; ++l) w.push_back(roadNetwork.links[l].attributes);
+    for (uint32_t l = 0; l < BoundNetwork().LinkCount(); ++l) w.push_back(BoundNetwork().links[l].attributes);
     return w;
   }
   static std::vector<LinkIndex> RouteVector(const LinkIndex* r) {

@@ -152,7 +152,7 @@ Settings ReadSettings(const std::string& path) {
   std::copy(STANDARD_UI_PALETTE_MONO, STANDARD_UI_PALETTE_MONO + UI_PALETTE_BYTES, s.paletteMono);
   s.params.costPerMinute = 10;
   s.params.costPerKm = 5;
-  s.params.routeType = ROUTE_BY_TIME;
+  s.params.routeType = RouteType::ByTime;
   if (path.empty()) return s;
   std::ifstream in(path, std::ios::binary);
   if (!in) Refuse(path, "cannot be read");
@@ -189,7 +189,7 @@ Settings ReadSettings(const std::string& path) {
       s.params.classes[k].multiplier = 0;
     }
   }
-  if (j.contains("routeType")) s.params.routeType = static_cast<uint16_t>(NumberAt(j, "routeType", path, 0, 2));
+  if (j.contains("routeType")) s.params.routeType = static_cast<RouteType>(NumberAt(j, "routeType", path, 0, 2));
   if (j.contains("costPerMinute"))
     s.params.costPerMinute = static_cast<uint16_t>(NumberAt(j, "costPerMinute", path, 0, 65535));
   if (j.contains("costPerKm")) s.params.costPerKm = static_cast<uint16_t>(NumberAt(j, "costPerKm", path, 0, 65535));

@@ -42,6 +42,8 @@
 #include "screen/messages.h"
 #include "screen/startup_options.h"
 #include "screen/ui_state.h"
+#include "names/route_data.h"
+#include "presentation/route_query.h"
 
 namespace {
 
@@ -176,21 +178,21 @@ std::string Shown(const std::string& latin1, bool raw) {
 }
 
 void Release() {
-  ClearAlternatives();
-  LoadNetwork(0);
+  BoundAlternatives().Clear();
+  LoadNetwork(BoundNetwork(), 0);
 }
 
 // The place of a typed name, or NONODE with the message on standard error.
 NodeIndex FindPlace(const std::string& utf8) {
   std::string typed;
   NodeIndex node = NONODE;
-  if (TypedText(utf8, &typed)) node = FindPlaceNode(typed.c_str());
+  if (TypedText(utf8, &typed)) node = BoundNames().FindPlaceNode(typed.c_str());
   if (node == NONODE) std::fprintf(stderr, "tarvik-route: unknown place '%s'\n", utf8.c_str());
   return node;
 }
 
 std::string PlaceName(NodeIndex node) {
-  const char* name = PlaceNameOfNode(node);
+  const char* name = BoundNames().PlaceNameOfNode(node);
   return name != nullptr ? name : "";
 }
 
@@ -202,15 +204,18 @@ int RunQuery(const RouteOptions& options) {
     return EXIT_USAGE;
   }
   SetDataDirectory(options.dataDirectory.c_str());
-  InstallNameIndex();
-  if (LoadNetwork(NET_LINKS | NET_ROUTING | NET_NODES) == -1) {
+  // The query's route data; a query tool never writes the routing parameters back.
+  RouteData data;
+  RouteDataBinding binding(data);
+  data.network.paramsWriteBack = false;
+  if (!LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES)) {
     std::fprintf(stderr, MESSAGES[MSG_NO_NETWORK], DataDirectory());
     std::fputc('\n', stderr);
     Release();
     return EXIT_NO_DATA;
   }
   // The names: needed to find places by name; a network without them still answers by node.
-  bool haveNames = LoadNetwork(NET_ALL_PARTS) != -1;
+  bool haveNames = LoadNetwork(BoundNetwork(), NET_ALL_PARTS).has_value();
   if (!haveNames && !options.nodes) {
     std::fprintf(stderr, MESSAGES[MSG_NO_NETWORK], DataDirectory());
     std::fputc('\n', stderr);
@@ -218,7 +223,7 @@ int RunQuery(const RouteOptions& options) {
     return EXIT_NO_DATA;
   }
   if (options.nodes) {
-    const unsigned long count = roadNetwork.nodeCount;
+    const unsigned long count = BoundNetwork().NodeCount();
     if (start >= count || dest >= count) {
       std::fprintf(stderr, "tarvik-route: node %u is not in the network (it has %lu nodes)\n",
                    start >= count ? start : dest, count);
@@ -253,12 +258,12 @@ int RunQuery(const RouteOptions& options) {
     }
     result.slots[0].links[0] = NOROAD;
   } else {
-    result.slots[0].links = ComputeRoute(start, dest);  // says why there is none on standard error
+    result.slots[0].links = ComputeReportedRoute(data, start, dest);  // says why there is none on standard error
     if (result.slots[0].links == nullptr) {
       Release();
       return EXIT_NO_ROUTE;
     }
-    RouteTotals(start, &minutes, &distance);
+    BoundSearch().RouteTotals(start, &minutes, &distance);
   }
   result.slots[0].time = static_cast<uint16_t>(minutes * 10);
   result.slots[0].distance = distance;
@@ -283,7 +288,7 @@ int RunQuery(const RouteOptions& options) {
       for (size_t i = 0; route[i] != NOROAD; ++i) {
         char line[64];
         std::snprintf(line, sizeof line, "%lu %u %u %u\n", static_cast<unsigned long>(route[i]),
-                      LinkTarget(route[i]), LinkClass(route[i]), LinkLength(route[i]));
+                      BoundNetwork().LinkTarget(route[i]), BoundNetwork().LinkClass(route[i]), BoundNetwork().LinkLength(route[i]));
         out += line;
       }
       uint32_t shownMinutes = k == 0 ? minutes : result.slots[k].time / 10u;
@@ -317,6 +322,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarvik-route: %s\n%s", error.c_str(), USAGE);
     return EXIT_USAGE;
   }
-  paramsWriteBack = false;
   return RunQuery(options);
 }

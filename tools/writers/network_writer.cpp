@@ -129,7 +129,7 @@ int WriteParamsFile(const char* path, const RoutingParams& params, std::string* 
   }
   Put16(out, params.costPerMinute);
   Put16(out, params.costPerKm);
-  Put16(out, params.routeType);
+  Put16(out, static_cast<uint16_t>(params.routeType));
   return WriteBytes(path, out, error);
 }
 
@@ -151,7 +151,7 @@ RoutingParams DefaultRoutingParams() {
   for (int k = 0; k < ROAD_CLASS_COUNT; ++k) p.classes[k] = ClassParams{speeds[k], 100, 0};
   p.costPerMinute = 10;
   p.costPerKm = 10;
-  p.routeType = ROUTE_BY_TIME;
+  p.routeType = RouteType::ByTime;
   return p;
 }
 

@@ -1,0 +1,21 @@
+#include "presentation/route_query.h"
+
+#include "screen/messages.h"
+#include "screen/report.h"
+
+void ReportRouteFailure(const RouteOutcome& outcome, const char* destinationName) {
+  switch (outcome.status) {
+    case RouteStatus::Found:
+    case RouteStatus::NoQuery: return;
+    case RouteStatus::NoMemory: ReportError(4, MESSAGES[MSG_NO_MEMORY], outcome.bytesWanted); return;
+    case RouteStatus::Unreachable: ReportError(6, MESSAGES[MSG_UNREACHABLE], destinationName ? destinationName : ""); return;
+  }
+}
+
+RouteLinks ComputeReportedRoute(RouteData& data, NodeIndex start, NodeIndex dest) {
+  const RouteOutcome outcome = data.search.ComputeRoute(start, dest);
+  if (outcome.status == RouteStatus::Found) return outcome.links;
+  if (outcome.status == RouteStatus::Unreachable) ReportRouteFailure(outcome, data.names.PlaceNameOfNode(dest));
+  else ReportRouteFailure(outcome, nullptr);
+  return nullptr;
+}

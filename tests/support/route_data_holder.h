@@ -1,0 +1,44 @@
+// The route data a test (or a fuzz run) works on: made fresh from the current data directory and
+// bound for the screens, replacing (and releasing, without writing anything back) the one made
+// before. Tests that need two networks or two searches construct their own RouteData instead.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "names/route_data.h"
+
+namespace test_support {
+struct RouteDataHolder {
+  std::unique_ptr<RouteDataBinding> binding;
+  std::unique_ptr<RouteData> data;
+};
+// Never destroyed: what it holds may still refer to files and tables when the process ends.
+inline RouteDataHolder& Holder() {
+  static RouteDataHolder* holder = new RouteDataHolder;
+  return *holder;
+}
+}  // namespace test_support
+
+// Drops the current route data (nothing is written back) and unbinds it.
+inline void DropRouteData() {
+  test_support::RouteDataHolder& h = test_support::Holder();
+  h.binding.reset();
+  if (h.data) h.data->network.paramsWriteBack = false;
+  h.data.reset();
+}
+
+// Fresh route data for the current data directory, bound; the one before is dropped first.
+inline RouteData& FreshRouteData() {
+  DropRouteData();
+  test_support::RouteDataHolder& h = test_support::Holder();
+  h.data = std::make_unique<RouteData>();
+  h.binding = std::make_unique<RouteDataBinding>(*h.data);
+  return *h.data;
+}
+
+// Every test program starts with route data bound, as the program does for its whole run.
+inline const bool routeDataBoundAtStart = (FreshRouteData(), true);
+
+// A load's outcome as the mask on entry, or -1 for a failure.
+inline int PartsOrFailure(std::optional<uint16_t> result) { return result ? int(*result) : -1; }
