@@ -29,10 +29,6 @@ rank() {
 # "file -> header" pair; an entry that no longer matches an include is reported too, so the list
 # only shrinks.
 ALLOWED=(
-  # The route search still reports "no memory" and "unreachable" itself instead of returning a
-  # status for its caller to report.
-  "network/route_search.cpp -> screen/messages.h"
-  "network/route_search.cpp -> screen/report.h"
 )
 
 allowed() {
