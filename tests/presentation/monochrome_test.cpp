@@ -22,6 +22,8 @@
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
 #include "tests/presentation/screen_fixture.h"
+#include "presentation/route_query.h"
+#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -100,7 +102,7 @@ TEST_P(Monochrome, TheLogoBoxOverviewAndMarkersShow) {
 
 TEST_P(Monochrome, StationDotsAndTheRouteShow) {
   const NodeIndex a = Town("Istanbul"), b = Town("Ankara");
-  RouteLinks route = ComputeRoute(a, b);
+  RouteLinks route = ComputeReportedRoute(BoundRouteData(), a, b);
   ASSERT_NE(route, nullptr);
   RouteResult result;
   std::memset(&result, 0, sizeof result);
@@ -114,14 +116,14 @@ TEST_P(Monochrome, StationDotsAndTheRouteShow) {
   const MapView* view = Ui().layout.mainView;
   const ScreenRect M = Ui().layout.mainMapBox;
   std::set<NodeIndex> onRoute = {a};
-  for (size_t i = 0; route[i] != NOROAD; ++i) onRoute.insert(LinkTarget(route[i]));
-  auto screen = [&](NodeIndex n) { return WorldToScreen(view->transform, WorldPoint{NodeX(n), NodeY(n)}); };
+  for (size_t i = 0; route[i] != NOROAD; ++i) onRoute.insert(BoundNetwork().LinkTarget(route[i]));
+  auto screen = [&](NodeIndex n) { return WorldToScreen(view->transform, WorldPoint{BoundNetwork().NodeX(n), BoundNetwork().NodeY(n)}); };
   std::set<int> roads;
-  for (NodeIndex n = 0; n < roadNetwork.nodeCount; ++n) {
-    const LinkSpan span = LinkRange(n);
+  for (NodeIndex n = 0; n < BoundNetwork().NodeCount(); ++n) {
+    const LinkSpan span = BoundNetwork().LinkRange(n);
     for (LinkIndex l = span.first; l < span.end; ++l) {
-      if (onRoute.count(n) || onRoute.count(LinkTarget(l))) continue;
-      const ScreenPoint p = screen(n), q = screen(LinkTarget(l));
+      if (onRoute.count(n) || onRoute.count(BoundNetwork().LinkTarget(l))) continue;
+      const ScreenPoint p = screen(n), q = screen(BoundNetwork().LinkTarget(l));
       const int x = (p.x + q.x) / 2, y = (p.y + q.y) / 2;
       if (x > M.x1 + 2 && x < M.x2 - 2 && y > M.y2 + 2 && y < M.y1 - 2 && Pixel(x, y) != Pixel(M.x1 + 3, M.y2 + 3))
         roads.insert(Pixel(x, y));
@@ -130,7 +132,7 @@ TEST_P(Monochrome, StationDotsAndTheRouteShow) {
   ASSERT_FALSE(roads.empty());
   // On the 16-colour screen the route differs from the roads (two colours are all the two-colour
   // mode has: there it differs from the background).
-  const ScreenPoint mid = screen(LinkTarget(route[1]));
+  const ScreenPoint mid = screen(BoundNetwork().LinkTarget(route[1]));
   if (GetVideoConfig().colours == 16) {
     EXPECT_EQ(roads.count(Pixel(mid.x, mid.y)), 0u) << "route colour " << Pixel(mid.x, mid.y);
   } else {
