@@ -14,6 +14,7 @@
 #include "screen/messages.h"
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
+#include "screen/ui_state.h"
 #include "control_fixture.h"
 
 namespace {
@@ -57,13 +58,41 @@ class Program : public testing::Test {
   }
   void SetUp() override { shots_ = MakeTempDir(); }
   std::string Shot(const std::string& name) const { return shots_ + "/" + name + ".png"; }
-  // The 640 x 480 layout of the fixture's screen, without drawing (for coordinates).
+  // The layout of the program's 640 x 480 screen with its 12-pixel font, laid out by the layout
+  // code itself without drawing (for the coordinates the checks look at).
   static ScreenLayout Layout() {
-    ScreenLayout s{};
-    s.statusRect = ScreenRect{8, 470, 631, 456};
-    s.entryBox = ScreenRect{8, 57, 195, 29};
-    s.overviewBox = ScreenRect{482, 158, 631, 29};
-    return s;
+    UiState ui;
+    UiStateScope scope(ui);
+    ui.layout.video.xPixels = 640;
+    ui.layout.video.yPixels = 480;
+    ui.layout.video.textColumns = 80;
+    ui.layout.video.textRows = 30;
+    ui.layout.video.colours = 16;
+    ui.layout.font.pixHeight = FONT_HEIGHT;
+    LayoutCellMetrics();
+    LayoutFrame();
+    LayoutPanelBox();
+    LayoutMainScreen();
+    return ui.layout;
+  }
+  static constexpr int FONT_HEIGHT = 12;
+  // A pixel of the status line right of any text on it.
+  static ScreenPoint StatusFillPoint() {
+    const ScreenRect r = Layout().statusRect;
+    return ScreenPoint{static_cast<int16_t>(r.x2 - 31), static_cast<int16_t>((r.y1 + r.y2) / 2)};
+  }
+  // The status line's first `width` pixels inside its edges, where a text is written.
+  static ScreenRect StatusTextArea(int width) {
+    const ScreenRect r = Layout().statusRect;
+    return ScreenRect{static_cast<int16_t>(r.x1 + 2), static_cast<int16_t>(r.y2 + 1),
+                      static_cast<int16_t>(r.x1 + 2 + width), static_cast<int16_t>(r.y1 - 1)};
+  }
+  // Inside line 0 (From) or 1 (To) of the entry box; a line is the font's height and 2 high.
+  static ScreenRect EntryLine(int field) {
+    const ScreenRect b = Layout().entryBox;
+    const int bottom = field == 0 ? b.y1 - (FONT_HEIGHT + 2) : b.y1;
+    return ScreenRect{static_cast<int16_t>(b.x1 + 1), static_cast<int16_t>(bottom - FONT_HEIGHT - 1),
+                      static_cast<int16_t>(b.x2 - 1), static_cast<int16_t>(bottom - 1)};
   }
   static std::string* dataDir_;
   std::string shots_;
@@ -74,6 +103,9 @@ struct Picture {
   int w = 0, h = 0;
   std::vector<uint8_t> px;
   int At(int x, int y) const { return px.empty() ? -1 : px[static_cast<size_t>(y) * w + x]; }
+  int At(ScreenPoint p) const { return At(p.x, p.y); }
+  // In a rectangle given as (left, top, right, bottom).
+  int Count(ScreenRect r, int colour) const { return Count(r.x1, r.y1, r.x2, r.y2, colour); }
   int Count(int x1, int y1, int x2, int y2, int colour) const {
     int n = 0;
     for (int y = y1; y <= y2; ++y)
@@ -101,8 +133,8 @@ TEST_F(Program, MissingNetworkIsReportedAndEndsWithStatusThree) {
   const ProgramRun run = Tarvik({"--display=headless", "--keys={shot " + Shot("alert") + "}x", empty});
   EXPECT_EQ(run.status, 3);
   const Picture alert = Load(Shot("alert"));
-  EXPECT_EQ(alert.At(600, 460), ALERT_FILL);
-  EXPECT_GT(alert.Count(10, 457, 300, 469, 14), 100);  // message 35 in yellow
+  EXPECT_EQ(alert.At(StatusFillPoint()), ALERT_FILL);
+  EXPECT_GT(alert.Count(StatusTextArea(290), 14), 100);  // message 35 in yellow
 }
 
 TEST_F(Program, MissingNetworkStillEndsWithStatusThreeWhenTheKeysRunOut) {
@@ -162,15 +194,15 @@ TEST_F(Program, QuitPrompt) {
   run = Tarvik({"--display=headless", "--keys={Enter}{Esc}{shot " + Shot("prompt") + "}Y", *dataDir_});
   EXPECT_EQ(run.status, 0);
   const Picture prompt = Load(Shot("prompt"));
-  EXPECT_EQ(prompt.At(600, 460), STATUS_FILL);
-  EXPECT_GT(prompt.Count(10, 457, 200, 469, 14), 100);
+  EXPECT_EQ(prompt.At(StatusFillPoint()), STATUS_FILL);
+  EXPECT_GT(prompt.Count(StatusTextArea(190), 14), 100);
 }
 
 TEST_F(Program, TitleKeyIsNotTyped) {
   const ProgramRun run = Tarvik({"--display=headless", "--keys=a{shot " + Shot("entry") + "}x", *dataDir_});
   EXPECT_EQ(run.status, 0);
   const Picture entry = Load(Shot("entry"));
-  EXPECT_EQ(entry.Count(9, 30, 194, 42, FIELD_TEXT), 0);  // the From line is empty
+  EXPECT_EQ(entry.Count(EntryLine(0), FIELD_TEXT), 0);  // the From line is empty
 }
 
 TEST_F(Program, QueryWithUpBackToFromAndAnUnreachablePlace) {
@@ -188,12 +220,12 @@ TEST_F(Program, QueryWithUpBackToFromAndAnUnreachablePlace) {
   EXPECT_TRUE(back.SameArea(empty, o.x1, o.y2, o.x2, o.y1));
   // Yozgat is on no road: the search reports it in the alert colours and waits for a key.
   const Picture alert = Load(Shot("alert"));
-  EXPECT_EQ(alert.At(600, 460), ALERT_FILL);
+  EXPECT_EQ(alert.At(StatusFillPoint()), ALERT_FILL);
   // Then the loop starts again with message 3 and both names still in their lines.
   const Picture again = Load(Shot("again"));
-  EXPECT_EQ(again.At(600, 460), STATUS_FILL);
-  EXPECT_GT(again.Count(9, 30, 194, 42, FIELD_TEXT), 20);
-  EXPECT_GT(again.Count(9, 44, 194, 56, FIELD_TEXT), 20);
+  EXPECT_EQ(again.At(StatusFillPoint()), STATUS_FILL);
+  EXPECT_GT(again.Count(EntryLine(0), FIELD_TEXT), 20);
+  EXPECT_GT(again.Count(EntryLine(1), FIELD_TEXT), 20);
   EXPECT_TRUE(again.SameArea(empty, o.x1, o.y2, o.x2, o.y1));  // markers gone
 }
 
@@ -221,8 +253,8 @@ TEST_F(Program, RouteIsComputedAndTheLoopGoesOn) {
                           "--keys={Enter}adana{Enter}bolu{Enter}{shot " + Shot("next") + "}", *dataDir_});
   EXPECT_EQ(run.status, 0);
   const Picture next = Load(Shot("next"));
-  EXPECT_NE(next.At(600, 460), ALERT_FILL);
-  EXPECT_GT(next.Count(9, 30, 194, 42, FIELD_TEXT), 20);
+  EXPECT_NE(next.At(StatusFillPoint()), ALERT_FILL);
+  EXPECT_GT(next.Count(EntryLine(0), FIELD_TEXT), 20);
 }
 
 // F8 stays within what the user asked for: a protected file is kept, a link leads to the file it
@@ -262,7 +294,7 @@ TEST_F(Program, F8KeepsProtectedFilesFollowsLinksAndSurvivesAFileSizeLimit) {
     ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
     EXPECT_EQ(WEXITSTATUS(raw), 0);
     if (!limited) {
-      EXPECT_EQ(Load(shot).At(600, 460) == ALERT_FILL, c.alert);
+      EXPECT_EQ(Load(shot).At(StatusFillPoint()) == ALERT_FILL, c.alert);
     }
     std::ifstream in(dir + "/" + c.written, std::ios::binary);
     const std::string content((std::istreambuf_iterator<char>(in)), {});
@@ -283,7 +315,7 @@ TEST_F(Program, KeysFromStandardInput) {
   const int raw = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
   const Picture p = Load(Shot("stdin"));
-  EXPECT_GT(p.Count(9, 30, 194, 42, FIELD_TEXT), 10);
+  EXPECT_GT(p.Count(EntryLine(0), FIELD_TEXT), 10);
 }
 
 TEST_F(Program, WindowUnderXvfbShowsTheSameScreen) {
