@@ -39,6 +39,8 @@
     status: null,       // its exit status once it has ended
     presents: 0,        // pictures shown
     titleShownAt: null, // when the first picture (the title screen) was shown
+    startedAt: null,    // when the program's main began
+    endedAt: null,      // when it ended
     keyToPresent: [],   // per key handed to a waiting program: until its next picture is shown
     keyToFrame: [],     // ... until the browser's next frame after that picture
     downloads: [],      // files offered: {name, size}
@@ -136,7 +138,10 @@
         module.FS.mkdir(PRINTER_DIR);
         module.FS.chdir(OUTPUT_DIR);
       }],
-      onRuntimeInitialized: restoreParams,
+      onRuntimeInitialized: () => {
+        restoreParams();
+        page.startedAt = performance.now();
+      },
       onExit: (status) => finish(status),
       onAbort: (what) => finish('stopped: ' + what),
       tarvikHost: {
@@ -276,6 +281,7 @@
       page.running = false;
       page.waiting = false;
       page.status = status;
+      page.endedAt = performance.now();
       try {
         if (status === 0) saveParams();
         offerFiles();

@@ -21,7 +21,7 @@ export function serveSite(dir) {
     const file = path.join(root, name === '/' ? 'index.html' : name);
     if (req.method !== 'GET' || !file.startsWith(root + path.sep) || !fs.existsSync(file) ||
         !fs.statSync(file).isFile()) {
-      res.writeHead(404).end();
+      res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
       return;
     }
     res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',

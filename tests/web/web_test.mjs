@@ -131,6 +131,10 @@ function downloaded(dir, name) {
 
 // ---- The tests ----------------------------------------------------------------------------------
 
+// A page of the site's origin that is not the planner: the site's storage with no program running
+// (a planner page writes its parameters back when it is closed).
+const storagePage = async () => (await openPage(browser, server.url('no-such-page'), work)).page;
+
 const tests = [];
 const test = (name, body) => tests.push({ name, body });
 
@@ -164,7 +168,7 @@ test('a key script in the URL runs to its end at scale 1 in the top-left corner'
   const script = keyScript(QUERY);
   const native = runNative(script + `{shot ${work}/scripted.png}`);
   const { page, downloads } = await openPage(
-      browser, server.url('index.html?keys=' + encodeURIComponent(script)), work);
+      browser, server.url('index.html?keys=' + encodeURIComponent(script + '{shot end.png}')), work);
   await waitFor(async () => (await page.title()).startsWith('tarvik: '), 'the script to end', 60000);
   const title = await page.title();
   if (title !== 'tarvik: done') throw new Error(`the title is "${title}"`);
@@ -175,6 +179,9 @@ test('a key script in the URL runs to its end at scale 1 in the top-left corner'
   samePixels(shot, expected, 'the page as shown');
   sameBytes(await downloaded(downloads, 'route.txt'), fs.readFileSync(path.join(native, 'route.txt')),
             'route.txt');
+  // A {shot} of the script is a download too, a PNG the browser encoded.
+  const png = PNG.sync.read(await downloaded(downloads, 'end.png'));
+  samePixels(png, expected, 'the screenshot end.png');
   // The program wrote its routing parameters back at its end; the page kept them.
   const stored = await page.evaluate(() => window.localStorage.getItem('tarvik.params.ra'));
   sameBytes(Buffer.from(stored || '', 'base64'), fs.readFileSync(path.join(native, 'data', 'params.ra')),
@@ -192,10 +199,10 @@ test('routing parameters kept from an earlier visit are the ones the next visit 
   const byDistance = fs.readFileSync(path.join(native, 'route.txt'));
   if (Buffer.compare(byTime, byDistance) === 0) throw new Error('the fixture does not change the route');
 
-  const first = await openPage(browser, server.url('index.html'), work);
-  await first.page.evaluate((b64) => window.localStorage.setItem('tarvik.params.ra', b64),
-                            params.toString('base64'));
-  await first.page.close();
+  const storage = await storagePage();
+  await storage.evaluate((b64) => window.localStorage.setItem('tarvik.params.ra', b64),
+                         params.toString('base64'));
+  await storage.close();
   const { page, downloads } = await openPage(
       browser, server.url('index.html?keys=' + encodeURIComponent(script)), work);
   await waitFor(async () => (await page.title()) === 'tarvik: done', 'the script to end', 60000);
@@ -218,6 +225,47 @@ test('after the program ends the page says so, and its button starts it again', 
   await settled(page);
   samePixels(await canvasPixels(page), readPng(`${work}/main.png`), 'the main screen');
   await page.close();
+});
+
+// A key event for a character that a US keyboard does not have, as a Turkish keyboard sends it.
+async function pressCharacter(page, character) {
+  const cdp = await page.createCDPSession();
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: character, text: character,
+                                             unmodifiedText: character });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: character });
+  await cdp.detach();
+}
+
+test('letters typed on a Turkish keyboard arrive as the native key script types them', async () => {
+  // \u0130 is the dotted capital I, typed as I; \u00c7 (C cedilla) is ISO 8859-1, typed as itself.
+  runNative(`{Enter}\u0130zm{Enter}\u00c7an{shot ${work}/turkish.png}`);
+  const { page } = await openPage(browser, server.url('index.html'), work);
+  await settled(page);
+  await page.keyboard.press('Enter');
+  await pressCharacter(page, '\u0130');
+  await page.keyboard.type('zm');
+  await page.keyboard.press('Enter');
+  await pressCharacter(page, '\u00c7');
+  await page.keyboard.type('an');
+  await settled(page);
+  samePixels(await canvasPixels(page), readPng(`${work}/turkish.png`), 'the main screen');
+  await page.close();
+});
+
+test('leaving the page ends the program as closing its window does: the parameters are kept', async () => {
+  const storage = await storagePage();
+  await storage.evaluate(() => window.localStorage.clear());
+  const { page } = await openPage(browser, server.url('index.html'), work);
+  await settled(page);
+  await page.keyboard.press('Enter');
+  await settled(page);
+  await page.goto('about:blank');
+  await storage.reload();
+  const stored = await storage.evaluate(() => window.localStorage.getItem('tarvik.params.ra'));
+  sameBytes(Buffer.from(stored || '', 'base64'), fs.readFileSync(path.join(nativeData, 'params.ra')),
+            'the stored routing parameters');
+  await page.close();
+  await storage.close();
 });
 
 let passed = 0;
