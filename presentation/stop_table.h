@@ -83,8 +83,9 @@ uint16_t BuildStops(StopTable& table, NodeIndex s, NodeIndex d, const LinkIndex*
 // and the panel's columns.
 void FitStopTexts(StopTable& table, uint16_t first, uint16_t count);
 
-// The placement code of a dot for a stop at a whose route goes on to b, on the main map's screen:
-// 1 when the route leaves to the left, 4 to the right, 8 downwards, 2 upwards (also when a = b).
+// The placement code of a dot for a stop at a whose route goes on to b, as the maps show the world
+// (north up): 1 when the route leaves to the left, 4 to the right, 8 downwards, 2 upwards (also
+// when a = b). It depends on the two nodes only, not on the window the main map shows.
 uint8_t StopDirection(NodeIndex a, NodeIndex b);
 
 // Switches table between legs and totals from the start (16-bit sums and differences).

@@ -49,21 +49,11 @@ void FitStopTexts(StopTable& table, uint16_t first, uint16_t count) {
 }
 
 uint8_t StopDirection(NodeIndex a, NodeIndex b) {
-  WorldPoint wa{BoundNetwork().NodeX(a), BoundNetwork().NodeY(a)};
-  WorldPoint wb{BoundNetwork().NodeX(b), BoundNetwork().NodeY(b)};
-  int32_t dx;
-  int32_t dy;
-  const MapView* view = Ui().layout.mainView;
-  if (view != nullptr) {
-    ScreenPoint pa = WorldToScreen(view->transform, wa);
-    ScreenPoint pb = WorldToScreen(view->transform, wb);
-    dx = pb.x - pa.x;
-    dy = pb.y - pa.y;
-  } else {
-    // No main map: the world's own directions, y mirrored as every map shows it.
-    dx = wb.x - wa.x;
-    dy = wa.y - wb.y;
-  }
+  // The world's own directions, y mirrored as every map shows it. The maps keep the world's
+  // proportions, so this is the direction on the screen too; it does not depend on the window the
+  // main map shows when the list is made (the previous route's, before the new one is fitted).
+  const int32_t dx = int32_t(BoundNetwork().NodeX(b)) - int32_t(BoundNetwork().NodeX(a));
+  const int32_t dy = int32_t(BoundNetwork().NodeY(a)) - int32_t(BoundNetwork().NodeY(b));
   if (std::abs(dx) > std::abs(dy)) return dx < 0 ? 1 : 4;
   return dy > 0 ? 8 : 2;
 }

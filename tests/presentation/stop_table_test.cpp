@@ -262,11 +262,15 @@ TEST(StopDirection, FollowsTheLongerScreenAxis) {
     uint32_t to;
     uint8_t code;
   } cases[] = {{centre, 2}, {west, 1}, {east, 4}, {north, 2}, {south, 8}, {diagonal, 2}};
-  for (bool withMap : {true, false}) {
-    Ui().layout.mainView = withMap ? view : nullptr;
+  // The same whatever window the main map shows (the previous route's): the whole area, a tiny
+  // window elsewhere (which put both nodes on one clipped point), a window stretched across.
+  const WorldRect windows[] = {{0, 0, 2000, 2000}, {5000, 5000, 5001, 5001}, {900, 990, 1100, 1010}};
+  for (int withMap = 0; withMap <= 3; ++withMap) {
+    if (withMap > 0) SetWindow(view->transform, windows[withMap - 1]);
+    Ui().layout.mainView = withMap > 0 ? view : nullptr;
     for (const Case& c : cases) {
       EXPECT_EQ(StopDirection(fixture.FileNode(centre), fixture.FileNode(c.to)), c.code)
-          << c.to << (withMap ? " on the map" : " without a map");
+          << c.to << (withMap > 0 ? " on the map, window " + std::to_string(withMap) : " without a map");
     }
   }
   Ui().layout.mainView = nullptr;
