@@ -1,10 +1,12 @@
 // The parts of the stop table that measure against the screen: the stop texts cut to the panel's
 // columns in the current font, and the direction a route leaves a stop on the main map.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "map/map_view.h"
 #include "platform/graphics.h"
+#include "presentation/route_listing.h"
 #include "presentation/stop_table.h"
 #include "screen/draw.h"
 #include "screen/screen_layout.h"
@@ -34,6 +36,19 @@ uint16_t KeptLength(const char* text, size_t from, int16_t room) {
 
 void FitStopTexts(StopTable& table, uint16_t first, uint16_t count) {
   const int16_t columns = static_cast<int16_t>(Ui().layout.panelX1 - Ui().layout.panelX0);
+  // Every stop's time as a leg and as a total from the start (F5 switches between them without
+  // fitting the texts again).
+  uint16_t legs[MAX_STOPS], totals[MAX_STOPS];
+  const uint16_t n = table.stopCount < MAX_STOPS ? table.stopCount : uint16_t(MAX_STOPS);
+  for (uint16_t i = 0; i < n; ++i) {
+    if (table.cumulative) {
+      totals[i] = table.stops[i].time;
+      legs[i] = i + 1 < n ? static_cast<uint16_t>(table.stops[i + 1].time - table.stops[i].time) : table.stops[i].time;
+    } else {
+      legs[i] = table.stops[i].time;
+      totals[i] = i == 0 ? 0 : static_cast<uint16_t>(totals[i - 1] + legs[i - 1]);
+    }
+  }
   for (uint32_t i = first; i < static_cast<uint32_t>(first) + count && i < MAX_STOPS; ++i) {
     StopRecord& stop = table.stops[i];
     if (std::strncmp(stop.name, BRAND_PREFIX, BRAND_PREFIX_LENGTH) == 0) {
@@ -44,7 +59,18 @@ void FitStopTexts(StopTable& table, uint16_t first, uint16_t count) {
       stop.logo = 0;
       stop.nameLength = KeptLength(stop.name, 0, static_cast<int16_t>(columns - 4));
     }
-    stop.roadLength = KeptLength(stop.road, 0, 45);
+    // The road column is 45 pixels wide, less where the row's time, right-aligned at panelX2,
+    // would reach into it: the road then ends a pixel before the time begins.
+    int16_t timeWidth = 0;
+    if (i < n) {
+      char text[16];
+      FormatTime(text, sizeof text, legs[i]);
+      timeWidth = TextPixelWidth(text);
+      FormatTime(text, sizeof text, totals[i]);
+      timeWidth = std::max(timeWidth, TextPixelWidth(text));
+    }
+    const int room = Ui().layout.panelX2 - timeWidth - 2 - Ui().layout.panelX1;
+    stop.roadLength = KeptLength(stop.road, 0, static_cast<int16_t>(std::clamp(room, 0, 45)));
   }
 }
 

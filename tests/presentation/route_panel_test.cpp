@@ -273,4 +273,49 @@ TEST(FitStopTexts, CutsNamesAndRoadsToTheirColumns) {
   ResetEverything();
 }
 
+// A road text ends before the time column: "Feribot E" must not run into "22:07", in the legs
+// and in the totals from the start (F5 does not fit the texts again).
+TEST(FitStopTexts, RoadTextsLeaveRoomForTheTimes) {
+  Fixture country;
+  BuildDemoCountry(&country);
+  ASSERT_TRUE(StartDemoScreen(&country));
+  const struct {
+    const char* road;
+    uint16_t time;  // 0.1 min
+  } rows[] = {{"Feribot Eceabat-Canakkale", 13270}, {"D200", 600}, {"Feribot Wwwwwwwwww", 59990},
+              {"E80;D100(TEM)", 20}, {"", 0}};
+  const int count = sizeof rows / sizeof rows[0];
+  StopTable& table = Results().stopTable;
+  table = StopTable{};
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(table.stops[i].name, sizeof table.stops[i].name, "Stop%d", i);
+    std::strcpy(table.stops[i].road, rows[i].road);
+    table.stops[i].time = rows[i].time;
+  }
+  table.stopCount = count;
+  FitStopTexts(table, 0, count);
+  const ScreenLayout& L = Ui().layout;
+  const int text = UiColour(UI_PANEL_TEXT);
+  for (int totals = 0; totals < 2; ++totals) {
+    for (int i = 0; i < count; ++i) {
+      SCOPED_TRACE(std::string(rows[i].road) + (totals ? " (totals)" : " (legs)"));
+      const StopRecord& stop = table.stops[i];
+      char time[16];
+      FormatTime(time, sizeof time, stop.time);
+      const int y = StopRowY(0), h = FontPixelHeight();
+      SetColor(static_cast<int16_t>(UiColour(UI_PANEL)));
+      DrawRectangle(GFX_FILL, L.panelX0, y, L.panelX3, static_cast<int16_t>(y + L.lineHeight));
+      SetColor(static_cast<int16_t>(text));
+      DrawStopRow(stop, 0, true);  // the name and the road, no values
+      // Nothing of the road where the time goes, nor in the pixel before it.
+      EXPECT_EQ(CountColour(L.panelX2 - TextPixelWidth(time) - 1, y, L.panelX2, y + h + 1, text), 0) << time;
+    }
+    ToggleCumulative(table);
+  }
+  // Where the time is short the road keeps its 45 pixels.
+  EXPECT_LE(TextPixelWidthN(rows[3].road, table.stops[3].roadLength), 45);
+  EXPECT_GT(TextPixelWidthN(rows[3].road, table.stops[3].roadLength + 1u), 45);
+  ResetEverything();
+}
+
 }  // namespace
