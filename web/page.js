@@ -309,7 +309,7 @@
 
   function showFocus() {
     if (!page.running) return;
-    statusLine.textContent = document.activeElement === canvas
+    statusLine.textContent = document.activeElement === canvas || document.activeElement === typing
       ? 'Type on the keyboard, or use the keys below.'
       : 'Select the screen to type.';
   }
@@ -324,11 +324,34 @@
   canvas.addEventListener('blur', showFocus);
   canvas.addEventListener('pointerdown', () => canvas.focus());
 
+  // The text field for a screen keyboard (which a canvas cannot raise): typed text arrives as
+  // input events, one character at a time, and named keys (Enter, Backspace, the arrows) as key
+  // events where the keyboard sends them. The field always holds one space, so that a screen
+  // keyboard's Backspace has something to delete and reports it.
+  const typing = document.getElementById('typing');
+  typing.addEventListener('keydown', (e) => {
+    if (e.isComposing || e.metaKey || e.ctrlKey !== e.altKey || [...e.key].length === 1) return;
+    if (run && run.typeKey(e.key, e.timeStamp)) e.preventDefault();
+  });
+  typing.addEventListener('beforeinput', (e) => {
+    e.preventDefault();
+    if (!run) return;
+    if (e.inputType === 'deleteContentBackward') run.typeKey('Backspace', e.timeStamp);
+    else if (e.inputType === 'insertLineBreak') run.typeKey('Enter', e.timeStamp);
+    else if (e.data) for (const c of e.data) run.typeKey(c, e.timeStamp);
+  });
+  typing.addEventListener('input', () => { typing.value = ' '; });
+  typing.addEventListener('focus', () => {
+    typing.setSelectionRange(1, 1);
+    showFocus();
+  });
+  typing.addEventListener('blur', showFocus);
+
   for (const button of document.querySelectorAll('#buttons button')) {
     button.addEventListener('pointerdown', (e) => e.preventDefault());  // the canvas keeps the focus
     button.addEventListener('click', (e) => {
       if (run) run.typeKey(button.dataset.key, e.timeStamp);
-      canvas.focus();
+      if (document.activeElement !== typing) canvas.focus();
     });
   }
 

@@ -189,6 +189,27 @@ test('a key script in the URL runs to its end at scale 1 in the top-left corner'
   await page.close();
 });
 
+test('scale=2 shows every screen pixel as a sharp 2 x 2 block', async () => {
+  const script = '{Enter}ank{Enter}ista{Enter}';
+  runNative(script + `{shot ${work}/scale.png}`);
+  const url = server.url(`index.html?scale=2&keys=${encodeURIComponent(script)}`);
+  const { page } = await openPage(browser, url, work);
+  await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
+  await waitFor(async () => (await page.title()) === 'tarvik: done', 'the script to end', 60000);
+  const small = readPng(`${work}/scale.png`);
+  const big = { width: small.width * 2, height: small.height * 2,
+                data: Buffer.alloc(small.width * small.height * 16) };
+  for (let y = 0; y < big.height; ++y) {
+    for (let x = 0; x < big.width; ++x) {
+      small.data.copy(big.data, 4 * (y * big.width + x), 4 * ((y >> 1) * small.width + (x >> 1)),
+                      4 * ((y >> 1) * small.width + (x >> 1)) + 4);
+    }
+  }
+  const shot = PNG.sync.read(await page.screenshot({ clip: { x: 0, y: 0, width: big.width, height: big.height } }));
+  samePixels(shot, big, 'the page at scale 2');
+  await page.close();
+});
+
 test('routing parameters kept from an earlier visit are the ones the next visit routes with', async () => {
   // Routing by distance instead of time (the last word of params.ra) gives another route.
   const params = Buffer.from(fs.readFileSync(path.join(nativeData, 'params.ra')));
@@ -249,6 +270,23 @@ test('letters typed on a Turkish keyboard arrive as the native key script types 
   await page.keyboard.type('an');
   await settled(page);
   samePixels(await canvasPixels(page), readPng(`${work}/turkish.png`), 'the main screen');
+  await page.close();
+});
+
+test('the text field for screen keyboards types its input and its named keys', async () => {
+  runNative(`{Enter}izn{Backspace}m{Enter}{shot ${work}/field.png}`);
+  const { page } = await openPage(browser, server.url('index.html'), work);
+  await settled(page);
+  await page.focus('#typing');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('izn');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('m');
+  await page.click('#buttons button[data-key="Enter"]');
+  await settled(page);
+  samePixels(await canvasPixels(page), readPng(`${work}/field.png`), 'the main screen');
+  const field = await page.$eval('#typing', (e) => [e.value, document.activeElement === e]);
+  if (field[0] !== ' ' || !field[1]) throw new Error(`the field holds "${field[0]}", focused: ${field[1]}`);
   await page.close();
 });
 
