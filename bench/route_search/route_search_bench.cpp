@@ -21,7 +21,6 @@
 #include "network/route_search.h"
 #include "bench/common/grid_network.h"
 #include "tools/writers/network_writer.h"
-#include "presentation/route_query.h"
 #include "tests/support/route_data_holder.h"
 
 namespace {
@@ -112,7 +111,7 @@ void BM_FreshQuery(benchmark::State& state) {
   for (auto _ : state) {
     NodeIndex a = net.connected[rng() % net.connected.size()], b = net.connected[rng() % net.connected.size()];
     BoundSearch().DiscardTree();
-    RouteLinks route = ComputeReportedRoute(BoundRouteData(), a, b);
+    RouteLinks route = BoundSearch().ComputeRoute(a, b).links;
     for (size_t i = 0; route && route[i] != NOROAD; ++i) ++links;
     FreeRoute(route);
   }
@@ -144,7 +143,7 @@ void BM_KeptTreeRoute(benchmark::State& state) {
   for (auto _ : state) {
     NodeIndex a = net.connected[rng() % net.connected.size()];
     if (a == dest) continue;
-    RouteLinks route = ComputeReportedRoute(BoundRouteData(), a, dest);
+    RouteLinks route = BoundSearch().ComputeRoute(a, dest).links;
     for (size_t i = 0; route && route[i] != NOROAD; ++i) ++links;
     FreeRoute(route);
   }
