@@ -335,12 +335,12 @@ LinkIndex RouteSearch::PredecessorLink(NodeIndex n) const {
     return NOROAD;
   const SearchLabel* const labels = labels_.get();
   if (LabelState(labels[n]) != LABEL_SETTLED) return NOROAD;
-  const uint32_t distance = TrueDistance(n);
+  const uint32_t distance = SettledDistance(n);
   const LinkSpan span = network_.LinkRange(n);
   for (LinkIndex l = span.first; l < span.end; ++l) {
     if (!network_.LinkForward(l)) continue;  // the road cannot be driven from n to the target
     const NodeIndex w = network_.LinkTarget(l);
-    if (LabelState(labels[w]) == LABEL_SETTLED && TrueDistance(w) + LinkCost(network_, l) == distance) return l;
+    if (LabelState(labels[w]) == LABEL_SETTLED && SettledDistance(w) + LinkCost(network_, l) == distance) return l;
   }
   return NOROAD;
 }

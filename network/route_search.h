@@ -106,6 +106,12 @@ class RouteSearch {
   // Driving minutes and distance (0.1 km) of the kept route from start; either output may be null.
   void RouteTotals(NodeIndex start, uint32_t* minutes, uint16_t* distance) const;
 
+  // The cost distance of a settled node from the origin, unwrapped (the labels hold it modulo
+  // 16384). Only meaningful for a node whose label is settled.
+  uint32_t SettledDistance(NodeIndex n) const {
+    return uint32_t(laps_[n]) * LABEL_DISTANCE_MODULUS + LabelDistance(labels_[n]);
+  }
+
   // Bars the kept tree from being resumed; the labels stay readable for a read-off.
   void DiscardTree() { origin_ = NONODE; }
 
@@ -141,9 +147,6 @@ class RouteSearch {
  private:
   bool Ready();
   bool LabelsValid() const;
-  uint32_t TrueDistance(NodeIndex n) const {
-    return uint32_t(laps_[n]) * LABEL_DISTANCE_MODULUS + LabelDistance(labels_[n]);
-  }
   bool GrowEntryPool();
   void RebuildFreeList();
   SearchResult Discard(SearchResult result);

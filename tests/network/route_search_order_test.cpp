@@ -141,6 +141,31 @@ bool SameLabels(const ReferenceSearch& reference) {
 
 using RouteSearchOrderTest = NetworkTest;
 
+// The invariant of a label-setting search over the search's settled nodes: no settled node lies
+// further from the destination than the drive over one link to a settled neighbour and on from
+// there (SettledDistance(v) <= SettledDistance(u) + cost of the link v -> u). The exact order
+// test pins down how ties fall; this states what any correct order must keep.
+::testing::AssertionResult SettledLabelsAreTight(const RouteSearch& search) {
+  const RoadNetwork& net = search.Network();
+  const SearchLabel* labels = search.Labels();
+  uint32_t settled = 0;
+  for (uint32_t v = 0; v < net.NodeCount(); ++v) {
+    if (LabelState(labels[v]) != LABEL_SETTLED) continue;
+    ++settled;
+    const LinkSpan span = net.LinkRange(static_cast<NodeIndex>(v));
+    for (LinkIndex l = span.first; l < span.end; ++l) {
+      const NodeIndex u = net.LinkTarget(l);
+      if (!net.LinkForward(l) || LabelState(labels[u]) != LABEL_SETTLED) continue;
+      const uint32_t viaU = search.SettledDistance(u) + LinkCost(net, l);
+      if (search.SettledDistance(static_cast<NodeIndex>(v)) > viaU)
+        return ::testing::AssertionFailure() << "node " << v << " at " << search.SettledDistance(static_cast<NodeIndex>(v))
+                                             << ", over link " << l << " to node " << u << " only " << viaU;
+    }
+  }
+  if (settled < 2) return ::testing::AssertionFailure() << "too few settled nodes to check";
+  return ::testing::AssertionSuccess();
+}
+
 const Shape kShapes[] = {
     {"two-way grid", 24, 20, 0, 300, false},
     {"one-way roads", 20, 16, 4, 200, false},
@@ -200,6 +225,7 @@ TEST_F(RouteSearchOrderTest, EveryStepOfAResumedTreeMatchesThePlainSearch) {
         EXPECT_TRUE(SameLabels(reference));
       }
       EXPECT_EQ(compared, order.size());
+      EXPECT_TRUE(SettledLabelsAreTight(BoundSearch()));
     }
   }
 }

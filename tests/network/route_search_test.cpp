@@ -130,7 +130,7 @@ TEST_F(RouteSearchTest, AOneLinkRouteAndTheCasesWithoutASearch) {
   uint16_t distance = 0;
   BoundSearch().RouteTotals(b.FileNode(1), &minutes, &distance);
   EXPECT_EQ(distance, 50);
-  EXPECT_EQ(minutes, 50u * 65535u / BoundNetwork().ClassSpeed(1) * 6u / 65535u);
+  EXPECT_EQ(minutes, 3u);  // 5.0 km at 90 km/h take 3 min 20 s: whole minutes
   BoundSearch().RouteTotals(b.FileNode(1), nullptr, nullptr);
   FreeRoute(route);
 
@@ -437,6 +437,30 @@ TEST_F(RouteSearchTest, AReadOffAroundARingEnds) {
   uint16_t distance = 0;
   BoundSearch().RouteTotals(0, &minutes, &distance);
   EXPECT_LE(distance, 9u * 1000u);
+}
+
+// Worked numbers: 30.0 km at 60 km/h, 12.0 km at 90 km/h and 4.5 km at 45 km/h are 30 + 8 + 6 = 44
+// minutes and 46.5 km; each leg's share is kept in units of 1/65535 of a tenth of an hour, so the
+// legs' fractions do not pile up into a lost minute.
+TEST_F(RouteSearchTest, TotalsOfAWorkedRoute) {
+  NetworkBuilder b;
+  for (uint16_t i = 0; i < 4; ++i) b.AddNode(static_cast<uint16_t>(100 * i), 0);
+  b.Params().classes[1].speed = 60;
+  b.Params().classes[2].speed = 90;
+  b.Params().classes[3].speed = 45;
+  b.AddRoad(0, 1, 1, 300);
+  b.AddRoad(1, 2, 2, 120);
+  b.AddRoad(2, 3, 3, 45);
+  Write(b);
+  LoadWithMultipliers({});
+  RouteLinks route = ComputeReportedRoute(BoundRouteData(), b.FileNode(0), b.FileNode(3));
+  ASSERT_NE(route, nullptr);
+  uint32_t minutes = 0;
+  uint16_t distance = 0;
+  BoundSearch().RouteTotals(b.FileNode(0), &minutes, &distance);
+  EXPECT_EQ(minutes, 44u);
+  EXPECT_EQ(distance, 465);
+  FreeRoute(route);
 }
 
 TEST_F(RouteSearchTest, TotalsAddTheTimesOfTheRouteLinks) {
