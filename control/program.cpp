@@ -79,6 +79,7 @@ int StartUp(int argc, char** argv) {
     Shutdown();
     std::printf(MESSAGES[MSG_NO_MEMORY], 1000L);
     std::fflush(stdout);
+    std::fprintf(stderr, "tarvik: no font of height %d can be selected\n", Ui().options.fontHeight);
     PlatformExit(EXIT_FONT_NOT_SELECTABLE);
   }
   LayoutCellMetrics();
@@ -88,7 +89,13 @@ int StartUp(int argc, char** argv) {
 
   DrawTitleScreen();
   StatusPrintf(MESSAGES[MSG_INITIALISING]);
-  if (!LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) FatalError(3, MESSAGES[MSG_NO_NETWORK], DataDirectory());
+  if (!LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) {
+    // The message names the file at fault (a name table, "params.ra", ...), and standard error
+    // says what is wrong with it.
+    const RoadNetwork& network = BoundNetwork();
+    std::fprintf(stderr, "tarvik: %s\n", DescribeDataFault(network.loadFault, network.Directory()).c_str());
+    FatalError(3, MESSAGES[MSG_NO_NETWORK], DataFaultPath(network.loadFault, network.Directory()).c_str());
+  }
   LoadNodeLevels(BoundNetwork());
   StatusPrintf(MESSAGES[MSG_PRESS_KEY]);
   if (ReadKey() < 0) EndWhenKeysEnded();

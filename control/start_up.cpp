@@ -50,6 +50,8 @@ void FatalError(int level, const char* format, ...) {
   va_start(args, format);
   std::snprintf(text, sizeof text, "%s", FormatMessageV(format, args));
   va_end(args);
+  // Every non-zero end says why on standard error too, where a script or a log sees it.
+  if (level >= 1) std::fprintf(stderr, "tarvik: %s\n", text);
   if (level >= 1 && !StatusLineReady()) {
     // Before the frame is drawn (the font file cannot be registered) the screen cannot show the
     // text: the video mode is restored first, then the text goes to standard output.
@@ -64,10 +66,6 @@ void FatalError(int level, const char* format, ...) {
     SetKeyEndHandler(NoteKeySourceEnded);
     ShowAlert(level, text);
     SetKeyEndHandler(nullptr);
-    if (keySourceEnded) {
-      std::fputs(text, stderr);
-      std::fputc('\n', stderr);
-    }
     Shutdown();
   } else {
     ShowAlert(level, text);

@@ -2,7 +2,11 @@
 // the rest of the program makes by node, by link, by ordinal and by typed text.
 #include "names/name_index.h"
 
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "network/data_directory.h"
 
@@ -19,6 +23,93 @@ bool ReadAt(FILE* f, long offset, uint8_t* bytes, size_t n) {
   return true;
 }
 
+// The size of an open file, -1 when it cannot be had.
+long SizeOf(FILE* f) {
+  if (DosSeek(f, 0, SEEK_END) != 0) return -1;
+  const long size = DosTell(f);
+  return DosSeek(f, 0, SEEK_SET) == 0 ? size : -1;
+}
+
+uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
+         static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// What an index file must be to belong to its network and its name table: "ndind.ra" is one
+// ordinal per node (below the table's count, or none) and one node per name (below the node count,
+// a node that has that name: several nodes may share one name, the name leads to one of them);
+// "rdind.ra" one ordinal per link (below the table's count, or none). The whole file is read once
+// here, so that a file of another data set (or a damaged one) is the data error at the start and
+// not a wrong name in a route. Returns the reason, or "".
+std::string IndexFault(FILE* index, bool places, uint32_t recordCount, int32_t nameCount) {
+  if (nameCount < 0) return "cannot be checked: its name table has no count";
+  const long size = SizeOf(index);
+  const uint64_t need = 4ull * recordCount + (places ? 2ull * static_cast<uint32_t>(nameCount) : 0);
+  if (size < 0 || static_cast<uint64_t>(size) != need) {
+    const std::string names = std::to_string(nameCount) + (places ? " places" : " road names");
+    return "is " + std::to_string(size < 0 ? 0 : size) + " bytes long; " +
+           (places ? "4 x " + std::to_string(recordCount) + " nodes + 2 x " + names
+                   : "4 x " + std::to_string(recordCount) + " links") +
+           " = " + std::to_string(need) + " expected, so it does not belong to this network and name table";
+  }
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<size_t>(need));
+  } catch (const std::bad_alloc&) {
+    return "cannot be checked: not enough memory";
+  }
+  if (need > 0 && DosRead(bytes.data(), 1, bytes.size(), index) != bytes.size()) {
+    std::clearerr(index);
+    return "cannot be read";
+  }
+  const uint32_t names = static_cast<uint32_t>(nameCount);
+  for (uint32_t r = 0; r < recordCount; ++r) {
+    const uint32_t ordinal = U32At(bytes, 4 * size_t(r));
+    if (ordinal != NO_ORDINAL && ordinal >= names)
+      return std::string(places ? "node " : "link ") + std::to_string(r) + " has name " + std::to_string(ordinal) +
+             "; the name table holds " + std::to_string(names);
+  }
+  if (places) {
+    for (uint32_t k = 0; k < names; ++k) {
+      const size_t at = 4 * size_t(recordCount) + 2 * size_t(k);
+      const uint32_t node = bytes[at] | bytes[at + 1] << 8;
+      if (node >= recordCount)
+        return "name " + std::to_string(k) + " leads to node " + std::to_string(node) + "; the network has " +
+               std::to_string(recordCount);
+      if (U32At(bytes, 4 * size_t(node)) != k)
+        return "name " + std::to_string(k) + " leads to node " + std::to_string(node) + ", which has another name";
+    }
+  }
+  return "";
+}
+
+// A name table whose blocks do not all decode, whose keys are out of order or whose entries do not
+// add up to its count would answer lookups with the wrong entry (a damaged first key sends the
+// search to another block). It is read through once here. Returns the reason, or "".
+std::string TableFault(NameTable* table) {
+  const int32_t count = NameTableCount(table);
+  std::string previous;
+  int64_t entries = 0;
+  for (int32_t b = 0; b < table->blockCount; ++b) {
+    const std::string firstKey = table->firstKeys[b];
+    if (b > 0 && std::strcmp(firstKey.c_str(), previous.c_str()) <= 0)
+      return "has the blocks out of order (block " + std::to_string(b) + ")";
+    if (!NameTableLoadBlock(table, b)) return "has a damaged block (block " + std::to_string(b) + ")";
+    if (std::strcmp(table->key, firstKey.c_str()) < 0)
+      return "has a block that begins before its first key (block " + std::to_string(b) + ")";
+    do {
+      if (entries > 0 && std::strcmp(table->key, previous.c_str()) < 0)
+        return "has its names out of order (entry " + std::to_string(entries) + ")";
+      previous = table->key;
+      ++entries;
+    } while (NameTableNext(table));
+    if (table->entryIndex != table->entryCount) return "has a damaged block (block " + std::to_string(b) + ")";
+  }
+  if (entries != count)
+    return "holds " + std::to_string(entries) + " names where its head counts " + std::to_string(count);
+  return "";
+}
+
 }  // namespace
 
 NameIndex::NameIndex(RoadNetwork& network) : network_(network) { network_.nameHooks = this; }
@@ -31,11 +122,34 @@ NameIndex::~NameIndex() {
 
 bool NameIndex::LoadPair(NamePair& pair, const char* indexName, const char* tableName, uint32_t recordCount) {
   if (pair.table) return true;
+  fault_ = DataFault{};
+  const std::string indexPath = network_.FilePath(indexName);
+  errno = 0;
   DosFile index = OpenDataFile(network_.Directory(), indexName, "rb");
-  if (!index) return false;
+  if (!index) {
+    fault_ = DataFault{indexPath, OpenFailureReason(errno)};
+    return false;
+  }
   const std::string path = network_.FilePath(tableName);
+  errno = 0;
   NameTableHandle table(NameTableOpen(path.c_str()));
-  if (!table) return false;
+  if (!table) {
+    const int error = errno;
+    fault_ = DataFault{path, error == EINVAL || error == ENOENT ? OpenFailureReason(error)
+                                                                : std::string("is not a name table, or a damaged one")};
+    return false;
+  }
+  const std::string tableFault = TableFault(table.get());
+  if (!tableFault.empty()) {
+    fault_ = DataFault{path, tableFault};
+    return false;
+  }
+  const std::string indexFault =
+      IndexFault(index.get(), indexName == std::string("ndind.ra"), recordCount, NameTableCount(table.get()));
+  if (!indexFault.empty()) {
+    fault_ = DataFault{indexPath, indexFault};
+    return false;
+  }
   pair.table = std::move(table);
   pair.index = std::move(index);
   pair.recordCount = recordCount;

@@ -41,6 +41,10 @@ class NameIndex final : public NamePartHooks {
   void UnloadPlaces() override;
   bool LoadRoads(const RoadNetwork& network) override;
   void UnloadRoads() override;
+  // Why the last failed load failed: the file and what is wrong with it (the checks are those of
+  // LoadNetwork in part_loader.h: an index must fit its network and its table, a table must decode
+  // whole and in order).
+  DataFault LoadFault() const override { return fault_; }
 
   // Display name of a node's place (NONODE gives null without reading).
   const char* PlaceNameOfNode(NodeIndex node);
@@ -76,4 +80,5 @@ class NameIndex final : public NamePartHooks {
   RoadNetwork& network_;
   NamePair places_;
   NamePair roads_;
+  DataFault fault_;
 };

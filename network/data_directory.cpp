@@ -1,5 +1,6 @@
 #include "network/data_directory.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,20 @@ FILE* OpenDataFile(const char* name, const char* mode) { return DosOpen(DataFile
 
 DosFile OpenDataFile(const std::string& directory, const char* name, const char* mode) {
   return DosOpenFile(DataFilePath(directory, name).c_str(), mode);
+}
+
+std::string OpenFailureReason(int error) {
+  if (error == EINVAL) return "is not a regular file";
+  return std::string("cannot be opened: ") + std::strerror(error ? error : EIO);
+}
+
+std::string DescribeDataFault(const DataFault& fault, const std::string& directory) {
+  if (fault.file.empty()) return DosToHostPath(directory.c_str()) + ": the data cannot be read";
+  return DosToHostPath(fault.file.c_str()) + ": " + fault.reason;
+}
+
+std::string DataFaultPath(const DataFault& fault, const std::string& directory) {
+  return DosToHostPath((fault.file.empty() ? directory : fault.file).c_str());
 }
 
 std::optional<uint16_t> NetworkFileNodeCount(const std::string& directory) {

@@ -49,6 +49,22 @@ std::string DataFilePath(const std::string& directory, const char* name);
 FILE* OpenDataFile(const char* name, const char* mode);
 DosFile OpenDataFile(const std::string& directory, const char* name, const char* mode);
 
+// What made a load of the data fail: the file (a program path) and what is wrong with it, in words
+// for the user ("is 12 bytes long; its counts (5 nodes, 8 links) need 46"). An empty file: none.
+struct DataFault {
+  std::string file;
+  std::string reason;
+};
+// Why a data file could not be opened, from the errno of DosOpen: "is not a regular file" (EINVAL),
+// or "cannot be opened: " and the system's reason.
+std::string OpenFailureReason(int error);
+// "PATH: reason" with the host's separators, for standard error; for no fault, the directory and
+// "the data cannot be read".
+std::string DescribeDataFault(const DataFault& fault, const std::string& directory);
+// The path that message 35 names: the faulty file, or the directory when none was noted; with the
+// host's separators.
+std::string DataFaultPath(const DataFault& fault, const std::string& directory);
+
 // The node count (first u16) of the directory's network file; nullopt if it cannot be opened or
 // read (a full network of 65,535 nodes is a count like any other).
 std::optional<uint16_t> NetworkFileNodeCount(const std::string& directory);

@@ -1,6 +1,7 @@
 #include "network/part_loader.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -67,35 +68,63 @@ bool LinkIndexIsSound(const LinkTables& t, uint16_t n, uint32_t l) {
   return previousEnd == l;
 }
 
+// Notes why a file is refused (the first reason noted is the cause of the others); false.
+bool Refuse(RoadNetwork& net, const std::string& path, const std::string& reason) {
+  if (net.loadFault.file.empty()) net.loadFault = DataFault{path, reason};
+  return false;
+}
+
+// Opens a data file of the network for reading, noting why it cannot be.
+DosFile OpenNoted(RoadNetwork& net, const char* name) {
+  errno = 0;
+  DosFile f = OpenDataFile(net.Directory(), name, "rb");
+  if (!f) Refuse(net, net.FilePath(name), OpenFailureReason(errno));
+  return f;
+}
+
+std::string Count(uint64_t n, const char* what) { return std::to_string(n) + " " + what; }
+
 // Reads counts, links, first-link offsets and block bases of the network file; false on any
 // failure (what was allocated goes with `t`).
-bool ReadLinkTables(const RoadNetwork& net, LinkTables& t, uint16_t& n, uint32_t& l) {
-  DosFile f = OpenDataFile(net.Directory(), NETWORK_FILE, "rb");
+bool ReadLinkTables(RoadNetwork& net, LinkTables& t, uint16_t& n, uint32_t& l) {
+  const std::string path = net.FilePath(NETWORK_FILE);
+  DosFile f = OpenNoted(net, NETWORK_FILE);
   if (!f) return false;
-  if (!ReadAll(f.get(), &n, sizeof n, 1) || !ReadAll(f.get(), &l, sizeof l, 1)) return false;
+  if (!ReadAll(f.get(), &n, sizeof n, 1) || !ReadAll(f.get(), &l, sizeof l, 1))
+    return Refuse(net, path, "is too short to hold its node and link counts");
   const uint32_t blocks = (uint32_t(n) >> NODE_BLOCK_SHIFT) + 1;
-  // A damaged count must not make us allocate what the file cannot hold.
+  // The counts lay the file out exactly: a file of another size is damaged (cut, grown, or two
+  // files in one), and a damaged count must not make us allocate what the file cannot hold.
   const long size = FileSize(f.get());
   const uint64_t need = 6 + 4ull * n + 4ull * l + 2ull * n + 4ull * blocks;
-  if (size < 0 || uint64_t(size) < need) return false;
-  if (DosSeek(f.get(), 4L * n, SEEK_CUR) != 0) return false;
+  if (size < 0 || uint64_t(size) != need)
+    return Refuse(net, path,
+                  "is " + Count(uint64_t(size < 0 ? 0 : size), "bytes") + " long; its counts (" + Count(n, "nodes") +
+                      ", " + Count(l, "links") + ") need " + std::to_string(need));
+  if (DosSeek(f.get(), 4L * n, SEEK_CUR) != 0) return Refuse(net, path, "cannot be read");
   t.links = AdoptTable<LinkRecord>(TableAlloc(size_t(l) * sizeof(LinkRecord)));
-  if (!t.links || !ReadAll(f.get(), t.links.get(), sizeof(LinkRecord), l)) return false;
+  if (!t.links) return Refuse(net, path, "cannot be loaded: not enough memory");
+  if (!ReadAll(f.get(), t.links.get(), sizeof(LinkRecord), l)) return Refuse(net, path, "cannot be read");
   t.firstLinkLow = AdoptTable<uint16_t>(TableAlloc((size_t(n) + 1) * sizeof(uint16_t)));
-  if (!t.firstLinkLow || !ReadAll(f.get(), t.firstLinkLow.get(), sizeof(uint16_t), n)) return false;
+  if (!t.firstLinkLow) return Refuse(net, path, "cannot be loaded: not enough memory");
+  if (!ReadAll(f.get(), t.firstLinkLow.get(), sizeof(uint16_t), n)) return Refuse(net, path, "cannot be read");
   t.blockBase = AdoptTable<uint32_t>(TableAlloc(size_t(blocks) * sizeof(uint32_t)));
-  return t.blockBase && ReadAll(f.get(), t.blockBase.get(), sizeof(uint32_t), blocks);
+  if (!t.blockBase) return Refuse(net, path, "cannot be loaded: not enough memory");
+  return ReadAll(f.get(), t.blockBase.get(), sizeof(uint32_t), blocks) || Refuse(net, path, "cannot be read");
 }
 
 // The length unit: lengths in the file are in units of 100 / u of 0.1 km. A unit of 0 or above
 // 100 gives no divisor, and the part fails rather than divide by zero or keep lengths unscaled.
-bool ConvertLengths(const RoadNetwork& net, LinkTables& t, uint32_t l) {
+bool ConvertLengths(RoadNetwork& net, LinkTables& t, uint32_t l) {
+  const std::string path = net.FilePath(LENGTH_UNIT_FILE);
   uint16_t unit = 0;
   {
-    DosFile u = OpenDataFile(net.Directory(), LENGTH_UNIT_FILE, "rb");
-    if (!u || !ReadAll(u.get(), &unit, sizeof unit, 1)) return false;
+    DosFile u = OpenNoted(net, LENGTH_UNIT_FILE);
+    if (!u) return false;
+    if (!ReadAll(u.get(), &unit, sizeof unit, 1)) return Refuse(net, path, "is shorter than 2 bytes");
   }
-  if (unit < 1 || unit > 100) return false;
+  if (unit < 1 || unit > 100)
+    return Refuse(net, path, "holds the length unit " + std::to_string(unit) + "; 1 to 100 is expected");
   const uint16_t divisor = static_cast<uint16_t>(100 / unit);
   for (uint32_t i = 0; i < l; ++i) {
     uint16_t& a = t.links[i].attributes;
@@ -112,7 +141,9 @@ bool LoadLinks(RoadNetwork& net) {
   uint32_t l = 0;
   if (!ReadLinkTables(net, t, n, l)) return false;
   t.firstLinkLow[n] = static_cast<uint16_t>(l - t.blockBase[n >> NODE_BLOCK_SHIFT]);
-  if (!LinkIndexIsSound(t, n, l) || !ConvertLengths(net, t, l)) return false;
+  if (!LinkIndexIsSound(t, n, l))
+    return Refuse(net, net.FilePath(NETWORK_FILE), "has links to nodes it does not hold, or link ranges out of order");
+  if (!ConvertLengths(net, t, l)) return false;
   net.links = std::move(t.links);
   net.firstLinkLow = std::move(t.firstLinkLow);
   net.blockBase = std::move(t.blockBase);
@@ -124,24 +155,33 @@ bool LoadLinks(RoadNetwork& net) {
 bool LoadRouting(RoadNetwork& net) {
   // The routing part belongs to a network file: without the links or nodes in memory, that file
   // must at least give its node count.
-  if (!net.HasParts(NET_LINKS) && !net.HasParts(NET_NODES) && !NetworkFileNodeCount(net.Directory())) return false;
+  if (!net.HasParts(NET_LINKS) && !net.HasParts(NET_NODES) && !NetworkFileNodeCount(net.Directory()))
+    return Refuse(net, net.FilePath(NETWORK_FILE), "cannot be read");
   Table<ClassParams> classes = AdoptTable<ClassParams>(TableAllocZeroed(ROAD_CLASS_COUNT, sizeof(ClassParams)));
-  if (!classes) return false;
+  if (!classes) return Refuse(net, net.FilePath(PARAMS_FILE), "cannot be loaded: not enough memory");
   uint16_t words[3] = {0, 0, 0};
   // The user's saved parameters first (when the data directory keeps them elsewhere), then the
   // directory's own file, so that a damaged state file does not hide the shipped one.
   const std::string saved = ParamsReadPath(net.Directory());
   const std::string own = net.FilePath(PARAMS_FILE);
+  // Temporary files of a write-back that was killed half-way are of no use to anyone.
+  DosRemoveStaleTemps(saved.c_str());
   bool read = false;
   for (const std::string* path : {&saved, &own}) {
     if (path == &own && saved == own) break;
+    errno = 0;
     DosFile f = DosOpenFile(path->c_str(), "rb");
+    const int error = errno;
     read = f && ReadAll(f.get(), classes.get(), sizeof(ClassParams), ROAD_CLASS_COUNT) &&
            ReadAll(f.get(), &words[0], sizeof(uint16_t), 1) && ReadAll(f.get(), &words[1], sizeof(uint16_t), 1) &&
            ReadAll(f.get(), &words[2], sizeof(uint16_t), 1);
     if (read) break;
+    // The reason of the last file tried: the directory's own, when the saved one failed too.
+    net.loadFault = DataFault{};
+    Refuse(net, *path, f ? std::string("is shorter than 70 bytes") : OpenFailureReason(error));
   }
   if (!read) return false;
+  net.loadFault = DataFault{};
   for (int k = 0; k < ROAD_CLASS_COUNT; ++k) {
     if (classes[k].speed == 0) classes[k].speed = 1;
     if (classes[k].preference == 0) classes[k].preference = 1;
@@ -155,19 +195,40 @@ bool LoadRouting(RoadNetwork& net) {
 }
 
 bool LoadNodes(RoadNetwork& net) {
+  const std::string path = net.FilePath(NETWORK_FILE);
   uint16_t n = 0;
   Table<NodeRecord> nodes;
   {
-    DosFile f = OpenDataFile(net.Directory(), NETWORK_FILE, "rb");
-    if (!f || !ReadAll(f.get(), &n, sizeof n, 1) || DosSeek(f.get(), 4, SEEK_CUR) != 0) return false;
-    if (net.HasParts(NET_LINKS) && n != net.nodeCount) return false;
+    DosFile f = OpenNoted(net, NETWORK_FILE);
+    if (!f) return false;
+    if (!ReadAll(f.get(), &n, sizeof n, 1) || DosSeek(f.get(), 4, SEEK_CUR) != 0)
+      return Refuse(net, path, "cannot be read");
+    if (net.HasParts(NET_LINKS) && n != net.nodeCount) return Refuse(net, path, "changed while it was read");
     nodes = AdoptTable<NodeRecord>(TableAlloc((size_t(n) ? n : 1) * sizeof(NodeRecord)));
-    if (!nodes || !ReadAll(f.get(), nodes.get(), sizeof(NodeRecord), n)) return false;
+    if (!nodes) return Refuse(net, path, "cannot be loaded: not enough memory");
+    if (!ReadAll(f.get(), nodes.get(), sizeof(NodeRecord), n)) return Refuse(net, path, "cannot be read");
   }
+  // Nodes are numbered in ascending y.
+  for (uint32_t i = 1; i < n; ++i)
+    if (nodes[i].y < nodes[i - 1].y)
+      return Refuse(net, path, "does not number its nodes in ascending y (node " + std::to_string(i) + ")");
+  const std::string boundsPath = net.FilePath(BOUNDS_FILE);
   NetworkBounds bounds{};
   {
-    DosFile b = OpenDataFile(net.Directory(), BOUNDS_FILE, "rb");
-    if (!b || !ReadAll(b.get(), &bounds, sizeof bounds, 1)) return false;
+    DosFile b = OpenNoted(net, BOUNDS_FILE);
+    if (!b) return false;
+    if (!ReadAll(b.get(), &bounds, sizeof bounds, 1)) return Refuse(net, boundsPath, "is shorter than 8 bytes");
+  }
+  // The bounds are the extent of the nodes: bounds that leave a node out belong to another network
+  // (or are damaged).
+  for (uint32_t i = 0; i < n; ++i) {
+    const NodeRecord& r = nodes[i];
+    if (r.x < bounds.minX || r.x > bounds.maxX || r.y < bounds.minY || r.y > bounds.maxY)
+      return Refuse(net, boundsPath,
+                    "does not hold the network: node " + std::to_string(i) + " at x " + std::to_string(r.x) + ", y " +
+                        std::to_string(r.y) + " lies outside x " + std::to_string(bounds.minX) + ".." +
+                        std::to_string(bounds.maxX) + ", y " + std::to_string(bounds.minY) + ".." +
+                        std::to_string(bounds.maxY));
   }
   net.nodes = std::move(nodes);
   net.nodeCount = n;
@@ -192,8 +253,14 @@ bool LoadPart(RoadNetwork& net, uint16_t bit) {
     case NET_LINKS: return LoadLinks(net);
     case NET_ROUTING: return LoadRouting(net);
     case NET_NODES: return LoadNodes(net);
-    case NET_PLACE_INDEX: return net.nameHooks && net.nameHooks->LoadPlaces(net);
-    case NET_ROAD_INDEX: return net.nameHooks && net.nameHooks->LoadRoads(net);
+    case NET_PLACE_INDEX:
+      if (net.nameHooks && net.nameHooks->LoadPlaces(net)) return true;
+      if (net.nameHooks && net.loadFault.file.empty()) net.loadFault = net.nameHooks->LoadFault();
+      return false;
+    case NET_ROAD_INDEX:
+      if (net.nameHooks && net.nameHooks->LoadRoads(net)) return true;
+      if (net.nameHooks && net.loadFault.file.empty()) net.loadFault = net.nameHooks->LoadFault();
+      return false;
     default: return false;
   }
 }
@@ -225,6 +292,7 @@ constexpr uint16_t SEARCH_PARTS = NET_LINKS | NET_ROUTING;
 
 std::optional<uint16_t> LoadNetwork(RoadNetwork& network, uint16_t parts) {
   const uint16_t entry = network.loadedParts;
+  network.loadFault = DataFault{};
   static const uint16_t releaseOrder[] = {NET_ROAD_INDEX, NET_PLACE_INDEX, NET_NODES, NET_ROUTING, NET_LINKS};
   static const uint16_t loadOrder[] = {NET_LINKS, NET_ROUTING, NET_NODES, NET_PLACE_INDEX, NET_ROAD_INDEX};
   for (uint16_t bit : releaseOrder) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "network/data_directory.h"
 #include "platform/table_alloc.h"
 
 using NodeIndex = uint16_t;  // 0..N-1; at most 65,535 nodes
@@ -190,6 +191,9 @@ class RoadNetwork {
   bool costDirty = false;             // set when the routing part is loaded; cleared once computed
   // Whether releasing the routing part writes "params.ra" back (query tools and tests clear it).
   bool paramsWriteBack = true;
+  // Why the last LoadNetwork failed: the file at fault and what is wrong with it (empty when it
+  // did not fail, or failed for want of memory before any file was read).
+  DataFault loadFault;
 
  private:
   std::string directory_;  // empty: the data directory setting

@@ -210,7 +210,8 @@ int RunQuery(const RouteOptions& options) {
   data.network.paramsWriteBack = false;
   if (!LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES)) {
     std::fprintf(stderr, MESSAGES[MSG_NO_NETWORK], DataDirectory());
-    std::fputc('\n', stderr);
+    std::fprintf(stderr, "\ntarvik-route: %s\n",
+                 DescribeDataFault(BoundNetwork().loadFault, BoundNetwork().Directory()).c_str());
     Release();
     return EXIT_NO_DATA;
   }
@@ -218,7 +219,8 @@ int RunQuery(const RouteOptions& options) {
   bool haveNames = LoadNetwork(BoundNetwork(), NET_ALL_PARTS).has_value();
   if (!haveNames && !options.nodes) {
     std::fprintf(stderr, MESSAGES[MSG_NO_NETWORK], DataDirectory());
-    std::fputc('\n', stderr);
+    std::fprintf(stderr, "\ntarvik-route: %s\n",
+                 DescribeDataFault(BoundNetwork().loadFault, BoundNetwork().Directory()).c_str());
     Release();
     return EXIT_NO_DATA;
   }
