@@ -71,6 +71,13 @@ void FitViewToRoutes(MapView* view) {
     box.x2 = std::max(box.x2, more.x2);
     box.y2 = std::max(box.y2, more.y2);
   }
+  // A box smaller than the least extent in both directions (a route of a few hundred metres) grows
+  // about its centre to that extent; larger boxes stay as they are.
+  const int32_t least = Ui().layout.minRouteWindow;
+  if (box.x2 - box.x1 < least && box.y2 - box.y1 < least) {
+    const int32_t cx = box.x1 + (box.x2 - box.x1) / 2, cy = box.y1 + (box.y2 - box.y1) / 2;
+    box = WorldRect{cx - least / 2, cy - least / 2, cx - least / 2 + least, cy - least / 2 + least};
+  }
   // The view widens a window of no extent (a route whose nodes share one point) to one world unit.
   SetMapWindow(view, box);
   ScaleWindow(view->transform, ROUTE_WINDOW_SCALE);
@@ -130,8 +137,11 @@ void RedrawMainMap(const RouteResult* result) {
   if (main == nullptr) return;
   ApplyZoomVisibility(main, Ui().layout.fullWindow);
   DrawMapView(main);
+  // The markers stay inside the map: a place at its edge must not draw over the frame around it.
+  ClipToView(main);
   MarkPlace(main, result->start, ICON_FROM);
   MarkPlace(main, result->destination, ICON_TO);
+  UnclipView();
   FrameMainArea(Ui().layout.overviewView, GetWindow(main->transform));
 }
 
@@ -188,8 +198,10 @@ int HighlightRoute(const RouteResult* result, int k) {
   const MapView* main = Ui().layout.mainView;
   if (main != nullptr) {
     DrawOverlayClipped(main, k);
+    ClipToView(main);
     MarkPlace(main, result->start, ICON_FROM);
     MarkPlace(main, result->destination, ICON_TO);
+    UnclipView();
     MarkStops(main, &result->slots[k].logos);
   }
   return 0;

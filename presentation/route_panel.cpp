@@ -141,7 +141,10 @@ void MarkStopOnMap(uint16_t stop, bool on) {
   Results().ring.saved = true;
   int16_t colour = GetColor();
   Ui().iconColours.ring[1] = GetOverlayPen(view, Results().panelSlot).colour;
+  // The ring stays inside the map, as the markers do.
+  ClipToView(view);
   DrawIcon(Results().ring.corner, ICON_RING);
+  UnclipView();
   SetColor(colour);
 }
 

@@ -1,5 +1,6 @@
 #include "screen/display_setup.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -57,8 +58,29 @@ void LoadMapColours() {
   DosClose(file);
 }
 
+namespace {
+// World units in ROUTE_WINDOW_MIN_KM, from the network itself: its links' lengths (0.1 km) against
+// the straight distances between their nodes. Roads are a little longer than the straight line,
+// so this is a little less than the true extent; 0 for a network that gives no measure.
+int32_t RouteWindowMinimum(const RoadNetwork& network) {
+  double units = 0, tenths = 0;
+  for (NodeIndex n = 0; n < network.NodeCount(); ++n) {
+    const LinkSpan span = network.LinkRange(n);
+    for (LinkIndex l = span.first; l < span.end; ++l) {
+      const NodeIndex m = network.LinkTarget(l);
+      if (m >= network.NodeCount()) continue;
+      units += std::hypot(double(network.NodeX(m)) - network.NodeX(n), double(network.NodeY(m)) - network.NodeY(n));
+      tenths += network.LinkLength(l);
+    }
+  }
+  if (units <= 0 || tenths <= 0) return 0;
+  return static_cast<int32_t>(units / tenths * 10.0 * ROUTE_WINDOW_MIN_KM + 0.5);
+}
+}  // namespace
+
 void PrepareMapColours() {
   LoadMapColours();
   const NetworkBounds b = BoundNetwork().Bounds();
   Ui().layout.fullWindow = WorldRect{b.minX, b.minY, b.maxX, b.maxY};
+  Ui().layout.minRouteWindow = RouteWindowMinimum(BoundNetwork());
 }

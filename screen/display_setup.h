@@ -29,3 +29,6 @@ void LoadMapColours();
 
 // LoadMapColours, then fullWindow from the network's bounds.
 void PrepareMapColours();
+// The main map shows at least this many kilometres across a route's box (before its margin), so a
+// very short route is not drawn corner to corner of a window of a few world units.
+constexpr int ROUTE_WINDOW_MIN_KM = 2;

@@ -40,6 +40,8 @@ struct ScreenLayout {
   MapView* overviewView;    // the overview map; null if it could not be created
   void* overviewImage;      // the overview map as first drawn (GetImage), or null
   WorldRect fullWindow;     // the whole network
+  int32_t minRouteWindow;   // the least extent of the routes' box on the main map, world units
+                            // (ROUTE_WINDOW_MIN_KM; 0: none)
 
   // The other boxes, as laid out (for the drawing and for the screens built on this one).
   ScreenRect topBar;        // the credit line's bar

@@ -248,6 +248,36 @@ TEST_F(Program, UpInAnEmptyToLineAndEnterInAnEmptyFromLine) {
   EXPECT_NE(listing.find("from Bolu to Ankara"), std::string::npos) << listing;
 }
 
+// Bursa -> Osmangazi in the bundled data is one 0.2 km link between nodes one grid unit apart. Its
+// main map is not a window of one unit with the route from corner to corner: the two places lie
+// inside the map, nothing is drawn over the map's frame, and the next query draws what it draws
+// after a fresh start.
+TEST_F(Program, AVeryShortRouteKeepsToTheMapAndLeavesNothingBehind) {
+  const std::string turkey = TARVIK_DATA_TR;
+  ASSERT_TRUE(StartScreen(*dataDir_));
+  const ScreenRect M = Ui().layout.mainMapBox;
+  ResetAll();
+  ProgramRun run = Tarvik({"--display=headless", "--keys={Enter}ankara{Enter}istanbul{Enter}{shot " + Shot("fresh") + "}", turkey});
+  ASSERT_EQ(run.status, 0);
+  run = Tarvik({"--display=headless",
+                "--keys={Enter}bursa{Enter}osmangazi{Enter}{shot " + Shot("short") + "}{Esc}ankara{Enter}istanbul{Enter}{shot " +
+                    Shot("after") + "}",
+                turkey});
+  ASSERT_EQ(run.status, 0);
+  const Picture fresh = Load(Shot("fresh")), shortRoute = Load(Shot("short")), after = Load(Shot("after"));
+  EXPECT_EQ(after.px, fresh.px) << "the query after the short route differs from one after a fresh start";
+  // The map's frame (the pixels round its viewport) is as the normal route leaves it.
+  EXPECT_TRUE(shortRoute.SameArea(fresh, M.x1 - 1, M.y2 - 1, M.x2 + 1, M.y2 - 1));
+  EXPECT_TRUE(shortRoute.SameArea(fresh, M.x1 - 1, M.y1 + 1, M.x2 + 1, M.y1 + 1));
+  EXPECT_TRUE(shortRoute.SameArea(fresh, M.x1 - 1, M.y2 - 1, M.x1 - 1, M.y1 + 1));
+  EXPECT_TRUE(shortRoute.SameArea(fresh, M.x2 + 1, M.y2 - 1, M.x2 + 1, M.y1 + 1));
+  // The route does not run from corner to corner: the map's corners show its background.
+  const int background = shortRoute.At(M.x1 + M.x2 / 2 - M.x1 / 2, M.y2 + 2);
+  for (int dx : {0, 1, 2, 3})
+    for (auto [x, y] : {std::pair{M.x1 + dx, M.y2 + dx}, {M.x2 - dx, M.y1 - dx}, {M.x1 + dx, M.y1 - dx}, {M.x2 - dx, M.y2 + dx}})
+      EXPECT_EQ(shortRoute.At(x, y), background) << x << "," << y;
+}
+
 TEST_F(Program, RouteIsComputedAndTheLoopGoesOn) {
   const ProgramRun run = Tarvik({"--display=headless",
                           "--keys={Enter}adana{Enter}bolu{Enter}{shot " + Shot("next") + "}", *dataDir_});
