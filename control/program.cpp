@@ -71,7 +71,7 @@ int StartUp(int argc, char** argv) {
   // drawn on: it is refused like every other mode the program cannot draw, and the screen stays
   // in the text mode it is in.
   if (SetVideoMode(Ui().options.videoMode) == 0 || GetVideoConfig().bitsPerPixel == 0)
-    FatalError(0, MESSAGES[MSG_NO_GRAPHICS]);
+    FatalError(Severity::Notice, MESSAGES[MSG_NO_GRAPHICS]);
   Ui().layout.video = GetVideoConfig();
   if (Ui().layout.video.yPixels == 200) Ui().options.fontHeight = 8;
 
@@ -94,7 +94,7 @@ int StartUp(int argc, char** argv) {
     // says what is wrong with it.
     const RoadNetwork& network = BoundNetwork();
     std::fprintf(stderr, "tarvik: %s\n", DescribeDataFault(network.loadFault, network.Directory()).c_str());
-    FatalError(3, MESSAGES[MSG_NO_NETWORK], DataFaultPath(network.loadFault, network.Directory()).c_str());
+    FatalError(Severity::NetworkMissing, MESSAGES[MSG_NO_NETWORK], DataFaultPath(network.loadFault, network.Directory()).c_str());
   }
   LoadNodeLevels(BoundNetwork());
   StatusPrintf(MESSAGES[MSG_PRESS_KEY]);

@@ -57,7 +57,7 @@ int StartUp(int argc, char** argv);
 // text rows that were active before the program started.
 void Shutdown();
 
-// The quit prompt: true for 'Y' (or 'y'); any other key puts message 3 back and gives false.
+// The quit prompt: true for 'Y' (or 'y'); any other key puts MSG_PROMPT back and gives false.
 bool ConfirmQuit();
 
 // How the query loop ended.

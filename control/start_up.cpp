@@ -40,35 +40,36 @@ int SetUpFonts(const char* programPath, int16_t height) {
   LoadUiPalette(HostToDosPath((prefix + PALETTE_FILE).c_str()).c_str());
   const std::string fontPath = prefix + FONT_FILE;
   if (RegisterFonts(HostToDosPath(fontPath.c_str()).c_str()) < 0)
-    FatalError(2, MESSAGES[MSG_NO_FONT], fontPath.c_str());
+    FatalError(Severity::FontMissing, MESSAGES[MSG_NO_FONT], fontPath.c_str());
   return SelectFont(height);
 }
 
-void FatalError(int level, const char* format, ...) {
+void FatalError(Severity severity, const char* format, ...) {
   char text[MESSAGE_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
   std::snprintf(text, sizeof text, "%s", FormatMessageV(format, args));
   va_end(args);
+  const int status = static_cast<int>(severity);
   // Every non-zero end says why on standard error too, where a script or a log sees it.
-  if (level >= 1) std::fprintf(stderr, "tarvik: %s\n", text);
-  if (level >= 1 && !StatusLineReady()) {
+  if (IsAlert(severity)) std::fprintf(stderr, "tarvik: %s\n", text);
+  if (IsAlert(severity) && !StatusLineReady()) {
     // Before the frame is drawn (the font file cannot be registered) the screen cannot show the
     // text: the video mode is restored first, then the text goes to standard output.
     Shutdown();
-    ShowAlert(0, text);
-    PlatformExit(level);
+    ShowAlert(Severity::Notice, text);
+    PlatformExit(status);
   }
-  if (level >= 1) {
+  if (IsAlert(severity)) {
     // The key that ends the alert may be the last one of a key script; the program must still end
     // with the error's status, not as if the user had quit.
     keySourceEnded = false;
     SetKeyEndHandler(NoteKeySourceEnded);
-    ShowAlert(level, text);
+    ShowAlert(severity, text);
     SetKeyEndHandler(nullptr);
     Shutdown();
   } else {
-    ShowAlert(level, text);
+    ShowAlert(severity, text);
   }
-  PlatformExit(level);
+  PlatformExit(status);
 }

@@ -66,7 +66,7 @@ bool PrinterReady() {
 
 void PrintRoute(const RouteResult* result, int k) {
   if (!PrinterReady()) {
-    ReportError(8, "%s", MESSAGES[MSG_NO_PRINTER]);
+    ReportError(Severity::PrinterNotReady, "%s", MESSAGES[MSG_NO_PRINTER]);
     return;
   }
   StatusPrintf("%s", MESSAGES[MSG_PRINTING]);
@@ -76,7 +76,7 @@ void PrintRoute(const RouteResult* result, int k) {
   // printed.
   const bool flushed = PrinterFlush() == 0;
   if (Results().printerFailed || !flushed) {
-    ReportError(8, "%s", MESSAGES[MSG_NO_PRINTER]);
+    ReportError(Severity::PrinterNotReady, "%s", MESSAGES[MSG_NO_PRINTER]);
   }
   Results().printerFailed = false;
 }
@@ -131,7 +131,7 @@ void SaveRoute(const RouteResult* result, int k) {
   // and is reported like a file that cannot be opened.
   if (Results().routeFileName[0] == '\0' ||
       DosReplaceFile(Results().routeFileName, listing.data(), listing.size()) != 0) {
-    ReportError(9, MESSAGES[MSG_NO_FILE], Results().routeFileName);
+    ReportError(Severity::FileNotWritten, MESSAGES[MSG_NO_FILE], Results().routeFileName);
     Results().routeFileNameSet = false;
   }
 }

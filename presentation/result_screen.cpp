@@ -82,7 +82,7 @@ void FindAlternative(RouteResult* result, int n) {
   uint32_t size = 4 * count;
   LinkIndex* copy = size <= 0xFFFF ? static_cast<LinkIndex*>(TableAlloc(size)) : nullptr;
   if (copy == nullptr) {
-    ReportError(4, MESSAGES[MSG_NO_MEMORY], static_cast<long>(size));
+    ReportError(Severity::NoMemory, MESSAGES[MSG_NO_MEMORY], static_cast<long>(size));
     return;
   }
   std::memcpy(copy, route, size);

@@ -43,7 +43,7 @@ ShownDistance ShowDistance(uint16_t tenthsOfKm);
 // "%hu:%02hu" and "%hu.%hu" of the above, into out (at least 16 bytes).
 void FormatTime(char* out, size_t size, uint16_t tenthsOfMinute);
 void FormatDistance(char* out, size_t size, uint16_t tenthsOfKm);
-// The unit word: message 20 "kilometer" exactly when distanceFactor is 1.0, else 21 "miles".
+// The unit word: MSG_KILOMETER exactly when distanceFactor is 1.0, else MSG_MILES.
 const char* DistanceUnitWord();
 
 // Fills the slot's logo list from the stop table unless it is built already (a slot's list is made
@@ -60,7 +60,7 @@ int WriteRouteListing(const ListingSink& sink, const RouteResult* result, int k,
 // True when printer 0 is ready: its status masked with 0xB8 equals 0x90.
 bool PrinterReady();
 
-// F7: the listing to printer 0, or message 40 when the printer is not ready.
+// F7: the listing to printer 0, or MSG_NO_PRINTER when the printer is not ready.
 void PrintRoute(const RouteResult* result, int k);
 
 // F8: asks for the file name on the status line and writes the listing to that file.

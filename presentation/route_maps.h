@@ -17,7 +17,7 @@ struct LogoList;
 struct RouteResult;
 
 // The node list of a route: the start node, then the target of each link, ended by NONODE, with
-// room for nodeCount + 2 entries (TableAlloc). Null with message 37 on the status line when the
+// room for nodeCount + 2 entries (TableAlloc). Null with MSG_NO_MEMORY on the status line when the
 // memory cannot be had; *nodeCount (links + 1) is set in either case.
 uint16_t* RouteNodeList(NodeIndex startNode, const LinkIndex* links, uint16_t* nodeCount);
 

@@ -7,8 +7,9 @@ void ReportRouteFailure(const RouteOutcome& outcome, const char* destinationName
   switch (outcome.status) {
     case RouteStatus::Found:
     case RouteStatus::NoQuery: return;
-    case RouteStatus::NoMemory: ReportError(4, MESSAGES[MSG_NO_MEMORY], outcome.bytesWanted); return;
-    case RouteStatus::Unreachable: ReportError(6, MESSAGES[MSG_UNREACHABLE], destinationName ? destinationName : ""); return;
+    case RouteStatus::NoMemory: ReportError(Severity::NoMemory, MESSAGES[MSG_NO_MEMORY], outcome.bytesWanted); return;
+    case RouteStatus::Unreachable: ReportError(Severity::Unreachable, MESSAGES[MSG_UNREACHABLE], destinationName ? destinationName : "");
+      return;
   }
 }
 

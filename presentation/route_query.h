@@ -5,12 +5,12 @@
 #include "names/route_data.h"
 
 // Reports why an outcome holds no route, naming the destination (null: ""): unreachable
-// (MSG_UNREACHABLE at level 6) or no memory (MSG_NO_MEMORY at level 4, with the bytes wanted).
+// (MSG_UNREACHABLE, Severity::Unreachable) or no memory (MSG_NO_MEMORY, Severity::NoMemory, with the bytes wanted).
 // Found and NoQuery report nothing.
 void ReportRouteFailure(const RouteOutcome& outcome, const char* destinationName);
 
 // Computes the route from start to dest on data.search. Without one it reports the reason and
-// returns null: unreachable (MSG_UNREACHABLE at level 6, with the destination's place name) or no
-// memory (MSG_NO_MEMORY at level 4, with the bytes that could not be had). NONODE or start == dest
+// returns null: unreachable (MSG_UNREACHABLE, Severity::Unreachable, with the destination's place name) or no
+// memory (MSG_NO_MEMORY, Severity::NoMemory, with the bytes that could not be had). NONODE or start == dest
 // give null without a report. The route is the caller's, to be freed with FreeRoute.
 RouteLinks ComputeReportedRoute(RouteData& data, NodeIndex start, NodeIndex dest);

@@ -2,7 +2,8 @@
 
 const char yesKey = 'Y';
 
-const char* const MESSAGES[MESSAGE_COUNT] = {
+namespace {
+const char* const MESSAGE_TEXTS[MESSAGE_COUNT] = {
     /*  0 */ "Tarvik  -  Turkiye yol planlayicisi",
     /*  1 */ "Initialising ...",
     /*  2 */ "%0.0sF4=Baska guzergah...  F5=%s  F7=Print  F8=File",
@@ -47,3 +48,6 @@ const char* const MESSAGES[MESSAGE_COUNT] = {
     /* 41 */ "Can not open the file '%s'.",
     /* 42 */ "Unknown error.",
 };
+}  // namespace
+
+const MessageTable MESSAGES = {MESSAGE_TEXTS};

@@ -3,14 +3,17 @@
 // (DOS code page 850); the only byte above 0x7F among them is 0x81 (u with diaeresis).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 constexpr int MESSAGE_COUNT = 43;
-extern const char* const MESSAGES[MESSAGE_COUNT];
 
 // The one key the quit prompt accepts.
 extern const char yesKey;
 
-// Named indexes for the messages other modules refer to.
-enum MessageId {
+// The messages by name. The names are brought into the enclosing scope (MSG_PROMPT) but stay of
+// their own type: a message is looked up by its id, never by a bare number.
+enum class MessageId : uint8_t {
   MSG_CREDIT = 0,
   MSG_INITIALISING = 1,
   MSG_RESULT_KEYS = 2,
@@ -55,3 +58,11 @@ enum MessageId {
   MSG_NO_FILE = 41,
   MSG_UNKNOWN = 42,
 };
+using enum MessageId;
+
+// The table, indexed by message id: MESSAGES[MSG_PROMPT].
+struct MessageTable {
+  const char* const* texts;  // MESSAGE_COUNT entries
+  const char* operator[](MessageId id) const { return texts[static_cast<size_t>(id)]; }
+};
+extern const MessageTable MESSAGES;

@@ -6,8 +6,8 @@ namespace {
 char messageBuffer[MESSAGE_BUFFER_SIZE];
 AlertHandler alertHandler = nullptr;
 
-void DefaultAlert(int level, const char* text) {
-  std::FILE* out = level < 1 ? stdout : stderr;
+void DefaultAlert(Severity severity, const char* text) {
+  std::FILE* out = IsAlert(severity) ? stderr : stdout;
   std::fputs(text, out);
   std::fputc('\n', out);
   std::fflush(out);
@@ -34,10 +34,10 @@ const char* FormatMessage(const char* format, ...) {
   return text;
 }
 
-void ReportError(int level, const char* format, ...) {
+void ReportError(Severity severity, const char* format, ...) {
   va_list args;
   va_start(args, format);
   const char* text = FormatMessageV(format, args);
   va_end(args);
-  (alertHandler ? alertHandler : DefaultAlert)(level, text);
+  (alertHandler ? alertHandler : DefaultAlert)(severity, text);
 }

@@ -51,9 +51,9 @@ void StatusPrintf(const char* format, ...) {
   StatusText(text, UiColour(UI_STATUS_TEXT), UiColour(UI_STATUS));
 }
 
-void ShowAlert(int level, const char* text) {
-  if (level < 1 || !StatusLineReady()) {
-    // Below level 1 (or before the frame exists) there is no status line to read it on.
+void ShowAlert(Severity severity, const char* text) {
+  if (!IsAlert(severity) || !StatusLineReady()) {
+    // A notice (or any report before the frame exists) has no status line to be read on.
     std::fputs(text, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

@@ -1,6 +1,6 @@
 // The status line at the bottom of the screen: the one place where the program's prompts, progress
 // messages and error reports are shown. It exists once DrawFrame has laid out statusRect; before
-// that only reports of a level below 1 (standard output) reach the user.
+// that reports reach the user on standard output only.
 #pragma once
 
 #include "screen/keys.h"
@@ -21,10 +21,10 @@ void StatusText(const char* text, int textColour, int fillColour);
 // in the status colours (UI_STATUS_TEXT on UI_STATUS).
 void StatusPrintf(const char* format, ...);
 
-// The alert handler of the interactive program. Level below 1: the text and a line break on
-// standard output, nothing else. Level 1 and more: the text in the alert colours, one key awaited
-// (and discarded), then message 3 on the status line again.
-void ShowAlert(int level, const char* text);
+// The alert handler of the interactive program. Severity::Notice: the text and a line break on
+// standard output, nothing else. Any other: the text in the alert colours, one key awaited (and
+// discarded), then MSG_PROMPT on the status line again.
+void ShowAlert(Severity severity, const char* text);
 
 // Makes ShowAlert the handler of ReportError (done once the frame is drawn).
 void InstallStatusAlerts();

@@ -23,7 +23,7 @@ namespace {
 
 const std::vector<const char*> FILES = {NETWORK_FILE, BOUNDS_FILE, LENGTH_UNIT_FILE, PARAMS_FILE, "nlevels.ra"};
 
-void Quiet(int, const char*) {}
+void Quiet(Severity, const char*) {}
 
 // What a loaded links part promises: ranges that tile 0..L in node order, targets that are nodes,
 // no zero length.

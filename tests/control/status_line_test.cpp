@@ -52,7 +52,7 @@ TEST_F(StatusLine, AlertColoursAndTheKeyThatEndsIt) {
     StatusPrintf("%s", "before");
     // The screenshot is taken when the alert asks for its key; an arrow key ends the wait whole.
     UseKeys(("{shot " + shot + "}{Up}x").c_str());
-    ReportError(4, MESSAGES[MSG_NO_MEMORY], 4096L);
+    ReportError(Severity::NoMemory, MESSAGES[MSG_NO_MEMORY], 4096L);
     EXPECT_STREQ(StatusLineText(), MESSAGES[MSG_PROMPT]);
     EXPECT_EQ(ReadKey(), 'x');
     const int text = mono ? ALERT_MONO_TEXT_COLOUR : ALERT_TEXT_COLOUR;
@@ -71,7 +71,7 @@ TEST_F(StatusLine, AlertBelowLevelOneGoesToStandardOutput) {
   StatusPrintf(MESSAGES[MSG_CALCULATING]);
   UseKeys("x");
   testing::internal::CaptureStdout();
-  ReportError(0, MESSAGES[MSG_NO_FILE], "route.txt");
+  ReportError(Severity::Notice, MESSAGES[MSG_NO_FILE], "route.txt");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can not open the file 'route.txt'.\n");
   EXPECT_STREQ(StatusLineText(), MESSAGES[MSG_CALCULATING]);  // the line is untouched
   EXPECT_EQ(ReadKey(), 'x');                                  // and no key was taken
@@ -150,14 +150,16 @@ TEST(Messages, TableAsTheProgramShowsIt) {
       {41, "Can not open the file '%s'."},
       {42, "Unknown error."},
   };
-  for (const auto& m : fixed) EXPECT_STREQ(MESSAGES[m.index], m.text) << "message " << m.index;
-  EXPECT_EQ(std::string(MESSAGES[27]), std::string(64, ' ') + "Cikisagore\n");
-  for (int i : {27, 28, 29}) EXPECT_EQ(std::strlen(MESSAGES[i]), 75u) << i;  // 74 and the line break
-  EXPECT_GT(std::strlen(MESSAGES[0]), 0u);
+  // The table is numbered in its order; the test walks it by number.
+  auto text = [](int i) { return MESSAGES[static_cast<MessageId>(i)]; };
+  for (const auto& m : fixed) EXPECT_STREQ(text(m.index), m.text) << "message " << m.index;
+  EXPECT_EQ(std::string(MESSAGES[MSG_LIST_CUMULATIVE]), std::string(64, ' ') + "Cikisagore\n");
+  for (int i : {27, 28, 29}) EXPECT_EQ(std::strlen(text(i)), 75u) << i;  // 74 and the line break
+  EXPECT_GT(std::strlen(MESSAGES[MSG_CREDIT]), 0u);
   EXPECT_EQ(yesKey, 'Y');
-  // Among all texts the only byte above 0x7F is the 0x81 of message 38.
+  // Among all texts the only byte above 0x7F is the 0x81 of MSG_BEST_SHOWN.
   for (int i = 0; i < MESSAGE_COUNT; ++i)
-    for (const char* p = MESSAGES[i]; *p; ++p) {
+    for (const char* p = text(i); *p; ++p) {
       if (static_cast<unsigned char>(*p) > 0x7F) {
         EXPECT_TRUE(i == 38 && static_cast<unsigned char>(*p) == 0x81) << i;
       }

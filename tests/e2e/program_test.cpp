@@ -134,7 +134,7 @@ TEST_F(Program, MissingNetworkIsReportedAndEndsWithStatusThree) {
   EXPECT_EQ(run.status, 3);
   const Picture alert = Load(Shot("alert"));
   EXPECT_EQ(alert.At(StatusFillPoint()), ALERT_FILL);
-  EXPECT_GT(alert.Count(StatusTextArea(290), 14), 100);  // message 35 in yellow
+  EXPECT_GT(alert.Count(StatusTextArea(290), 14), 100);  // MSG_NO_NETWORK in yellow
 }
 
 TEST_F(Program, MissingNetworkStillEndsWithStatusThreeWhenTheKeysRunOut) {
@@ -221,7 +221,7 @@ TEST_F(Program, QueryWithUpBackToFromAndAnUnreachablePlace) {
   // Yozgat is on no road: the search reports it in the alert colours and waits for a key.
   const Picture alert = Load(Shot("alert"));
   EXPECT_EQ(alert.At(StatusFillPoint()), ALERT_FILL);
-  // Then the loop starts again with message 3 and both names still in their lines.
+  // Then the loop starts again with MSG_PROMPT and both names still in their lines.
   const Picture again = Load(Shot("again"));
   EXPECT_EQ(again.At(StatusFillPoint()), STATUS_FILL);
   EXPECT_GT(again.Count(EntryLine(0), FIELD_TEXT), 20);

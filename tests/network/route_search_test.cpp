@@ -109,7 +109,7 @@ TEST_F(RouteSearchTest, RoutesFollowTheDirectionsOfOneWayRoads) {
 
   EXPECT_EQ(ComputeReportedRoute(BoundRouteData(), n4, n0), nullptr);
   ASSERT_EQ(CapturedReports().size(), 1u);
-  EXPECT_EQ(CapturedReports()[0].level, 6);
+  EXPECT_EQ(CapturedReports()[0].level, Severity::Unreachable);
   EXPECT_EQ(CapturedReports()[0].text, "The location '' can not be reached.");
   // The exhausted tree answers the same query at once, with the same report.
   EXPECT_EQ(BoundSearch().Frontier(), NONODE);
@@ -392,7 +392,7 @@ TEST_F(RouteSearchTest, AQueuePoolThatCannotGrowEndsTheSearchWithTheMemoryMessag
     EXPECT_EQ(ComputeReportedRoute(BoundRouteData(), start, dest), nullptr);
     TableAllocFailAt(0, false);
     ASSERT_EQ(CapturedReports().size(), 1u);
-    EXPECT_EQ(CapturedReports()[0].level, 4);
+    EXPECT_EQ(CapturedReports()[0].level, Severity::NoMemory);
     EXPECT_EQ(CapturedReports()[0].text,
               std::string("Insufficient memory, need ") + std::to_string(sizeof(QueueBlock)) + " more bytes.");
     EXPECT_EQ(BoundSearch().Queue().queued, 0u);
@@ -416,7 +416,7 @@ TEST_F(RouteSearchTest, NoMemoryForTheRouteArrayIsReported) {
   EXPECT_EQ(ComputeReportedRoute(BoundRouteData(), b.FileNode(3), b.FileNode(4)), nullptr);
   TableAllocFailAt(0, false);
   ASSERT_EQ(CapturedReports().size(), 1u);
-  EXPECT_EQ(CapturedReports()[0].level, 4);
+  EXPECT_EQ(CapturedReports()[0].level, Severity::NoMemory);
   EXPECT_EQ(CapturedReports()[0].text,
             "Insufficient memory, need " + std::to_string(4 * (nodes + 1)) + " more bytes.");
 }

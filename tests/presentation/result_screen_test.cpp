@@ -12,7 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <optional>
 #include <string>
 
 #include "map/map_view.h"
@@ -140,7 +142,7 @@ TEST_F(ResultScreenTest, CyclingShowsTheSameAlternativesWithoutSearchingAgain) {
 }
 
 TEST_F(ResultScreenTest, ARouteWithoutAlternativeKeepsTheMainRoute) {
-  // Ankara to Golbasi: one road, no other way. The first F4 shows message 38 and waits for a key;
+  // Ankara to Golbasi: one road, no other way. The first F4 shows MSG_BEST_SHOWN and waits for a key;
   // the second does nothing.
   std::string keys = "{F4}{shot " + Shot("refused_wait.png") + "}{Enter}{F4}{F8}" +
                      Typed("only.txt") + "{Enter}{Esc}";
@@ -223,26 +225,26 @@ TEST_F(ResultScreenTest, FileNameInputStopsWhenTheFieldIsFull) {
   EXPECT_LE(room, TextPixelWidth(buffer) + 10);
 }
 
-int reportedLevel = 0;
+std::optional<Severity> reportedLevel;  // none: nothing reported
 std::string reportedText;
-void RecordReport(int level, const char* text) {
+void RecordReport(Severity level, const char* text) {
   reportedLevel = level;
   reportedText = text;
 }
 
 TEST_F(ResultScreenTest, F7PrintsTheListingOrReportsThePrinterNotReady) {
-  reportedLevel = 0;
+  reportedLevel.reset();
   SetAlertHandler(RecordReport);
   Run("Istanbul", "Ankara", "{F7}{Esc}");
-  EXPECT_EQ(reportedLevel, 8);
+  EXPECT_EQ(reportedLevel, Severity::PrinterNotReady);
   EXPECT_EQ(reportedText, MESSAGES[MSG_NO_PRINTER]);
 
-  reportedLevel = 0;
+  reportedLevel.reset();
   const std::string printer = dir.path() + "/printer.out";
   SetPrinterPath(printer.c_str());
   Run("Istanbul", "Ankara", "{F7}{F8}" + Typed("file.txt") + "{Enter}{Esc}");
   PrinterFlush();
-  EXPECT_EQ(reportedLevel, 0) << reportedText;
+  EXPECT_FALSE(reportedLevel.has_value()) << reportedText;
   // The printer gets a carriage return before every line feed: the same bytes as the file.
   EXPECT_FALSE(ReadFile(printer).empty());
   EXPECT_EQ(ReadFile(printer), Written("file.txt"));
@@ -279,19 +281,19 @@ TEST_F(ResultScreenTest, F7OnAPrinterThatFailsReportsItAndNeverHangs) {
     SetPrinterPath((d + "/" + c.path).c_str());
     DosFaultsReset();
     DosFaultControl().failWriteAt = c.failWriteAt;
-    reportedLevel = 0;
+    reportedLevel.reset();
     reportedText.clear();
     Run("Istanbul", "Ankara", "{F7}{Esc}");
     DosFaultsReset();
-    EXPECT_EQ(reportedLevel, 8);
+    EXPECT_EQ(reportedLevel, Severity::PrinterNotReady);
     EXPECT_EQ(reportedText, MESSAGES[MSG_NO_PRINTER]);
   }
   ::alarm(0);
   // The same printer, working again: printed in full, no report.
-  reportedLevel = 0;
+  reportedLevel.reset();
   std::filesystem::remove(d + "/file.out");
   Run("Istanbul", "Ankara", "{F7}{Esc}");
-  EXPECT_EQ(reportedLevel, 0) << reportedText;
+  EXPECT_FALSE(reportedLevel.has_value()) << reportedText;
   EXPECT_EQ(ReadFile(d + "/file.out").back(), '\f');
   ::close(writer);
   ::close(reader);
@@ -300,12 +302,12 @@ TEST_F(ResultScreenTest, F7OnAPrinterThatFailsReportsItAndNeverHangs) {
 }
 
 TEST_F(ResultScreenTest, AFileThatCannotBeWrittenIsReportedAndTheNameFallsBack) {
-  reportedLevel = 0;
+  reportedLevel.reset();
   SetAlertHandler(RecordReport);
   std::string keys = "{F8}" + Typed("no-such-dir\\x.txt") + "{Enter}{F8}{shot " +
                      Shot("file_name_again.png") + "}{Esc}{Esc}";
   Run("Istanbul", "Ankara", keys);
-  EXPECT_EQ(reportedLevel, 9);
+  EXPECT_EQ(reportedLevel, Severity::FileNotWritten);
   EXPECT_NE(reportedText.find("Can not open the file '"), std::string::npos) << reportedText;
   EXPECT_NE(reportedText.find("x.txt'."), std::string::npos) << reportedText;
   // The second F8 offered "route.txt" again (and Esc left it so).

@@ -156,7 +156,7 @@ TEST_F(RouteAllocTest, ComputeRouteReportsNoMemoryAndRecovers) {
         break;
       }
       ASSERT_EQ(CapturedReports().size(), 1u) << "n = " << n;
-      EXPECT_EQ(CapturedReports()[0].level, 4);
+      EXPECT_EQ(CapturedReports()[0].level, Severity::NoMemory);
       const std::string format = MESSAGES[MSG_NO_MEMORY];
       EXPECT_EQ(CapturedReports()[0].text.substr(0, format.find('%')), format.substr(0, format.find('%')));
       // The search state is sound: the same query without failures finds the same route.

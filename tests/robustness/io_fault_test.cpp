@@ -161,8 +161,9 @@ TEST_F(IoFaultTest, ReadFaultInANameLookupFindsNothingAndTheTableStaysUsable) {
   BoundNetwork().paramsWriteBack = false;
 }
 
-// The program itself: a damaged data file ends the start-up with the network message (message 35,
-// level 3), which is the exit status 3; the intact directory starts and quits with 0.
+// The program itself: a damaged data file ends the start-up with the network message
+// (MSG_NO_NETWORK, Severity::NetworkMissing), which is the exit status 3; the intact directory
+// starts and quits with 0.
 int RunTarvik(const fs::path& dataDir, const std::string& keys) {
   const char* bin = std::getenv("TARVIK_BIN");
   const std::string program = std::string(bin ? bin : ".") + "/tarvik";

@@ -39,7 +39,7 @@ std::string Typed(const std::string& s) {
   return out;
 }
 
-void Quiet(int, const char*) {}
+void Quiet(Severity, const char*) {}
 
 }  // namespace
 

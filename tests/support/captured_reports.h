@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "screen/report.h"
+
 struct Report {
-  int level;
+  Severity level;
   std::string text;
 };
 
@@ -15,4 +17,4 @@ inline std::vector<Report>& CapturedReports() {
   return reports;
 }
 
-inline void CaptureReport(int level, const char* text) { CapturedReports().push_back({level, text}); }
+inline void CaptureReport(Severity level, const char* text) { CapturedReports().push_back({level, text}); }
