@@ -44,7 +44,15 @@ int16_t I16(int value) { return static_cast<int16_t>(value); }
 }  // namespace
 
 void Shutdown() {
-  if (HasBoundRouteData()) LoadNetwork(BoundNetwork(), 0);
+  if (HasBoundRouteData()) {
+    RoadNetwork& network = BoundNetwork();
+    LoadNetwork(network, 0);
+    // The screen is about to go: a routing parameter file that could not be written back is told
+    // on standard error (the old file is whole; the run's status stays).
+    if (!network.saveFault.file.empty())
+      std::fprintf(stderr, "tarvik: the routing parameters were not saved: %s\n",
+                   DescribeDataFault(network.saveFault, network.Directory()).c_str());
+  }
   SetVideoModeRows(Ui().layout.savedMode, Ui().layout.savedRows);
 }
 

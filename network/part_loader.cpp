@@ -236,8 +236,10 @@ bool LoadNodes(RoadNetwork& net) {
   return true;
 }
 
-// Rewrites "params.ra" in one step, so that a failure leaves the old file whole. Not reported.
-void WriteParams(const RoadNetwork& net) {
+// Rewrites "params.ra" in one step, so that a failure leaves the old file whole. The load goes on;
+// the failure is left in saveFault for the caller to tell.
+void WriteParams(RoadNetwork& net) {
+  net.saveFault = DataFault{};
   if (!net.paramsWriteBack || !net.classes) return;
   RoutingParams params;
   std::memcpy(params.classes, net.classes.get(), sizeof params.classes);
@@ -245,7 +247,12 @@ void WriteParams(const RoadNetwork& net) {
   params.costPerKm = net.costPerKm;
   params.routeType = net.routeType;
   const std::string path = ParamsWritePath(net.Directory());
-  if (!path.empty()) DosReplaceFile(path.c_str(), &params, sizeof params);
+  errno = 0;
+  if (!path.empty() && DosReplaceFile(path.c_str(), &params, sizeof params) != 0) {
+    const int error = errno;
+    net.saveFault = DataFault{path, error == EACCES ? std::string("is not writable: kept as it is")
+                                                    : std::string("cannot be written: ") + std::strerror(error ? error : EIO)};
+  }
 }
 
 bool LoadPart(RoadNetwork& net, uint16_t bit) {

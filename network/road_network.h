@@ -194,6 +194,9 @@ class RoadNetwork {
   // Why the last LoadNetwork failed: the file at fault and what is wrong with it (empty when it
   // did not fail, or failed for want of memory before any file was read).
   DataFault loadFault;
+  // Why the last write-back of "params.ra" failed (a protected file is kept, a full disk), for the
+  // program to tell; empty when it was written or not asked for.
+  DataFault saveFault;
 
  private:
   std::string directory_;  // empty: the data directory setting

@@ -291,4 +291,35 @@ TEST_F(ParamsRewriteTest, KilledWhileWritingLeavesOneWholeFile) {
   }
 }
 
+// The write-back stays within what the user set up: a protected file is kept (and the failure is
+// left for the program to tell), a link leads to the file it names, and the temporary file of a
+// write-back killed half-way goes at the next load.
+TEST_F(ParamsRewriteTest, WriteBackKeepsProtectedFilesFollowsLinksAndClearsStaleTemps) {
+  fs::permissions(dir / "params.ra", fs::perms(0444));
+  LoadChanged(0x1234);
+  LoadNetwork(BoundNetwork(), 0);
+  EXPECT_EQ(ReadBytes(dir / "params.ra"), original);
+  EXPECT_EQ(fs::path(DosToHostPath(BoundNetwork().saveFault.file.c_str())).filename(), "params.ra");
+  EXPECT_NE(BoundNetwork().saveFault.reason.find("not writable"), std::string::npos) << BoundNetwork().saveFault.reason;
+  fs::permissions(dir / "params.ra", fs::perms(0644));
+
+  fs::rename(dir / "params.ra", dir / "mine.ra");
+  fs::create_symlink("mine.ra", dir / "params.ra");
+  LoadChanged(0x2000);
+  LoadNetwork(BoundNetwork(), 0);
+  EXPECT_TRUE(BoundNetwork().saveFault.file.empty()) << BoundNetwork().saveFault.reason;
+  EXPECT_TRUE(fs::is_symlink(dir / "params.ra"));
+  EXPECT_EQ(ReadBytes(dir / "mine.ra"), Expected(0x2000));
+
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const fs::path stale = dir / ("mine.ra.tmp" + std::to_string(gone));
+  WriteBytes(stale, original);
+  BoundNetwork().paramsWriteBack = false;
+  ASSERT_TRUE(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING));
+  EXPECT_FALSE(fs::exists(stale)) << "the next load removes it";
+  LoadNetwork(BoundNetwork(), 0);
+}
+
 }  // namespace
