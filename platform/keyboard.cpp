@@ -8,7 +8,7 @@
 
 #include "platform/display.h"
 #include "platform/pc_keys.h"
-#include "platform/platform_main.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -19,6 +19,7 @@ struct KeyboardState {
   std::deque<int> typed;            // keys typed into the window
   int pendingScan = -1;             // second half of an extended key
   void (*endHandler)() = nullptr;
+  void (*defaultEndHandler)() = nullptr;  // what the program that runs has the end of keys do
 };
 
 KeyboardState& Keys() {
@@ -33,28 +34,6 @@ bool SameName(const char* a, size_t aLength, const char* b) {
       return false;
   }
   return true;
-}
-
-// Decodes one UTF-8 character at s; returns its length (0 for a bad sequence).
-size_t DecodeUtf8(const unsigned char* s, uint32_t* cp) {
-  if (s[0] < 0x80) {
-    *cp = s[0];
-    return 1;
-  }
-  size_t n;
-  uint32_t c;
-  if ((s[0] & 0xE0) == 0xC0) n = 2, c = s[0] & 0x1F;
-  else if ((s[0] & 0xF0) == 0xE0) n = 3, c = s[0] & 0x0F;
-  else if ((s[0] & 0xF8) == 0xF0) n = 4, c = s[0] & 0x07;
-  else return 0;
-  for (size_t i = 1; i < n; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;  // also stops at the terminator
-    c = (c << 6) | (s[i] & 0x3F);
-  }
-  static constexpr uint32_t MIN_BY_LENGTH[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < MIN_BY_LENGTH[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  *cp = c;
-  return n;
 }
 
 bool ScriptError(std::string* error, size_t at, const std::string& reason) {
@@ -90,16 +69,8 @@ int NextSourceKey() {
 }  // namespace
 
 int TypedCharacterCode(uint32_t cp) {
-  switch (cp) {
-    case 8: case 9: case 13: case 27: return static_cast<int>(cp);
-    case 0x015F: return 's';  // ş
-    case 0x011F: return 'g';  // ğ
-    case 0x0131: return 'i';  // ı
-    case 0x0130: return 'I';  // İ
-    case 0x015E: return 'S';  // Ş
-    case 0x011E: return 'G';  // Ğ
-    default: break;
-  }
+  if (cp == 8 || cp == 9 || cp == 13 || cp == 27) return static_cast<int>(cp);
+  if (const char letter = TransliteratedLetter(cp)) return letter;
   if ((cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
   return 0;
 }
@@ -142,7 +113,7 @@ bool ParseKeyScript(const char* script, std::vector<ScriptStep>* steps, std::str
       continue;
     }
     uint32_t cp = 0;
-    const size_t n = DecodeUtf8(s + i, &cp);
+    const size_t n = DecodeUtf8Char(s + i, std::strlen(script + i), &cp);
     if (n == 0) return ScriptError(error, i, "not valid UTF-8");
     const int code = TypedCharacterCode(cp);
     if (code == 0) {
@@ -165,6 +136,7 @@ void SetScriptKeySource(const std::vector<ScriptStep>& steps) {
 }
 
 void SetKeyEndHandler(void (*handler)()) { Keys().endHandler = handler; }
+void SetDefaultKeyEndHandler(void (*handler)()) { Keys().defaultEndHandler = handler; }
 
 void ResetKeyboard() { Keys() = KeyboardState(); }
 
@@ -181,11 +153,10 @@ int ReadConsoleCode() {
   }
   const int key = NextSourceKey();
   if (key < 0) {
-    if (k.endHandler) {
-      k.endHandler();
-      return KEY_SOURCE_ENDED;
-    }
-    EndProgram();
+    // The source reports its end; what that means (the program ends, a test counts) is up to the
+    // handler its user installed. A handler that returns leaves the caller to act on the value.
+    if (void (*handler)() = k.endHandler ? k.endHandler : k.defaultEndHandler) handler();
+    return KEY_SOURCE_ENDED;
   }
   if (key >= KEY_EXTENDED) {
     k.pendingScan = key - KEY_EXTENDED;

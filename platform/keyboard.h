@@ -6,8 +6,10 @@
 //
 // Keys come from the key source set up by RunPlatformProgram (platform_main.h): a key script, the
 // window, or nothing. When the source is used up (the script has no more keys) or the window is
-// closed, the key-end handler runs; by default that is the program end of platform_main.h (the
-// registered shutdown, then the process ends with status 0), so ReadConsoleCode never returns then.
+// closed, the source reports it: the key-end handler runs (the one set with SetKeyEndHandler, else
+// the default one; RunPlatformProgram makes the program end of platform_main.h the default, which
+// does not return), and ReadConsoleCode returns KEY_SOURCE_ENDED to its caller. The keyboard
+// itself never ends the program.
 #pragma once
 
 #include <cstdint>
@@ -68,12 +70,15 @@ int TypedCharacterCode(uint32_t codepoint);
 void SetScriptKeySource(const std::vector<ScriptStep>& steps);
 
 // Called when the key source is used up or the window is closed while a key is awaited. Null
-// restores the default (the program end of platform_main.h, which does not return). A handler that
-// returns makes ReadConsoleCode return KEY_SOURCE_ENDED; tests use that.
+// restores the default (below). A handler that returns makes ReadConsoleCode return
+// KEY_SOURCE_ENDED; tests use that.
 void SetKeyEndHandler(void (*handler)());
+// The handler used while none is set: RunPlatformProgram installs the program end there. Without
+// one (tests, tools that read keys themselves) the end is only reported by the return value.
+void SetDefaultKeyEndHandler(void (*handler)());
 
 // Returns the keyboard record to its initial state: no source (every read ends the source), no
-// pending half key, default end handler.
+// pending half key, no end handlers.
 void ResetKeyboard();
 
 // For the window backend: a key typed into the window (a character code or KEY_EXTENDED + scan

@@ -201,6 +201,8 @@ int RunPlatformProgram(int argc, char** argv, int (*programMain)(int argc, char*
     haveScript = true;
   }
   if (haveScript) SetScriptKeySource(steps);
+  // The end of the keys ends the program: the keyboard reports it, the program's run acts on it.
+  SetDefaultKeyEndHandler(EndProgram);
   if (!options.printer.empty()) SetPrinterPath(options.printer.c_str());
   SetEndScreenshot(options.screenshot);
   RunState& r = Run();

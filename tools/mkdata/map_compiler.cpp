@@ -16,6 +16,7 @@
 
 #include "names/name_fold.h"
 #include "network/road_network.h"
+#include "platform/text_encoding.h"
 #include "tools/writers/bound_writer.h"
 #include "tools/writers/colour_writer.h"
 #include "tools/writers/name_table_writer.h"
@@ -63,31 +64,6 @@ struct Refusal {
 
 // ---------------------------------------------------------------------------------------------
 // Text
-
-bool DecodeUtf8(const std::string& s, std::vector<uint32_t>* out) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const uint8_t c = static_cast<uint8_t>(s[i]);
-    uint32_t cp;
-    int extra;
-    if (c < 0x80) { cp = c; extra = 0; }
-    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
-    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
-    else return false;
-    if (extra > 0 && i + static_cast<size_t>(extra) >= s.size()) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const uint8_t d = static_cast<uint8_t>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    static const uint32_t MIN_OF[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < MIN_OF[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    out->push_back(cp);
-    i += extra + 1;
-  }
-  return true;
-}
 
 // The ASCII letter an ISO 8859-1 letter is based on, keeping its case ("Ç" -> "C"); for the
 // province tag of a duplicate name, which is then typed easily on any keyboard.
@@ -939,14 +915,9 @@ bool Utf8ToLatin1(const std::string& utf8, std::string* latin1, std::string* rea
   }
   std::string out;
   for (uint32_t cp : cps) {
-    switch (cp) {
-      case 0x015F: out += 's'; continue;  // ş
-      case 0x015E: out += 'S'; continue;  // Ş
-      case 0x011F: out += 'g'; continue;  // ğ
-      case 0x011E: out += 'G'; continue;  // Ğ
-      case 0x0131: out += 'i'; continue;  // ı
-      case 0x0130: out += 'I'; continue;  // İ
-      default: break;
+    if (const char letter = TransliteratedLetter(cp)) {
+      out += letter;
+      continue;
     }
     if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
       if (reason) *reason = "holds a control character";

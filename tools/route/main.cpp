@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "names/name_index.h"
 #include "network/alternatives.h"
@@ -36,6 +37,7 @@
 #include "network/route_search.h"
 #include "platform/keyboard.h"
 #include "platform/table_alloc.h"
+#include "platform/text_encoding.h"
 #include "presentation/result_screen.h"
 #include "presentation/route_listing.h"
 #include "presentation/stop_table.h"
@@ -133,29 +135,10 @@ bool ParseNode(const std::string& text, NodeIndex* node) {
 // be typed or the text is not UTF-8.
 bool TypedText(const std::string& utf8, std::string* typed) {
   typed->clear();
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    uint32_t codepoint;
-    size_t extra;
-    if (c < 0x80) {
-      codepoint = c, extra = 0;
-    } else if ((c & 0xE0) == 0xC0) {
-      codepoint = c & 0x1F, extra = 1;
-    } else if ((c & 0xF0) == 0xE0) {
-      codepoint = c & 0x0F, extra = 2;
-    } else if ((c & 0xF8) == 0xF0) {
-      codepoint = c & 0x07, extra = 3;
-    } else {
-      return false;
-    }
-    for (size_t k = 1; k <= extra; ++k) {
-      if (i + k >= utf8.size()) return false;
-      unsigned char next = static_cast<unsigned char>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      codepoint = (codepoint << 6) | (next & 0x3F);
-    }
-    i += extra + 1;
-    int code = TypedCharacterCode(codepoint);
+  std::vector<uint32_t> codepoints;
+  if (!DecodeUtf8(utf8, &codepoints)) return false;
+  for (uint32_t codepoint : codepoints) {
+    const int code = TypedCharacterCode(codepoint);
     if (code < 0x20 || code > 0xFF) return false;
     typed->push_back(static_cast<char>(code));
   }
@@ -163,19 +146,7 @@ bool TypedText(const std::string& utf8, std::string* typed) {
 }
 
 // ISO 8859-1 bytes as UTF-8 (or unchanged with raw).
-std::string Shown(const std::string& latin1, bool raw) {
-  if (raw) return latin1;
-  std::string out;
-  for (unsigned char c : latin1) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
+std::string Shown(const std::string& latin1, bool raw) { return raw ? latin1 : Latin1ToUtf8(latin1); }
 
 void Release() {
   BoundAlternatives().Clear();

@@ -1,0 +1,62 @@
+#include "platform/text_encoding.h"
+
+size_t DecodeUtf8Char(const unsigned char* s, size_t length, uint32_t* codepoint) {
+  if (length == 0) return 0;
+  if (s[0] < 0x80) {
+    *codepoint = s[0];
+    return 1;
+  }
+  size_t n;
+  uint32_t c;
+  if ((s[0] & 0xE0) == 0xC0) n = 2, c = s[0] & 0x1F;
+  else if ((s[0] & 0xF0) == 0xE0) n = 3, c = s[0] & 0x0F;
+  else if ((s[0] & 0xF8) == 0xF0) n = 4, c = s[0] & 0x07;
+  else return 0;
+  if (n > length) return 0;
+  for (size_t i = 1; i < n; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (s[i] & 0x3F);
+  }
+  static constexpr uint32_t MIN_BY_LENGTH[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < MIN_BY_LENGTH[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  *codepoint = c;
+  return n;
+}
+
+bool DecodeUtf8(std::string_view text, std::vector<uint32_t>* out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp = 0;
+    const size_t n = DecodeUtf8Char(s + i, text.size() - i, &cp);
+    if (n == 0) return false;
+    out->push_back(cp);
+    i += n;
+  }
+  return true;
+}
+
+char TransliteratedLetter(uint32_t codepoint) {
+  switch (codepoint) {
+    case 0x015F: return 's';  // ş
+    case 0x011F: return 'g';  // ğ
+    case 0x0131: return 'i';  // ı
+    case 0x0130: return 'I';  // İ
+    case 0x015E: return 'S';  // Ş
+    case 0x011E: return 'G';  // Ğ
+    default: return 0;
+  }
+}
+
+std::string Latin1ToUtf8(std::string_view latin1) {
+  std::string out;
+  out.reserve(latin1.size());
+  for (unsigned char c : latin1) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}

@@ -1,0 +1,27 @@
+// Text encodings at the program's edges: UTF-8 (key scripts, the route tool's arguments and
+// output, the map compiler's sources) against the ISO 8859-1 bytes the program keeps its names
+// in, with the Turkish letters outside ISO 8859-1 transliterated (ş s, ğ g, ı i, İ I, Ş S, Ğ G).
+// One decoder and one transliteration table serve the keyboard, the route tool and the map
+// compiler, so typed text, tool arguments and compiled names agree.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Decodes the UTF-8 character at the start of text (length bytes available): returns its length
+// in bytes and the code point in *codepoint, or 0 for a sequence that is not UTF-8 (a stray
+// continuation byte, a sequence cut short, an overlong form, a surrogate, beyond U+10FFFF).
+size_t DecodeUtf8Char(const unsigned char* text, size_t length, uint32_t* codepoint);
+
+// Decodes a whole text into code points (appended to *out); false when any of it is not UTF-8.
+bool DecodeUtf8(std::string_view text, std::vector<uint32_t>* out);
+
+// The letter a Turkish letter outside ISO 8859-1 is written as (ş -> 's', İ -> 'I', ...), or 0 for
+// every other code point.
+char TransliteratedLetter(uint32_t codepoint);
+
+// ISO 8859-1 bytes as UTF-8.
+std::string Latin1ToUtf8(std::string_view latin1);
