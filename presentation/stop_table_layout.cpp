@@ -59,8 +59,9 @@ void FitStopTexts(StopTable& table, uint16_t first, uint16_t count) {
       stop.logo = 0;
       stop.nameLength = KeptLength(stop.name, 0, static_cast<int16_t>(columns - 4));
     }
-    // The road column is 45 pixels wide, less where the row's time, right-aligned at panelX2,
-    // would reach into it: the road then ends a pixel before the time begins.
+    // The road takes 45 of the 70 pixels between panelX1 and panelX2 (those widths on the 640-pixel
+    // screens with the 12-pixel font; the share on others), less where the row's time, right-aligned
+    // at panelX2, would reach into it: the road then ends a pixel before the time begins.
     int16_t timeWidth = 0;
     if (i < n) {
       char text[16];
@@ -70,7 +71,8 @@ void FitStopTexts(StopTable& table, uint16_t first, uint16_t count) {
       timeWidth = std::max(timeWidth, TextPixelWidth(text));
     }
     const int room = Ui().layout.panelX2 - timeWidth - 2 - Ui().layout.panelX1;
-    stop.roadLength = KeptLength(stop.road, 0, static_cast<int16_t>(std::clamp(room, 0, 45)));
+    const int column = (Ui().layout.panelX2 - Ui().layout.panelX1) * 45 / 70;
+    stop.roadLength = KeptLength(stop.road, 0, static_cast<int16_t>(std::clamp(room, 0, column)));
   }
 }
 

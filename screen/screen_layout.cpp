@@ -1,5 +1,7 @@
 #include "screen/screen_layout.h"
 
+#include <algorithm>
+
 #include "screen/draw.h"
 #include "screen/messages.h"
 #include "screen/palette.h"
@@ -8,6 +10,8 @@
 
 
 namespace {
+// The panel's width on the 640-pixel screens (80 text columns of 8 pixels).
+constexpr int WIDE_PANEL = 304;
 // 16-bit results of the layout arithmetic (every value here is a screen coordinate).
 int16_t I16(int value) { return static_cast<int16_t>(value); }
 ScreenRect Rect(int x1, int y1, int x2, int y2) { return ScreenRect{I16(x1), I16(y1), I16(x2), I16(y2)}; }
@@ -45,9 +49,24 @@ void LayoutPanelBox() {
   s.panelBox = Rect(c.x1 * cw, c.y1 * ch + h + 2, c.x2 * cw, c.y2 * ch - h - 2);
   s.panelLines = s.lineHeight > 0 ? I16(((c.y1 - c.y2) * ch) / s.lineHeight) : int16_t{0};
   s.panelBoxBottom = s.panelBox.y1;
+  // The distance column (from panelX2) and the road and time columns (from panelX1) are 45 and
+  // 115 pixels wide for the 12-pixel font and grow and shrink with the font. A panel as wide as the
+  // 640-pixel screens' keeps at least those widths; the three columns never take more than three
+  // fifths of the panel, so the place names keep the rest.
+  const int width = s.panelBox.x2 - s.panelBox.x1;
+  int distance = 45 * h / 12 + 2, right = 115 * h / 12 + 2;
+  if (width >= WIDE_PANEL) {
+    distance = std::max(distance, 47);
+    right = std::max(right, 117);
+  }
+  const int most = width * 3 / 5;
+  if (right > most) {
+    distance = distance * most / right;
+    right = most;
+  }
   s.panelX3 = I16(s.panelBox.x2 - 2);
-  s.panelX2 = I16(s.panelBox.x2 - 47);
-  s.panelX1 = I16(s.panelBox.x2 - 117);
+  s.panelX2 = I16(s.panelBox.x2 - distance);
+  s.panelX1 = I16(s.panelBox.x2 - right);
   s.panelX0 = I16(s.panelBox.x1 + 2);
 }
 

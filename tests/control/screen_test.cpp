@@ -179,4 +179,36 @@ TEST_F(Screen, TwoColourModeIsMonochrome) {
   EXPECT_EQ(Ui().mapColours.colour[MC_BACKGROUND], MONOCHROME_MAP_COLOURS.colour[MC_BACKGROUND]);
 }
 
+// The panel's columns on a small screen and with a large font: the headings stay apart, the
+// widest time and distance fit their columns, and the entry box holds a name. (640 x 480 with the
+// 12-pixel font keeps its columns exactly: StartUpLayoutAt640x480 and the goldens.)
+TEST_F(Screen, SmallScreensAndLargeFontsKeepThePanelsColumnsApart) {
+  const struct {
+    int16_t mode, font;
+  } cases[] = {{13, 8}, {18, 30}, {18, 20}, {14, 8}, {16, 12}, {18, 12}, {260, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " /F" << c.font);
+    ResetAll();
+    ASSERT_TRUE(StartScreen(*dataDir_, c.mode, c.font));
+    const ScreenLayout& L = Ui().layout;
+    const int location = L.panelX0 + TextPixelWidth(MESSAGES[MSG_LOCATION]);
+    const int road = L.panelX1 + TextPixelWidth(MESSAGES[MSG_ROAD]);
+    const int time = L.panelX2 - TextPixelWidth(MESSAGES[MSG_TIME]);
+    const int km = L.panelX3 - TextPixelWidth(MESSAGES[MSG_KM]);
+    EXPECT_LT(location, L.panelX1);
+    EXPECT_LT(road, time);
+    EXPECT_LT(L.panelX2, km);
+    EXPECT_LT(TextPixelWidth("99:59"), L.panelX2 - L.panelX1);
+    EXPECT_LT(TextPixelWidth("999.9"), L.panelX3 - L.panelX2);
+    EXPECT_GE(L.entryBox.x2 - L.entryBox.x1, TextPixelWidth("Kirikkale") + 8);
+    // On the screen: a column of the heading line with no text between "Location" and "Yol".
+    const int y = L.panelBox.y2;
+    bool gap = false;
+    for (int x = location; x < L.panelX1 && !gap; ++x) {
+      gap = CountColour(x, y, x, y + FontPixelHeight() - 1, UiColour(UI_PANEL_TEXT)) == 0;
+    }
+    EXPECT_TRUE(gap);
+  }
+}
+
 }  // namespace
