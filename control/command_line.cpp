@@ -8,6 +8,8 @@
 #include "screen/startup_options.h"
 #include "screen/ui_state.h"
 
+namespace tarvik {
+
 int32_t SwitchNumber(const char* text) {
   const char* p = text;
   while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') ++p;
@@ -107,3 +109,5 @@ int ParseCommandLine(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace tarvik

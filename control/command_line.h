@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tarvik {
+
 // The decimal number of a switch, read as the run-time library's atoi reads it: leading blanks,
 // an optional sign, digits up to the first non-digit; no digits give 0. Out-of-range numbers wrap
 // modulo 2^32 instead of being undefined.
@@ -18,3 +20,5 @@ int32_t SwitchNumber(const char* text);
 // Any other argument is the data directory (the last one wins); after a lone "--" every argument
 // is. Always returns 0.
 int ParseCommandLine(int argc, char** argv);
+
+}  // namespace tarvik

@@ -12,7 +12,7 @@
 #include "screen/ui_state.h"
 #include "names/route_data.h"
 
-
+namespace tarvik {
 
 namespace {
 int16_t I16(int value) { return static_cast<int16_t>(value); }
@@ -348,3 +348,5 @@ int EditPlaceName(int field, char* text, int key, int maxLength, QuitPrompt conf
   if (listOpen) ListClose();
   return key;
 }
+
+}  // namespace tarvik

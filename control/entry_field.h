@@ -10,6 +10,8 @@
 
 #include "map/map_transform.h"
 
+namespace tarvik {
+
 // The completion list: one record, shared by both lines.
 struct CompletionList {
   ScreenRect cells;   // in text cells (left, bottom, right, top; bottom and right exclusive)
@@ -65,3 +67,5 @@ void FrameEntryLine(int field, int roleA, int roleB);
 // Draws text from position pos on (the first pos characters stay as drawn) and wipes the rest of
 // the line; returns the pixel width of the whole text.
 int16_t DrawEntryText(int field, const char* text, int pos);
+
+}  // namespace tarvik

@@ -13,6 +13,8 @@
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
 
+namespace tarvik {
+
 namespace {
 // 16-bit results of the layout arithmetic (every value here is a screen coordinate).
 int16_t I16(int value) { return static_cast<int16_t>(value); }
@@ -84,3 +86,5 @@ void DrawMainScreen() {
   DrawLogoBox(s.logoBox);
   DrawOverviewMap(s.overviewBox);
 }
+
+}  // namespace tarvik

@@ -2,9 +2,13 @@
 // layout, drawn once at start-up; and the release of what that drawing allocated.
 #pragma once
 
+namespace tarvik {
+
 // The panel box, entry box, label box with the markers, logo box, the overview map (drawn once
 // with its boundary lines and saved as overviewImage) and the empty main map.
 void DrawMainScreen();
 
 // Frees the two views and the overview image, then resets the screen layout.
 void ReleaseScreenLayout();
+
+}  // namespace tarvik

@@ -30,6 +30,8 @@
 #include "names/route_data.h"
 #include "presentation/route_query.h"
 
+namespace tarvik {
+
 Program& CurrentProgram() {
   if (Program* current = StateScope<Program>::Current()) return *current;
   static Program defaults;
@@ -193,3 +195,5 @@ int ProgramMain(int argc, char** argv) {
   ReleaseScreenLayout();  // the map views and the overview picture die with the program
   return 0;
 }
+
+}  // namespace tarvik

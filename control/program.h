@@ -13,6 +13,8 @@
 #include "screen/state_scope.h"
 #include "screen/ui_state.h"
 
+namespace tarvik {
+
 // The two name buffers: 133 bytes each, the entry field types at most 131 characters.
 constexpr int NAME_BUFFER_SIZE = 133;
 constexpr int NAME_MAX_LENGTH = 132;
@@ -74,3 +76,4 @@ int ProgramMain(int argc, char** argv);
 // next From entry's first key) or 0. Owns and releases the route.
 int PresentRoute(uint16_t fromNode, uint16_t toNode, uint32_t* route);
 
+}  // namespace tarvik

@@ -16,6 +16,8 @@
 #include "screen/report.h"
 #include "screen/status_line.h"
 
+namespace tarvik {
+
 namespace {
 // Set while a fatal error waits for its key: a key source that runs out then only ends the wait.
 bool keySourceEnded = false;
@@ -73,3 +75,5 @@ void FatalError(Severity severity, const char* format, ...) {
   }
   PlatformExit(status);
 }
+
+}  // namespace tarvik

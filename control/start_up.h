@@ -6,6 +6,8 @@
 
 #include "screen/report.h"
 
+namespace tarvik {
+
 // Loads the UI palette and registers the font file from the program's directory (everything of the
 // program path up to and including its last '\'; the current directory when it has none), then selects the
 // font. A font file that cannot be registered is a fatal error (Severity::FontMissing, MSG_NO_FONT with the
@@ -17,3 +19,5 @@ int SetUpFonts(const char* programPath, int16_t height);
 // screen is up, the key is awaited, the status line is reset to MSG_PROMPT, and only then does
 // Shutdown release the network and restore the video mode.
 [[noreturn]] void FatalError(Severity severity, const char* format, ...);
+
+}  // namespace tarvik

@@ -8,6 +8,8 @@
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
 
+namespace tarvik {
+
 const char* const TITLE_LINES[] = {"", "Demonstration", "", "Tarvik version 2.0.", nullptr};
 const char* const TITLE_WORD = "Software";
 
@@ -69,3 +71,5 @@ void EraseTitleScreen() {
   SetColor(I16(UiColour(UI_BACKGROUND)));
   DrawRectangle(GFX_FILL, I16(B.x1 - 1), I16(B.y1 + 1), I16(B.x2 + 1), I16(B.y2 - 1));
 }
+
+}  // namespace tarvik

@@ -6,6 +6,8 @@
 
 #include "map/map_transform.h"
 
+namespace tarvik {
+
 // The title lines, drawn bottom to top; the list ends with a null entry.
 extern const char* const TITLE_LINES[];
 extern const char* const TITLE_WORD;
@@ -27,3 +29,5 @@ TitleGeometry TitleScreenGeometry();
 void DrawTitleScreen();
 // The box and its one-pixel bevel vanish into the background.
 void EraseTitleScreen();
+
+}  // namespace tarvik

@@ -8,6 +8,8 @@
 #include "platform/dos_file.h"
 #include "platform/graphics.h"
 
+namespace tarvik {
+
 namespace {
 
 inline int32_t ReadS16(const uint8_t* p) {
@@ -49,3 +51,5 @@ void DrawBoundaries(const MapView* view) {
   SetLineStyle(0xFFFF);
   DosClose(f);
 }
+
+}  // namespace tarvik

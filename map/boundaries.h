@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace tarvik {
+
 struct MapView;
 
 inline constexpr const char* BOUNDARY_FILE = "bound.ra";
@@ -20,3 +22,5 @@ constexpr int BOUNDARY_RECORD_BYTES = 8;
 // A missing file draws nothing, changes nothing and is not reported; a read error ends the reading
 // as if the file ended there.
 void DrawBoundaries(const MapView* view);
+
+}  // namespace tarvik

@@ -4,6 +4,8 @@
 
 #include "platform/graphics.h"
 
+namespace tarvik {
+
 namespace {
 
 inline int16_t W16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
@@ -88,3 +90,5 @@ void DrawBrandLogo(ScreenRect R) {
 }
 
 const MapTransform* LogoTransform() { return &logoTransform; }
+
+}  // namespace tarvik

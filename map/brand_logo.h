@@ -6,6 +6,8 @@
 
 #include "map/map_transform.h"
 
+namespace tarvik {
+
 // A drawing of filled polygons: points as (x, y) pairs of unsigned 16-bit numbers, the drawing's
 // bounds (x1, y1, x2, y2), and a polygon list of signed words: each polygon is the index of its
 // closing point, then the indices of its points in order ending with that closing index again; the
@@ -40,3 +42,5 @@ void DrawBrandLogo(ScreenRect R);
 
 // The transform record the vector drawing uses (rewritten on every call).
 const MapTransform* LogoTransform();
+
+}  // namespace tarvik

@@ -7,6 +7,8 @@
 
 #include "platform/table_alloc.h"
 
+namespace tarvik {
+
 namespace {
 
 // 32-bit wrap-around arithmetic without signed overflow in C++.
@@ -218,3 +220,5 @@ bool ClipSegment(WorldRect rect, WorldSegment* s) {
   }
   return false;
 }
+
+}  // namespace tarvik

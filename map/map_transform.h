@@ -16,6 +16,8 @@
 
 #include "screen/geometry.h"
 
+namespace tarvik {
+
 struct MapTransform {
   ScreenRect viewport;     // normalised
   int16_t viewportWidth;   // viewport.x2 - viewport.x1
@@ -77,3 +79,5 @@ int ClipOutcode(WorldRect rect, int32_t x, int32_t y);
 // Cohen-Sutherland: true if some part of the segment lies in rect, the segment then shortened in
 // place to that part; false (segment unspecified) otherwise.
 bool ClipSegment(WorldRect rect, WorldSegment* segment);
+
+}  // namespace tarvik

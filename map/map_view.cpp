@@ -7,6 +7,8 @@
 #include "platform/table_alloc.h"
 #include "screen/draw.h"
 
+namespace tarvik {
+
 const uint16_t ZOOM_CLASS_MASK[5] = {0x60E0, 0x70F0, 0x71F1, 0x7BFB, 0x7FFF};
 const uint16_t ZOOM_LEVEL_MASK[5] = {0x8000, 0x8000, 0xC000, 0xE000, 0xF000};
 
@@ -341,3 +343,4 @@ void MarkNodeDot(const MapView* view, uint16_t node, uint8_t flags) {
   DrawDotAt(W16(p.x + dx), W16(p.y + dy));
 }
 
+}  // namespace tarvik

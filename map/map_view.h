@@ -15,6 +15,8 @@
 
 #include "map/map_transform.h"
 
+namespace tarvik {
+
 // How one kind of line is drawn.
 struct MapPen {
   uint8_t colour;      // palette colour 0..15
@@ -133,3 +135,5 @@ constexpr uint8_t DOT_DOWN = 4;
 constexpr uint8_t DOT_LEFT = 8;
 // A dot at the node's screen position in view, moved by the flags.
 void MarkNodeDot(const MapView* view, uint16_t node, uint8_t flags);
+
+}  // namespace tarvik

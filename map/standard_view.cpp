@@ -5,6 +5,8 @@
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
 
+namespace tarvik {
+
 void ApplyMapColours(MapView* view) {
   SetBackgroundPen(view, Ui().mapColours[MC_BACKGROUND], 1);
   for (int c = 0; c < MAP_CLASS_PENS; ++c)
@@ -30,3 +32,5 @@ MapView* OpenMapView(ScreenRect rect) {
   ScaleWindow(view->transform, 1100);
   return view;
 }
+
+}  // namespace tarvik

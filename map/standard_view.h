@@ -5,6 +5,8 @@
 #include "map/map_view.h"
 #include "screen/geometry.h"
 
+namespace tarvik {
+
 // The standard pens: background, road classes with their line styles, levels, boundary (hidden in
 // monochrome) and the four thick overlays.
 void ApplyMapColours(MapView* view);
@@ -16,3 +18,5 @@ void ApplyOverviewColours(MapView* view);
 // A view on rect showing the whole network with the standard pens, widened to the rectangle's
 // proportions and by 10 % about its centre. Null when the view cannot be created.
 MapView* OpenMapView(ScreenRect rect);
+
+}  // namespace tarvik

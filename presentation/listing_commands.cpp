@@ -19,6 +19,8 @@
 #include "screen/status_line.h"
 #include "screen/ui_state.h"
 
+namespace tarvik {
+
 namespace {
 
 constexpr int LISTING_PRINTER = 0;
@@ -135,3 +137,5 @@ void SaveRoute(const RouteResult* result, int k) {
     Results().routeFileNameSet = false;
   }
 }
+
+}  // namespace tarvik

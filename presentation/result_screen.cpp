@@ -20,6 +20,8 @@
 #include "screen/ui_state.h"
 #include "names/route_data.h"
 
+namespace tarvik {
+
 namespace {
 
 int16_t PanelColour(int role) { return static_cast<int16_t>(UiColour(role)); }
@@ -230,3 +232,5 @@ int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
   Results().panelSlot = 0;
   return resultKey;
 }
+
+}  // namespace tarvik

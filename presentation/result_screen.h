@@ -10,6 +10,8 @@
 #include "network/road_network.h"
 #include "presentation/stop_table.h"
 
+namespace tarvik {
+
 // The percentage added to the links of the routes already found when looking for another.
 constexpr uint16_t ALTERNATIVE_PENALTY = 11;
 
@@ -36,3 +38,5 @@ bool AlternativeAccepted(uint16_t distance, uint16_t sharedDistance);
 
 // The status line of the result screen for the description length and the table's state.
 void ShowResultStatus(int lengthToggles);
+
+}  // namespace tarvik

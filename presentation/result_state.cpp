@@ -2,6 +2,8 @@
 
 #include "platform/table_alloc.h"
 
+namespace tarvik {
+
 RingPicture::~RingPicture() { TableFree(pixels); }
 
 ResultState& Results() {
@@ -9,3 +11,5 @@ ResultState& Results() {
   static ResultState defaults;
   return defaults;
 }
+
+}  // namespace tarvik

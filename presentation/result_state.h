@@ -15,6 +15,8 @@
 #include "screen/geometry.h"
 #include "screen/state_scope.h"
 
+namespace tarvik {
+
 // The name of the listing file holds at most ROUTE_FILE_NAME_SIZE - 1 bytes.
 constexpr size_t ROUTE_FILE_NAME_SIZE = 260;
 
@@ -49,3 +51,5 @@ struct ResultState {
 ResultState& Results();
 
 using ResultStateScope = StateScope<ResultState>;
+
+}  // namespace tarvik

@@ -11,6 +11,8 @@
 #include "screen/startup_options.h"
 #include "screen/ui_state.h"
 
+namespace tarvik {
+
 namespace {
 
 // The longest piece the listing formats is under 100 bytes; names are at most 30.
@@ -192,3 +194,5 @@ int WriteRouteListing(const ListingSink& sink, const RouteResult* result, int k,
   if (wasCumulative) ToggleCumulative(*table);
   return 0;
 }
+
+}  // namespace tarvik

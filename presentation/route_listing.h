@@ -9,6 +9,8 @@
 
 #include "presentation/stop_table.h"
 
+namespace tarvik {
+
 // A printf-like output; the listing writes nothing any other way.
 struct ListingSink {
   void (*vprint)(void* context, const char* format, va_list args);
@@ -72,3 +74,5 @@ int EditFileName(char* buffer);
 // Whether a typed character may be part of a file name: printable ASCII other than the space and
 // / , & * ? | " < >.
 bool FileNameCharAccepted(int key);
+
+}  // namespace tarvik

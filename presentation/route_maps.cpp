@@ -14,6 +14,8 @@
 #include "screen/ui_state.h"
 #include "names/route_data.h"
 
+namespace tarvik {
+
 namespace {
 
 constexpr int32_t ROUTE_WINDOW_SCALE = 1200;  // 20 % to spare around the routes
@@ -227,3 +229,5 @@ void RestoreOverview() {
   DrawBoundaries(overview);
   UnclipView();
 }
+
+}  // namespace tarvik

@@ -11,6 +11,8 @@
 #include "map/map_transform.h"
 #include "network/road_network.h"
 
+namespace tarvik {
+
 struct MapView;
 struct Icon;
 struct LogoList;
@@ -62,3 +64,5 @@ void ReleaseRouteOverlays();
 
 // Puts the saved overview picture back (or redraws the overview with its boundaries without one).
 void RestoreOverview();
+
+}  // namespace tarvik

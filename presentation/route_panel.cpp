@@ -16,6 +16,8 @@
 #include "screen/ui_state.h"
 #include "names/route_data.h"
 
+namespace tarvik {
+
 namespace {
 
 constexpr int16_t RING_HALF = 8;
@@ -218,3 +220,4 @@ void StopPageUp() {
   MarkCurrentStop(true);
 }
 
+}  // namespace tarvik

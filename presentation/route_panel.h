@@ -8,6 +8,8 @@
 
 #include "presentation/stop_table.h"
 
+namespace tarvik {
+
 // Top pixel row of panel row r: panelCells.y2 x cellHeight + r x lineHeight.
 int16_t StopRowY(uint16_t r);
 
@@ -42,3 +44,5 @@ void StopDown();
 void StopUp();
 void StopPageDown();
 void StopPageUp();
+
+}  // namespace tarvik

@@ -3,6 +3,8 @@
 #include "screen/messages.h"
 #include "screen/report.h"
 
+namespace tarvik {
+
 void ReportRouteFailure(const RouteOutcome& outcome, const char* destinationName) {
   switch (outcome.status) {
     case RouteStatus::Found:
@@ -20,3 +22,5 @@ RouteLinks ComputeReportedRoute(RouteData& data, NodeIndex start, NodeIndex dest
   else ReportRouteFailure(outcome, nullptr);
   return nullptr;
 }
+
+}  // namespace tarvik

@@ -4,6 +4,8 @@
 
 #include "names/route_data.h"
 
+namespace tarvik {
+
 // Reports why an outcome holds no route, naming the destination (null: ""): unreachable
 // (MSG_UNREACHABLE, Severity::Unreachable) or no memory (MSG_NO_MEMORY, Severity::NoMemory, with the bytes wanted).
 // Found and NoQuery report nothing.
@@ -14,3 +16,5 @@ void ReportRouteFailure(const RouteOutcome& outcome, const char* destinationName
 // memory (MSG_NO_MEMORY, Severity::NoMemory, with the bytes that could not be had). NONODE or start == dest
 // give null without a report. The route is the caller's, to be freed with FreeRoute.
 RouteLinks ComputeReportedRoute(RouteData& data, NodeIndex start, NodeIndex dest);
+
+}  // namespace tarvik

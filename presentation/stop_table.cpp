@@ -10,6 +10,7 @@
 #include "screen/ui_state.h"
 #include "names/route_data.h"
 
+namespace tarvik {
 
 namespace {
 
@@ -169,3 +170,4 @@ void ToggleCumulative(StopTable& table) {
   }
 }
 
+}  // namespace tarvik

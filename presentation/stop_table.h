@@ -12,6 +12,8 @@
 
 #include "network/road_network.h"
 
+namespace tarvik {
+
 constexpr uint16_t MAX_STOPS = 149;
 constexpr size_t STOP_TEXT_SIZE = 31;   // 30 bytes and the terminator
 constexpr size_t STOP_TEXT_MAX = STOP_TEXT_SIZE - 1;
@@ -95,3 +97,5 @@ void ToggleCumulative(StopTable& table);
 // Where a brand station's shown name starts within name: after the prefix and one more byte, but
 // never past the name's end.
 size_t BrandTextOffset(const char* name);
+
+}  // namespace tarvik

@@ -13,6 +13,8 @@
 #include "screen/ui_state.h"
 #include "names/route_data.h"
 
+namespace tarvik {
+
 namespace {
 
 // The width of text[from, to) in the current font, measured on the name's own bytes as the stop
@@ -85,3 +87,5 @@ uint8_t StopDirection(NodeIndex a, NodeIndex b) {
   if (std::abs(dx) > std::abs(dy)) return dx < 0 ? 1 : 4;
   return dy > 0 ? 8 : 2;
 }
+
+}  // namespace tarvik

@@ -16,6 +16,8 @@
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
 
+namespace tarvik {
+
 int SelectFont(int16_t height) {
   const int previous = Ui().layout.font.pixHeight;
   char options[32];
@@ -84,3 +86,5 @@ void PrepareMapColours() {
   Ui().layout.fullWindow = WorldRect{b.minX, b.minY, b.maxX, b.maxY};
   Ui().layout.minRouteWindow = RouteWindowMinimum(BoundNetwork());
 }
+
+}  // namespace tarvik

@@ -7,6 +7,8 @@
 
 #include "screen/geometry.h"
 
+namespace tarvik {
+
 // The font file and the palette file, looked for in the program's directory.
 inline constexpr const char* FONT_FILE = "helvb.fon";
 inline constexpr const char* PALETTE_FILE = "pcol.dat";
@@ -32,3 +34,5 @@ void PrepareMapColours();
 // The main map shows at least this many kilometres across a route's box (before its margin), so a
 // very short route is not drawn corner to corner of a window of a few world units.
 constexpr int ROUTE_WINDOW_MIN_KM = 2;
+
+}  // namespace tarvik

@@ -7,6 +7,8 @@
 #include "screen/palette.h"
 #include "screen/ui_state.h"
 
+namespace tarvik {
+
 namespace {
 
 inline int16_t W16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
@@ -176,3 +178,5 @@ void DrawIcon(ScreenPoint point, const Icon& icon) {
 }
 
 void DrawDotAt(int16_t x, int16_t y) { DrawIcon(ScreenPoint{W16(x - 4), W16(y - 3)}, ICON_DOT); }
+
+}  // namespace tarvik

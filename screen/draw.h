@@ -11,6 +11,8 @@
 
 #include "screen/geometry.h"
 
+namespace tarvik {
+
 // Bevel colours are literal palette numbers, not UI roles.
 constexpr int16_t BEVEL_LIGHT = 15;
 constexpr int16_t BEVEL_DARK = 8;
@@ -87,3 +89,5 @@ uint8_t* IconColoursOf(IconColourPair pair);
 void DrawIcon(ScreenPoint point, const Icon& icon);
 // ICON_DOT centred on (x, y): its upper left corner at (x - 4, y - 3).
 void DrawDotAt(int16_t x, int16_t y);
+
+}  // namespace tarvik

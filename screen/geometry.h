@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tarvik {
+
 struct ScreenPoint {
   int16_t x, y;
 };
@@ -32,3 +34,5 @@ struct WorldSegment {
 struct ScreenSegment {
   ScreenPoint a, b;
 };
+
+}  // namespace tarvik

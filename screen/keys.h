@@ -5,6 +5,8 @@
 
 #include "platform/keyboard.h"  // KEY_EXTENDED and the scan codes
 
+namespace tarvik {
+
 constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_ENTER = 13;
 constexpr int KEY_ESC = 27;
@@ -37,3 +39,5 @@ static_assert(KEY_UP == KEY_EXTENDED + KEY_SCAN_UP && KEY_DOWN == KEY_EXTENDED +
                   KEY_PGUP == KEY_EXTENDED + KEY_SCAN_PGUP && KEY_PGDN == KEY_EXTENDED + KEY_SCAN_PGDN &&
                   KEY_END == KEY_EXTENDED + KEY_SCAN_END && KEY_F1 == KEY_EXTENDED + KEY_SCAN_F1,
               "key codes are 0x100 + the console's scan codes");
+
+}  // namespace tarvik

@@ -1,5 +1,7 @@
 #include "screen/messages.h"
 
+namespace tarvik {
+
 const char yesKey = 'Y';
 
 namespace {
@@ -51,3 +53,5 @@ const char* const MESSAGE_TEXTS[MESSAGE_COUNT] = {
 }  // namespace
 
 const MessageTable MESSAGES = {MESSAGE_TEXTS};
+
+}  // namespace tarvik

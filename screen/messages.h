@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tarvik {
+
 constexpr int MESSAGE_COUNT = 43;
 
 // The one key the quit prompt accepts.
@@ -66,3 +68,5 @@ struct MessageTable {
   const char* operator[](MessageId id) const { return texts[static_cast<size_t>(id)]; }
 };
 extern const MessageTable MESSAGES;
+
+}  // namespace tarvik

@@ -1,5 +1,7 @@
 #include "screen/palette.h"
 
+namespace tarvik {
+
 const UiPalette DEFAULT_UI_PALETTE = {{7, 15, 0, 7, 0, 3, 14, 3, 14, 3, 14, 15, 14, 12, 0, 0, 0, 4, 7, 3, 0}};
 // Monochrome: white (15) on black (0), so that the B switch on a 16-colour mode shows black and
 // white as the two-colour mode does (which keeps the lowest bit: 15 is its white). Each element
@@ -25,3 +27,4 @@ const uint16_t CLASS_LINE_STYLE[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0
                                        0xFFFF, 0xFFFF, 0xFFFF, 0xAAAA, 0xAAAA, 0xAAAA,
                                        0xAAAA, 0xAAAA, 0xAAAA, 0x0000};
 
+}  // namespace tarvik

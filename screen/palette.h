@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tarvik {
+
 enum UiRole : uint8_t {
   UI_BACKGROUND = 0,         // screen background, top bar, From/To label box, erasing the title
   UI_LIGHT = 1,              // light copy of engraved text; raised edges
@@ -64,3 +66,5 @@ extern const uint16_t CLASS_LINE_STYLE[16];
 
 // The colour number of a role in the current UI palette (Ui().uiPalette, screen/ui_state.h).
 int UiColour(int role);
+
+}  // namespace tarvik

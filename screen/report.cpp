@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace tarvik {
+
 namespace {
 char messageBuffer[MESSAGE_BUFFER_SIZE];
 AlertHandler alertHandler = nullptr;
@@ -41,3 +43,5 @@ void ReportError(Severity severity, const char* format, ...) {
   va_end(args);
   (alertHandler ? alertHandler : DefaultAlert)(severity, text);
 }
+
+}  // namespace tarvik

@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstdint>
 
+namespace tarvik {
+
 constexpr int MESSAGE_BUFFER_SIZE = 134;
 
 // How serious a report is, one level for each kind of report. Below Severity::FontMissing a report
@@ -36,3 +38,5 @@ const char* FormatMessageV(const char* format, va_list args);
 
 // Formats and hands the text to the alert handler with the severity; returns to the caller.
 void ReportError(Severity severity, const char* format, ...);
+
+}  // namespace tarvik

@@ -8,6 +8,7 @@
 #include "screen/startup_options.h"
 #include "screen/ui_state.h"
 
+namespace tarvik {
 
 namespace {
 // The panel's width on the 640-pixel screens (80 text columns of 8 pixels).
@@ -125,3 +126,5 @@ void DrawPanelBox() {
   DrawBevelBox(Ui().layout.panelBox, -1, 1, I16(UiColour(UI_PANEL)));
   DrawStopListHeader(Ui().layout.panelBox);
 }
+
+}  // namespace tarvik

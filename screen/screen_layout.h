@@ -15,6 +15,8 @@
 #include "platform/graphics.h"
 #include "screen/geometry.h"
 
+namespace tarvik {
+
 struct MapView;
 
 struct ScreenLayout {
@@ -82,3 +84,5 @@ void DrawStopListHeader(ScreenRect box);
 // A horizontal line from (panelX0, y) to (panelX3, y) in the colour of a UI role (UI_PANEL_TEXT,
 // UI_PANEL, ...).
 void DrawPanelRule(int16_t y, int role);
+
+}  // namespace tarvik

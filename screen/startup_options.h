@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tarvik {
+
 // The distance divisor that selects miles (the 32-bit float nearest to 1.60934).
 constexpr float MILES_FACTOR = 1.60934f;
 
@@ -19,3 +21,5 @@ struct StartupOptions {
 
 // True when distances are shown in kilometres (distanceFactor exactly 1.0).
 bool DistanceInKilometres();
+
+}  // namespace tarvik

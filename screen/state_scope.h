@@ -3,6 +3,8 @@
 // for the test. Scopes nest; when one ends, the state current before it is current again.
 #pragma once
 
+namespace tarvik {
+
 template <class State>
 class StateScope {
  public:
@@ -18,3 +20,5 @@ class StateScope {
   static inline State* current = nullptr;
   State* previous_;
 };
+
+}  // namespace tarvik

@@ -10,6 +10,8 @@
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
 
+namespace tarvik {
+
 namespace {
 char statusCopy[MESSAGE_BUFFER_SIZE];
 }  // namespace
@@ -68,3 +70,5 @@ void ShowAlert(Severity severity, const char* text) {
 }
 
 void InstallStatusAlerts() { SetAlertHandler(ShowAlert); }
+
+}  // namespace tarvik

@@ -7,6 +7,8 @@
 #include "screen/messages.h"
 #include "screen/report.h"
 
+namespace tarvik {
+
 // Literal palette numbers of an alert (not UI roles): text 14 on 12, in monochrome black on white.
 constexpr int ALERT_TEXT_COLOUR = 14;
 constexpr int ALERT_FILL_COLOUR = 12;
@@ -34,3 +36,5 @@ bool StatusLineReady();
 
 // The text now on the status line (for tests and screenshots of what the user reads).
 const char* StatusLineText();
+
+}  // namespace tarvik

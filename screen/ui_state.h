@@ -14,6 +14,8 @@
 #include "screen/startup_options.h"
 #include "screen/state_scope.h"
 
+namespace tarvik {
+
 // The colour pairs the icons are drawn in (colour bit 0, colour bit 1). The palette loader gives
 // the ring and the From/To markers the colour of UI_PANEL_TEXT; they are 0, 0 before.
 struct IconColours {
@@ -36,3 +38,5 @@ UiState& Ui();
 
 // Makes a state the one Ui() returns while the scope lives.
 using UiStateScope = StateScope<UiState>;
+
+}  // namespace tarvik

@@ -24,6 +24,8 @@
 #include "tools/writers/network_writer.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 namespace fs = std::filesystem;

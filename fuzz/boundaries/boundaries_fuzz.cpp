@@ -14,6 +14,8 @@
 #include "network/data_directory.h"
 #include "platform/graphics.h"
 
+using namespace tarvik;
+
 namespace {
 
 constexpr ScreenRect VIEWPORT = {320, 446, 631, 168};

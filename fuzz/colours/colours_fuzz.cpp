@@ -23,6 +23,8 @@
 #include "tools/writers/network_writer.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 const std::vector<const char*> FILES = {"pcol.dat", "colors.dat"};

@@ -29,6 +29,8 @@
 #include "screen/ui_state.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 const std::vector<const char*> FILES = {"qivdata.ra", "ndname.ra", "ndind.ra", "keys"};

@@ -19,6 +19,8 @@
 #include "platform/table_alloc.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 const std::vector<const char*> FILES = {NETWORK_FILE, BOUNDS_FILE, LENGTH_UNIT_FILE, PARAMS_FILE, "nlevels.ra"};

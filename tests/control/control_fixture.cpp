@@ -34,6 +34,8 @@
 #include "tools/writers/network_writer.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 std::map<std::string, NodeIndex> fixtureNodes;
 void KeysEnded() {}

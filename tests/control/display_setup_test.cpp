@@ -25,6 +25,8 @@
 #include "tools/writers/colour_writer.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

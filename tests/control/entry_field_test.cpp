@@ -19,6 +19,8 @@
 #include "screen/ui_state.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 class EntryField : public testing::Test {

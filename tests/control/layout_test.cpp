@@ -6,6 +6,8 @@
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
 
+using namespace tarvik;
+
 namespace {
 
 void Rect(const ScreenRect& r, int x1, int y1, int x2, int y2) {

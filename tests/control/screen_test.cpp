@@ -19,6 +19,8 @@
 #include "platform/graphics.h"
 #include "screen/ui_state.h"
 
+using namespace tarvik;
+
 namespace {
 
 class Screen : public testing::Test {

@@ -12,6 +12,8 @@
 #include "screen/startup_options.h"
 #include "screen/ui_state.h"
 
+using namespace tarvik;
+
 namespace {
 
 struct Parsed {

@@ -12,6 +12,8 @@
 #include "screen/ui_state.h"
 #include "control_fixture.h"
 
+using namespace tarvik;
+
 namespace {
 
 class StatusLine : public testing::Test {

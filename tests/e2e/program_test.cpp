@@ -17,6 +17,8 @@
 #include "screen/ui_state.h"
 #include "control_fixture.h"
 
+using namespace tarvik;
+
 namespace {
 
 struct ProgramRun {

@@ -14,6 +14,8 @@
 #include "tests/map/map_fixture.h"
 #include "tests/support/screen_check.h"
 
+using namespace tarvik;
+
 namespace {
 
 constexpr int16_t LINE = 10;

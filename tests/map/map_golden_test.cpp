@@ -18,6 +18,8 @@
 #include "screen/ui_state.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 constexpr int COLS = 13, ROWS = 11;

@@ -5,6 +5,8 @@
 #include "platform/table_alloc.h"
 #include "tests/support/rect_print.h"
 
+using namespace tarvik;
+
 namespace {
 
 // A plain record set up the way the logo drawing sets up its own.

@@ -16,6 +16,8 @@
 #include "tests/support/screen_check.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 constexpr int16_t BG = 0;

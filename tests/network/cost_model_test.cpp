@@ -4,6 +4,8 @@
 #include "presentation/route_query.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 using CostModelTest = NetworkTest;

@@ -21,6 +21,8 @@
 #include "tools/writers/network_writer.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace fs = std::filesystem;
 
 

@@ -5,6 +5,8 @@
 #include "tests/support/route_data_holder.h"
 #include "presentation/route_query.h"
 
+using namespace tarvik;
+
 namespace {
 
 using PartLoaderTest = NetworkTest;

@@ -12,6 +12,8 @@
 #include "tests/presentation/golden_text.h"
 #include "screen/ui_state.h"
 
+using namespace tarvik;
+
 namespace {
 
 class ListingTest : public ::testing::Test {

@@ -14,6 +14,8 @@
 #include "screen/ui_state.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 // A 200 x 100 pixel overview showing world (0, 0)-(1990, 990) with y up: screen x = x / 10 and

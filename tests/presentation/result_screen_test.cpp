@@ -39,6 +39,8 @@
 #include "tests/support/route_data_holder.h"
 #include "presentation/route_query.h"
 
+using namespace tarvik;
+
 namespace {
 
 std::string ReadFile(const std::string& path) {

@@ -18,6 +18,8 @@
 #include "tests/support/route_data_holder.h"
 #include "presentation/route_query.h"
 
+using namespace tarvik;
+
 namespace {
 
 class RouteMapsTest : public ::testing::Test {

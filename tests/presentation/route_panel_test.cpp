@@ -22,6 +22,8 @@
 #include "tests/support/route_data_holder.h"
 #include "presentation/route_query.h"
 
+using namespace tarvik;
+
 namespace {
 
 // A straight road through `towns` named towns, described on the screen from the first to the last.

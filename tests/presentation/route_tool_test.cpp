@@ -20,6 +20,8 @@
 #include "tests/support/route_data_holder.h"
 #include "presentation/route_query.h"
 
+using namespace tarvik;
+
 namespace {
 
 namespace fs = std::filesystem;

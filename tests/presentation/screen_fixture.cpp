@@ -36,6 +36,8 @@
 #include "tools/writers/bound_writer.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 struct Town {

@@ -15,6 +15,8 @@
 #include "screen/ui_state.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 struct TokenCase {

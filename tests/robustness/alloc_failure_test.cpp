@@ -13,6 +13,8 @@
 #include "presentation/route_query.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 constexpr long MAX_STEPS = 5000;  // a guard: every operation here succeeds long before

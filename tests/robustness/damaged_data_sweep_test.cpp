@@ -18,6 +18,8 @@
 #include "presentation/route_query.h"
 #include "robust_fixture.h"
 
+using namespace tarvik;
+
 namespace {
 
 // The second data set: a 5 x 4 grid elsewhere, with some of the fixture's names at other nodes

@@ -17,6 +17,8 @@
 #include "tests/support/route_data_holder.h"
 #include "presentation/route_query.h"
 
+using namespace tarvik;
+
 namespace {
 
 std::string Utf8(const char* latin1) {

@@ -18,6 +18,8 @@
 #include "map/brand_logo.h"
 #include "screen/ui_state.h"
 
+using namespace tarvik;
+
 namespace {
 
 class DrawTest : public ::testing::Test {

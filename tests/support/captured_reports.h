@@ -7,6 +7,8 @@
 
 #include "screen/report.h"
 
+using namespace tarvik;
+
 struct Report {
   Severity level;
   std::string text;

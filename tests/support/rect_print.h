@@ -5,6 +5,9 @@
 
 #include "map/map_transform.h"
 
+// In the types' namespace, where the expectations look them up.
+namespace tarvik {
+
 inline bool operator==(WorldRect a, WorldRect b) {
   return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
 }
@@ -17,3 +20,5 @@ inline std::ostream& operator<<(std::ostream& o, WorldRect r) {
 inline std::ostream& operator<<(std::ostream& o, ScreenRect r) {
   return o << "(" << r.x1 << ", " << r.y1 << ", " << r.x2 << ", " << r.y2 << ")";
 }
+
+}  // namespace tarvik

@@ -15,6 +15,8 @@
 #include "platform/display.h"
 #include "platform/graphics.h"
 
+using namespace tarvik;
+
 namespace {
 
 constexpr int SUPERSAMPLE = 4;

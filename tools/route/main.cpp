@@ -47,6 +47,8 @@
 #include "names/route_data.h"
 #include "presentation/route_query.h"
 
+using namespace tarvik;
+
 namespace {
 
 constexpr int EXIT_ROUTE = 0;
