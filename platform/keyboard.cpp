@@ -1,6 +1,8 @@
 // The console keyboard: key scripts, typed text conversion and the DOS two-code extended keys.
 #include "platform/keyboard.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -25,15 +27,6 @@ struct KeyboardState {
 KeyboardState& Keys() {
   static KeyboardState state;
   return state;
-}
-
-bool SameName(const char* a, size_t aLength, const char* b) {
-  if (std::strlen(b) != aLength) return false;
-  for (size_t i = 0; i < aLength; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
 }
 
 bool ScriptError(std::string* error, size_t at, const std::string& reason) {
@@ -96,13 +89,13 @@ bool ParseKeyScript(const char* script, std::vector<ScriptStep>* steps, std::str
       const char* end = std::strchr(start, '}');
       if (!end) return ScriptError(error, i, "'{' without a closing '}'");
       const size_t length = static_cast<size_t>(end - start);
-      if (length >= 5 && SameName(start, 5, "shot ")) {
+      if (length >= 5 && strncasecmp(start, "shot ", 5) == 0) {
         std::string file(start + 5, end);
         while (!file.empty() && file.front() == ' ') file.erase(file.begin());
         while (!file.empty() && file.back() == ' ') file.pop_back();
         if (file.empty()) return ScriptError(error, i, "{shot} without a file name");
         out.push_back(ScriptStep{0, file});
-      } else if (SameName(start, length, "shot")) {
+      } else if ((length == 4 && strncasecmp(start, "shot", 4) == 0)) {
         return ScriptError(error, i, "{shot} without a file name");
       } else {
         const int key = tarvik::DosKeyForScriptName(start, length);

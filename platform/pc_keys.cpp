@@ -1,11 +1,13 @@
 // The named PC keys: one row per key, with its key-script name and the browser's name for it.
 #include "platform/pc_keys.h"
 
-#include <cctype>
+#include <strings.h>
+
 #include <cstdint>
 #include <cstring>
 
 #include "platform/keyboard.h"
+#include "platform/text_encoding.h"
 
 namespace tarvik {
 namespace {
@@ -43,40 +45,12 @@ constexpr PcKey PC_KEYS[] = {
     {KEY_EXTENDED + KEY_SCAN_F1 + 9, "F10", "F10"},
 };
 
-bool SameNameIgnoringCase(const char* a, size_t aLength, const char* b) {
-  if (std::strlen(b) != aLength) return false;
-  for (size_t i = 0; i < aLength; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
-// The code point of `s` when it is exactly one well-formed UTF-8 character; false otherwise.
-bool SingleCharacter(const unsigned char* s, uint32_t* cp) {
-  size_t n;
-  uint32_t c;
-  if (s[0] < 0x80) n = 1, c = s[0];
-  else if ((s[0] & 0xE0) == 0xC0) n = 2, c = s[0] & 0x1F;
-  else if ((s[0] & 0xF0) == 0xE0) n = 3, c = s[0] & 0x0F;
-  else if ((s[0] & 0xF8) == 0xF0) n = 4, c = s[0] & 0x07;
-  else return false;
-  for (size_t i = 1; i < n; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return false;  // also stops at the terminator
-    c = (c << 6) | (s[i] & 0x3F);
-  }
-  static constexpr uint32_t MIN_BY_LENGTH[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (s[n] != 0 || c < MIN_BY_LENGTH[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-  *cp = c;
-  return true;
-}
-
 }  // namespace
 
 int DosKeyForScriptName(const char* name, size_t length) {
   if (!name) return 0;
   for (const PcKey& k : PC_KEYS) {
-    if (SameNameIgnoringCase(name, length, k.scriptName)) return k.dosKey;
+    if (std::strlen(k.scriptName) == length && strncasecmp(name, k.scriptName, length) == 0) return k.dosKey;
   }
   return 0;
 }
@@ -86,8 +60,10 @@ int DosKeyForDomKey(const char* key) {
   for (const PcKey& k : PC_KEYS) {
     if (std::strcmp(key, k.domName) == 0) return k.dosKey;
   }
+  // A single character: its UTF-8 sequence is the whole key.
   uint32_t cp = 0;
-  if (!SingleCharacter(reinterpret_cast<const unsigned char*>(key), &cp)) return 0;
+  const size_t length = std::strlen(key);
+  if (DecodeUtf8Char(reinterpret_cast<const unsigned char*>(key), length, &cp) != length) return 0;
   const int code = TypedCharacterCode(cp);
   return code >= 0x20 ? code : 0;  // the control keys come by name above, never as text
 }
