@@ -15,6 +15,7 @@
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
+#include "tests/support/screen_for_mode.h"
 #include "control_fixture.h"
 
 using namespace tarvik;
@@ -65,16 +66,7 @@ class Program : public testing::Test {
   static ScreenLayout Layout() {
     UiState ui;
     UiStateScope scope(ui);
-    ui.layout.video.xPixels = 640;
-    ui.layout.video.yPixels = 480;
-    ui.layout.video.textColumns = 80;
-    ui.layout.video.textRows = 30;
-    ui.layout.video.colours = 16;
-    ui.layout.font.pixHeight = FONT_HEIGHT;
-    LayoutCellMetrics();
-    LayoutFrame();
-    LayoutPanelBox();
-    LayoutMainScreen();
+    LayOutScreen(640, 480, 80, 30, FONT_HEIGHT);
     return ui.layout;
   }
   static constexpr int FONT_HEIGHT = 12;

@@ -1,10 +1,10 @@
-// The layout arithmetic of the main screen and the title screen, computed from the video
-// configuration and the font's height alone (no drawing).
+// The layout arithmetic of the main screen, computed from the video configuration and the font's
+// height alone (no drawing).
 #include <gtest/gtest.h>
 
-#include "control/title_screen.h"
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
+#include "tests/support/screen_for_mode.h"
 
 using namespace tarvik;
 
@@ -17,22 +17,10 @@ void Rect(const ScreenRect& r, int x1, int y1, int x2, int y2) {
   EXPECT_EQ(r.y2, y2);
 }
 
-void LayOut(int16_t w, int16_t h, int16_t columns, int16_t rows, int16_t fontHeight) {
-  Ui().layout = ScreenLayout{};
-  Ui().layout.video.xPixels = w;
-  Ui().layout.video.yPixels = h;
-  Ui().layout.video.textColumns = columns;
-  Ui().layout.video.textRows = rows;
-  Ui().layout.video.colours = 16;
-  Ui().layout.font.pixHeight = fontHeight;
-  LayoutCellMetrics();
-  LayoutFrame();
-  LayoutPanelBox();
-  LayoutMainScreen();
-}
-
 TEST(ScreenLayout, Vga640x480WithTwelvePixelFont) {
-  LayOut(640, 480, 80, 30, 12);
+  UiState ui;
+  UiStateScope uiScope(ui);
+  LayOutScreen(640, 480, 80, 30, 12);
   const ScreenLayout& s = Ui().layout;
   EXPECT_EQ(s.cellWidth, 8);
   EXPECT_EQ(s.cellHeight, 16);
@@ -57,21 +45,25 @@ TEST(ScreenLayout, Vga640x480WithTwelvePixelFont) {
 }
 
 TEST(ScreenLayout, SmallCellsDoubleTheLineHeight) {
+  UiState ui;
+  UiStateScope uiScope(ui);
   // 640 x 200 with 80 x 25 cells: 8-pixel cells are lower than an 8-pixel font plus one.
-  LayOut(640, 200, 80, 25, 8);
+  LayOutScreen(640, 200, 80, 25, 8);
   const ScreenLayout& s = Ui().layout;
   EXPECT_EQ(s.cellHeight, 8);
   EXPECT_EQ(s.lineHeight, 16);
   EXPECT_EQ(s.panelLines, (s.panelCells.y1 - s.panelCells.y2) / 2);
   // With a font of 7 pixels the cell is tall enough and the lines are single again.
-  LayOut(640, 200, 80, 25, 7);
+  LayOutScreen(640, 200, 80, 25, 7);
   EXPECT_EQ(Ui().layout.lineHeight, 8);
   EXPECT_EQ(Ui().layout.panelLines, Ui().layout.panelCells.y1 - Ui().layout.panelCells.y2);
 }
 
 TEST(ScreenLayout, CellsRoundUp) {
+  UiState ui;
+  UiStateScope uiScope(ui);
   // A mode whose pixels do not divide into its cells gets the larger cell.
-  LayOut(642, 481, 80, 30, 12);
+  LayOutScreen(642, 481, 80, 30, 12);
   EXPECT_EQ(Ui().layout.cellWidth, 9);
   EXPECT_EQ(Ui().layout.cellHeight, 17);
 }
@@ -79,13 +71,15 @@ TEST(ScreenLayout, CellsRoundUp) {
 // Relations every mode must keep: the boxes lie on the screen, in their places relative to each
 // other, and do not overlap where the screen shows them side by side.
 TEST(ScreenLayout, EveryModeKeepsItsBoxesInPlace) {
+  UiState ui;
+  UiStateScope uiScope(ui);
   const struct {
     int16_t w, h, columns, rows, font;
   } modes[] = {{320, 200, 40, 25, 8},  {640, 200, 80, 25, 8},   {640, 350, 80, 25, 12},
                {640, 480, 80, 30, 12}, {1024, 768, 128, 48, 12}, {1024, 768, 128, 48, 16}};
   for (const auto& m : modes) {
     SCOPED_TRACE(testing::Message() << m.w << "x" << m.h << " h=" << m.font);
-    LayOut(m.w, m.h, m.columns, m.rows, m.font);
+    LayOutScreen(m.w, m.h, m.columns, m.rows, m.font);
     const ScreenLayout& s = Ui().layout;
     for (const ScreenRect* r : {&s.statusRect, &s.topBar, &s.panelBox, &s.mainMapBox, &s.entryBox,
                                 &s.labelBox, &s.logoBox, &s.overviewBox}) {
@@ -115,33 +109,6 @@ TEST(ScreenLayout, EveryModeKeepsItsBoxesInPlace) {
     EXPECT_LE(s.panelCells.y1 * s.cellHeight, s.panelBox.y1);
     EXPECT_GE(s.panelCells.y2 * s.cellHeight, s.panelBox.y2);
   }
-}
-
-TEST(TitleScreen, GeometryAt640x480) {
-  LayOut(640, 480, 80, 30, 12);
-  const TitleGeometry g = TitleScreenGeometry();
-  Rect(g.box, 13, 441, 626, 38);
-  EXPECT_EQ(g.u, 61);
-  EXPECT_EQ(g.v, -50);
-  EXPECT_EQ(g.wordHeight, 37);
-  EXPECT_EQ(g.lineHeight, 20);
-  // DrawText puts a text's top one pixel below the y it is given.
-  const int tops[4] = {392, 367, 342, 317};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(g.lineY[i] + 1, tops[i]) << "line " << i;
-}
-
-TEST(TitleScreen, TwoHundredRowsLowerTheLogoAndUseSmallerLines) {
-  LayOut(640, 350, 80, 25, 12);
-  const TitleGeometry tall = TitleScreenGeometry();
-  LayOut(640, 200, 80, 25, 12);
-  const TitleGeometry low = TitleScreenGeometry();
-  EXPECT_EQ(low.lineHeight, 12);
-  EXPECT_EQ(tall.lineHeight, 20);
-  // The logo's lower edge sits two and a half eighths above the box's (three and a half on taller
-  // screens).
-  EXPECT_EQ(low.logo.y1, low.box.y1 + 2 * low.v + low.v / 2);
-  EXPECT_EQ(tall.logo.y1, tall.box.y1 + 3 * tall.v + tall.v / 2);
-  EXPECT_EQ(low.logo.y2, low.box.y1 + 7 * low.v + low.v / 2);
 }
 
 }  // namespace
