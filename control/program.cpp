@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "control/command_line.h"
 #include "control/entry_field.h"
@@ -12,6 +13,7 @@
 #include "map/map_view.h"
 #include "names/name_index.h"
 #include "network/data_directory.h"
+#include "network/dataset_sidecar.h"
 #include "network/part_loader.h"
 #include "network/route_search.h"
 #include "platform/graphics.h"
@@ -99,6 +101,17 @@ int StartUp(int argc, char** argv) {
 
   DrawTitleScreen();
   StatusPrintf(MESSAGES[MSG_INITIALISING]);
+  // The data set's manifest, when the compiler left one: a file of another set (or a damaged one)
+  // would otherwise give confident wrong routes.
+  tarvik::DataSetSidecar sidecar;
+  if (std::optional<tarvik::ManifestMismatch> bad = tarvik::CheckDataSet(DataDirectory(), &sidecar).problem) {
+    const bool sidecarItself = bad->file == tarvik::DATASET_SIDECAR_FILE;
+    std::fprintf(stderr, "tarvik: %s in '%s' %s%s\n", bad->file.c_str(), DataDirectory(), bad->reason.c_str(),
+                 sidecarItself ? "" : "; it does not belong to the data set");
+    FatalError(Severity::NetworkMissing, sidecarItself ? "The data set description '%s' in '%s' is damaged."
+                                : "The file '%s' does not belong to the data set in '%s'.",
+               bad->file.c_str(), DataDirectory());
+  }
   if (!LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) {
     // The message names the file at fault (a name table, "params.ra", ...), and standard error
     // says what is wrong with it.

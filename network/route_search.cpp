@@ -173,6 +173,11 @@ void RouteSearch::QueueRelease() {
 }
 
 SearchResult RouteSearch::Search(NodeIndex start, NodeIndex dest) {
+  return excluded_ != 0 ? Grow<true>(start, dest) : Grow<false>(start, dest);
+}
+
+template <bool kFiltered>
+SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
   if (!Ready()) return SearchResult::Unreachable;
   const uint16_t n = network_.NodeCount();
   if (start >= n || dest >= n) return SearchResult::Unreachable;
@@ -246,6 +251,9 @@ SearchResult RouteSearch::Search(NodeIndex start, NodeIndex dest) {
     for (; l < end; ++l) {
       const uint16_t attributes = l->attributes;
       if (!(attributes & LINK_BACKWARD)) continue;  // the road cannot be driven from F into d
+      if constexpr (kFiltered) {
+        if (Excluded(attributes)) continue;
+      }
       const NodeIndex f = l->target;
       const SearchLabel label = labels[f];
       const uint16_t state = LabelState(label);
@@ -339,6 +347,7 @@ LinkIndex RouteSearch::PredecessorLink(NodeIndex n) const {
   const LinkSpan span = network_.LinkRange(n);
   for (LinkIndex l = span.first; l < span.end; ++l) {
     if (!network_.LinkForward(l)) continue;  // the road cannot be driven from n to the target
+    if (excluded_ != 0 && Excluded(network_.links[l].attributes)) continue;
     const NodeIndex w = network_.LinkTarget(l);
     if (LabelState(labels[w]) == LABEL_SETTLED && SettledDistance(w) + LinkCost(network_, l) == distance) return l;
   }

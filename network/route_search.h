@@ -115,6 +115,17 @@ class RouteSearch {
   // Bars the kept tree from being resumed; the labels stay readable for a read-off.
   void DiscardTree() { origin_ = NONODE; }
 
+  // Road classes this search leaves out, as if their links did not exist (bit c set: class c; 0,
+  // the default, leaves none out): the search and the read-off both skip them, so no route uses
+  // one, and a destination reachable only over them is unreachable. A change discards the kept
+  // tree. Without excluded classes the search runs the very loop it ran before the option existed
+  // (the filter is a template parameter of the loop), so the option costs nothing unused.
+  void SetExcludedClasses(uint16_t mask) {
+    if (mask != excluded_) DiscardTree();
+    excluded_ = mask;
+  }
+  uint16_t ExcludedClasses() const { return excluded_; }
+
   // The origin of the kept tree (NONODE: none to resume), the node settled last (NONODE once the
   // queue ran empty), and the node from which the labels were grown. Unlike Origin() the label
   // origin stays when the tree is merely barred from being resumed, so a read-off from those labels
@@ -147,6 +158,9 @@ class RouteSearch {
  private:
   bool Ready();
   bool LabelsValid() const;
+  template <bool kFiltered>
+  SearchResult Grow(NodeIndex start, NodeIndex dest);
+  bool Excluded(uint16_t attributes) const { return (excluded_ >> (attributes & LINK_CLASS_MASK)) & 1; }
   bool GrowEntryPool();
   void RebuildFreeList();
   SearchResult Discard(SearchResult result);
@@ -164,6 +178,7 @@ class RouteSearch {
   NodeIndex origin_ = NONODE;
   NodeIndex frontier_ = NONODE;
   NodeIndex labelOrigin_ = NONODE;
+  uint16_t excluded_ = 0;  // road classes left out (SetExcludedClasses)
   uint32_t version_ = 0;  // the network's Version() when the tree was grown
   uint32_t layout_ = 0;   // the network's Layout() when the labels were made
 };

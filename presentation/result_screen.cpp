@@ -43,12 +43,6 @@ void ReleaseSlot(RouteSlot* slot, bool fromSearch) {
 
 }  // namespace
 
-bool AlternativeAccepted(uint16_t distance, uint16_t sharedDistance) {
-  uint16_t newBeyond5km = static_cast<uint16_t>(distance - 50);
-  uint16_t newBeyondTenth = static_cast<uint16_t>(distance - distance / 10);
-  return newBeyond5km > sharedDistance && newBeyondTenth > sharedDistance;
-}
-
 void ShowResultStatus(int lengthToggles) {
   const char* otherLength = (lengthToggles & 1) ? MESSAGES[MSG_SHORT] : MESSAGES[MSG_LONG];
   const char* f5Label = Results().stopTable.cumulative ? MESSAGES[MSG_NORMAL] : MESSAGES[MSG_CUMULATIVE];

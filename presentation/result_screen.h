@@ -8,12 +8,10 @@
 #include <cstdint>
 
 #include "network/road_network.h"
+#include "presentation/alternative_acceptance.h"
 #include "presentation/stop_table.h"
 
 namespace tarvik {
-
-// The percentage added to the links of the routes already found when looking for another.
-constexpr uint16_t ALTERNATIVE_PENALTY = 11;
 
 // Shows the route (the screen owns links from now on and frees it before returning) and runs the
 // command loop. Returns 0 when left with Enter or Esc, KEY_END when left with End, otherwise the
@@ -30,11 +28,6 @@ int NextAlternative(RouteResult* result, int k, int lengthToggles);
 // Fills slot n with the next alternative when one is found and accepted; otherwise the slot stays
 // empty.
 void FindAlternative(RouteResult* result, int n);
-
-// The acceptance test of an alternative of `distance` of which `sharedDistance` lies on earlier
-// routes, in unsigned 16-bit arithmetic: more than 5 km and more than a tenth of its length must
-// be new (below 5 km only the second test counts, as the first difference wraps).
-bool AlternativeAccepted(uint16_t distance, uint16_t sharedDistance);
 
 // The status line of the result screen for the description length and the table's state.
 void ShowResultStatus(int lengthToggles);

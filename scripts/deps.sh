@@ -9,13 +9,15 @@ set -euo pipefail
 # The packages of each group.
 declare -A group
 # Compiling the programs and the data set (the font builder needs FreeType, the data compiler
-# nlohmann-json) and running them (SDL window, PNG screenshots).
-group[build]="cmake make g++ pkg-config libpng-dev libfreetype-dev libsdl2-dev nlohmann-json3-dev"
+# nlohmann-json, the data set's manifest zlib's CRC-32, the command lines CLI11) and running them
+# (SDL window, PNG screenshots).
+group[build]="cmake make g++ pkg-config libpng-dev libfreetype-dev libsdl2-dev nlohmann-json3-dev zlib1g-dev libcli11-dev"
 # The test programs, the window tests under Xvfb, the font builder's X11 sources and the soak run's
-# memory check.
-group[test]="libgtest-dev libgmock-dev googletest xvfb xauth xfonts-75dpi xfonts-100dpi valgrind"
+# memory check; the route tool's GPX is read back with libxml2.
+group[test]="libgtest-dev libgmock-dev googletest xvfb xauth xfonts-75dpi xfonts-100dpi valgrind libxml2-dev"
 # The benchmarks and the peers they are measured against.
-group[bench]="libbenchmark-dev libboost-graph-dev libsqlite3-dev libcairo2-dev libzstd-dev zlib1g-dev zstd gzip"
+# routino is the route tool's peer (bench/route_tool).
+group[bench]="libbenchmark-dev libboost-graph-dev libsqlite3-dev libcairo2-dev libzstd-dev zlib1g-dev zstd gzip routino"
 # The libFuzzer build.
 group[fuzz]="clang libclang-rt-14-dev"
 # The browser build: Emscripten (which needs acorn among Node's modules) and the Chromium that the

@@ -25,14 +25,15 @@ void LoadWithMultipliers(const std::vector<uint16_t>& multipliers) {
 }
 
 // The plain Dijkstra oracle: the cheapest cost of driving from every node to dest, over the links'
-// forward bits, in 64-bit distances.
-std::vector<uint64_t> CostsToDestination(NodeIndex dest) {
+// forward bits, in 64-bit distances; the classes of `excluded` (bit c: class c) have no links.
+std::vector<uint64_t> CostsToDestination(NodeIndex dest, uint16_t excluded = 0) {
   const uint32_t n = BoundNetwork().NodeCount();
   std::vector<std::vector<std::pair<uint32_t, uint32_t>>> into(n);  // v -> (u, cost) for a drive u -> v
   for (uint32_t u = 0; u < n; ++u) {
     LinkSpan span = BoundNetwork().LinkRange(static_cast<NodeIndex>(u));
     for (LinkIndex l = span.first; l < span.end; ++l)
-      if (BoundNetwork().LinkForward(l)) into[BoundNetwork().LinkTarget(l)].push_back({u, LinkCost(BoundNetwork(), l)});
+      if (BoundNetwork().LinkForward(l) && !((excluded >> BoundNetwork().LinkClass(l)) & 1))
+        into[BoundNetwork().LinkTarget(l)].push_back({u, LinkCost(BoundNetwork(), l)});
   }
   const uint64_t inf = UINT64_MAX;
   std::vector<uint64_t> dist(n, inf);
@@ -369,6 +370,51 @@ TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworksWithOneWayRoads) {
   EXPECT_GT(found, 100u);
   EXPECT_GT(unreachable, 0u);
   EXPECT_EQ(CapturedReports().size(), unreachable);
+}
+
+// Excluded classes are left out of the search as if their links did not exist: every route is a
+// cheapest one of the network without them, uses none of them, and is unreachable exactly when the
+// network without them has no route; a change of the set (also back to none) starts a new tree.
+TEST_F(RouteSearchTest, ExcludedClassesAreNeverUsedAndTheRoutesStayCheapest) {
+  std::mt19937 rng(1414);
+  size_t found = 0, unreachable = 0;
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    FreshRouteData();
+    SetDataDirectory(dir.c_str());
+    NetworkBuilder b;
+    RandomNetwork(b, rng, 80 + static_cast<uint32_t>(rng() % 120), round % 2 == 1, false);
+    Write(b);
+    LoadWithMultipliers(RandomMultipliers(rng, 60));
+    const uint32_t n = BoundNetwork().NodeCount();
+    for (int sets = 0; sets < 4; ++sets) {
+      // One to four classes out, never the connectors; the last set of a round is none again.
+      uint16_t mask = 0;
+      if (sets < 3)
+        for (int k = 0, count = 1 + static_cast<int>(rng() % 4); k < count; ++k) mask |= uint16_t(1u << (1 + rng() % 15));
+      BoundSearch().SetExcludedClasses(mask);
+      NodeIndex dest = static_cast<NodeIndex>(rng() % n);
+      std::vector<uint64_t> oracle = CostsToDestination(dest, mask);
+      for (int q = 0; q < 12; ++q) {
+        NodeIndex start = static_cast<NodeIndex>(rng() % n);
+        if (start == dest) continue;
+        RouteLinks route = ComputeReportedRoute(BoundRouteData(), start, dest);
+        if (oracle[start] == UINT64_MAX) {
+          EXPECT_EQ(route, nullptr) << "start " << start << " dest " << dest << " mask " << mask;
+          ++unreachable;
+          continue;
+        }
+        ASSERT_NE(route, nullptr) << "start " << start << " dest " << dest << " mask " << mask;
+        EXPECT_EQ(RouteCost(route, start, dest), oracle[start]);
+        for (size_t i = 0; route[i] != NOROAD; ++i)
+          EXPECT_EQ((mask >> BoundNetwork().LinkClass(route[i])) & 1, 0) << "link " << route[i] << " mask " << mask;
+        ++found;
+        FreeRoute(route);
+      }
+    }
+  }
+  EXPECT_GT(found, 200u);
+  EXPECT_GT(unreachable, 0u);
 }
 
 TEST_F(RouteSearchTest, AQueuePoolThatCannotGrowEndsTheSearchWithTheMemoryMessage) {

@@ -1,5 +1,5 @@
-// tarvik-route run as a user runs it: the listing is byte for byte the one F8 writes for the same
-// route and options, names in UTF-8 unless --raw, the links form for scripts, and its exit
+// tarvik-route run as a user runs it: with --dos the listing is byte for byte the one F8 writes for
+// the same route and options (names in UTF-8 without it), the links form for scripts, and its exit
 // statuses. It never writes into the data directory.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -97,7 +97,7 @@ TEST_F(RouteToolTest, PrintsTheListingThatF8Writes) {
     Ui().options.distanceFactor = c.factor;
     Ui().options.roadChangesOnly = c.roadsOnly;
     std::string f8 = F8Listing("Istanbul", "Ankara", c.keys);
-    ToolRun run = Tool(std::string(c.options) + " --raw " + Data() + " Istanbul Ankara");
+    ToolRun run = Tool(std::string(c.options) + " --dos " + Data() + " Istanbul Ankara");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     ASSERT_FALSE(f8.empty());
@@ -117,7 +117,7 @@ TEST_F(RouteToolTest, AlternativesAreTheOnesF4Finds) {
   ShowRouteResult(a, b, route);
   std::string screens = Slurp(dir.path() + "/0.txt") + Slurp(dir.path() + "/1.txt") +
                         Slurp(dir.path() + "/2.txt");
-  ToolRun run = Tool("--alternatives --raw " + Data() + " Istanbul Ankara");
+  ToolRun run = Tool("--alternatives --dos " + Data() + " Istanbul Ankara");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(screens.find("Diger Guzergah    2."), std::string::npos);
   EXPECT_EQ(run.out, screens);
@@ -127,8 +127,8 @@ TEST_F(RouteToolTest, NamesAreReadAndPrintedInUtf8) {
   // Typed as the keyboard types it: s-cedilla and dotless i become s and i.
   ToolRun run = Tool(Data() + " Ankara 'G\xC3\xB6lba\xC5\x9F\xC4\xB1'");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("to G\xC3\xB6lbasi.\r\n"), std::string::npos) << run.out;
-  ToolRun raw = Tool("--raw " + Data() + " Ankara 'G\xC3\xB6lbasi'");
+  EXPECT_NE(run.out.find("to G\xC3\xB6lbasi.\n"), std::string::npos) << run.out;
+  ToolRun raw = Tool("--dos " + Data() + " Ankara 'G\xC3\xB6lbasi'");
   EXPECT_EQ(raw.status, 0) << raw.err;
   EXPECT_NE(raw.out.find("to G\xF6lbasi.\r\n"), std::string::npos);
 }
@@ -167,15 +167,15 @@ TEST_F(RouteToolTest, ExitStatusTellsWhatWentWrong) {
   } cases[] = {
       {Data() + " Xanadu Ankara", 1, "tarvik-route: unknown place 'Xanadu'"},
       {Data() + " Ankara '\xD0\x96'", 1, "tarvik-route: unknown place '\xD0\x96'"},  // cannot be typed
-      {Data() + " Ankara Adakale", 1, "The location 'Adakale' can not be reached."},
+      {Data() + " Ankara Adakale", 1, "tarvik-route: the location 'Adakale' can not be reached"},
       {"--nodes " + Data() + " 0 60000", 1, "tarvik-route: node 60000 is not in the network"},
-      {missing + " Ankara Bolu", 3, "Can not read the road network from '" + dir.path() + "/nothing'."},
+      {missing + " Ankara Bolu", 3, "tarvik-route: the road network in '" + dir.path() + "/nothing' cannot be read"},
       {"", 2, "tarvik-route: "},
       {"Ankara", 2, "tarvik-route: "},
-      {Data() + " Ankara Bolu Duzce", 2, "tarvik-route: "},
+      {Data() + " Ankara", 2, "tarvik-route: "},
       {"--nodes " + Data() + " 0 x", 2, "tarvik-route: "},
       {"--nodes " + Data() + " 0 65535", 2, "tarvik-route: "},
-      {"--bogus " + Data() + " Ankara Bolu", 2, "tarvik-route: unknown option --bogus"},
+      {"--bogus " + Data() + " Ankara Bolu", 2, "tarvik-route: The following argument was not expected: --bogus"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -184,7 +184,7 @@ TEST_F(RouteToolTest, ExitStatusTellsWhatWentWrong) {
     EXPECT_EQ(run.err.compare(0, c.errorStart.size(), c.errorStart), 0) << run.err;
     EXPECT_EQ(run.out, "");
     if (c.status == 2) {
-      EXPECT_NE(run.err.find("usage: tarvik-route"), std::string::npos);
+      EXPECT_NE(run.err.find("see 'tarvik-route --help'"), std::string::npos);
     }
   }
 }

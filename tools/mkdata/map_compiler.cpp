@@ -9,12 +9,14 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <unordered_map>
 #include <unistd.h>
 
 #include "names/name_fold.h"
+#include "network/dataset_sidecar.h"
 #include "network/road_network.h"
 #include "platform/text_encoding.h"
 #include "tools/writers/bound_writer.h"
@@ -183,6 +185,10 @@ struct PlaceIn {
   std::string name;      // ISO 8859-1, with "+" and the brand
   std::string nameUtf8;  // for messages
   std::string province;  // ISO 8859-1, may be empty
+  // The stored name as the source wrote it (UTF-8, with "+" and the brand) and the province, for the
+  // data set's sidecar; an input that leaves them empty gets its stored texts there.
+  std::string sourceName;
+  std::string sourceProvince;
   int level = -1;
   LonLat pos{};
 };
@@ -191,6 +197,7 @@ struct RoadIn {
   std::string where;
   int roadClass = 0;
   std::string name;  // ISO 8859-1, may be empty
+  std::string sourceName;  // UTF-8 as the source wrote it (for the sidecar); empty: as stored
   bool oneway = false;
   double detour = 1.0;
   std::vector<std::vector<LonLat>> parts;
@@ -268,14 +275,21 @@ void ReadFeature(const json& f, const std::string& where, Input* in) {
       Refuse(label, "a place needs a \"name\"");
     p.nameUtf8 = props["name"].get<std::string>();
     std::string name = Latin1Of(p.nameUtf8, label, "name");
+    p.sourceName = p.nameUtf8;
     if (props.contains("brand") && !props["brand"].is_null()) {
       if (!props["brand"].is_string()) Refuse(label, "\"brand\" is not a text");
       name = Latin1Of(props["brand"].get<std::string>(), label, "brand") + " " + name;
+      p.sourceName = props["brand"].get<std::string>() + " " + p.sourceName;
     }
-    if (props.contains("minor") && props["minor"].is_boolean() && props["minor"].get<bool>()) name = "+" + name;
+    if (props.contains("minor") && props["minor"].is_boolean() && props["minor"].get<bool>()) {
+      name = "+" + name;
+      p.sourceName = "+" + p.sourceName;
+    }
     p.name = name;
-    if (props.contains("province") && props["province"].is_string())
+    if (props.contains("province") && props["province"].is_string()) {
       p.province = Latin1Of(props["province"].get<std::string>(), label, "province");
+      p.sourceProvince = props["province"].get<std::string>();
+    }
     if (props.contains("level") && !props["level"].is_null()) {
       if (!props["level"].is_number_integer() || props["level"].get<int>() < 0 || props["level"].get<int>() > 3)
         Refuse(label, "\"level\" must be a map level 0..3");
@@ -305,6 +319,7 @@ void ReadFeature(const json& f, const std::string& where, Input* in) {
   if (props.contains("name") && !props["name"].is_null()) {
     if (!props["name"].is_string()) Refuse(label, "\"name\" is not a text");
     r.name = Latin1Of(props["name"].get<std::string>(), label, "road name");
+    r.sourceName = props["name"].get<std::string>();
     if (r.name.size() > MAX_NAME_BYTES)
       Refuse(label, "road name is " + std::to_string(r.name.size()) + " bytes long; at most " +
                         std::to_string(MAX_NAME_BYTES));
@@ -382,6 +397,7 @@ class Compiler {
   void AddLink(uint32_t a, uint32_t b, int roadClass, uint16_t length, bool oneway, int road);
   void AttachPlaces();
   void NamePlaces();
+  void WriteSidecar(const std::filesystem::path& stage, const std::string& dir) const;
 
   Settings s_;
   Input in_;
@@ -765,6 +781,46 @@ void Compiler::NamePlaces() {
   }
 }
 
+// The sidecar beside the data files: the projection, the sources' own names and the manifest of
+// every file written so far into the stage (all of them; the sidecar comes last).
+void Compiler::WriteSidecar(const std::filesystem::path& stage, const std::string& dir) const {
+  tarvik::DataSetSidecar sidecar;
+  const Projection& pr = s_.projection;
+  sidecar.projection.originLon = pr.originLon;
+  sidecar.projection.originLat = pr.originLat;
+  sidecar.projection.meanLat = pr.meanLat;
+  sidecar.projection.unitsPerKm = pr.unitsPerKm;
+  sidecar.projection.originX = pr.originX;
+  sidecar.projection.originY = pr.originY;
+  sidecar.projection.earthRadiusKm = EARTH_RADIUS_KM;
+  for (size_t p = 0; p < in_.places.size(); ++p) {
+    const PlaceIn& place = in_.places[p];
+    tarvik::SidecarPlace entry;
+    entry.name = place.sourceName.empty() ? Latin1ToUtf8(place.name) : place.sourceName;
+    entry.province = place.sourceProvince.empty() ? Latin1ToUtf8(place.province) : place.sourceProvince;
+    sidecar.places[placeNames_[p]] = std::move(entry);
+  }
+  for (const RoadIn& road : in_.roads) {
+    if (road.name.empty() || road.sourceName.empty() || road.sourceName == Latin1ToUtf8(road.name)) continue;
+    sidecar.roads[road.name] = road.sourceName;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(stage)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    // The planner rewrites the multipliers of the routing parameters: their size alone is the set's.
+    std::optional<tarvik::ManifestEntry> entry = tarvik::MeasureDataFile(stage.string(), name, name != "params.ra");
+    if (!entry) Refuse(dir, "cannot read back " + (std::filesystem::path(dir) / name).string());
+    sidecar.manifest.push_back(std::move(*entry));
+  }
+  sidecar.id = tarvik::DataSetIdOf(sidecar.manifest);
+  const std::string text = tarvik::FormatDataSetSidecar(sidecar);
+  std::ofstream out(stage / tarvik::DATASET_SIDECAR_FILE, std::ios::binary);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) Refuse(dir, "cannot write " + (std::filesystem::path(dir) / tarvik::DATASET_SIDECAR_FILE).string());
+}
+
 void Compiler::Write(const std::string& dir, const std::string& palette, MapCompilerSummary* summary) {
   // Node numbers in ascending y (then x, then the order made), as the network file wants them.
   std::vector<uint32_t> order(nodes_.size());
@@ -867,6 +923,8 @@ void Compiler::Write(const std::string& dir, const std::string& palette, MapComp
   errno = 0;
   if (WriteMapColours((stage / "colors.dat").string().c_str(), s_.mapColours) != 0)
     Refuse(dir, "cannot write " + (std::filesystem::path(dir) / "colors.dat").string() + systemReason());
+
+  WriteSidecar(stage, dir);
 
   errno = 0;
   if (!palette.empty() && WriteUiPalette(palette.c_str(), s_.palette, s_.paletteMono) != 0)

@@ -1,301 +1,454 @@
-// tarvik-route: answers one route query on a data directory from the command line.
-//
-//   tarvik-route [options] [DATADIR] FROM TO
-//
-// (without DATADIR the data set is the one the planner uses without one: DefaultDataDirectory)
-// runs the same search and route description as the program and prints the listing that the
-// result screen's F8 writes to "route.txt" (the same code writes both). FROM and TO are place names
-// in UTF-8, converted as the keyboard converts typed text (ISO 8859-1, Turkish letters outside it
-// transliterated); the listing is printed with its names in UTF-8, or with --raw byte for byte as
-// the listing file holds them.
-//
-//   --long          minor places too (the long description, F3)
-//   --miles         distances in miles (the /D switch)
-//   --roads         road changes instead of places (the /R switch)
-//   --alternatives  the alternatives that F4 would find, accepted by the same test, as further
-//                   listings (the main route's listing then ends with the summary of all of them)
-//   --nodes         FROM and TO are node numbers
-//   --links         instead of the listing: a line with the two places' names separated by a tab,
-//                   a line per link of the route (link number, target node, class, length), and
-//                   the route's minutes and its distance in tenths of a kilometre; with
-//                   --alternatives each alternative follows the same way after an empty line
-//   --raw           names as the data holds them (ISO 8859-1), no conversion
-//
-// Exit status: 0 with a route; 1 when a place is unknown or the destination cannot be reached (the
-// message on standard error); 2 for a usage error; 3 when the data cannot be read. A query tool
-// never writes into the data directory: the routing parameters are not written back.
+// tarvik-route: route queries on a data directory from the command line, for people and scripts.
+// The usage text below (HELP) is the reference; README.md repeats the essentials.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "names/name_index.h"
+#include "names/route_data.h"
 #include "network/alternatives.h"
+#include "platform/text_encoding.h"
+#include "network/cost_model.h"
 #include "network/data_directory.h"
+#include "network/dataset_sidecar.h"
 #include "network/part_loader.h"
 #include "network/route_search.h"
-#include "platform/keyboard.h"
-#include "platform/table_alloc.h"
-#include "platform/text_encoding.h"
-#include "presentation/result_screen.h"
-#include "presentation/route_listing.h"
+#include "platform/dos_file.h"
 #include "presentation/stop_table.h"
-#include "screen/messages.h"
 #include "screen/startup_options.h"
 #include "screen/ui_state.h"
-#include "names/route_data.h"
-#include "presentation/route_query.h"
+#include "tools/route/place_resolver.h"
+#include "tools/route/route_formats.h"
+#include "tools/route/route_matrix.h"
+#include "tools/route/route_plan.h"
 
-using namespace tarvik;
+#ifndef TARVIK_VERSION
+#define TARVIK_VERSION "0.1"
+#endif
 
 namespace {
+
+using namespace tarvik;
+using namespace tarvik::route_tool;
 
 constexpr int EXIT_ROUTE = 0;
 constexpr int EXIT_NO_ROUTE = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_NO_DATA = 3;
+constexpr int EXIT_OUTPUT_FAILED = 4;
 
-const char* const USAGE =
-    "usage: tarvik-route [--long] [--miles] [--roads] [--alternatives] [--nodes] [--links] [--raw]\n"
-    "                    [DATADIR] FROM TO\n"
-    "  prints the route listing from FROM to TO (place names, or node numbers with --nodes);\n"
-    "  --links prints the names, the route's links (link, target, class, length) and its totals.\n";
+const char* const HELP = R"(usage: tarvik-route [OPTIONS] [DATADIR] FROM [VIA ...] TO
+       tarvik-route --matrix [OPTIONS] [DATADIR] PLACE PLACE [PLACE ...]
+       tarvik-route --matrix-file FILE [OPTIONS] [DATADIR]      (FILE "-": standard input)
 
-// Everything the command line says.
-struct RouteOptions {
+Finds the route from FROM through each VIA to TO with the planner's own search and prints it.
+DATADIR is a data directory (a path with a '/', or an existing directory); without it the
+default data set is used (TARVIK_DATA, else the one beside the program).
+
+Places:
+  NAME          a place name in UTF-8, any case, accents optional ("Sanliurfa", "Şanlıurfa");
+                a province may follow: "Yenice, Ankara", "Yenice~Ankara", "Yenice Ankara".
+                A whole name is taken before longer names it begins; a prefix must begin one
+                name only. Ambiguous and unknown names are refused with candidates.
+  LAT,LON       decimal degrees ("39.92,32.85"): the nearest node with roads (needs the data
+                set's dataset.json); --verbose says which node
+  NUMBER        a node number, with --nodes
+
+Options:
+  -h, --help             this text
+  --version              the program's version
+  --format=FORMAT        text (default), json, geojson, gpx or csv
+  --dos                  the listing file's exact bytes (ISO 8859-1, CRLF, form feed); --raw too
+  --type=TYPE            time, distance or weighted (default: the data set's routing parameters)
+  --avoid=LIST           never use these roads: motorway, ferry, unpaved, track, minor
+                         (comma-separated, or the option given again)
+  --alternatives         also the alternatives the result screen's F4 finds (no via points)
+  --long                 minor places too (the long description, F3)
+  --miles                distances in miles in the listing (the /D switch)
+  --roads                road changes instead of places in the listing (the /R switch)
+  --nodes                places are node numbers
+  --links                the two places' names (tab between), a line per link (number, target
+                         node, class, length in 0.1 km), then minutes and 0.1 km of the route
+  --matrix               minutes and kilometres between every pair of places (CSV, or JSON
+                         with --format=json); unreachable pairs are "-" (null in JSON)
+  --matrix-file=FILE     the matrix's places, one a line (empty lines and "#" lines skipped)
+  -v, --verbose          say how positions snap and which data set answers
+  --                     ends the options (for a place that begins with "-")
+
+Output: coordinates are WGS84, [lon, lat] in JSON and GeoJSON, 5 decimals; names UTF-8 as the
+data set's sources wrote them. Without dataset.json beside the data files, names are the stored
+ISO 8859-1 ones and there are no coordinates (geojson and gpx are then refused).
+
+Exit status:
+  0  a route (or the matrix) was printed
+  1  a place is unknown or ambiguous, or there is no route (the reason on standard error)
+  2  usage error (bad option, empty place name, bad UTF-8)
+  3  the data cannot be read, or a data file does not belong to the data set
+  4  the output could not be written
+)";
+
+struct ToolOptions {
   bool longDescription = false;
   bool miles = false;
   bool roads = false;
   bool alternatives = false;
-  bool nodes = false;   // FROM and TO are node numbers
-  bool links = false;   // the links form instead of the listing
-  bool raw = false;     // no conversion of the names to UTF-8
-  std::string dataDirectory;
-  std::string from;
-  std::string to;
+  bool nodes = false;
+  bool links = false;
+  bool dos = false;
+  bool matrix = false;
+  bool verbose = false;
+  std::string format = "text";
+  std::string type;
+  std::vector<std::string> avoid;
+  std::string matrixFile;
+  std::vector<std::string> positional;
 };
 
-struct Flag {
-  const char* name;
-  bool RouteOptions::*field;
-};
+void Say(const std::string& line) { std::fprintf(stderr, "tarvik-route: %s\n", line.c_str()); }
 
-const Flag FLAGS[] = {
-    {"--long", &RouteOptions::longDescription}, {"--miles", &RouteOptions::miles},
-    {"--roads", &RouteOptions::roads},          {"--alternatives", &RouteOptions::alternatives},
-    {"--nodes", &RouteOptions::nodes},          {"--links", &RouteOptions::links},
-    {"--raw", &RouteOptions::raw},
-};
+int UsageError(const std::string& line) {
+  Say(line);
+  Say("see 'tarvik-route --help'");
+  return EXIT_USAGE;
+}
 
-// Fills options from the arguments; false (with the reason in *error) for a usage error.
-bool ParseArguments(int argc, char** argv, RouteOptions* options, std::string* error) {
-  std::string positional[3];
-  int count = 0;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (arg[0] == '-' && arg[1] == '-') {
-      const Flag* flag = nullptr;
-      for (const Flag& f : FLAGS) {
-        if (std::strcmp(arg, f.name) == 0) flag = &f;
+// Whether the first argument names the data directory rather than a place: a path (place names
+// have no '/'), or a directory that exists.
+bool IsDataDirectoryArgument(const std::string& text) {
+  if (text.find('/') != std::string::npos || text == "." || text == "..") return true;
+  struct stat st;
+  return ::stat(text.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The road classes that each --avoid word stands for (see the classes of the data format).
+std::optional<uint16_t> AvoidMask(const std::vector<std::string>& words, std::vector<std::string>* names,
+                                  std::string* bad) {
+  uint16_t mask = 0;
+  for (const std::string& list : words) {
+    std::stringstream in(list);
+    std::string word;
+    while (std::getline(in, word, ',')) {
+      if (word.empty()) continue;
+      uint16_t classes = 0;
+      if (word == "motorway") classes = 1u << 8;
+      else if (word == "ferry") classes = 1u << 15;
+      else if (word == "unpaved") classes = 0x7E00;  // 9..14: classes 1..6 unpaved or under works
+      else if (word == "track") classes = (1u << 6) | (1u << 14);
+      else if (word == "minor") classes = (1u << 4) | (1u << 5) | (1u << 12) | (1u << 13);
+      else {
+        *bad = word;
+        return std::nullopt;
       }
-      if (flag == nullptr) {
-        *error = std::string("unknown option ") + arg;
-        return false;
-      }
-      options->*(flag->field) = true;
-    } else if (count < 3) {
-      positional[count++] = arg;
-    } else {
-      *error = "too many arguments";
+      if (!(mask & classes)) names->push_back(word);
+      mask |= classes;
+    }
+  }
+  return mask;
+}
+
+// Writes the whole output; false with the reason on standard error.
+bool WriteOutput(const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Say(std::string("cannot write the output: ") + (n < 0 ? std::strerror(errno) : "nothing written"));
       return false;
     }
-  }
-  if (count < 2) {
-    *error = "FROM and TO are needed";
-    return false;
-  }
-  // Without DATADIR: the data set the planner would use (data_directory.h).
-  options->dataDirectory = count == 3 ? positional[0] : DefaultDataDirectory();
-  options->from = positional[count - 2];
-  options->to = positional[count - 1];
-  return true;
-}
-
-// A node number: decimal digits only, at most 65534 (65535 stands for no node).
-bool ParseNode(const std::string& text, NodeIndex* node) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
-  if (value >= NONODE) return false;
-  *node = static_cast<NodeIndex>(value);
-  return true;
-}
-
-// UTF-8 text to the ISO 8859-1 bytes the keyboard would have typed; false when a character cannot
-// be typed or the text is not UTF-8.
-bool TypedText(const std::string& utf8, std::string* typed) {
-  typed->clear();
-  std::vector<uint32_t> codepoints;
-  if (!DecodeUtf8(utf8, &codepoints)) return false;
-  for (uint32_t codepoint : codepoints) {
-    const int code = TypedCharacterCode(codepoint);
-    if (code < 0x20 || code > 0xFF) return false;
-    typed->push_back(static_cast<char>(code));
+    done += static_cast<size_t>(n);
   }
   return true;
 }
 
-// ISO 8859-1 bytes as UTF-8 (or unchanged with raw).
-std::string Shown(const std::string& latin1, bool raw) { return raw ? latin1 : Latin1ToUtf8(latin1); }
-
-void Release() {
-  BoundAlternatives().Clear();
-  LoadNetwork(BoundNetwork(), 0);
-}
-
-// The place of a typed name, or NONODE with the message on standard error.
-NodeIndex FindPlace(const std::string& utf8) {
-  std::string typed;
-  NodeIndex node = NONODE;
-  if (TypedText(utf8, &typed)) node = BoundNames().FindPlaceNode(typed.c_str());
-  if (node == NONODE) std::fprintf(stderr, "tarvik-route: unknown place '%s'\n", utf8.c_str());
-  return node;
-}
-
-std::string PlaceName(NodeIndex node) {
-  const char* name = BoundNames().PlaceNameOfNode(node);
-  return name != nullptr ? name : "";
-}
-
-int RunQuery(const RouteOptions& options) {
-  NodeIndex start = NONODE;
-  NodeIndex dest = NONODE;
-  if (options.nodes && (!ParseNode(options.from, &start) || !ParseNode(options.to, &dest))) {
-    std::fprintf(stderr, "tarvik-route: a node is a number 0..65534\n%s", USAGE);
-    return EXIT_USAGE;
+std::vector<std::string> ReadMatrixFile(const std::string& path, bool* ok) {
+  std::vector<std::string> places;
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (path != "-") {
+    file.open(path);
+    if (!file) {
+      *ok = false;
+      return places;
+    }
+    in = &file;
   }
-  SetDataDirectory(options.dataDirectory.c_str());
-  // The query's route data; a query tool never writes the routing parameters back.
-  RouteData data;
-  RouteDataBinding binding(data);
-  data.network.paramsWriteBack = false;
-  if (!LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES)) {
-    std::fprintf(stderr, MESSAGES[MSG_NO_NETWORK], DataDirectory());
-    std::fprintf(stderr, "\ntarvik-route: %s\n",
-                 DescribeDataFault(BoundNetwork().loadFault, BoundNetwork().Directory()).c_str());
-    Release();
+  std::string line;
+  while (std::getline(*in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(' ') == std::string::npos || line[line.find_first_not_of(' ')] == '#') continue;
+    places.push_back(line);
+  }
+  *ok = !in->bad();
+  return places;
+}
+
+class Tool {
+ public:
+  explicit Tool(ToolOptions options) : o_(std::move(options)) {}
+  int Run();
+
+ private:
+  int LoadData(const std::string& directory);
+  int ResolvePlaces(const std::vector<std::string>& arguments, std::vector<NodeIndex>* nodes);
+  int RunRoute(const std::vector<NodeIndex>& places);
+  int RunMatrix(const std::vector<NodeIndex>& places);
+  std::string LinksForm(const PlanAnswer& plan, NodeIndex from, NodeIndex to) const;
+
+  ToolOptions o_;
+  // The route data of the data directory, bound for the stop table while the tool runs.
+  std::unique_ptr<RouteData> data_;
+  std::unique_ptr<RouteDataBinding> binding_;
+  OutputFormat format_ = OutputFormat::Text;
+  DataSetSidecar sidecar_;
+  bool haveSidecar_ = false;
+  std::vector<std::string> avoided_;
+  uint16_t avoidMask_ = 0;
+};
+
+int Tool::LoadData(const std::string& directory) {
+  SetDataDirectory(directory.c_str());
+  DataSetCheck check = CheckDataSet(directory, &sidecar_);
+  if (check.problem) {
+    Say("the data in '" + EscapedForTerminal(directory) + "' cannot be used: " + check.problem->file + " " +
+        check.problem->reason + (check.problem->file == DATASET_SIDECAR_FILE ? "" : "; it does not belong to the data set"));
     return EXIT_NO_DATA;
   }
-  // The names: needed to find places by name; a network without them still answers by node.
-  bool haveNames = LoadNetwork(BoundNetwork(), NET_ALL_PARTS).has_value();
-  if (!haveNames && !options.nodes) {
-    std::fprintf(stderr, MESSAGES[MSG_NO_NETWORK], DataDirectory());
-    std::fprintf(stderr, "\ntarvik-route: %s\n",
-                 DescribeDataFault(BoundNetwork().loadFault, BoundNetwork().Directory()).c_str());
-    Release();
-    return EXIT_NO_DATA;
-  }
-  if (options.nodes) {
-    const unsigned long count = BoundNetwork().NodeCount();
-    if (start >= count || dest >= count) {
-      std::fprintf(stderr, "tarvik-route: node %u is not in the network (it has %lu nodes)\n",
-                   start >= count ? start : dest, count);
-      Release();
-      return EXIT_NO_ROUTE;
-    }
-  } else {
-    start = FindPlace(options.from);
-    dest = start == NONODE ? NONODE : FindPlace(options.to);
-    if (start == NONODE || dest == NONODE) {
-      Release();
-      return EXIT_NO_ROUTE;
-    }
-  }
-
-  Ui().options.distanceFactor = options.miles ? MILES_FACTOR : 1.0f;
-  Ui().options.roadChangesOnly = options.roads;
-
-  RouteResult result;
-  std::memset(&result, 0, sizeof result);
-  result.start = start;
-  result.destination = dest;
-  result.slotLimit = ROUTE_SLOT_COUNT;
-  uint32_t minutes = 0;
-  uint16_t distance = 0;
-  if (start == dest) {
-    // The route from a place to itself has no links.
-    result.slots[0].links = static_cast<LinkIndex*>(TableAlloc(sizeof(LinkIndex)));
-    if (result.slots[0].links == nullptr) {
-      Release();
+  haveSidecar_ = check.status == SidecarStatus::Loaded;
+  if (!haveSidecar_) {
+    if (FormatNeedsCoordinates(format_)) {
+      Say("the data in '" + EscapedForTerminal(directory) + "' has no " + DATASET_SIDECAR_FILE +
+          ", so it has no coordinates for --format=" + o_.format);
       return EXIT_NO_DATA;
     }
-    result.slots[0].links[0] = NOROAD;
-  } else {
-    result.slots[0].links = ComputeReportedRoute(data, start, dest);  // says why there is none on standard error
-    if (result.slots[0].links == nullptr) {
-      Release();
-      return EXIT_NO_ROUTE;
-    }
-    BoundSearch().RouteTotals(start, &minutes, &distance);
+    if (format_ == OutputFormat::Json || format_ == OutputFormat::Csv)
+      Say("note: the data in '" + EscapedForTerminal(directory) + "' has no " + DATASET_SIDECAR_FILE +
+          ": names as stored (ISO 8859-1), no coordinates");
+  } else if (o_.verbose) {
+    Say("data set " + sidecar_.id + " in '" + EscapedForTerminal(directory) + "'");
   }
-  result.slots[0].time = static_cast<uint16_t>(minutes * 10);
-  result.slots[0].distance = distance;
-
-  // The routes the result screen would offer, one F4 after the other.
-  int found = 1;
-  if (options.alternatives && start != dest) {
-    for (int n = 1; n < ROUTE_SLOT_COUNT; ++n) {
-      FindAlternative(&result, n);
-      if (result.slots[n].links == nullptr) break;
-      found = n + 1;
-    }
+  data_ = std::make_unique<RouteData>();
+  binding_ = std::make_unique<RouteDataBinding>(*data_);
+  data_->network.paramsWriteBack = false;  // a query tool never writes into the data directory
+  // The names are needed to find places by name; a network without them still answers by node.
+  const uint16_t parts = o_.nodes ? (NET_LINKS | NET_ROUTING | NET_NODES) : NET_ALL_PARTS;
+  if (!LoadNetwork(data_->network, parts)) {
+    Say("the road network in '" + EscapedForTerminal(directory) + "' cannot be read");
+    Say(EscapedForTerminal(DescribeDataFault(data_->network.loadFault, data_->network.Directory())));
+    return EXIT_NO_DATA;
   }
+  if (o_.nodes) LoadNetwork(data_->network, NET_ALL_PARTS);  // names for the output when there are any
+  return EXIT_ROUTE;
+}
 
+int Tool::ResolvePlaces(const std::vector<std::string>& arguments, std::vector<NodeIndex>* nodes) {
+  PlaceBook book(*data_, haveSidecar_ ? &sidecar_ : nullptr);
+  int status = EXIT_ROUTE;
+  for (const std::string& argument : arguments) {
+    PlaceAnswer answer = book.Resolve(argument, o_.nodes);
+    for (const std::string& line : answer.messages) Say(line);
+    if (answer.status == PlaceStatus::Usage) status = EXIT_USAGE;
+    else if (answer.status == PlaceStatus::NotFound && status == EXIT_ROUTE) status = EXIT_NO_ROUTE;
+    if (o_.verbose && !answer.note.empty()) Say(answer.note);
+    nodes->push_back(answer.node);
+  }
+  if (status == EXIT_USAGE) Say("see 'tarvik-route --help'");
+  return status;
+}
+
+std::string Tool::LinksForm(const PlanAnswer& plan, NodeIndex from, NodeIndex to) const {
+  PlaceBook book(*data_, nullptr);
+  std::string out = Latin1ToUtf8(book.StoredName(from) + "\t" + book.StoredName(to)) + "\n";
+  if (o_.dos) out = book.StoredName(from) + "\t" + book.StoredName(to) + "\n";
+  for (size_t k = 0; k < plan.routes.size(); ++k) {
+    if (k > 0) out += "\n";
+    for (LinkIndex l : plan.routes[k].Links()) {
+      char line[64];
+      const RoadNetwork& net = data_->network;
+      std::snprintf(line, sizeof line, "%lu %u %u %u\n", static_cast<unsigned long>(l), net.LinkTarget(l),
+                    net.LinkClass(l), net.LinkLength(l));
+      out += line;
+    }
+    out += std::to_string(plan.routes[k].minutes) + " " + std::to_string(plan.routes[k].distance) + "\n";
+  }
+  return out;
+}
+
+int Tool::RunRoute(const std::vector<NodeIndex>& places) {
+  Ui().options.distanceFactor = o_.miles ? MILES_FACTOR : 1.0f;
+  Ui().options.roadChangesOnly = o_.roads;
+  PlanAnswer plan = PlanRoute(*data_, places, o_.alternatives, o_.longDescription);
+  if (plan.status != PlanStatus::Found) {
+    std::string line = plan.message;
+    if (!avoided_.empty() && plan.status == PlanStatus::Unreachable) {
+      line += " when avoiding ";
+      for (size_t i = 0; i < avoided_.size(); ++i) line += (i ? ", " : "") + avoided_[i];
+    }
+    Say(line);
+    return plan.status == PlanStatus::NoMemory ? EXIT_NO_DATA : EXIT_NO_ROUTE;
+  }
+  PlaceBook book(*data_, haveSidecar_ ? &sidecar_ : nullptr);
+  RouteReport report;
+  report.places = places;
+  report.plan = plan;
+  const RouteType type = data_->network.routeType;
+  report.routeType = type == RouteType::ByDistance ? "distance" : type == RouteType::Weighted ? "weighted" : "time";
+  report.network = &data_->network;
+  report.avoided = avoided_;
+  report.sidecar = haveSidecar_ ? &sidecar_ : nullptr;
+  report.book = &book;
   std::string out;
-  if (options.links) {
-    // Each further route follows after an empty line, with its own totals.
-    out = Shown(PlaceName(start) + "\t" + PlaceName(dest), options.raw) + "\n";
-    for (int k = 0; k < found; ++k) {
-      if (k > 0) out += "\n";
-      const LinkIndex* route = result.slots[k].links;
-      for (size_t i = 0; route[i] != NOROAD; ++i) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%lu %u %u %u\n", static_cast<unsigned long>(route[i]),
-                      BoundNetwork().LinkTarget(route[i]), BoundNetwork().LinkClass(route[i]), BoundNetwork().LinkLength(route[i]));
-        out += line;
-      }
-      uint32_t shownMinutes = k == 0 ? minutes : result.slots[k].time / 10u;
-      uint16_t shownDistance = k == 0 ? distance : result.slots[k].distance;
-      out += std::to_string(shownMinutes) + " " + std::to_string(shownDistance) + "\n";
-    }
+  if (o_.links) {
+    out = LinksForm(plan, places.front(), places.back());
   } else {
-    std::string listing;
-    StopTable table{};  // the tool's own: it shows no result screen
-    for (int k = 0; k < found; ++k) {
-      table.cumulative = 0;
-      uint16_t count = BuildStops(table, start, dest, result.slots[k].links, options.longDescription);
-      WriteRouteListing(StringSink(&listing), &result, k, &table, count);
+    switch (format_) {
+      case OutputFormat::Text:
+      case OutputFormat::Dos: {
+        for (const PlannedRoute& route : plan.routes) {
+          if (route.stops.size() > MAX_STOPS) {
+            Say("the route has " + std::to_string(route.stops.size()) + " stops; the listing holds " +
+                std::to_string(MAX_STOPS) + " (--format=json has them all)");
+            return EXIT_NO_ROUTE;
+          }
+        }
+        const std::string dos = DosListing(plan, places.front(), places.back());
+        out = format_ == OutputFormat::Dos ? dos : TextFromDosListing(dos);
+        break;
+      }
+      case OutputFormat::Json: out = FormatJson(report); break;
+      case OutputFormat::GeoJson: out = FormatGeoJson(report); break;
+      case OutputFormat::Gpx: out = FormatGpx(report); break;
+      case OutputFormat::Csv: out = FormatCsv(report); break;
     }
-    out = Shown(listing, options.raw);
   }
+  return WriteOutput(out) ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
+}
 
-  FreeRoute(result.slots[0].links);
-  for (int k = 1; k < ROUTE_SLOT_COUNT; ++k) TableFree(result.slots[k].links);
-  Release();
-  bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
-  return written && std::fflush(stdout) == 0 ? EXIT_ROUTE : EXIT_NO_DATA;
+int Tool::RunMatrix(const std::vector<NodeIndex>& places) {
+  std::vector<std::vector<MatrixCell>> cells;
+  if (!ComputeMatrix(*data_, places, &cells)) {
+    Say("not enough memory for the route search");
+    return EXIT_NO_DATA;
+  }
+  PlaceBook book(*data_, haveSidecar_ ? &sidecar_ : nullptr);
+  std::vector<std::string> names;
+  for (NodeIndex n : places) {
+    const std::string stored = book.StoredName(n);
+    names.push_back(stored.empty() ? "node " + std::to_string(n) : book.ShownName(stored));
+  }
+  const std::string out = format_ == OutputFormat::Json ? MatrixJson(names, places, cells) : MatrixCsv(names, cells);
+  return WriteOutput(out) ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
+}
+
+int Tool::Run() {
+  static const std::pair<const char*, OutputFormat> FORMATS[] = {
+      {"text", OutputFormat::Text}, {"json", OutputFormat::Json}, {"geojson", OutputFormat::GeoJson},
+      {"gpx", OutputFormat::Gpx},   {"csv", OutputFormat::Csv}};
+  bool knownFormat = false;
+  for (const auto& [name, format] : FORMATS)
+    if (o_.format == name) format_ = format, knownFormat = true;
+  if (!knownFormat) return UsageError("unknown format '" + EscapedForTerminal(o_.format) + "' (text, json, geojson, gpx, csv)");
+  if (o_.dos) {
+    if (format_ != OutputFormat::Text) return UsageError("--dos is a form of the text listing; it takes no --format");
+    format_ = OutputFormat::Dos;
+  }
+  std::optional<RouteType> type;
+  if (!o_.type.empty()) {
+    if (o_.type == "time") type = RouteType::ByTime;
+    else if (o_.type == "distance") type = RouteType::ByDistance;
+    else if (o_.type == "weighted") type = RouteType::Weighted;
+    else return UsageError("unknown route type '" + EscapedForTerminal(o_.type) + "' (time, distance, weighted)");
+  }
+  std::string badAvoid;
+  std::optional<uint16_t> mask = AvoidMask(o_.avoid, &avoided_, &badAvoid);
+  if (!mask) return UsageError("cannot avoid '" + EscapedForTerminal(badAvoid) + "' (motorway, ferry, unpaved, track, minor)");
+  avoidMask_ = *mask;
+  const bool matrix = o_.matrix || !o_.matrixFile.empty();
+  if (o_.links && (matrix || format_ != OutputFormat::Text))
+    return UsageError("--links is a form of its own; it takes no --format, --dos or --matrix");
+  if (matrix && (format_ != OutputFormat::Text && format_ != OutputFormat::Json))
+    return UsageError("the matrix is CSV (the default) or JSON (--format=json)");
+  if (matrix && (o_.alternatives || o_.longDescription))
+    return UsageError("the matrix has no alternatives and no descriptions");
+
+  std::vector<std::string> args = o_.positional;
+  std::string directory;
+  if (!args.empty() && IsDataDirectoryArgument(args[0])) {
+    directory = args[0];
+    args.erase(args.begin());
+  } else {
+    directory = DefaultDataDirectory();
+  }
+  if (!o_.matrixFile.empty()) {
+    if (!args.empty()) return UsageError("--matrix-file takes its places from the file, not the command line");
+    bool ok = true;
+    args = ReadMatrixFile(o_.matrixFile, &ok);
+    if (!ok) {
+      Say("cannot read the places of '" + EscapedForTerminal(o_.matrixFile) + "'");
+      return EXIT_NO_DATA;
+    }
+  }
+  if (args.size() < 2) return UsageError(matrix ? "a matrix needs two places or more" : "FROM and TO are needed");
+  if (o_.alternatives && args.size() > 2) return UsageError("--alternatives is for a route without via points");
+
+  if (int status = LoadData(directory); status != EXIT_ROUTE) return status;
+  if (type) {
+    data_->network.routeType = *type;
+    data_->network.costDirty = true;
+  }
+  std::vector<NodeIndex> places;
+  if (int status = ResolvePlaces(args, &places); status != EXIT_ROUTE) return status;
+  data_->search.SetExcludedClasses(avoidMask_);
+  return matrix ? RunMatrix(places) : RunRoute(places);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  RouteOptions options;
-  std::string error;
-  if (!ParseArguments(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "tarvik-route: %s\n%s", error.c_str(), USAGE);
-    return EXIT_USAGE;
+  ToolOptions o;
+  CLI::App app{"tarvik-route"};
+  app.set_help_flag();  // the usage text is ours (HELP), so -h and --help are plain flags
+  bool help = false, version = false;
+  app.add_flag("-h,--help", help);
+  app.add_flag("--version", version);
+  app.add_flag("--long", o.longDescription);
+  app.add_flag("--miles", o.miles);
+  app.add_flag("--roads", o.roads);
+  app.add_flag("--alternatives", o.alternatives);
+  app.add_flag("--nodes", o.nodes);
+  app.add_flag("--links", o.links);
+  app.add_flag("--dos,--raw", o.dos);
+  app.add_flag("--matrix", o.matrix);
+  app.add_flag("-v,--verbose", o.verbose);
+  app.add_option("--format", o.format);
+  app.add_option("--type", o.type);
+  app.add_option("--avoid", o.avoid)->expected(1)->allow_extra_args(false)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--matrix-file", o.matrixFile);
+  app.add_option("places", o.positional);
+  app.positionals_at_end(false);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return UsageError(e.what());
   }
-  return RunQuery(options);
+  if (help) {
+    std::fputs(HELP, stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
+  }
+  if (version) {
+    std::printf("tarvik-route %s\n", TARVIK_VERSION);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
+  }
+  return Tool(std::move(o)).Run();
 }

@@ -1,0 +1,315 @@
+#include "network/dataset_sidecar.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <numbers>
+
+#include "platform/dos_file.h"
+#include "platform/text_encoding.h"
+
+namespace tarvik {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr double DEGREE = std::numbers::pi / 180.0;
+
+std::string Hex(uint64_t value, int digits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%0*llx", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+bool ParseHex32(const std::string& text, uint32_t* value) {
+  if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return false;
+  *value = static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+  return true;
+}
+
+// Opens a regular file for reading without blocking (a FIFO or a device in place of a data file must
+// not hang the program), or -1 with the reason.
+int OpenRegularFile(const std::string& hostPath, uint64_t* size, std::string* reason) {
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *reason = errno == ENOENT ? "does not exist" : "cannot be opened";
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *reason = "is not a regular file";
+    return -1;
+  }
+  *size = static_cast<uint64_t>(st.st_size);
+  return fd;
+}
+
+// Calls consume(bytes, count) for the file's bytes, at most its size at opening; false on an error.
+template <typename Consume>
+bool ReadRegularFile(const std::string& hostPath, uint64_t maxBytes, uint64_t* size, std::string* reason,
+                     Consume consume) {
+  uint64_t expected = 0;
+  const int fd = OpenRegularFile(hostPath, &expected, reason);
+  if (fd < 0) return false;
+  if (expected > maxBytes) {
+    ::close(fd);
+    *reason = "is too large";
+    return false;
+  }
+  unsigned char buffer[65536];
+  uint64_t total = 0;
+  while (total < expected) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, expected - total));
+    const ssize_t got = ::read(fd, buffer, want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      *reason = "cannot be read";
+      return false;
+    }
+    if (got == 0) break;
+    consume(buffer, static_cast<size_t>(got));
+    total += static_cast<uint64_t>(got);
+  }
+  ::close(fd);
+  *size = total;
+  return true;
+}
+
+std::string DataFileHostPath(const std::string& dataDirectory, const std::string& file) {
+  return DosResolvePath((dataDirectory + "\\" + file).c_str());
+}
+
+// Reads the sidecar's fields; throws nlohmann's exceptions or std::runtime_error on a wrong shape.
+void FromJson(const json& j, DataSetSidecar* s) {
+  if (!j.is_object()) throw std::runtime_error("is not a JSON object");
+  s->format = j.at("format").get<int>();
+  if (s->format != DATASET_SIDECAR_FORMAT)
+    throw std::runtime_error("has format " + std::to_string(s->format) + ", this program reads format " +
+                             std::to_string(DATASET_SIDECAR_FORMAT));
+  s->id = j.at("id").get<std::string>();
+  const json& p = j.at("projection");
+  GridProjection& pr = s->projection;
+  pr.originLon = p.at("originLon").get<double>();
+  pr.originLat = p.at("originLat").get<double>();
+  pr.meanLat = p.at("meanLat").get<double>();
+  pr.unitsPerKm = p.at("unitsPerKm").get<double>();
+  pr.originX = p.value("originX", 0.0);
+  pr.originY = p.value("originY", 0.0);
+  pr.earthRadiusKm = p.value("earthRadiusKm", 6371.0);
+  if (!(pr.unitsPerKm > 0) || !(pr.earthRadiusKm > 0) || !(std::fabs(pr.meanLat) < 89))
+    throw std::runtime_error("has an impossible projection");
+  s->places.clear();
+  if (j.contains("places")) {
+    for (const auto& [key, value] : j.at("places").items()) {
+      SidecarPlace place;
+      place.name = value.at("name").get<std::string>();
+      place.province = value.value("province", std::string());
+      // Keys are the stored ISO 8859-1 names written as UTF-8; back to the stored bytes.
+      std::string latin1;
+      for (size_t i = 0; i < key.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(key[i]);
+        if (c < 0x80) {
+          latin1.push_back(static_cast<char>(c));
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < key.size()) {
+          latin1.push_back(static_cast<char>(((c & 0x03) << 6) | (key[++i] & 0x3F)));
+        } else {
+          throw std::runtime_error("has a place key outside ISO 8859-1");
+        }
+      }
+      s->places[latin1] = std::move(place);
+    }
+  }
+  s->roads.clear();
+  if (j.contains("roads")) {
+    for (const auto& [key, value] : j.at("roads").items()) {
+      std::string latin1;
+      for (size_t i = 0; i < key.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(key[i]);
+        if (c < 0x80) latin1.push_back(static_cast<char>(c));
+        else if ((c == 0xC2 || c == 0xC3) && i + 1 < key.size())
+          latin1.push_back(static_cast<char>(((c & 0x03) << 6) | (key[++i] & 0x3F)));
+        else throw std::runtime_error("has a road key outside ISO 8859-1");
+      }
+      s->roads[latin1] = value.get<std::string>();
+    }
+  }
+  s->manifest.clear();
+  for (const json& e : j.at("manifest")) {
+    ManifestEntry entry;
+    entry.file = e.at("file").get<std::string>();
+    if (entry.file.empty() || entry.file.find_first_of("/\\") != std::string::npos || entry.file == "." ||
+        entry.file == "..")
+      throw std::runtime_error("names a manifest file outside the data directory");
+    entry.size = e.at("size").get<uint64_t>();
+    if (e.contains("crc32")) {
+      uint32_t crc = 0;
+      if (!ParseHex32(e.at("crc32").get<std::string>(), &crc))
+        throw std::runtime_error("has a CRC-32 that is not 8 hex digits for " + entry.file);
+      entry.crc32 = crc;
+    }
+    s->manifest.push_back(std::move(entry));
+  }
+}
+
+}  // namespace
+
+double GridProjection::UnitsPerDegreeLat() const { return earthRadiusKm * DEGREE * unitsPerKm; }
+double GridProjection::UnitsPerDegreeLon() const { return UnitsPerDegreeLat() * std::cos(meanLat * DEGREE); }
+
+void GridProjection::ToGrid(GeoPosition p, double* x, double* y) const {
+  *x = originX + (p.lon - originLon) * UnitsPerDegreeLon();
+  *y = originY + (p.lat - originLat) * UnitsPerDegreeLat();
+}
+
+GeoPosition GridProjection::ToWgs84(double x, double y) const {
+  return GeoPosition{originLat + (y - originY) / UnitsPerDegreeLat(), originLon + (x - originX) / UnitsPerDegreeLon()};
+}
+
+const SidecarPlace* DataSetSidecar::Place(const std::string& latin1) const {
+  auto it = places.find(latin1);
+  return it == places.end() ? nullptr : &it->second;
+}
+
+const std::string* DataSetSidecar::Road(const std::string& latin1) const {
+  auto it = roads.find(latin1);
+  return it == roads.end() ? nullptr : &it->second;
+}
+
+SidecarStatus ParseDataSetSidecar(const std::string& text, DataSetSidecar* sidecar, std::string* reason) {
+  try {
+    DataSetSidecar s;
+    FromJson(json::parse(text), &s);
+    *sidecar = std::move(s);
+    return SidecarStatus::Loaded;
+  } catch (const std::exception& e) {
+    if (reason) *reason = e.what();
+    return SidecarStatus::Damaged;
+  }
+}
+
+SidecarStatus ReadDataSetSidecar(const std::string& dataDirectory, DataSetSidecar* sidecar,
+                                 std::string* reason) {
+  const std::string path = DataFileHostPath(dataDirectory, DATASET_SIDECAR_FILE);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return SidecarStatus::Absent;
+  // A sidecar is small; a file of many megabytes is not one (and must not make the start slow).
+  constexpr uint64_t MAX_SIDECAR_BYTES = 64u << 20;
+  std::string text;
+  uint64_t size = 0;
+  std::string why;
+  if (!ReadRegularFile(path, MAX_SIDECAR_BYTES, &size, &why, [&](const unsigned char* bytes, size_t count) {
+        text.append(reinterpret_cast<const char*>(bytes), count);
+      })) {
+    if (reason) *reason = why;
+    return SidecarStatus::Damaged;
+  }
+  return ParseDataSetSidecar(text, sidecar, reason);
+}
+
+std::string FormatDataSetSidecar(const DataSetSidecar& s) {
+  json j = json::object();
+  j["format"] = s.format;
+  j["id"] = s.id;
+  const GridProjection& p = s.projection;
+  j["projection"] = {{"originLon", p.originLon}, {"originLat", p.originLat}, {"meanLat", p.meanLat},
+                     {"unitsPerKm", p.unitsPerKm}, {"originX", p.originX},    {"originY", p.originY},
+                     {"earthRadiusKm", p.earthRadiusKm}};
+  json places = json::object();
+  for (const auto& [latin1, place] : s.places) {
+    json value = {{"name", place.name}};
+    if (!place.province.empty()) value["province"] = place.province;
+    places[Latin1ToUtf8(latin1)] = std::move(value);
+  }
+  j["places"] = std::move(places);
+  json roads = json::object();
+  for (const auto& [latin1, utf8] : s.roads) roads[Latin1ToUtf8(latin1)] = utf8;
+  j["roads"] = std::move(roads);
+  json manifest = json::array();
+  for (const ManifestEntry& e : s.manifest) {
+    json entry = {{"file", e.file}, {"size", e.size}};
+    if (e.crc32) entry["crc32"] = Hex(*e.crc32, 8);
+    manifest.push_back(std::move(entry));
+  }
+  j["manifest"] = std::move(manifest);
+  return j.dump() + "\n";
+}
+
+std::optional<uint32_t> FileCrc32(const std::string& hostPath, uint64_t* size, std::string* reason) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  uint64_t total = 0;
+  std::string why;
+  if (!ReadRegularFile(hostPath, UINT64_MAX, &total, &why, [&](const unsigned char* bytes, size_t count) {
+        crc = crc32(crc, bytes, static_cast<uInt>(count));
+      })) {
+    if (reason) *reason = why;
+    return std::nullopt;
+  }
+  if (size) *size = total;
+  return static_cast<uint32_t>(crc);
+}
+
+std::optional<ManifestEntry> MeasureDataFile(const std::string& hostDirectory, const std::string& file,
+                                             bool withCrc) {
+  ManifestEntry entry;
+  entry.file = file;
+  std::optional<uint32_t> crc = FileCrc32(hostDirectory + "/" + file, &entry.size, nullptr);
+  if (!crc) return std::nullopt;
+  if (withCrc) entry.crc32 = crc;
+  return entry;
+}
+
+std::string DataSetIdOf(const std::vector<ManifestEntry>& manifest) {
+  // Two CRCs of the listed facts, one over them forwards and one with a different seed, make the id.
+  std::string facts;
+  for (const ManifestEntry& e : manifest)
+    facts += e.file + ":" + std::to_string(e.size) + ":" + (e.crc32 ? Hex(*e.crc32, 8) : "-") + "\n";
+  const Bytef* bytes = reinterpret_cast<const Bytef*>(facts.data());
+  const uint32_t a = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(facts.size())));
+  const uint32_t b = static_cast<uint32_t>(crc32(0x5441525655L & 0xFFFFFFFF, bytes, static_cast<uInt>(facts.size())));
+  return Hex((uint64_t(a) << 32) | b, 16);
+}
+
+std::optional<ManifestMismatch> CheckManifest(const std::string& dataDirectory, const DataSetSidecar& sidecar) {
+  for (const ManifestEntry& e : sidecar.manifest) {
+    const std::string path = DataFileHostPath(dataDirectory, e.file);
+    struct stat st;
+    // Absent: the loader decides whether the set can do without the file.
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) continue;
+    uint64_t size = 0;
+    std::string reason;
+    std::optional<uint32_t> crc = FileCrc32(path, &size, &reason);
+    if (!crc) return ManifestMismatch{e.file, reason};
+    if (size != e.size)
+      return ManifestMismatch{e.file, "is " + std::to_string(size) + " bytes; the data set's is " +
+                                          std::to_string(e.size) + " bytes"};
+    if (e.crc32 && *crc != *e.crc32)
+      return ManifestMismatch{e.file, "has CRC-32 " + Hex(*crc, 8) + "; the data set's has " + Hex(*e.crc32, 8)};
+  }
+  return std::nullopt;
+}
+
+DataSetCheck CheckDataSet(const std::string& dataDirectory, DataSetSidecar* sidecar) {
+  DataSetCheck check;
+  std::string reason;
+  check.status = ReadDataSetSidecar(dataDirectory, sidecar, &reason);
+  if (check.status == SidecarStatus::Damaged) {
+    check.problem = ManifestMismatch{DATASET_SIDECAR_FILE, reason};
+  } else if (check.status == SidecarStatus::Loaded) {
+    check.problem = CheckManifest(dataDirectory, *sidecar);
+  }
+  return check;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,127 @@
+// The data set's sidecar file "dataset.json": what the map compiler knows about a data set that the
+// data files cannot hold, written beside them. The data files keep their formats; a data directory
+// without the sidecar still works, it only lacks what the sidecar adds.
+//
+//   {
+//     "format": 1,
+//     "id": "3f2a9c01d4e5b677",              16 hex digits, from the manifest's contents
+//     "projection": {"originLon": 26.0, "originLat": 36.0, "meanLat": 39.0, "unitsPerKm": 10,
+//                    "originX": 0, "originY": 0, "earthRadiusKm": 6371},
+//     "places": {"Sanliurfa": {"name": "Şanlıurfa", "province": "Şanlıurfa"}, ...},
+//     "roads": {"...": "..."},               only names whose source text differs from the stored
+//     "manifest": [{"file": "qivdata.ra", "size": 51640, "crc32": "1a2b3c4d"},
+//                  {"file": "params.ra", "size": 70}, ...]
+//   }
+//
+// "places" is keyed by the stored ISO 8859-1 name (written as UTF-8, as JSON text must be), with the
+// source's own UTF-8 name (Turkish letters as the sources had them, the "+" of a minor place and a
+// brand prefix as stored, no "~" tag) and the place's province when the source gave one. The
+// manifest lists every data file the compiler wrote with its size and CRC-32; "params.ra" has its
+// size only, because the planner rewrites its multipliers when it ends.
+//
+// Grid coordinates: x = originX + (lon - originLon) * kmPerDegLon * unitsPerKm, likewise y with
+// latitude, where kmPerDegLat = earthRadiusKm * pi / 180 and kmPerDegLon = kmPerDegLat * cos(meanLat).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvik {
+
+inline constexpr const char* DATASET_SIDECAR_FILE = "dataset.json";
+inline constexpr int DATASET_SIDECAR_FORMAT = 1;
+
+struct GeoPosition {
+  double lat = 0;
+  double lon = 0;
+};
+
+// The compiler's equirectangular projection onto the 0..32767 grid, both ways.
+struct GridProjection {
+  double originLon = 0;
+  double originLat = 0;
+  double meanLat = 0;
+  double unitsPerKm = 10;
+  double originX = 0;
+  double originY = 0;
+  double earthRadiusKm = 6371.0;
+
+  // Grid units per degree of longitude and of latitude.
+  double UnitsPerDegreeLon() const;
+  double UnitsPerDegreeLat() const;
+  // The exact (unrounded) grid position of a WGS84 position, and back.
+  void ToGrid(GeoPosition p, double* x, double* y) const;
+  GeoPosition ToWgs84(double x, double y) const;
+};
+
+struct SidecarPlace {
+  std::string name;      // UTF-8, as the source wrote it
+  std::string province;  // UTF-8, empty when the source gave none
+};
+
+struct ManifestEntry {
+  std::string file;         // name in the data directory, as written
+  uint64_t size = 0;
+  std::optional<uint32_t> crc32;  // absent: the size alone is checked
+};
+
+struct DataSetSidecar {
+  int format = DATASET_SIDECAR_FORMAT;
+  std::string id;
+  GridProjection projection;
+  std::map<std::string, SidecarPlace> places;  // by stored ISO 8859-1 name
+  std::map<std::string, std::string> roads;    // stored ISO 8859-1 name -> source UTF-8 name
+  std::vector<ManifestEntry> manifest;
+
+  // The source's entry of a stored (ISO 8859-1) place name, or null.
+  const SidecarPlace* Place(const std::string& latin1) const;
+  // The source's UTF-8 road name of a stored one, or null when it is the same text.
+  const std::string* Road(const std::string& latin1) const;
+};
+
+enum class SidecarStatus {
+  Absent,   // no sidecar in the directory
+  Loaded,
+  Damaged,  // present but not readable as a sidecar (the reason says why)
+};
+
+// Reads DIR\dataset.json (DIR a program path, as the data directory is given); the reason of a
+// damaged file goes to *reason.
+SidecarStatus ReadDataSetSidecar(const std::string& dataDirectory, DataSetSidecar* sidecar,
+                                 std::string* reason);
+// Parses the text of a sidecar.
+SidecarStatus ParseDataSetSidecar(const std::string& text, DataSetSidecar* sidecar, std::string* reason);
+// The sidecar's JSON text (ends with a line feed).
+std::string FormatDataSetSidecar(const DataSetSidecar& sidecar);
+
+// The CRC-32 (ISO 3309, as zip and PNG use it) of a regular file's bytes and its size; nullopt (with
+// the reason) when it cannot be read or is no regular file (a FIFO or a device is never waited on).
+std::optional<uint32_t> FileCrc32(const std::string& hostPath, uint64_t* size, std::string* reason);
+
+// A manifest entry of a file, measured now; nullopt when it cannot be read. withCrc false: size only.
+std::optional<ManifestEntry> MeasureDataFile(const std::string& hostDirectory, const std::string& file,
+                                             bool withCrc);
+
+// The id of a data set: 16 hex digits computed from its manifest.
+std::string DataSetIdOf(const std::vector<ManifestEntry>& manifest);
+
+// The first file of the manifest that does not belong: present in the directory but of another size
+// or CRC-32. A listed file that is absent is left to the loader (some files are optional).
+struct ManifestMismatch {
+  std::string file;
+  std::string reason;  // "is 1024 bytes, the data set's is 51640" and the like
+};
+std::optional<ManifestMismatch> CheckManifest(const std::string& dataDirectory, const DataSetSidecar& sidecar);
+
+// The result of looking at a data directory's sidecar: nothing to say, or the data error (a damaged
+// sidecar, or a file that does not belong) naming the file.
+struct DataSetCheck {
+  SidecarStatus status = SidecarStatus::Absent;
+  std::optional<ManifestMismatch> problem;
+};
+DataSetCheck CheckDataSet(const std::string& dataDirectory, DataSetSidecar* sidecar);
+
+}  // namespace tarvik

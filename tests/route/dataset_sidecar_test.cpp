@@ -1,0 +1,198 @@
+// The data set's sidecar (dataset.json): what it holds comes back as written, its projection turns
+// grid positions into WGS84 and back, and its manifest makes both programs refuse a data directory
+// with a file of another set or a damaged file, naming the file; without it the route tool falls
+// back to the stored names and says that it has no coordinates.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "network/dataset_sidecar.h"
+#include "tests/route/tool_run.h"
+
+namespace tarvik::test {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+const std::string DATA = TARVIK_DATA_TR;
+
+struct TempDir {
+  TempDir() {
+    char pattern[] = "/tmp/tarvik-sidecar-XXXXXX";
+    path = ::mkdtemp(pattern);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string path;
+};
+
+std::string CopyOfTheDataSet(const std::string& to) {
+  const std::string dir = to + "/tr";
+  fs::create_directories(dir);
+  for (const auto& entry : fs::directory_iterator(DATA))
+    if (entry.is_regular_file()) fs::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
+  return dir;
+}
+
+TEST(DataSetSidecar, WhatIsWrittenIsReadBack) {
+  DataSetSidecar s;
+  s.id = "0123456789abcdef";
+  s.projection = GridProjection{25.5, 35.75, 39.1, 10, 3, 4, 6371};
+  s.places["Sanliurfa"] = SidecarPlace{"\xC5\x9E" "anl\xC4\xB1urfa", "\xC5\x9E" "anl\xC4\xB1urfa"};
+  s.places["+G\xF6lbasi~Ankara"] = SidecarPlace{"+G\xC3\xB6lba\xC5\x9F\xC4\xB1", "Ankara"};
+  s.places["Orvel Bolu"] = SidecarPlace{"Orvel Bolu", ""};
+  s.roads["Feribot Eceabat-\xC7" "anakkale"] = "Feribot Eceabat-\xC3\x87" "anakkale";
+  s.manifest = {{"qivdata.ra", 51640, 0xad102a14u}, {"params.ra", 70, std::nullopt}};
+  DataSetSidecar back;
+  std::string reason;
+  ASSERT_EQ(ParseDataSetSidecar(FormatDataSetSidecar(s), &back, &reason), SidecarStatus::Loaded) << reason;
+  EXPECT_EQ(back.id, s.id);
+  EXPECT_EQ(back.projection.originLon, 25.5);
+  EXPECT_EQ(back.projection.originY, 4);
+  ASSERT_EQ(back.places.size(), 3u);
+  ASSERT_NE(back.Place("+G\xF6lbasi~Ankara"), nullptr);  // keyed by the stored ISO 8859-1 bytes
+  EXPECT_EQ(back.Place("+G\xF6lbasi~Ankara")->name, "+G\xC3\xB6lba\xC5\x9F\xC4\xB1");
+  EXPECT_EQ(back.Place("Orvel Bolu")->province, "");
+  ASSERT_NE(back.Road("Feribot Eceabat-\xC7" "anakkale"), nullptr);
+  ASSERT_EQ(back.manifest.size(), 2u);
+  EXPECT_EQ(back.manifest[0].crc32, 0xad102a14u);
+  EXPECT_FALSE(back.manifest[1].crc32.has_value());
+
+  // Sidecars that must not be taken.
+  const json good = json::parse(FormatDataSetSidecar(s));
+  auto with = [&](const char* pointer, json value) {
+    json j = good;
+    j[json::json_pointer(pointer)] = value;
+    return j.dump();
+  };
+  for (const std::string& bad :
+       {std::string("[]"), std::string("{"), with("/format", 2), with("/manifest/0/file", "../qivdata.ra"),
+        with("/manifest/0/file", "sub/qivdata.ra"), with("/manifest/0/crc32", "xyz"),
+        with("/projection/unitsPerKm", 0), with("/projection/meanLat", 90)}) {
+    EXPECT_EQ(ParseDataSetSidecar(bad, &back, &reason), SidecarStatus::Damaged) << bad;
+  }
+}
+
+TEST(DataSetSidecar, ProjectionGoesBothWays) {
+  DataSetSidecar s;
+  std::string reason;
+  ASSERT_EQ(ReadDataSetSidecar(DATA, &s, &reason), SidecarStatus::Loaded) << reason;
+  for (double x : {0.0, 1234.0, 16000.5, 32767.0})
+    for (double y : {0.0, 777.0, 32767.0}) {
+      double gx = 0, gy = 0;
+      s.projection.ToGrid(s.projection.ToWgs84(x, y), &gx, &gy);
+      EXPECT_NEAR(gx, x, 1e-6);
+      EXPECT_NEAR(gy, y, 1e-6);
+    }
+  // Every place of the sources projects onto the grid point of its node (Ankara: node of the tool).
+  const ProgramRun run = RunProgram("tarvik-route", {"--format=json", DATA, "Ankara", "Konya"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json from = json::parse(run.out)["from"];
+  double gx = 0, gy = 0;
+  s.projection.ToGrid(GeoPosition{from["lat"], from["lon"]}, &gx, &gy);
+  EXPECT_NEAR(gx, std::round(gx), 0.01);  // 5 decimals are a metre: within a hundredth of the grid
+  EXPECT_NEAR(gy, std::round(gy), 0.01);
+}
+
+TEST(DataSetSidecar, TheManifestNamesTheFileThatDoesNotBelong) {
+  TempDir temp;
+  // Another data set: two towns and a road.
+  const std::string other = temp.path + "/other";
+  std::ofstream(temp.path + "/other.geojson")
+      << R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"Yayladagi"},"geometry":{"type":"Point","coordinates":[36.06,35.90]}},
+{"type":"Feature","properties":{"name":"Antakya"},"geometry":{"type":"Point","coordinates":[36.16,36.20]}},
+{"type":"Feature","properties":{"class":2,"name":"D827"},"geometry":{"type":"LineString","coordinates":[[36.06,35.90],[36.16,36.20]]}}]})";
+  ASSERT_EQ(RunProgram("tarvik-mkdata", {"--out", other, temp.path + "/other.geojson"}).status, 0);
+  ASSERT_TRUE(fs::exists(other + "/dataset.json"));
+
+  struct Case {
+    const char* name;
+    const char* file;  // the file the message must name
+    void (*damage)(const std::string& dir, const std::string& other);
+  } cases[] = {
+      {"a name table of another set", "ndname.ra",
+       [](const std::string& dir, const std::string& other) {
+         fs::copy_file(other + "/ndname.ra", dir + "/ndname.ra", fs::copy_options::overwrite_existing);
+       }},
+      {"one byte changed", "qivdata.ra",
+       [](const std::string& dir, const std::string&) {
+         std::fstream f(dir + "/qivdata.ra", std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(100);
+         f.put('\x5A');
+       }},
+      {"cut short", "rdind.ra", [](const std::string& dir, const std::string&) { fs::resize_file(dir + "/rdind.ra", 1000); }},
+      {"zero-filled", "ndind.ra",
+       [](const std::string& dir, const std::string&) {
+         const auto size = fs::file_size(dir + "/ndind.ra");
+         std::ofstream(dir + "/ndind.ra", std::ios::binary) << std::string(size, '\0');
+       }},
+      {"a FIFO", "bound.ra",
+       [](const std::string& dir, const std::string&) {
+         fs::remove(dir + "/bound.ra");
+         ::mkfifo((dir + "/bound.ra").c_str(), 0644);
+       }},
+      {"a link to /dev/zero", "nlevels.ra",
+       [](const std::string& dir, const std::string&) {
+         fs::remove(dir + "/nlevels.ra");
+         fs::create_symlink("/dev/zero", dir + "/nlevels.ra");
+       }},
+      {"the sidecar of another set", "bound.ra",  // the first file of the list that differs
+       [](const std::string& dir, const std::string& other) {
+         fs::copy_file(other + "/dataset.json", dir + "/dataset.json", fs::copy_options::overwrite_existing);
+       }},
+      {"a damaged sidecar", "dataset.json",
+       [](const std::string& dir, const std::string&) { std::ofstream(dir + "/dataset.json") << "{\"format\": 1, "; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir copy;
+    const std::string dir = CopyOfTheDataSet(copy.path);
+    c.damage(dir, other);
+    const ProgramRun route = RunProgram("tarvik-route", {dir, "Ankara", "Istanbul"});
+    EXPECT_EQ(route.status, 3);
+    EXPECT_EQ(route.out, "");
+    EXPECT_NE(route.err.find(std::string("tarvik-route: the data in '") + dir + "' cannot be used: " + c.file),
+              std::string::npos)
+        << route.err;
+    const ProgramRun planner = RunProgram("tarvik", {"--display=headless", "--keys=", dir});
+    EXPECT_EQ(planner.status, 3);
+    EXPECT_NE(planner.err.find(std::string("'") + c.file + "'"), std::string::npos) << planner.err;
+  }
+  // The routing parameters are the planner's to rewrite: their size alone is checked.
+  TempDir copy;
+  const std::string dir = CopyOfTheDataSet(copy.path);
+  std::string params = ReadWhole(dir + "/params.ra");
+  params[66] = static_cast<char>(params[66] ^ 1);
+  std::ofstream(dir + "/params.ra", std::ios::binary) << params;
+  EXPECT_EQ(RunProgram("tarvik-route", {dir, "Ankara", "Istanbul"}).status, 0);
+}
+
+TEST(DataSetSidecar, WithoutItTheToolUsesTheStoredNamesAndSaysSo) {
+  TempDir copy;
+  const std::string dir = CopyOfTheDataSet(copy.path);
+  fs::remove(dir + "/dataset.json");
+  const ProgramRun run = RunProgram("tarvik-route", {"--format=json", dir, "Sanliurfa", "Adana"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("tarvik-route: note: the data in '" + dir + "' has no dataset.json"), std::string::npos)
+      << run.err;
+  const json j = json::parse(run.out);
+  EXPECT_EQ(j["from"]["name"], "Sanliurfa");
+  EXPECT_TRUE(j["from"]["lat"].is_null());
+  EXPECT_TRUE(j["routes"][0]["geometry"].is_null());
+  for (const char* format : {"geojson", "gpx"}) {
+    const ProgramRun refused = RunProgram("tarvik-route", {"--format", format, dir, "Sanliurfa", "Adana"});
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_NE(refused.err.find("has no dataset.json, so it has no coordinates"), std::string::npos) << refused.err;
+  }
+  // Positions need the projection.
+  EXPECT_EQ(RunProgram("tarvik-route", {dir, "39.9,32.8", "Adana"}).status, 1);
+  // With the sidecar the same route has the sources' names.
+  EXPECT_EQ(json::parse(RunProgram("tarvik-route", {"--format=json", DATA, "Sanliurfa", "Adana"}).out)["from"]["name"],
+            "\xC5\x9E" "anl\xC4\xB1urfa");
+}
+
+}  // namespace
+}  // namespace tarvik::test

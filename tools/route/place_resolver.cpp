@@ -1,0 +1,398 @@
+#include "tools/route/place_resolver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "names/name_fold.h"
+#include "names/name_index.h"
+#include "platform/text_encoding.h"
+#include "network/road_network.h"
+
+namespace tarvik::route_tool {
+
+namespace {
+
+constexpr size_t MAX_LISTED_CANDIDATES = 10;
+constexpr size_t MAX_SUGGESTIONS = 3;
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  const size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+// The length of the valid UTF-8 sequence at text[i] and its code point, or 0.
+size_t DecodeOne(const std::string& text, size_t i, uint32_t* codepoint) {
+  return DecodeUtf8Char(reinterpret_cast<const unsigned char*>(text.data()) + i, text.size() - i, codepoint);
+}
+
+// The byte the keyboard types for a character, or 0 when it types none: ISO 8859-1 as itself, the
+// Turkish letters outside it transliterated, no control characters.
+int TypedByte(uint32_t cp) {
+  if (const char letter = TransliteratedLetter(cp)) return letter;
+  if ((cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+  return 0;
+}
+
+std::string Quoted(const std::string& utf8) { return "'" + EscapedForTerminal(utf8) + "'"; }
+
+// The stored name up to its "~" tag.
+std::string NamePart(const std::string& stored) {
+  const size_t tilde = stored.find('~');
+  return tilde == std::string::npos ? stored : stored.substr(0, tilde);
+}
+
+}  // namespace
+
+std::optional<std::string> TypedFromUtf8(const std::string& utf8, std::string* reason) {
+  std::string typed;
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp = 0;
+    const size_t n = DecodeOne(utf8, i, &cp);
+    if (n == 0) {
+      if (reason) *reason = "is not valid UTF-8";
+      return std::nullopt;
+    }
+    const int byte = TypedByte(cp);
+    if (byte == 0) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
+      if (reason) *reason = cp < 0x20 || (cp >= 0x7F && cp < 0xA0) ? std::string("holds a control character")
+                                                                 : std::string("holds ") + hex + ", which no place name has";
+      return std::nullopt;
+    }
+    typed.push_back(static_cast<char>(byte));
+    i += n;
+  }
+  return typed;
+}
+
+std::string EscapedForTerminal(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp = 0;
+    const size_t n = DecodeOne(text, i, &cp);
+    if (n == 0 || cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+      // One byte at a time: a bad sequence or a control character (C1 ones in their UTF-8 form too).
+      const size_t count = n == 0 ? 1 : n;
+      for (size_t k = 0; k < count; ++k) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[i + k]));
+        out += hex;
+      }
+      i += count;
+      continue;
+    }
+    out.append(text, i, n);
+    i += n;
+  }
+  return out;
+}
+
+std::string SearchKeyOf(const std::string& latin1) {
+  std::vector<char> key(FoldedKeyCapacity(latin1.size()));
+  const int32_t end = FoldName(latin1.c_str(), key.data(), key.size());
+  return std::string(key.data(), end > 0 ? static_cast<size_t>(end) : 0);
+}
+
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::optional<GeoPosition> ParseLatLon(const std::string& text) {
+  const std::string t = Trimmed(text);
+  const size_t comma = t.find(',');
+  if (comma == std::string::npos) return std::nullopt;
+  auto number = [](std::string part, double* out) {
+    part = Trimmed(part);
+    // Decimal degrees only: an optional sign, digits, at most one point.
+    if (part.empty() || part.size() > 24) return false;
+    size_t i = part[0] == '-' || part[0] == '+' ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < part.size(); ++i) {
+      if (part[i] >= '0' && part[i] <= '9') digit = true;
+      else if (part[i] == '.' && !point) point = true;
+      else return false;
+    }
+    if (!digit) return false;
+    *out = std::strtod(part.c_str(), nullptr);
+    return true;
+  };
+  GeoPosition p;
+  if (!number(t.substr(0, comma), &p.lat) || !number(t.substr(comma + 1), &p.lon)) return std::nullopt;
+  return p;
+}
+
+std::optional<NodeIndex> ParseNodeNumber(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
+  if (value >= NONODE) return std::nullopt;
+  return static_cast<NodeIndex>(value);
+}
+
+std::string PlaceBook::StoredName(NodeIndex node) const {
+  const char* name = data_->names.PlaceNameOfNode(node);
+  return name != nullptr ? name : "";
+}
+
+std::string PlaceBook::ShownName(const std::string& stored) const {
+  const SidecarPlace* place = sidecar_ ? sidecar_->Place(stored) : nullptr;
+  std::string name = place ? place->name : Latin1ToUtf8(NamePart(stored));
+  if (!name.empty() && name[0] == '+') name.erase(0, 1);
+  return name;
+}
+
+std::string PlaceBook::Province(const std::string& stored) const {
+  const SidecarPlace* place = sidecar_ ? sidecar_->Place(stored) : nullptr;
+  if (place && !place->province.empty()) return place->province;
+  const size_t tilde = stored.find('~');
+  return tilde == std::string::npos ? "" : Latin1ToUtf8(stored.substr(tilde + 1));
+}
+
+NodeIndex PlaceBook::NodeOfStored(const std::string& stored) const {
+  // Primary keys are unique in a data set, so a place's own name finds it first.
+  return data_->names.FindPlaceNode(stored.c_str());
+}
+
+std::vector<PlaceBook::Candidate> PlaceBook::Beginning(const std::string& key, size_t limit) const {
+  std::vector<Candidate> out;
+  const int32_t first = data_->names.FindPlaceOrdinal(key.c_str());
+  if (first < 0) return out;
+  const int32_t count = data_->names.PlaceNameCount();
+  for (int32_t ordinal = first; ordinal < count && out.size() < limit; ++ordinal) {
+    const char* name = data_->names.PlaceNameAt(ordinal);
+    if (name == nullptr) break;
+    std::string stored = name;
+    if (SearchKeyOf(stored).compare(0, key.size(), key) != 0) break;
+    out.push_back(Candidate{stored, SearchKeyOf(NamePart(stored))});
+  }
+  return out;
+}
+
+std::vector<std::string> PlaceBook::Suggestions(const std::string& key) const {
+  struct Near {
+    size_t distance;
+    std::string stored;
+  };
+  std::vector<Near> near;
+  const int32_t count = data_->names.PlaceNameCount();
+  // Close enough to be a misspelling: a quarter of the letters, at least two.
+  const size_t limit = std::max<size_t>(2, key.size() / 4);
+  for (int32_t ordinal = 0; ordinal < count; ++ordinal) {
+    const char* name = data_->names.PlaceNameAt(ordinal);
+    if (name == nullptr) break;
+    const std::string stored = name;
+    const std::string nameKey = SearchKeyOf(NamePart(stored));
+    // Cheap bound first: the distance is at least the difference of the lengths.
+    const size_t gap = nameKey.size() > key.size() ? nameKey.size() - key.size() : key.size() - nameKey.size();
+    if (gap > limit) continue;
+    const size_t d = EditDistance(key, nameKey);
+    if (d <= limit) near.push_back(Near{d, stored});
+  }
+  std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.distance < b.distance; });
+  std::vector<std::string> out;
+  for (const Near& n : near) {
+    if (out.size() == MAX_SUGGESTIONS || n.distance > near[0].distance) break;
+    std::string shown = ShownName(n.stored);
+    if (n.stored.find('~') != std::string::npos) shown += ", " + Province(n.stored);
+    out.push_back(shown);
+  }
+  return out;
+}
+
+PlaceAnswer PlaceBook::Choose(const std::string& shownArgument, const std::string& key,
+                              const std::vector<Candidate>& candidates, bool qualified) const {
+  PlaceAnswer answer;
+  // A name that is the whole stored name (a provincial capital keeps its name untagged beside the
+  // tagged villages of that name) comes first, then places whose name without the tag is the text.
+  std::vector<const Candidate*> whole, exact;
+  for (const Candidate& c : candidates) {
+    if (c.nameKey == key) exact.push_back(&c);
+    if (SearchKeyOf(c.stored) == key) whole.push_back(&c);
+  }
+  if (whole.size() == 1) exact = whole;
+  std::vector<const Candidate*> pool;
+  if (!exact.empty()) {
+    for (const Candidate* c : exact) pool.push_back(c);
+  } else {
+    for (const Candidate& c : candidates) pool.push_back(&c);
+  }
+  if (pool.size() == 1) {
+    answer.node = NodeOfStored(pool[0]->stored);
+    answer.status = answer.node == NONODE ? PlaceStatus::NotFound : PlaceStatus::Found;
+    if (answer.node == NONODE) answer.messages.push_back("place " + Quoted(shownArgument) + " has no node in the network");
+    return answer;
+  }
+  answer.status = PlaceStatus::NotFound;
+  std::string what = exact.empty() ? "begins the names of" : "is the name of";
+  answer.messages.push_back("place " + Quoted(shownArgument) + " is ambiguous: it " + what + " " +
+                            (pool.size() >= 2 * MAX_LISTED_CANDIDATES ? "many" : std::to_string(pool.size())) +
+                            " places; give more of the name or its province (\"Name, Province\"):");
+  for (size_t i = 0; i < pool.size() && i < MAX_LISTED_CANDIDATES; ++i) {
+    const std::string& stored = pool[i]->stored;
+    const std::string province = Province(stored);
+    std::string line = "  " + ShownName(stored) + (province.empty() ? "" : ", " + province);
+    // A tagged name is typed as stored ("Yenice~Bursa 2") where the province does not tell it apart.
+    if (stored.find('~') != std::string::npos) line += "  (" + EscapedForTerminal(Latin1ToUtf8(stored)) + ")";
+    answer.messages.push_back(line);
+  }
+  if (pool.size() > MAX_LISTED_CANDIDATES) answer.messages.push_back("  ...");
+  return answer;
+}
+
+PlaceAnswer PlaceBook::ByName(const std::string& utf8) const {
+  PlaceAnswer answer;
+  answer.status = PlaceStatus::Usage;
+  const std::string text = Trimmed(utf8);
+  if (text.empty()) {
+    answer.messages.push_back("a place name is empty");
+    return answer;
+  }
+  std::string reason;
+  std::optional<std::string> typed = TypedFromUtf8(text, &reason);
+  if (!typed) {
+    // Text that is not UTF-8 is no name at all; a character no name has makes it an unknown one.
+    if (reason == "is not valid UTF-8") {
+      answer.messages.push_back("place name " + Quoted(text) + " " + reason);
+    } else {
+      answer.status = PlaceStatus::NotFound;
+      answer.messages.push_back("unknown place " + Quoted(text) + ": it " + reason);
+    }
+    return answer;
+  }
+  const std::string key = SearchKeyOf(*typed);
+  if (key.find_first_not_of(' ') == std::string::npos) {
+    answer.messages.push_back("place name " + Quoted(text) + " has no letter or digit to search for");
+    return answer;
+  }
+  // A candidate list long enough to tell "one", "a few" and "many" apart.
+  constexpr size_t SCAN = 4 * MAX_LISTED_CANDIDATES;
+
+  // "Name~Province" or "Name, Province": the province tells places of one name apart.
+  auto qualifiedBy = [&](const std::string& name, const std::string& province) -> std::optional<PlaceAnswer> {
+    const std::string nameKey = SearchKeyOf(name);
+    const std::string provinceKey = SearchKeyOf(province);
+    if (nameKey.find_first_not_of(' ') == std::string::npos || provinceKey.empty()) return std::nullopt;
+    std::vector<Candidate> all = Beginning(nameKey, 100000);
+    std::vector<Candidate> inProvince;
+    for (Candidate& c : all) {
+      std::string reasonIgnored;
+      std::optional<std::string> p = TypedFromUtf8(Province(c.stored), &reasonIgnored);
+      if (p && SearchKeyOf(*p) == provinceKey) inProvince.push_back(std::move(c));
+    }
+    if (inProvince.empty()) return std::nullopt;
+    return Choose(text, nameKey, inProvince, true);
+  };
+
+  const size_t separator = typed->find_last_of("~,");
+  if (separator != std::string::npos) {
+    const std::string name = Trimmed(typed->substr(0, separator));
+    const std::string province = Trimmed(typed->substr(separator + 1));
+    if (std::optional<PlaceAnswer> a = qualifiedBy(name, province)) return *a;
+  }
+  std::vector<Candidate> candidates = Beginning(key, SCAN);
+  if (candidates.empty()) {
+    const size_t space = typed->find_last_of(' ');
+    if (space != std::string::npos) {
+      if (std::optional<PlaceAnswer> a = qualifiedBy(Trimmed(typed->substr(0, space)), typed->substr(space + 1)))
+        return *a;
+    }
+    answer.status = PlaceStatus::NotFound;
+    std::vector<std::string> near = Suggestions(SearchKeyOf(NamePart(*typed)));
+    std::string line = "unknown place " + Quoted(text);
+    if (!near.empty()) {
+      line += "; did you mean ";
+      for (size_t i = 0; i < near.size(); ++i) line += (i == 0 ? "" : i + 1 == near.size() ? " or " : ", ") + near[i];
+      line += "?";
+    }
+    answer.messages.push_back(line);
+    return answer;
+  }
+  return Choose(text, key, candidates, false);
+}
+
+PlaceAnswer PlaceBook::ByNode(const std::string& text) const {
+  PlaceAnswer answer;
+  std::optional<NodeIndex> node = ParseNodeNumber(text);
+  if (!node) {
+    answer.status = PlaceStatus::Usage;
+    answer.messages.push_back("node " + Quoted(text) + " is not a number 0..65534");
+    return answer;
+  }
+  if (*node >= data_->network.NodeCount()) {
+    answer.status = PlaceStatus::NotFound;
+    answer.messages.push_back("node " + std::to_string(*node) + " is not in the network (it has " +
+                              std::to_string(data_->network.NodeCount()) + " nodes)");
+    return answer;
+  }
+  answer.status = PlaceStatus::Found;
+  answer.node = *node;
+  return answer;
+}
+
+PlaceAnswer PlaceBook::ByPosition(GeoPosition position) const {
+  PlaceAnswer answer;
+  answer.status = PlaceStatus::NotFound;
+  char shown[64];
+  std::snprintf(shown, sizeof shown, "%.5f,%.5f", position.lat, position.lon);
+  if (!(position.lat >= -90 && position.lat <= 90 && position.lon >= -180 && position.lon <= 180)) {
+    answer.status = PlaceStatus::Usage;
+    answer.messages.push_back(std::string("position ") + shown + " lies outside the globe");
+    return answer;
+  }
+  if (sidecar_ == nullptr) {
+    answer.messages.push_back(std::string("position ") + shown +
+                              " cannot be placed: the data directory has no dataset.json with the projection");
+    return answer;
+  }
+  double x = 0, y = 0;
+  sidecar_->projection.ToGrid(position, &x, &y);
+  NodeIndex best = NONODE;
+  double bestSquare = std::numeric_limits<double>::infinity();
+  for (uint32_t n = 0; n < data_->network.NodeCount(); ++n) {
+    const LinkSpan span = data_->network.LinkRange(static_cast<NodeIndex>(n));
+    if (span.first == span.end) continue;
+    const double dx = data_->network.NodeX(static_cast<NodeIndex>(n)) - x, dy = data_->network.NodeY(static_cast<NodeIndex>(n)) - y;
+    const double square = dx * dx + dy * dy;
+    if (square < bestSquare) {
+      bestSquare = square;
+      best = static_cast<NodeIndex>(n);
+    }
+  }
+  if (best == NONODE) {
+    answer.messages.push_back(std::string("position ") + shown + " has no node with a road near it");
+    return answer;
+  }
+  answer.status = PlaceStatus::Found;
+  answer.node = best;
+  const std::string stored = StoredName(best);
+  char note[160];
+  std::snprintf(note, sizeof note, "%s snaps to node %u, %.2f km away", shown, static_cast<unsigned>(best),
+                std::sqrt(bestSquare) / sidecar_->projection.unitsPerKm);
+  answer.note = note;
+  if (!stored.empty()) answer.note += " (" + ShownName(stored) + ")";
+  return answer;
+}
+
+PlaceAnswer PlaceBook::Resolve(const std::string& argument, bool nodes) const {
+  if (std::optional<GeoPosition> p = ParseLatLon(argument)) return ByPosition(*p);
+  return nodes ? ByNode(argument) : ByName(argument);
+}
+
+}  // namespace tarvik::route_tool

@@ -1,0 +1,98 @@
+// How the route tool turns a place argument into a network node: a name as the entry field takes
+// it (UTF-8 converted as the keyboard converts typed text, folded as the index folds), a node
+// number, or a WGS84 position that snaps to the nearest node with links. A name never resolves to
+// a place silently: an empty name, one with nothing to search for, an ambiguous prefix and an
+// unknown name each get their own answer.
+//
+// Name rules, in order:
+//   - leading and trailing spaces are trimmed; the rest must be valid UTF-8 (no overlong forms,
+//     no surrogates) of characters the keyboard can type;
+//   - a province may qualify the name after a "~", a "," or (when the whole text finds no place)
+//     the last space: "Yenice~Ankara", "Yenice, Ankara", "Yenice Ankara";
+//   - a place whose whole name (without its "~" tag) equals the text is taken before longer names
+//     that begin with it; several such places (one name in several provinces) are ambiguous;
+//   - otherwise the text must begin exactly one name; several are ambiguous (up to 10 listed with
+//     their provinces), none is unknown (the nearest names by edit distance are suggested).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "names/route_data.h"
+#include "network/dataset_sidecar.h"
+#include "network/road_network.h"
+
+namespace tarvik::route_tool {
+
+enum class PlaceStatus {
+  Found,
+  Usage,     // not a place argument at all (empty, nothing to search for, bad UTF-8, bad number)
+  NotFound,  // unknown, ambiguous, outside the network, or not to be had from this data set
+};
+
+struct PlaceAnswer {
+  PlaceStatus status = PlaceStatus::NotFound;
+  NodeIndex node = NONODE;
+  std::vector<std::string> messages;  // lines for standard error, without the program's prefix
+  std::string note;                   // with --verbose: how a position snapped
+};
+
+// The typed bytes (ISO 8859-1) of UTF-8 text; nullopt with the reason when it is not valid UTF-8
+// or holds a character the keyboard cannot type.
+std::optional<std::string> TypedFromUtf8(const std::string& utf8, std::string* reason);
+
+// The text with every byte below 0x20, 0x7F and every byte that is not part of valid UTF-8 written
+// as \xHH, so that echoing a user's argument never sends control or escape bytes to a terminal.
+std::string EscapedForTerminal(const std::string& text);
+
+// The primary key of ISO 8859-1 text: what a typed search compares.
+std::string SearchKeyOf(const std::string& latin1);
+
+// Levenshtein distance of two byte strings.
+size_t EditDistance(const std::string& a, const std::string& b);
+
+// "39.92,32.85": decimal degrees, latitude first. nullopt when the text is not of that form.
+std::optional<GeoPosition> ParseLatLon(const std::string& text);
+
+// A node number 0..65534 in decimal digits.
+std::optional<NodeIndex> ParseNodeNumber(const std::string& text);
+
+// Everything the resolver needs from the loaded data set: the place index and the nodes.
+class PlaceBook {
+ public:
+  // The places of loaded route data; sidecar may be null (no sidecar in the data directory).
+  PlaceBook(RouteData& data, const DataSetSidecar* sidecar) : data_(&data), sidecar_(sidecar) {}
+
+  PlaceAnswer ByName(const std::string& utf8) const;
+  PlaceAnswer ByNode(const std::string& text) const;
+  PlaceAnswer ByPosition(GeoPosition position) const;
+  // A place argument as given: a position when it has that form, a node with nodes set, else a name.
+  PlaceAnswer Resolve(const std::string& argument, bool nodes) const;
+
+  // The place name of a node as stored (ISO 8859-1, with its "+" or "~" tag), "" for none.
+  std::string StoredName(NodeIndex node) const;
+  // A stored name for people: the source's UTF-8 name when the sidecar has it, else the stored
+  // bytes as UTF-8; the "~" tag and a minor place's "+" cut off.
+  std::string ShownName(const std::string& stored) const;
+  // The province of a stored place name: the sidecar's, else the text after its "~", else "".
+  std::string Province(const std::string& stored) const;
+
+ private:
+  struct Candidate {
+    std::string stored;  // ISO 8859-1 display name
+    std::string nameKey;  // search key of the name without its "~" tag
+  };
+  // Places whose key begins with the search key, in index order (at most `limit`).
+  std::vector<Candidate> Beginning(const std::string& key, size_t limit) const;
+  PlaceAnswer Choose(const std::string& shownArgument, const std::string& key,
+                     const std::vector<Candidate>& candidates, bool qualified) const;
+  std::vector<std::string> Suggestions(const std::string& key) const;
+  NodeIndex NodeOfStored(const std::string& stored) const;
+
+  RouteData* data_;
+  const DataSetSidecar* sidecar_;
+};
+
+}  // namespace tarvik::route_tool

@@ -1,0 +1,271 @@
+#include "tools/route/route_formats.h"
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "network/part_loader.h"
+#include "platform/text_encoding.h"
+#include "presentation/stop_table.h"
+
+namespace tarvik::route_tool {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+double Rounded5(double v) { return std::round(v * 1e5) / 1e5; }
+double Km(uint32_t tenths) { return tenths / 10.0; }
+double Minutes(uint32_t tenths) { return std::round(tenths) / 10.0; }
+
+std::optional<GeoPosition> PositionOf(const RouteReport& r, NodeIndex node) {
+  if (r.sidecar == nullptr || node >= r.network->NodeCount() || !r.network->HasParts(NET_NODES)) return std::nullopt;
+  GeoPosition p = r.sidecar->projection.ToWgs84(r.network->NodeX(node), r.network->NodeY(node));
+  return GeoPosition{Rounded5(p.lat), Rounded5(p.lon)};
+}
+
+std::string Fixed5(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.5f", v);
+  return text;
+}
+
+// A stop's or a place's name for people, UTF-8.
+std::string NameOf(const RouteReport& r, NodeIndex node) { return r.book->ShownName(r.book->StoredName(node)); }
+
+std::string StopName(const RouteReport& r, const PlannedStop& stop) {
+  const std::string stored = r.book->StoredName(stop.node);
+  // The stop table's text stands in where the node has no name (a road change, or /R's roads).
+  return stored.empty() ? Latin1ToUtf8(stop.name) : r.book->ShownName(stored);
+}
+
+json PlaceJson(const RouteReport& r, NodeIndex node) {
+  json j;
+  j["name"] = NameOf(r, node);
+  const std::string province = r.book->Province(r.book->StoredName(node));
+  if (!province.empty()) j["province"] = province;
+  std::optional<GeoPosition> p = PositionOf(r, node);
+  j["lat"] = p ? json(p->lat) : json(nullptr);
+  j["lon"] = p ? json(p->lon) : json(nullptr);
+  j["node"] = node;
+  return j;
+}
+
+json LineJson(const RouteReport& r, const PlannedRoute& route) {
+  json coordinates = json::array();
+  for (NodeIndex n : route.Nodes(*r.network)) {
+    std::optional<GeoPosition> p = PositionOf(r, n);
+    if (p) coordinates.push_back(json::array({p->lon, p->lat}));
+  }
+  return json{{"type", "LineString"}, {"coordinates", std::move(coordinates)}};
+}
+
+// The road designations along a route, each once where it begins.
+std::vector<std::string> RoadsOf(const PlannedRoute& route) {
+  std::vector<std::string> roads;
+  for (const PlannedStop& s : route.stops)
+    if (!s.road.empty() && (roads.empty() || roads.back() != Latin1ToUtf8(s.road))) roads.push_back(Latin1ToUtf8(s.road));
+  return roads;
+}
+
+json StopJson(const RouteReport& r, const PlannedStop& s) {
+  json j;
+  j["name"] = StopName(r, s);
+  j["kind"] = StopKind(*r.book, s);
+  j["road"] = Latin1ToUtf8(s.road);
+  std::optional<GeoPosition> p = PositionOf(r, s.node);
+  j["lat"] = p ? json(p->lat) : json(nullptr);
+  j["lon"] = p ? json(p->lon) : json(nullptr);
+  j["node"] = s.node;
+  j["leg"] = s.leg;
+  j["leg_km"] = Km(s.distance);
+  j["leg_min"] = Minutes(s.time);
+  j["total_km"] = Km(s.totalDistance);
+  j["total_min"] = Minutes(s.totalTime);
+  return j;
+}
+
+std::string XmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string RouteTitle(const RouteReport& r, size_t k) {
+  std::string title = NameOf(r, r.places.front()) + " - " + NameOf(r, r.places.back());
+  if (k > 0) title += " (alternative " + std::to_string(k) + ")";
+  return title;
+}
+
+}  // namespace
+
+bool FormatNeedsCoordinates(OutputFormat format) {
+  return format == OutputFormat::GeoJson || format == OutputFormat::Gpx;
+}
+
+std::string StopKind(const PlaceBook& book, const PlannedStop& stop) {
+  if (stop.via) return "via";
+  const std::string stored = book.StoredName(stop.node);
+  if (stored.empty()) return "junction";
+  if (stored[0] == '+') return "minor";
+  if (stored.compare(0, BRAND_PREFIX_LENGTH, BRAND_PREFIX) == 0) return "station";
+  return "place";
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out.push_back(c);
+  }
+  return out + "\"";
+}
+
+std::string TextFromDosListing(const std::string& dos) {
+  std::string out;
+  for (size_t i = 0; i < dos.size(); ++i) {
+    const char c = dos[i];
+    if (c == '\f') continue;
+    if (c == '\r' && i + 1 < dos.size() && dos[i + 1] == '\n') continue;
+    out.push_back(c);
+  }
+  if (!out.empty() && out.back() != '\n') out.push_back('\n');
+  return Latin1ToUtf8(out);
+}
+
+std::string FormatJson(const RouteReport& r) {
+  json j;
+  j["from"] = PlaceJson(r, r.places.front());
+  j["to"] = PlaceJson(r, r.places.back());
+  json vias = json::array();
+  for (size_t i = 1; i + 1 < r.places.size(); ++i) vias.push_back(PlaceJson(r, r.places[i]));
+  j["vias"] = std::move(vias);
+  j["type"] = r.routeType;
+  j["avoid"] = r.avoided;
+  json routes = json::array();
+  for (size_t k = 0; k < r.plan.routes.size(); ++k) {
+    const PlannedRoute& route = r.plan.routes[k];
+    json jr;
+    jr["alternative"] = k;
+    jr["distance_km"] = Km(route.distance);
+    jr["duration_min"] = route.minutes;
+    json legs = json::array();
+    for (const PlannedLeg& leg : route.legs) {
+      legs.push_back(json{{"from", NameOf(r, leg.from)},
+                          {"to", NameOf(r, leg.to)},
+                          {"from_node", leg.from},
+                          {"to_node", leg.to},
+                          {"distance_km", Km(leg.distance)},
+                          {"duration_min", leg.minutes}});
+    }
+    jr["legs"] = std::move(legs);
+    json stops = json::array();
+    for (const PlannedStop& s : route.stops) stops.push_back(StopJson(r, s));
+    jr["stops"] = std::move(stops);
+    jr["roads"] = RoadsOf(route);
+    jr["geometry"] = r.sidecar ? LineJson(r, route) : json(nullptr);
+    routes.push_back(std::move(jr));
+  }
+  j["routes"] = std::move(routes);
+  return j.dump(2) + "\n";
+}
+
+std::string FormatGeoJson(const RouteReport& r) {
+  json features = json::array();
+  for (size_t k = 0; k < r.plan.routes.size(); ++k) {
+    const PlannedRoute& route = r.plan.routes[k];
+    features.push_back(json{{"type", "Feature"},
+                            {"geometry", LineJson(r, route)},
+                            {"properties",
+                             {{"alternative", k},
+                              {"name", RouteTitle(r, k)},
+                              {"distance_km", Km(route.distance)},
+                              {"duration_min", route.minutes},
+                              {"roads", RoadsOf(route)}}}});
+  }
+  for (size_t k = 0; k < r.plan.routes.size(); ++k) {
+    for (const PlannedStop& s : r.plan.routes[k].stops) {
+      std::optional<GeoPosition> p = PositionOf(r, s.node);
+      if (!p) continue;
+      features.push_back(json{{"type", "Feature"},
+                              {"geometry", {{"type", "Point"}, {"coordinates", {p->lon, p->lat}}}},
+                              {"properties",
+                               {{"alternative", k},
+                                {"name", StopName(r, s)},
+                                {"kind", StopKind(*r.book, s)},
+                                {"road", Latin1ToUtf8(s.road)},
+                                {"leg", s.leg},
+                                {"total_km", Km(s.totalDistance)},
+                                {"total_min", Minutes(s.totalTime)}}}});
+    }
+  }
+  json collection = {{"type", "FeatureCollection"}, {"features", std::move(features)}};
+  return collection.dump(1) + "\n";
+}
+
+std::string FormatGpx(const RouteReport& r) {
+  // The GPX 1.1 schema's order: metadata, then every rte, then every trk.
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<gpx version=\"1.1\" creator=\"tarvik-route\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+  out += " <metadata>\n  <name>" + XmlEscaped(RouteTitle(r, 0)) + "</name>\n </metadata>\n";
+  auto point = [&](const char* element, NodeIndex node, const std::string& inner) {
+    std::optional<GeoPosition> p = PositionOf(r, node);
+    if (!p) return std::string();
+    std::string s = std::string("<") + element + " lat=\"" + Fixed5(p->lat) + "\" lon=\"" + Fixed5(p->lon) + "\"";
+    return inner.empty() ? s + "/>" : s + ">" + inner + "</" + element + ">";
+  };
+  for (size_t k = 0; k < r.plan.routes.size(); ++k) {
+    const PlannedRoute& route = r.plan.routes[k];
+    char desc[96];
+    std::snprintf(desc, sizeof desc, "%.1f km, %u min", Km(route.distance), static_cast<unsigned>(route.minutes));
+    out += " <rte>\n  <name>" + XmlEscaped(RouteTitle(r, k)) + "</name>\n  <desc>" + desc + "</desc>\n";
+    out += "  <number>" + std::to_string(k + 1) + "</number>\n";
+    for (const PlannedStop& s : route.stops) {
+      // wptType's order: name, then desc, then type.
+      std::string inner = "<name>" + XmlEscaped(StopName(r, s)) + "</name>";
+      if (!s.road.empty()) inner += "<desc>" + XmlEscaped(Latin1ToUtf8(s.road)) + "</desc>";
+      inner += "<type>" + StopKind(*r.book, s) + "</type>";
+      out += "  " + point("rtept", s.node, inner) + "\n";
+    }
+    out += " </rte>\n";
+  }
+  for (size_t k = 0; k < r.plan.routes.size(); ++k) {
+    out += " <trk>\n  <name>" + XmlEscaped(RouteTitle(r, k)) + "</name>\n  <number>" + std::to_string(k + 1) +
+           "</number>\n  <trkseg>\n";
+    for (NodeIndex n : r.plan.routes[k].Nodes(*r.network)) out += "   " + point("trkpt", n, "") + "\n";
+    out += "  </trkseg>\n </trk>\n";
+  }
+  out += "</gpx>\n";
+  return out;
+}
+
+std::string FormatCsv(const RouteReport& r) {
+  std::string out = "route,stop,leg,name,kind,road,lat,lon,node,leg_km,leg_min,total_km,total_min\n";
+  for (size_t k = 0; k < r.plan.routes.size(); ++k) {
+    const std::vector<PlannedStop>& stops = r.plan.routes[k].stops;
+    for (size_t i = 0; i < stops.size(); ++i) {
+      const PlannedStop& s = stops[i];
+      std::optional<GeoPosition> p = PositionOf(r, s.node);
+      char figures[96];
+      std::snprintf(figures, sizeof figures, "%.1f,%.1f,%.1f,%.1f", Km(s.distance), Minutes(s.time),
+                    Km(s.totalDistance), Minutes(s.totalTime));
+      out += std::to_string(k) + "," + std::to_string(i) + "," + std::to_string(s.leg) + "," +
+             CsvField(StopName(r, s)) + "," + StopKind(*r.book, s) + "," + CsvField(Latin1ToUtf8(s.road)) + "," +
+             (p ? Fixed5(p->lat) : "") + "," + (p ? Fixed5(p->lon) : "") + "," + std::to_string(s.node) + "," +
+             figures + "\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace tarvik::route_tool

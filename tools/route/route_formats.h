@@ -1,0 +1,56 @@
+// The route tool's output formats. Every format shows the same routes: the main route first, then
+// the alternatives, each with its legs, its stops and its line.
+//
+//   text     the listing F8 writes, with UTF-8 names, LF line ends, no form feed, a final newline
+//   dos      the listing file's exact bytes (ISO 8859-1, CRLF, a form feed after each route)
+//   json     {from, to, vias, type, avoid, routes: [{alternative, distance_km, duration_min, legs,
+//             stops, geometry}]}
+//   geojson  a FeatureCollection: a LineString per route, a Point per stop
+//   gpx      GPX 1.1: a <rte> of the stops and a <trk> of the line per route
+//   csv      the stop table with a header row, one row per stop of every route
+//
+// Coordinates are WGS84 with 5 decimals, [lon, lat] in JSON and GeoJSON. They come from the data
+// set's sidecar; without it JSON and CSV leave them out (null, empty) and GeoJSON and GPX cannot be
+// written. Names are UTF-8 as the data set's sources wrote them where the sidecar has them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "network/dataset_sidecar.h"
+#include "tools/route/place_resolver.h"
+#include "tools/route/route_plan.h"
+
+namespace tarvik::route_tool {
+
+enum class OutputFormat { Text, Dos, Json, GeoJson, Gpx, Csv };
+
+// Whether a format needs coordinates (GeoJSON and GPX have no meaning without them).
+bool FormatNeedsCoordinates(OutputFormat format);
+
+struct RouteReport {
+  std::vector<NodeIndex> places;  // from, vias..., to
+  PlanAnswer plan;
+  std::string routeType;          // "time", "distance", "weighted"
+  std::vector<std::string> avoided;
+  const DataSetSidecar* sidecar = nullptr;  // null: no coordinates
+  const PlaceBook* book = nullptr;
+  const RoadNetwork* network = nullptr;
+};
+
+// The listing (ISO 8859-1 bytes as the file holds them) as the text format shows it.
+std::string TextFromDosListing(const std::string& dos);
+
+std::string FormatJson(const RouteReport& report);
+std::string FormatGeoJson(const RouteReport& report);
+std::string FormatGpx(const RouteReport& report);
+std::string FormatCsv(const RouteReport& report);
+
+// The kind of a stop: "via", "place", "station" (a brand station), "minor" or "junction" (a
+// change of road where no place is).
+std::string StopKind(const PlaceBook& book, const PlannedStop& stop);
+
+// One CSV field, quoted when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text);
+
+}  // namespace tarvik::route_tool
