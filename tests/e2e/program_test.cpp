@@ -146,6 +146,22 @@ TEST_F(Program, MissingFontFileEndsWithStatusTwo) {
   EXPECT_EQ(run.out, "Can not find the font file (" + host + ").\n");
 }
 
+TEST_F(Program, HelpAndVersionAnswerOnStandardOutputWithoutStarting) {
+  for (const char* option : {"--help", "--version"}) {
+    const ProgramRun run = Tarvik({"--display=headless", "--keys=", option, "/nonexistent"});
+    EXPECT_EQ(run.status, 0) << option;
+    EXPECT_EQ(run.out.rfind(option[2] == 'h' ? "usage: tarvik " : "tarvik ", 0), 0u) << run.out;
+  }
+  // After a lone "--" the word is the data directory's name, which does not exist.
+  EXPECT_EQ(Tarvik({"--display=headless", "--keys=", "--", "--help"}).status, 3);
+  // And the other tools answer --help the same way.
+  for (const char* tool : {"tarvik-mkdata"}) {
+    const ProgramRun run = RunProgram(BinDir() + "/" + tool, {"--help"});
+    EXPECT_EQ(run.status, 0) << tool;
+    EXPECT_EQ(run.out.rfind(std::string("usage: ") + tool, 0), 0u) << run.out;
+  }
+}
+
 TEST_F(Program, UnknownGraphicsModeEndsWithStatusZero) {
   // Text mode 3 (also -65533, which wraps to 3) is a mode the program cannot draw on.
   for (const char* mode : {"/V99", "-v1", "/V3", "-v3", "/V-65533"}) {

@@ -12,8 +12,10 @@
 
 namespace {
 
+const char* const USAGE = "usage: tarvik-mkdata [--settings FILE] [--palette PCOL] --out DIR INPUT.geojson...\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: tarvik-mkdata [--settings FILE] [--palette PCOL] --out DIR INPUT.geojson...\n");
+  std::fputs(USAGE, stderr);
   return 2;
 }
 
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
   MapCompilerOptions options;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
+    if (std::strcmp(a, "--help") == 0) return std::fputs(USAGE, stdout) >= 0 ? 0 : 1;
     auto value = [&](const char* name, std::string* out) {
       const size_t n = std::strlen(name);
       if (std::strncmp(a, name, n) != 0) return false;
