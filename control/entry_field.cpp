@@ -4,19 +4,21 @@
 
 #include "control/program.h"
 #include "names/name_index.h"
+#include "names/route_data.h"
 #include "platform/graphics.h"
 #include "screen/draw.h"
 #include "screen/keys.h"
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
-#include "names/route_data.h"
 
 namespace tarvik {
 
 namespace {
 int16_t I16(int value) { return static_cast<int16_t>(value); }
 int16_t Colour(int role) { return I16(UiColour(role)); }
+// The program's completion list.
+CompletionList& List() { return CurrentProgram().completionList; }
 
 void ClipToScreen() {
   SetClipRect(0, 0, I16(Ui().layout.video.xPixels - 1), I16(Ui().layout.video.yPixels - 1));
@@ -24,20 +26,20 @@ void ClipToScreen() {
 
 // Drawing of list lines is cut to the list's area less two pixels on the right.
 void ClipToList() {
-  const ScreenRect& c = CurrentProgram().completionList.cells;
+  const ScreenRect& c = List().cells;
   const int cw = Ui().layout.cellWidth, ch = Ui().layout.cellHeight;
   SetClipRect(I16(c.x1 * cw), I16(c.y2 * ch), I16(c.x2 * cw - 2), I16(c.y1 * ch));
 }
 
 // The top of list line r.
 int16_t ListLineTop(int r) {
-  return I16(r * Ui().layout.lineHeight + CurrentProgram().completionList.cells.y2 * Ui().layout.cellHeight);
+  return I16(r * Ui().layout.lineHeight + List().cells.y2 * Ui().layout.cellHeight);
 }
 
 // A name of the list, when the index has one at that ordinal.
 void DrawListName(int row, int32_t ordinal) {
   const char* name = ordinal >= 0 ? BoundNames().PlaceNameAt(ordinal) : nullptr;
-  if (name) DrawText(I16(CurrentProgram().completionList.cells.x1 * Ui().layout.cellWidth + 2), ListLineTop(row), name);
+  if (name) DrawText(I16(List().cells.x1 * Ui().layout.cellWidth + 2), ListLineTop(row), name);
 }
 
 int32_t NameCount() {
@@ -46,8 +48,8 @@ int32_t NameCount() {
 }
 
 bool Visible(int32_t ordinal) {
-  const uint32_t first = static_cast<uint32_t>(CurrentProgram().completionList.first);
-  const uint32_t end = static_cast<uint32_t>(CurrentProgram().completionList.first + CurrentProgram().completionList.rows);
+  const uint32_t first = static_cast<uint32_t>(List().first);
+  const uint32_t end = static_cast<uint32_t>(List().first + List().rows);
   const uint32_t o = static_cast<uint32_t>(ordinal);
   return first <= o && o < end;
 }
@@ -62,11 +64,11 @@ void CopyName(char* dst, const char* src, int capacity) {
 }
 }  // namespace
 
-int32_t GetListSelection() { return CurrentProgram().completionList.selection; }
+int32_t GetListSelection() { return List().selection; }
 
 int32_t SetListSelection(int32_t selection) {
-  int32_t old = CurrentProgram().completionList.selection;
-  CurrentProgram().completionList.selection = selection;
+  int32_t old = List().selection;
+  List().selection = selection;
   return old;
 }
 
@@ -84,8 +86,8 @@ int32_t FindPrefixCaseTolerant(char* text) {
 }
 
 void ListMarkRow(int32_t ordinal, bool on) {
-  const ScreenRect& c = CurrentProgram().completionList.cells;
-  const int y = (ordinal - CurrentProgram().completionList.first) * Ui().layout.lineHeight + c.y2 * Ui().layout.cellHeight + 1;
+  const ScreenRect& c = List().cells;
+  const int y = (ordinal - List().first) * Ui().layout.lineHeight + c.y2 * Ui().layout.cellHeight + 1;
   const int16_t x1 = I16(c.x1 * Ui().layout.cellWidth + 1);
   const int16_t x2 = I16(c.x2 * Ui().layout.cellWidth - 1);
   const int16_t y1 = I16(y + FontPixelHeight() + 1);
@@ -102,7 +104,7 @@ void ListDrawRow(int row, int32_t ordinal) {
 }
 
 void ListShowFrom(int32_t start) {
-  CompletionList& l = CurrentProgram().completionList;
+  CompletionList& l = List();
   ClearCells(0, l.cells, Colour(UI_LIST));
   const int32_t count = NameCount();
   // The last page is always full; with fewer names than rows the list starts at start.
@@ -116,7 +118,7 @@ void ListShowFrom(int32_t start) {
 }
 
 int ListSelectText(char* text) {
-  CompletionList& l = CurrentProgram().completionList;
+  CompletionList& l = List();
   const int32_t old = l.selection;
   const int32_t r = FindPrefixCaseTolerant(text);
   if (r != -1) l.selection = r;
@@ -131,7 +133,7 @@ int ListSelectText(char* text) {
 }
 
 void ListOpen() {
-  CompletionList& l = CurrentProgram().completionList;
+  CompletionList& l = List();
   const ScreenRect& p = Ui().layout.panelCells;
   const int ch = Ui().layout.cellHeight, L = Ui().layout.lineHeight > 0 ? Ui().layout.lineHeight : 1;
   for (int m = 4; m >= 1; --m) {
@@ -148,12 +150,12 @@ void ListOpen() {
 }
 
 void ListClose() {
-  const ScreenRect& c = CurrentProgram().completionList.cells;
+  const ScreenRect& c = List().cells;
   ClearCells(0, ScreenRect{I16(c.x1 - 1), I16(c.y1 + 1), I16(c.x2 + 1), I16(c.y2 - 1)}, Colour(UI_PANEL));
 }
 
 void ListUp() {
-  CompletionList& l = CurrentProgram().completionList;
+  CompletionList& l = List();
   if (l.selection <= 0) return;
   ListMarkRow(l.selection, false);
   l.selection -= 1;
@@ -168,7 +170,7 @@ void ListUp() {
 }
 
 void ListDown() {
-  CompletionList& l = CurrentProgram().completionList;
+  CompletionList& l = List();
   if (l.selection + 1 >= NameCount()) return;
   ListMarkRow(l.selection, false);
   l.selection += 1;
@@ -183,7 +185,7 @@ void ListDown() {
 }
 
 void ListPageDown() {
-  CompletionList& l = CurrentProgram().completionList;
+  CompletionList& l = List();
   const int32_t old = l.selection;
   const int32_t last = NameCount() - 1;
   l.selection += l.rows;
@@ -197,7 +199,7 @@ void ListPageDown() {
 }
 
 void ListPageUp() {
-  CompletionList& l = CurrentProgram().completionList;
+  CompletionList& l = List();
   const int32_t old = l.selection;
   l.selection = l.selection > l.rows ? l.selection - l.rows : 0;
   if (l.selection < l.first) {
@@ -253,7 +255,7 @@ int EditPlaceName(int field, char* text, int key, int maxLength, QuitPrompt conf
 
   ClearEntryLine(field, UI_FIELD);
   FrameEntryLine(field, UI_LIGHT, UI_DARK);
-  CurrentProgram().completionList.selection = text[0] == '\0' ? -1 : BoundNames().FindPlaceOrdinal(text);
+  List().selection = text[0] == '\0' ? -1 : BoundNames().FindPlaceOrdinal(text);
   int textWidth = DrawEntryText(field, text, 0);
   if (key == KEY_UP) key = 0;
 
@@ -329,7 +331,7 @@ int EditPlaceName(int field, char* text, int key, int maxLength, QuitPrompt conf
       // Accept the framed name; with none, editing goes on. An empty field accepts nothing,
       // whatever the list framed last (a refused first letter, a text backspaced away). Up from
       // the To line goes back to the From line all the same, with nothing accepted.
-      const int32_t s = CurrentProgram().completionList.selection;
+      const int32_t s = List().selection;
       const char* name = s == -1 || text[0] == '\0' ? nullptr : BoundNames().PlaceNameAt(s);
       if (name == nullptr) {
         if (key == KEY_UP && field == 1) break;

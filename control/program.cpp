@@ -117,7 +117,8 @@ int StartUp(int argc, char** argv) {
     // says what is wrong with it.
     const RoadNetwork& network = BoundNetwork();
     std::fprintf(stderr, "tarvik: %s\n", DescribeDataFault(network.loadFault, network.Directory()).c_str());
-    FatalError(Severity::NetworkMissing, MESSAGES[MSG_NO_NETWORK], DataFaultPath(network.loadFault, network.Directory()).c_str());
+    FatalError(Severity::NetworkMissing, MESSAGES[MSG_NO_NETWORK],
+               DataFaultPath(network.loadFault, network.Directory()).c_str());
   }
   LoadNodeLevels(BoundNetwork());
   StatusPrintf(MESSAGES[MSG_PRESS_KEY]);

@@ -28,17 +28,18 @@ constexpr uint8_t PRINTER_READY_MASK = 0xB8;
 constexpr uint8_t PRINTER_READY_STATE = 0x90;
 
 void PrinterPrint(void*, const char* format, va_list args) {
+  ResultState& state = Results();
   char piece[256];
   int n = std::vsnprintf(piece, sizeof piece, format, args);
   if (n < 0) return;
   size_t length = static_cast<size_t>(n) < sizeof piece ? static_cast<size_t>(n) : sizeof piece - 1;
-  for (size_t i = 0; i < length && !Results().printerFailed; ++i) {
+  for (size_t i = 0; i < length && !state.printerFailed; ++i) {
     uint8_t byte = static_cast<uint8_t>(piece[i]);
     if (byte == '\n' && (PrinterWriteByte(LISTING_PRINTER, '\r') & PRINTER_TIMEOUT)) {
-      Results().printerFailed = true;
+      state.printerFailed = true;
       break;
     }
-    if (PrinterWriteByte(LISTING_PRINTER, byte) & PRINTER_TIMEOUT) Results().printerFailed = true;
+    if (PrinterWriteByte(LISTING_PRINTER, byte) & PRINTER_TIMEOUT) state.printerFailed = true;
   }
 }
 
@@ -47,13 +48,14 @@ const char* const REFUSED_FILE_NAME_CHARS = "/,&*?|\"<> ";
 // The prompt, the name in the field colours and the field wiped from the name's end; returns the
 // name's pixel width.
 int16_t ShowFileName(const char* buffer) {
+  ResultState& state = Results();
   const ScreenRect& status = Ui().layout.statusRect;
   StatusPrintf("%s", MESSAGES[MSG_FILENAME]);
   SetColor(static_cast<int16_t>(UiColour(UI_FIELD_TEXT)));
   int16_t w = TextPixelWidth(buffer);
-  DrawText(Results().promptEnd, status.y2, buffer);
+  DrawText(state.promptEnd, status.y2, buffer);
   SetColor(static_cast<int16_t>(UiColour(UI_FIELD)));
-  DrawRectangle(GFX_FILL, static_cast<int16_t>(Results().promptEnd + w), status.y2,
+  DrawRectangle(GFX_FILL, static_cast<int16_t>(state.promptEnd + w), status.y2,
                 static_cast<int16_t>(status.x2 - 2), status.y1);
   return w;
 }
@@ -67,20 +69,21 @@ bool PrinterReady() {
 }
 
 void PrintRoute(const RouteResult* result, int k) {
+  ResultState& state = Results();
   if (!PrinterReady()) {
     ReportError(Severity::PrinterNotReady, "%s", MESSAGES[MSG_NO_PRINTER]);
     return;
   }
   StatusPrintf("%s", MESSAGES[MSG_PRINTING]);
-  Results().printerFailed = false;
-  WriteRouteListing(PrinterSink(), result, k, &Results().stopTable, Results().stopTable.stopCount);
+  state.printerFailed = false;
+  WriteRouteListing(PrinterSink(), result, k, &state.stopTable, state.stopTable.stopCount);
   // A printer that stopped taking bytes (also at the last flush) is reported, not passed over as
   // printed.
   const bool flushed = PrinterFlush() == 0;
-  if (Results().printerFailed || !flushed) {
+  if (state.printerFailed || !flushed) {
     ReportError(Severity::PrinterNotReady, "%s", MESSAGES[MSG_NO_PRINTER]);
   }
-  Results().printerFailed = false;
+  state.printerFailed = false;
 }
 
 bool FileNameCharAccepted(int key) {
@@ -89,10 +92,11 @@ bool FileNameCharAccepted(int key) {
 }
 
 int EditFileName(char* buffer) {
+  ResultState& state = Results();
   const ScreenRect& status = Ui().layout.statusRect;
-  if (!Results().promptMeasured) {
-    Results().promptEnd = static_cast<int16_t>(status.x1 + TextPixelWidth(MESSAGES[MSG_FILENAME]));
-    Results().promptMeasured = true;
+  if (!state.promptMeasured) {
+    state.promptEnd = static_cast<int16_t>(status.x1 + TextPixelWidth(MESSAGES[MSG_FILENAME]));
+    state.promptMeasured = true;
   }
   int16_t w = ShowFileName(buffer);
   size_t n = 0;  // 0: the shown name is offered; the first accepted character replaces it
@@ -109,7 +113,7 @@ int EditFileName(char* buffer) {
         buffer[0] = '\0';
         w = TextPixelWidth(buffer);  // the room is measured on what is now in the field
       }
-      if (status.x2 - Results().promptEnd > w + 10 && n + 1 < ROUTE_FILE_NAME_SIZE) {
+      if (status.x2 - state.promptEnd > w + 10 && n + 1 < ROUTE_FILE_NAME_SIZE) {
         buffer[n++] = static_cast<char>(key);
         buffer[n] = '\0';
       }
@@ -121,20 +125,21 @@ int EditFileName(char* buffer) {
 }
 
 void SaveRoute(const RouteResult* result, int k) {
-  if (!Results().routeFileNameSet) {
-    std::snprintf(Results().routeFileName, sizeof Results().routeFileName, "%s", "route.txt");
-    Results().routeFileNameSet = true;
+  ResultState& state = Results();
+  if (!state.routeFileNameSet) {
+    std::snprintf(state.routeFileName, sizeof state.routeFileName, "%s", "route.txt");
+    state.routeFileNameSet = true;
   }
-  if (EditFileName(Results().routeFileName) == KEY_ESC) return;
+  if (EditFileName(state.routeFileName) == KEY_ESC) return;
   StatusPrintf("%s", MESSAGES[MSG_WRITING]);
   std::string listing;
-  WriteRouteListing(StringSink(&listing), result, k, &Results().stopTable, Results().stopTable.stopCount);
+  WriteRouteListing(StringSink(&listing), result, k, &state.stopTable, state.stopTable.stopCount);
   // The listing replaces the file in one step: a failed write leaves the old file, not a torn one,
   // and is reported like a file that cannot be opened.
-  if (Results().routeFileName[0] == '\0' ||
-      DosReplaceFile(Results().routeFileName, listing.data(), listing.size()) != 0) {
-    ReportError(Severity::FileNotWritten, MESSAGES[MSG_NO_FILE], Results().routeFileName);
-    Results().routeFileNameSet = false;
+  if (state.routeFileName[0] == '\0' ||
+      DosReplaceFile(state.routeFileName, listing.data(), listing.size()) != 0) {
+    ReportError(Severity::FileNotWritten, MESSAGES[MSG_NO_FILE], state.routeFileName);
+    state.routeFileNameSet = false;
   }
 }
 

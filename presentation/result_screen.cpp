@@ -50,13 +50,14 @@ void ShowResultStatus(int lengthToggles) {
 }
 
 void DescribeRoute(RouteResult* result, int k, bool longDescription) {
-  Results().stopTable.cumulative = 0;
-  uint16_t count = BuildStops(Results().stopTable, result->start, result->destination, result->slots[k].links,
+  ResultState& state = Results();
+  state.stopTable.cumulative = 0;
+  uint16_t count = BuildStops(state.stopTable, result->start, result->destination, result->slots[k].links,
                               longDescription);
-  FitStopTexts(Results().stopTable, 0, count);
-  BuildLogoList(Results().stopTable, &result->slots[k]);
-  Results().stopTop = 0;
-  Results().stopCursor = 0;
+  FitStopTexts(state.stopTable, 0, count);
+  BuildLogoList(state.stopTable, &result->slots[k]);
+  state.stopTop = 0;
+  state.stopCursor = 0;
   ClearCells(0, Ui().layout.panelCells, PanelColour(UI_PANEL));
   DrawStopRows(0, count, UI_PANEL_TEXT);
 }
@@ -122,6 +123,7 @@ int NextAlternative(RouteResult* result, int k, int lengthToggles) {
 }
 
 int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
+  ResultState& state = Results();
   ScreenLayout& L = Ui().layout;
   const ScreenRect savedCells = L.panelCells;
   const int16_t savedLines = L.panelLines;
@@ -134,7 +136,7 @@ int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
   result.slots[0].links = links;
   int k = 0;
   int lengthToggles = 0;
-  Results().panelSlot = 0;
+  state.panelSlot = 0;
 
   uint32_t minutes = 0;
   uint16_t distance = 0;
@@ -172,15 +174,15 @@ int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
       case KEY_F4:
         MarkCurrentStop(false);
         k = NextAlternative(&result, k, lengthToggles);
-        Results().panelSlot = k;
+        state.panelSlot = k;
         MarkCurrentStop(true);
         ShowResultStatus(lengthToggles);
         break;
       case KEY_F5:
         MarkCurrentStop(false);
-        ToggleCumulative(Results().stopTable);
+        ToggleCumulative(state.stopTable);
         ClearCells(0, L.panelCells, PanelColour(UI_PANEL));
-        DrawStopRows(Results().stopTop, Results().stopTable.stopCount, UI_PANEL_TEXT);
+        DrawStopRows(state.stopTop, state.stopTable.stopCount, UI_PANEL_TEXT);
         MarkCurrentStop(true);
         ShowResultStatus(lengthToggles);
         break;
@@ -223,7 +225,7 @@ int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
   ReleaseRouteOverlays();
   L.panelCells = savedCells;
   L.panelLines = savedLines;
-  Results().panelSlot = 0;
+  state.panelSlot = 0;
   return resultKey;
 }
 

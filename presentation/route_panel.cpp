@@ -48,8 +48,9 @@ int16_t RowCellLines() {
 }
 
 bool StopHasNoValues(uint16_t i) {
-  if (Results().stopTable.cumulative) return i == 0;
-  return i + 1 == Results().stopTable.stopCount;
+  ResultState& state = Results();
+  if (state.stopTable.cumulative) return i == 0;
+  return i + 1 == state.stopTable.stopCount;
 }
 
 void DrawTotals(int16_t y, uint16_t time, uint16_t distance) {
@@ -88,10 +89,11 @@ void DrawStopRow(const StopRecord& stop, uint16_t r, bool noValues) {
 }
 
 void DrawStopRows(uint16_t first, uint16_t end, int role) {
+  ResultState& state = Results();
   SetColor(static_cast<int16_t>(UiColour(role)));
   const uint32_t lines = Ui().layout.panelLines > 0 ? Ui().layout.panelLines : 0;
-  for (uint32_t i = first; i < first + lines && i < end && i < Results().stopTable.stopCount; ++i) {
-    DrawStopRow(Results().stopTable.stops[i], static_cast<uint16_t>(i - first),
+  for (uint32_t i = first; i < first + lines && i < end && i < state.stopTable.stopCount; ++i) {
+    DrawStopRow(state.stopTable.stops[i], static_cast<uint16_t>(i - first),
                 StopHasNoValues(static_cast<uint16_t>(i)));
   }
 }
@@ -118,65 +120,69 @@ void MarkStop(uint16_t r, uint16_t stop, bool on) {
 }
 
 void MarkCurrentStop(bool on) {
-  MarkStop(Results().stopCursor, static_cast<uint16_t>(Results().stopTop + Results().stopCursor), on);
+  ResultState& state = Results();
+  MarkStop(state.stopCursor, static_cast<uint16_t>(state.stopTop + state.stopCursor), on);
 }
 
 void MarkStopOnMap(uint16_t stop, bool on) {
+  ResultState& state = Results();
   const MapView* view = Ui().layout.mainView;
-  if (view == nullptr || stop >= Results().stopTable.stopCount) return;
+  if (view == nullptr || stop >= state.stopTable.stopCount) return;
   if (!on) {
     // Only a picture saved for the ring now on the screen is put back.
-    if (Results().ring.saved) PutImage(Results().ring.corner.x, Results().ring.corner.y, Results().ring.pixels);
-    Results().ring.saved = false;
+    if (state.ring.saved) PutImage(state.ring.corner.x, state.ring.corner.y, state.ring.pixels);
+    state.ring.saved = false;
     return;
   }
-  NodeIndex node = Results().stopTable.stops[stop].node;
+  NodeIndex node = state.stopTable.stops[stop].node;
   ScreenPoint p = WorldToScreen(view->transform, WorldPoint{BoundNetwork().NodeX(node), BoundNetwork().NodeY(node)});
-  if (Results().ring.pixels == nullptr) {
+  if (state.ring.pixels == nullptr) {
     int32_t size = ImageSize(0, 0, 2 * RING_HALF, 2 * RING_HALF);
-    if (size > 0) Results().ring.pixels = TableAlloc(static_cast<size_t>(size));
-    if (Results().ring.pixels == nullptr) return;  // no ring now; the next call tries again
+    if (size > 0) state.ring.pixels = TableAlloc(static_cast<size_t>(size));
+    if (state.ring.pixels == nullptr) return;  // no ring now; the next call tries again
   }
-  Results().ring.corner = ScreenPoint{static_cast<int16_t>(p.x - RING_HALF), static_cast<int16_t>(p.y - RING_HALF)};
-  GetImage(Results().ring.corner.x, Results().ring.corner.y, static_cast<int16_t>(p.x + RING_HALF),
-           static_cast<int16_t>(p.y + RING_HALF), Results().ring.pixels);
-  Results().ring.saved = true;
+  state.ring.corner = ScreenPoint{static_cast<int16_t>(p.x - RING_HALF), static_cast<int16_t>(p.y - RING_HALF)};
+  GetImage(state.ring.corner.x, state.ring.corner.y, static_cast<int16_t>(p.x + RING_HALF),
+           static_cast<int16_t>(p.y + RING_HALF), state.ring.pixels);
+  state.ring.saved = true;
   int16_t colour = GetColor();
-  Ui().iconColours.ring[1] = GetOverlayPen(view, Results().panelSlot).colour;
+  Ui().iconColours.ring[1] = GetOverlayPen(view, state.panelSlot).colour;
   // The ring stays inside the map, as the markers do.
   ClipToView(view);
-  DrawIcon(Results().ring.corner, ICON_RING);
+  DrawIcon(state.ring.corner, ICON_RING);
   UnclipView();
   SetColor(colour);
 }
 
 void StopDown() {
-  const uint16_t n = Results().stopTable.stopCount;
-  if (static_cast<uint32_t>(Results().stopTop) + Results().stopCursor + 1 >= n) return;
+  ResultState& state = Results();
+  const uint16_t n = state.stopTable.stopCount;
+  if (static_cast<uint32_t>(state.stopTop) + state.stopCursor + 1 >= n) return;
   MarkCurrentStop(false);
-  if (Results().stopCursor + 1 < Ui().layout.panelLines) {
-    ++Results().stopCursor;
+  if (state.stopCursor + 1 < Ui().layout.panelLines) {
+    ++state.stopCursor;
   } else {
     ClearCells(RowCellLines(), Ui().layout.panelCells, static_cast<int16_t>(UiColour(UI_PANEL)));
-    ++Results().stopTop;
-    ClearStopRow(Results().stopCursor);
+    ++state.stopTop;
+    ClearStopRow(state.stopCursor);
     SetColor(static_cast<int16_t>(UiColour(UI_PANEL_TEXT)));
-    uint16_t i = static_cast<uint16_t>(Results().stopTop + Results().stopCursor);
-    DrawStopRow(Results().stopTable.stops[i], Results().stopCursor, StopHasNoValues(i));
+    uint16_t i = static_cast<uint16_t>(state.stopTop + state.stopCursor);
+    DrawStopRow(state.stopTable.stops[i], state.stopCursor, StopHasNoValues(i));
   }
   MarkCurrentStop(true);
 }
 
 void StopUp() {
+  ResultState& state = Results();
   MarkCurrentStop(false);
-  if (Results().stopCursor > 0) {
-    --Results().stopCursor;
-  } else if (Results().stopTop > 0) {
+  if (state.stopCursor > 0) {
+    --state.stopCursor;
+  } else if (state.stopTop > 0) {
     ClearCells(static_cast<int16_t>(-RowCellLines()), Ui().layout.panelCells,
                static_cast<int16_t>(UiColour(UI_PANEL)));
-    --Results().stopTop;
+    --state.stopTop;
     SetColor(static_cast<int16_t>(UiColour(UI_PANEL_TEXT)));
-    DrawStopRow(Results().stopTable.stops[Results().stopTop], 0, StopHasNoValues(Results().stopTop));
+    DrawStopRow(state.stopTable.stops[state.stopTop], 0, StopHasNoValues(state.stopTop));
   }
   MarkCurrentStop(true);
 }
@@ -191,31 +197,34 @@ void RedrawPage(uint16_t end) {
 }  // namespace
 
 void StopPageDown() {
-  const uint16_t n = Results().stopTable.stopCount;
+  ResultState& state = Results();
+  const uint16_t n = state.stopTable.stopCount;
   if (n == 0) return;
   MarkCurrentStop(false);
-  uint32_t t = static_cast<uint32_t>(Results().stopTop) + static_cast<uint32_t>(Ui().layout.panelLines);
+  uint32_t t = static_cast<uint32_t>(state.stopTop) + static_cast<uint32_t>(Ui().layout.panelLines);
   if (t < n) {
-    Results().stopTop = static_cast<uint16_t>(t);
-    if (static_cast<uint32_t>(Results().stopTop) + Results().stopCursor >= n) Results().stopCursor = static_cast<uint16_t>(n - Results().stopTop - 1);
+    state.stopTop = static_cast<uint16_t>(t);
+    if (static_cast<uint32_t>(state.stopTop) + state.stopCursor >= n)
+      state.stopCursor = static_cast<uint16_t>(n - state.stopTop - 1);
     RedrawPage(n);
-  } else if (static_cast<uint32_t>(Results().stopTop) + Results().stopCursor + 1 < n) {
-    Results().stopCursor = static_cast<uint16_t>(n - Results().stopTop - 1);
+  } else if (static_cast<uint32_t>(state.stopTop) + state.stopCursor + 1 < n) {
+    state.stopCursor = static_cast<uint16_t>(n - state.stopTop - 1);
   }
   MarkCurrentStop(true);
 }
 
 void StopPageUp() {
+  ResultState& state = Results();
   MarkCurrentStop(false);
   const uint16_t lines = Ui().layout.panelLines > 0 ? static_cast<uint16_t>(Ui().layout.panelLines) : 0;
-  if (lines > 0 && Results().stopTop >= lines) {
-    Results().stopTop = static_cast<uint16_t>(Results().stopTop - lines);
-    RedrawPage(static_cast<uint16_t>(Results().stopTop + lines));
-  } else if (Results().stopTop > 0) {
-    Results().stopTop = 0;
+  if (lines > 0 && state.stopTop >= lines) {
+    state.stopTop = static_cast<uint16_t>(state.stopTop - lines);
+    RedrawPage(static_cast<uint16_t>(state.stopTop + lines));
+  } else if (state.stopTop > 0) {
+    state.stopTop = 0;
     RedrawPage(lines);
-  } else if (Results().stopCursor > 0) {
-    Results().stopCursor = 0;
+  } else if (state.stopCursor > 0) {
+    state.stopCursor = 0;
   }
   MarkCurrentStop(true);
 }

@@ -9,8 +9,11 @@ void ReportRouteFailure(const RouteOutcome& outcome, const char* destinationName
   switch (outcome.status) {
     case RouteStatus::Found:
     case RouteStatus::NoQuery: return;
-    case RouteStatus::NoMemory: ReportError(Severity::NoMemory, MESSAGES[MSG_NO_MEMORY], outcome.bytesWanted); return;
-    case RouteStatus::Unreachable: ReportError(Severity::Unreachable, MESSAGES[MSG_UNREACHABLE], destinationName ? destinationName : "");
+    case RouteStatus::NoMemory:
+      ReportError(Severity::NoMemory, MESSAGES[MSG_NO_MEMORY], outcome.bytesWanted);
+      return;
+    case RouteStatus::Unreachable:
+      ReportError(Severity::Unreachable, MESSAGES[MSG_UNREACHABLE], destinationName ? destinationName : "");
       return;
   }
 }
