@@ -159,7 +159,8 @@ void BM_FullTree(benchmark::State& state) {
     benchmark::DoNotOptimize(BoundSearch().Search(net.isolated, net.connected[rng() % net.connected.size()]));
   }
   state.counters["nodes"] = BoundNetwork().NodeCount();
-  state.counters["labelBytes/node"] = sizeof(SearchLabel);
+  // A label and a lap count per node (the read-off compares unwrapped distances).
+  state.counters["searchBytes/node"] = sizeof(SearchLabel) + sizeof(uint16_t);
   state.counters["queueBlocks"] = BoundSearch().Queue().blockCount;
   state.counters["blocksAddedInRun"] = static_cast<double>(BoundSearch().Queue().blockCount - blocksBefore);
 }
