@@ -21,9 +21,9 @@ fi
 copy_data() {
   rm -rf "$1/data"
   mkdir -p "$1/data"
-  cp "$data"/*.ra "$1/data/"
-  [ -f "$data/colors.dat" ] && cp "$data/colors.dat" "$1/data/"
-  return 0
+  # The data files only: the folder is also the build's folder of the data set's rules.
+  find "$data" -maxdepth 1 -type f \( -name '*.ra' -o -name '*.dat' -o -name '*.json' \) \
+    -exec cp {} "$1/data/" \;
 }
 bin="$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")"
 
