@@ -372,6 +372,43 @@ TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworksWithOneWayRoads) {
   EXPECT_EQ(CapturedReports().size(), unreachable);
 }
 
+// One-way roads with distances far beyond 16384: the read-off compares unwrapped distances, so
+// every route is still a cheapest one, over fresh, answered and resumed trees.
+TEST_F(RouteSearchTest, RoutesAreCheapestWithOneWayRoadsAndWrappingDistances) {
+  std::mt19937 rng(4711);
+  uint64_t longest = 0;
+  size_t found = 0;
+  for (int round = 0; round < 8; ++round) {
+    FreshRouteData();
+    SetDataDirectory(dir.c_str());
+    NetworkBuilder b;
+    RandomNetwork(b, rng, 300 + static_cast<uint32_t>(rng() % 300), true, true);
+    Write(b);
+    LoadWithMultipliers(RandomMultipliers(rng, 400));
+    const uint32_t n = BoundNetwork().NodeCount();
+    for (int dests = 0; dests < 4; ++dests) {
+      NodeIndex dest = static_cast<NodeIndex>(rng() % n);
+      std::vector<uint64_t> oracle = CostsToDestination(dest);
+      for (int q = 0; q < 12; ++q) {
+        NodeIndex start = static_cast<NodeIndex>(rng() % n);
+        if (start == dest) continue;
+        RouteLinks route = ComputeReportedRoute(BoundRouteData(), start, dest);
+        if (oracle[start] == UINT64_MAX) {
+          EXPECT_EQ(route, nullptr);
+          continue;
+        }
+        ASSERT_NE(route, nullptr) << "start " << start << " dest " << dest;
+        ASSERT_EQ(RouteCost(route, start, dest), oracle[start]) << "start " << start << " dest " << dest;
+        longest = std::max(longest, oracle[start]);
+        ++found;
+        FreeRoute(route);
+      }
+    }
+  }
+  EXPECT_GT(longest, 2u * 16384u);
+  EXPECT_GT(found, 150u);
+}
+
 // Excluded classes are left out of the search as if their links did not exist: every route is a
 // cheapest one of the network without them, uses none of them, and is unreachable exactly when the
 // network without them has no route; a change of the set (also back to none) starts a new tree.
