@@ -17,7 +17,7 @@ INSTALL_TARGETS = $(RUN_TARGETS) tarvik_icon tarvik_dist
 PREFIX     ?= /usr/local
 PACKAGE_BUILD ?= build-package
 
-.PHONY: all deps build test test-asan run install package bench fuzz web web-test clean
+.PHONY: all deps build test test-asan run install package bench fuzz web web-test bench-web clean
 
 all: build
 
@@ -89,6 +89,11 @@ web:
 web-test: web
 	cmake --build $(BUILD) -j$(JOBS) --target tarvik tarvik_font
 	node tests/web/web_test.mjs $(WEB_BUILD) $(BUILD)/bin/tarvik $(BUILD)/data/tr
+
+# The web build's sizes, load time and key-to-frame time in headless Chromium (bench/web).
+bench-web: web
+	cmake --build $(BUILD) -j$(JOBS) --target tarvik tarvik_font
+	node bench/web/web_bench.mjs $(WEB_BUILD) $(BUILD)/bin/tarvik $(BUILD)/data/tr
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(WEB_BUILD) $(PACKAGE_BUILD)

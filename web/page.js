@@ -302,6 +302,10 @@
     }
 
     statusLine.textContent = 'Loading ...';
+    if (typeof createTarvik !== 'function') {
+      finish('tarvik.js could not be loaded');
+      return;
+    }
     createTarvik(module).then(() => showFocus(), (e) => finish('could not start: ' + e));
   }
 

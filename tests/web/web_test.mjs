@@ -189,6 +189,19 @@ test('a key script in the URL runs to its end at scale 1 in the top-left corner'
   await page.close();
 });
 
+test('a key script that cannot be read ends the run at once and the title says it failed', async () => {
+  const script = 'ank{Enter}{NoSuchKey}';
+  const r = spawnSync(path.resolve(nativeTarvik), ['--display=headless', '--keys=' + script, nativeData],
+                      { encoding: 'utf8' });
+  const { page } = await openPage(browser, server.url('index.html?keys=' + encodeURIComponent(script)), work);
+  await waitFor(async () => (await page.title()).startsWith('tarvik: '), 'the run to end');
+  const title = await page.title();
+  if (title !== `tarvik: failed (status ${r.status})`) throw new Error(`the title is "${title}"`);
+  const said = await page.evaluate(() => window.tarvikPage.messages.join('\n'));
+  if (!said.includes(r.stderr.trim())) throw new Error(`the page says "${said}", the native program "${r.stderr}"`);
+  await page.close();
+});
+
 test('scale=2 shows every screen pixel as a sharp 2 x 2 block', async () => {
   const script = '{Enter}ank{Enter}ista{Enter}';
   runNative(script + `{shot ${work}/scale.png}`);
