@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 
@@ -13,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
+#include "platform/crc32.h"
 #include "platform/dos_file.h"
 #include "platform/text_encoding.h"
 
@@ -247,17 +247,17 @@ std::string FormatDataSetSidecar(const DataSetSidecar& s) {
 }
 
 std::optional<uint32_t> FileCrc32(const std::string& hostPath, uint64_t* size, std::string* reason) {
-  uLong crc = crc32(0L, Z_NULL, 0);
+  uint32_t crc = 0;
   uint64_t total = 0;
   std::string why;
   if (!ReadRegularFile(hostPath, UINT64_MAX, &total, &why, [&](const unsigned char* bytes, size_t count) {
-        crc = crc32(crc, bytes, static_cast<uInt>(count));
+        crc = Crc32(crc, bytes, count);
       })) {
     if (reason) *reason = why;
     return std::nullopt;
   }
   if (size) *size = total;
-  return static_cast<uint32_t>(crc);
+  return crc;
 }
 
 std::optional<ManifestEntry> MeasureDataFile(const std::string& hostDirectory, const std::string& file,
@@ -275,9 +275,9 @@ std::string DataSetIdOf(const std::vector<ManifestEntry>& manifest) {
   std::string facts;
   for (const ManifestEntry& e : manifest)
     facts += e.file + ":" + std::to_string(e.size) + ":" + (e.crc32 ? Hex(*e.crc32, 8) : "-") + "\n";
-  const Bytef* bytes = reinterpret_cast<const Bytef*>(facts.data());
-  const uint32_t a = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(facts.size())));
-  const uint32_t b = static_cast<uint32_t>(crc32(0x5441525655L & 0xFFFFFFFF, bytes, static_cast<uInt>(facts.size())));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(facts.data());
+  const uint32_t a = Crc32(0, bytes, facts.size());
+  const uint32_t b = Crc32(0x5441525655L & 0xFFFFFFFF, bytes, facts.size());
   return Hex((uint64_t(a) << 32) | b, 16);
 }
 
