@@ -91,6 +91,10 @@ for page in "$work"/moved/share/man/man1/*.1.gz; do
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
 bash -n "$work/moved/share/bash-completion/completions/tarvik" || fail "the bash completion does not parse"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$work/moved/share/applications/tarvik.desktop" && pass "the desktop entry is valid" ||
+    fail "desktop-file-validate"
+fi
 # The icon: a PNG of 128 x 128 pixels, RGBA (the header's width, height, depth and colour type).
 icon="$work/moved/share/icons/hicolor/128x128/apps/tarvik.png"
 [ "$(od -An -tx1 -j16 -N10 "$icon" | tr -d ' \n')" = "00000080000000800806" ] && pass "the icon is a 128 x 128 RGBA PNG" ||
