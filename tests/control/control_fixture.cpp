@@ -1,5 +1,6 @@
 #include "control_fixture.h"
 
+#include "tests/support/fresh_program.h"
 #include "tests/support/golden_image.h"
 
 #include <gtest/gtest.h>
@@ -117,21 +118,8 @@ std::string SourcePath(const std::string& relative) {
   return std::string(src ? src : "../..") + "/tests/control/" + relative;
 }
 
-namespace {
-// The program state of the test now running: ResetAll makes a fresh one.
-struct TestProgram {
-  Program program;
-  ProgramScope scope{program};
-};
-std::unique_ptr<TestProgram> testProgram;
-}  // namespace
-
 void ResetAll() {
-  ReleaseScreenLayout();  // the map views of the state before
-  testProgram.reset();
-  testProgram = std::make_unique<TestProgram>();
-  SetAlertHandler(nullptr);
-  StatusText("", 0, 0);
+  FreshProgram();
   FreshRouteData();
   ResetKeyboard();
   ResetGraphics();

@@ -35,6 +35,7 @@
 #include "screen/ui_state.h"
 #include "tools/writers/bound_writer.h"
 #include "tests/support/route_data_holder.h"
+#include "tests/support/fresh_program.h"
 
 using namespace tarvik;
 
@@ -124,21 +125,8 @@ std::string BinDirectory() {
   return bin != nullptr ? bin : ".";
 }
 
-namespace {
-// The program state of the test now running: ResetEverything makes a fresh one.
-struct TestProgram {
-  Program program;
-  ProgramScope scope{program};
-};
-std::unique_ptr<TestProgram> testProgram;
-}  // namespace
-
 void ResetEverything() {
-  ReleaseScreenLayout();  // the map views of the state before
-  testProgram.reset();
-  testProgram = std::make_unique<TestProgram>();
-  SetAlertHandler(nullptr);
-  StatusText("", 0, 0);
+  FreshProgram();
   BoundAlternatives().Clear();
   ResetPrinter();
   FreshRouteData();
