@@ -1,10 +1,15 @@
 // tarvik-mkdata: the map compiler's command line.
 //
-//   tarvik-mkdata [--settings FILE] [--palette PCOL] --out DIR INPUT.geojson...
+//   tarvik-mkdata [--settings FILE] [--palette PCOL] [--budget-nodes N] --out DIR INPUT...
+//
+// INPUT is GeoJSON (.geojson, .json) or OpenStreetMap (.osm, .osm.bz2, .osm.gz, .osm.pbf), mixed
+// as needed. --budget-nodes: the most nodes the data set may have (default 65,535); OSM roads of
+// the lowest classes are left out first to stay within it, and the per-class report says so.
 //
 // Exit status 0 with the data directory written and its summary printed; 1 when the input is
 // refused (the reason on standard error, nothing written); 2 for a usage error.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,7 +17,11 @@
 
 namespace {
 
-const char* const USAGE = "usage: tarvik-mkdata [--settings FILE] [--palette PCOL] --out DIR INPUT.geojson...\n";
+const char* const USAGE =
+    "usage: tarvik-mkdata [--settings FILE] [--palette PCOL] [--budget-nodes N] --out DIR\n"
+    "                     INPUT.geojson|.osm|.osm.bz2|.osm.pbf...\n"
+    "  compiles GeoJSON and OpenStreetMap input into a data directory; --budget-nodes caps the\n"
+    "  nodes (default 65535), leaving out the lowest OSM road classes first.\n";
 
 int Usage() {
   std::fputs(USAGE, stderr);
@@ -43,6 +52,17 @@ int main(int argc, char** argv) {
         value("--palette", &options.paletteFile)) {
       continue;
     }
+    std::string budget;
+    if (value("--budget-nodes", &budget)) {
+      char* end = nullptr;
+      const unsigned long n = std::strtoul(budget.c_str(), &end, 10);
+      if (budget.empty() || *end != '\0' || n < 2 || n > 65535) {
+        std::fprintf(stderr, "tarvik-mkdata: --budget-nodes wants a number from 2 to 65535\n");
+        return 2;
+      }
+      options.budgetNodes = static_cast<uint32_t>(n);
+      continue;
+    }
     if (a[0] == '-' && a[1] == '-') return Usage();
     options.inputs.push_back(a);
   }
@@ -52,6 +72,12 @@ int main(int argc, char** argv) {
   if (RunMapCompiler(options, &summary, &error) != 0) {
     std::fprintf(stderr, "tarvik-mkdata: %s; nothing written\n", error.c_str());
     return 1;
+  }
+  for (size_t at = 0; at < summary.report.size();) {
+    const size_t end = summary.report.find('\n', at);
+    std::printf("tarvik-mkdata: %s\n", summary.report.substr(at, end - at).c_str());
+    if (end == std::string::npos) break;
+    at = end + 1;
   }
   std::printf("tarvik-mkdata: %s: %s\n", options.outputDir.c_str(), FormatSummary(summary).c_str());
   return 0;

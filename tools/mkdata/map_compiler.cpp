@@ -19,6 +19,8 @@
 #include "network/dataset_sidecar.h"
 #include "network/road_network.h"
 #include "platform/text_encoding.h"
+#include "tools/mkdata/map_input.h"
+#include "tools/mkdata/osm_import.h"
 #include "tools/writers/bound_writer.h"
 #include "tools/writers/colour_writer.h"
 #include "tools/writers/name_table_writer.h"
@@ -36,10 +38,11 @@ constexpr size_t MAX_NODES = 65535;  // node numbers are 16-bit, 0xFFFF means no
 // The main loop keeps a typed place name in a 133-byte buffer; names are kept within it.
 constexpr size_t MAX_NAME_BYTES = 132;
 
-struct LonLat {
-  double lon;
-  double lat;
-};
+using tarvik::BoundaryIn;
+using tarvik::Input;
+using tarvik::LonLat;
+using tarvik::PlaceIn;
+using tarvik::RoadIn;
 
 struct GridPoint {
   int32_t x;
@@ -137,7 +140,7 @@ Settings ReadSettings(const std::string& path) {
   json j = json::parse(in, nullptr, false);
   if (j.is_discarded() || !j.is_object()) Refuse(path, "is not a JSON object");
   static const std::set<std::string> known = {"comment", "projection", "attachDistanceKm", "classes", "routeType",
-                                              "costPerMinute", "costPerKm", "mapColours", "palette", "paletteMono"};
+                                              "costPerMinute", "costPerKm", "mapColours", "palette", "paletteMono", "osm"};
   for (auto it = j.begin(); it != j.end(); ++it)
     if (!known.count(it.key())) Refuse(path, "unknown setting \"" + it.key() + "\"");
   if (j.contains("projection")) {
@@ -179,40 +182,6 @@ Settings ReadSettings(const std::string& path) {
 
 // ---------------------------------------------------------------------------------------------
 // Input features
-
-struct PlaceIn {
-  std::string where;
-  std::string name;      // ISO 8859-1, with "+" and the brand
-  std::string nameUtf8;  // for messages
-  std::string province;  // ISO 8859-1, may be empty
-  // The stored name as the source wrote it (UTF-8, with "+" and the brand) and the province, for the
-  // data set's sidecar; an input that leaves them empty gets its stored texts there.
-  std::string sourceName;
-  std::string sourceProvince;
-  int level = -1;
-  LonLat pos{};
-};
-
-struct RoadIn {
-  std::string where;
-  int roadClass = 0;
-  std::string name;  // ISO 8859-1, may be empty
-  std::string sourceName;  // UTF-8 as the source wrote it (for the sidecar); empty: as stored
-  bool oneway = false;
-  double detour = 1.0;
-  std::vector<std::vector<LonLat>> parts;
-};
-
-struct BoundaryIn {
-  std::string where;
-  std::vector<std::vector<LonLat>> lines;
-};
-
-struct Input {
-  std::vector<PlaceIn> places;
-  std::vector<RoadIn> roads;
-  std::vector<BoundaryIn> boundaries;
-};
 
 std::string Latin1Of(const std::string& utf8, const std::string& where, const char* what) {
   std::string out, reason;
@@ -553,7 +522,7 @@ void Compiler::Build() {
     for (const auto& part : in_.roads[r].parts) {
       std::vector<GridPoint> g;
       for (const LonLat& p : part) g.push_back(Project(p, in_.roads[r].where));
-      for (size_t i = 0; i < g.size(); ++i) {
+      for (size_t i = 0; i < g.size() && !in_.roads[r].shapeOnly; ++i) {
         if (i > 0 && GridKey(g[i]) == GridKey(g[i - 1])) continue;
         visits[GridKey(g[i])] += 1;
       }
@@ -593,7 +562,7 @@ void Compiler::Build() {
         if (GridKey(g[i]) != GridKey(g[i - 1])) moved = true;
         const bool last = i + 1 == pts.size();
         const bool repeat = !last && GridKey(g[i + 1]) == GridKey(g[i]);
-        if (!last && (repeat || visits[GridKey(g[i])] < 2)) continue;
+        if (!last && (repeat || road.shapeOnly || visits[GridKey(g[i])] < 2)) continue;
         if (!moved) {  // a stretch that never leaves its grid point holds nothing
           path = {pts[i]};
           continue;
@@ -998,11 +967,25 @@ int RunMapCompiler(const MapCompilerOptions& options, MapCompilerSummary* summar
     if (options.outputDir.empty()) Refuse("", "no output directory");
     Settings settings = ReadSettings(options.settings);
     Input input;
-    for (const std::string& path : options.inputs) ReadGeoJson(path, &input);
+    std::vector<std::string> osmFiles;
+    for (const std::string& path : options.inputs) {
+      if (tarvik::IsOsmFileName(path)) osmFiles.push_back(path);
+      else ReadGeoJson(path, &input);
+    }
+    std::string report;
+    if (!osmFiles.empty()) {
+#ifdef TARVIK_WITH_OSM
+      std::string why;
+      if (!tarvik::ImportOsm(osmFiles, options.settings, options.budgetNodes, &input, &report, &why)) Refuse("", why);
+#else
+      Refuse(osmFiles[0], "OpenStreetMap input needs libosmium, which this build of the compiler lacks");
+#endif
+    }
     Compiler compiler(std::move(settings), std::move(input));
     compiler.Build();
     MapCompilerSummary result;
     compiler.Write(options.outputDir, options.paletteFile, &result);
+    result.report = report;
     if (summary) *summary = result;
     return 0;
   } catch (const Refusal& r) {

@@ -34,6 +34,7 @@ struct MapCompilerOptions {
   std::string settings;             // settings file (JSON); empty: built-in settings
   std::string outputDir;            // data directory to write (made when missing)
   std::string paletteFile;          // also write the UI palette "pcol.dat" there when not empty
+  uint32_t budgetNodes = 65535;     // OSM input: the most nodes the data set may have
 };
 
 struct MapCompilerSummary {
@@ -47,6 +48,7 @@ struct MapCompilerSummary {
   uint32_t boundarySegments = 0;
   uint16_t minX = 0, minY = 0, maxX = 0, maxY = 0;
   double widthKm = 0, heightKm = 0;
+  std::string report;  // OSM input: what was read, kept and left out, a line each
 };
 
 // Runs the compiler. Returns 0 and fills *summary, or -1 with the reason in *error (then nothing

@@ -515,7 +515,9 @@ void Exporter::EmitLink(size_t l) {
     std::vector<int64_t> ids{A.out};
     for (const Pt& p : interior) ids.push_back(m_.AddNode(p));
     ids.push_back(B.in);
+    // A motorway is one-way unless tagged otherwise; here it stands for both carriageways.
     if (road.oneway) tags.push_back({"oneway", "yes"});
+    else if (road.roadClass == 8) tags.push_back({"oneway", "no"});
     m_.AddWay(tags, ids);
     return;
   }

@@ -1,0 +1,537 @@
+#include "tools/mkdata/osm_reader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <osmium/io/any_input.hpp>
+#include <osmium/osm.hpp>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "tools/mkdata/map_compiler.h"
+
+namespace tarvik {
+namespace {
+
+using nlohmann::json;
+
+struct OsmFailure {
+  std::string text;
+};
+
+[[noreturn]] void Fail(const std::string& text) { throw OsmFailure{text}; }
+
+double Number(const json& obj, const char* key, const std::string& where, double lo, double hi, double fallback) {
+  if (!obj.contains(key)) return fallback;
+  const json& v = obj[key];
+  if (!v.is_number() || !(v.get<double>() >= lo && v.get<double>() <= hi))
+    Fail(where + ": \"" + key + "\" must be a number from " + std::to_string(lo) + " to " + std::to_string(hi));
+  return v.get<double>();
+}
+
+std::set<std::string> TextSet(const json& obj, const char* key, const std::string& where, std::set<std::string> fallback) {
+  if (!obj.contains(key)) return fallback;
+  const json& v = obj[key];
+  if (!v.is_array()) Fail(where + ": \"" + key + "\" must be a list of texts");
+  std::set<std::string> out;
+  for (const json& t : v) {
+    if (!t.is_string()) Fail(where + ": \"" + key + "\" must be a list of texts");
+    out.insert(t.get<std::string>());
+  }
+  return out;
+}
+
+void SetDefaults(OsmSettings* s) {
+  s->highwayClass = {{"motorway", 8},     {"motorway_link", 8}, {"trunk", 1},          {"trunk_link", 1},
+                     {"primary", 2},      {"primary_link", 2},  {"secondary", 3},      {"secondary_link", 3},
+                     {"tertiary", 4},     {"tertiary_link", 4}, {"unclassified", 5},   {"residential", 5},
+                     {"track", 6}};
+  s->unpavedSurfaces = {"unpaved", "gravel", "fine_gravel", "dirt", "earth", "ground", "sand",
+                        "mud",     "grass",  "pebblestone", "compacted", "rock"};
+  s->placeKinds = {"city", "town", "village", "hamlet"};
+}
+
+std::string Tag(const osmium::TagList& tags, const char* key) {
+  const char* v = tags.get_value_by_key(key);
+  return v ? std::string(v) : std::string();
+}
+
+bool Writable(const std::string& utf8) {
+  std::string latin1, reason;
+  return !utf8.empty() && Utf8ToLatin1(utf8, &latin1, &reason);
+}
+
+// The road class of a way, or -1 when it is not a road for cars that the table keeps.
+int RoadClassOf(const osmium::TagList& tags, const OsmSettings& s) {
+  const std::string highway = Tag(tags, "highway");
+  int cls = -1;
+  if (!highway.empty()) {
+    auto it = s.highwayClass.find(highway);
+    if (it == s.highwayClass.end()) return -1;
+    cls = it->second;
+  } else if (Tag(tags, "route") == "ferry") {
+    cls = s.ferryClass;
+  }
+  if (cls < 0) return -1;
+  if (Tag(tags, "area") == "yes") return -1;
+  // Cars: the most specific of motorcar, motor_vehicle, vehicle and access decides.
+  for (const char* key : {"motorcar", "motor_vehicle", "vehicle", "access"}) {
+    const std::string v = Tag(tags, key);
+    if (v.empty()) continue;
+    if (v == "no" || v == "private" || v == "agricultural" || v == "forestry" || v == "emergency") return -1;
+    break;
+  }
+  if (cls >= 1 && cls <= 6 && s.unpavedSurfaces.count(Tag(tags, "surface"))) cls += 8;
+  return cls;
+}
+
+// +1 one-way along the way, -1 against it, 0 both ways.
+int OnewayOf(const osmium::TagList& tags) {
+  const std::string o = Tag(tags, "oneway");
+  if (o == "yes" || o == "true" || o == "1") return 1;
+  if (o == "-1" || o == "reverse") return -1;
+  if (o == "no" || o == "false" || o == "0") return 0;
+  const std::string j = Tag(tags, "junction");
+  if (j == "roundabout" || j == "circular") return 1;
+  const std::string h = Tag(tags, "highway");
+  if (h == "motorway" || h == "motorway_link") return 1;
+  return 0;
+}
+
+std::string PlaceName(const osmium::TagList& tags) {
+  for (const char* key : {"name", "name:tr", "int_name", "name:en"}) {
+    const std::string v = Tag(tags, key);
+    if (Writable(v)) return v;
+  }
+  return {};
+}
+
+int CapitalOf(const osmium::TagList& tags) {
+  const std::string c = Tag(tags, "capital");
+  if (c == "yes") return 2;
+  if (!c.empty() && c.size() <= 2 && std::all_of(c.begin(), c.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+    return std::atoi(c.c_str());
+  return 0;
+}
+
+long PopulationOf(const osmium::TagList& tags) {
+  std::string p = Tag(tags, "population");
+  p.erase(std::remove_if(p.begin(), p.end(), [](char c) { return c == ',' || c == '.' || c == ' '; }), p.end());
+  if (p.empty() || p.size() > 10 || !std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return -1;
+  return std::atol(p.c_str());
+}
+
+// The brand of a station whose brand or name begins with one of the settings' brands; empty else.
+std::string StationBrand(const osmium::TagList& tags, const OsmSettings& s) {
+  if (Tag(tags, "amenity") != "fuel") return {};
+  for (const std::string& b : s.brands) {
+    for (const char* key : {"brand", "name", "operator"}) {
+      const std::string v = Tag(tags, key);
+      if (v.size() >= b.size() && strncasecmp(v.c_str(), b.c_str(), b.size()) == 0) return b;
+    }
+  }
+  return {};
+}
+
+bool IsAdmin(const osmium::TagList& tags, int level) {
+  return Tag(tags, "boundary") == "administrative" && Tag(tags, "admin_level") == std::to_string(level);
+}
+
+class Reader {
+ public:
+  Reader(const OsmSettings& s, OsmExtract* x) : s_(s), x_(*x) {}
+  void Read(const std::vector<std::string>& paths);
+
+ private:
+  void Relations(uint32_t file);
+  void Ways(uint32_t file);
+  void Nodes(uint32_t file);
+  void CheckRelationLoops();
+  void Resolve();
+  int64_t Index(int64_t id) const {
+    auto it = std::lower_bound(needed_.begin(), needed_.end(), id);
+    return it != needed_.end() && *it == id ? it - needed_.begin() : -1;
+  }
+
+  const OsmSettings& s_;
+  OsmExtract& x_;
+  std::unordered_map<int64_t, std::vector<int64_t>> subrelations_;  // relation -> relation members
+  std::unordered_map<int64_t, uint32_t> relationFile_;
+  std::unordered_set<int64_t> borderWays_;
+  std::unordered_map<int64_t, std::vector<uint32_t>> provinceWays_;  // way -> provinces
+  std::vector<int64_t> refIds_;                                      // road refs as ids, then indices
+  std::unordered_map<std::string, uint32_t> nameIndex_;
+  struct WayLine {
+    int64_t id;
+    uint32_t file;
+    std::vector<int64_t> nodes;
+    int border;  // 1 border or coast, 0 none
+    std::vector<uint32_t> provinces;
+    int place;  // index into places for a place area, -1
+  };
+  std::vector<WayLine> lines_;
+  std::vector<int64_t> needed_;
+  std::vector<osmium::Location> locations_;
+};
+
+void Reader::Relations(uint32_t file) {
+  osmium::io::Reader reader{osmium::io::File{x_.files[file]}, osmium::osm_entity_bits::relation};
+  while (osmium::memory::Buffer buffer = reader.read()) {
+    for (const osmium::Relation& r : buffer.select<osmium::Relation>()) {
+      ++x_.relationsRead;
+      relationFile_[r.id()] = file;
+      const bool border = IsAdmin(r.tags(), 2);
+      const bool province = IsAdmin(r.tags(), s_.provinceAdminLevel) && r.tags().has_key("name");
+      if (province) {
+        OsmProvince p;
+        p.name = PlaceName(r.tags());
+        if (p.name.empty()) p.name = Tag(r.tags(), "name");
+        x_.provinces.push_back(std::move(p));
+      }
+      for (const osmium::RelationMember& m : r.members()) {
+        if (m.type() == osmium::item_type::relation) subrelations_[r.id()].push_back(m.ref());
+        if (m.type() != osmium::item_type::way) continue;
+        const std::string role = m.role();
+        if (!role.empty() && role != "outer" && role != "inner") continue;
+        if (border) borderWays_.insert(m.ref());
+        if (province) provinceWays_[m.ref()].push_back(static_cast<uint32_t>(x_.provinces.size() - 1));
+      }
+    }
+  }
+  reader.close();
+}
+
+// A relation that is its own member, directly or through others, has no meaning: refused.
+void Reader::CheckRelationLoops() {
+  std::unordered_map<int64_t, int> state;  // 1 on the path, 2 done
+  for (const auto& [start, members] : subrelations_) {
+    if (state[start] == 2) continue;
+    std::vector<std::pair<int64_t, size_t>> stack{{start, 0}};
+    state[start] = 1;
+    while (!stack.empty()) {
+      auto& [rel, next] = stack.back();
+      auto it = subrelations_.find(rel);
+      if (it == subrelations_.end() || next >= it->second.size()) {
+        state[rel] = 2;
+        stack.pop_back();
+        continue;
+      }
+      const int64_t member = it->second[next++];
+      if (state[member] == 1) {
+        std::string path;
+        bool on = false;
+        for (const auto& [r, n] : stack) {
+          if (r == member) on = true;
+          if (on) path += "r" + std::to_string(r) + " -> ";
+        }
+        Fail(x_.files[relationFile_[member]] + ": relation " + std::to_string(member) +
+             " is a member of itself (" + path + "r" + std::to_string(member) + ")");
+      }
+      if (state[member] == 0) {
+        state[member] = 1;
+        stack.push_back({member, 0});
+      }
+    }
+  }
+}
+
+void Reader::Ways(uint32_t file) {
+  osmium::io::Reader reader{osmium::io::File{x_.files[file]}, osmium::osm_entity_bits::way};
+  while (osmium::memory::Buffer buffer = reader.read()) {
+    for (const osmium::Way& w : buffer.select<osmium::Way>()) {
+      ++x_.waysRead;
+      const osmium::TagList& tags = w.tags();
+      const osmium::WayNodeList& nodes = w.nodes();
+      const int cls = nodes.size() >= 2 ? RoadClassOf(tags, s_) : -1;
+      if (cls >= 0) {
+        OsmRoadWay road;
+        road.id = w.id();
+        road.file = file;
+        road.roadClass = static_cast<uint8_t>(cls);
+        const int oneway = OnewayOf(tags);
+        road.oneway = oneway != 0;
+        std::string utf8;
+        const std::string name = OsmRoadName(Tag(tags, "ref"), Tag(tags, "name"), &utf8);
+        if (!name.empty()) {
+          auto [it, fresh] = nameIndex_.emplace(name, static_cast<uint32_t>(x_.roadNames.size()));
+          if (fresh) {
+            x_.roadNames.push_back(name);
+            x_.roadNamesUtf8.push_back(utf8);
+          }
+          road.name = it->second;
+        }
+        road.first = static_cast<uint32_t>(refIds_.size());
+        road.count = static_cast<uint32_t>(nodes.size());
+        if (oneway < 0) {
+          for (auto it = nodes.crbegin(); it != nodes.crend(); ++it) refIds_.push_back(it->ref());
+        } else {
+          for (const osmium::NodeRef& n : nodes) refIds_.push_back(n.ref());
+        }
+        x_.roads.push_back(road);
+      }
+      const bool border = borderWays_.count(w.id()) || Tag(tags, "natural") == "coastline";
+      auto prov = provinceWays_.find(w.id());
+      int place = -1;
+      const std::string kind = Tag(tags, "place");
+      if (w.is_closed() && s_.placeKinds.count(kind)) {
+        OsmPlace p;
+        p.name = PlaceName(tags);
+        if (!p.name.empty()) {
+          p.id = w.id();
+          p.file = file;
+          p.type = 'w';
+          p.kind = kind;
+          p.population = PopulationOf(tags);
+          p.capital = CapitalOf(tags);
+          p.provinceTag = Tag(tags, "is_in:province");
+          if (p.provinceTag.empty()) p.provinceTag = Tag(tags, "addr:province");
+          place = static_cast<int>(x_.places.size());
+          x_.places.push_back(std::move(p));
+        }
+      }
+      if (border || prov != provinceWays_.end() || place >= 0) {
+        WayLine l{w.id(), file, {}, border ? 1 : 0, {}, place};
+        if (prov != provinceWays_.end()) l.provinces = prov->second;
+        for (const osmium::NodeRef& n : nodes) l.nodes.push_back(n.ref());
+        lines_.push_back(std::move(l));
+      }
+    }
+  }
+  reader.close();
+}
+
+void Reader::Nodes(uint32_t file) {
+  osmium::io::Reader reader{osmium::io::File{x_.files[file]}, osmium::osm_entity_bits::node};
+  while (osmium::memory::Buffer buffer = reader.read()) {
+    for (const osmium::Node& n : buffer.select<osmium::Node>()) {
+      ++x_.nodesRead;
+      const int64_t k = Index(n.id());
+      if (k >= 0) {
+        if (!n.location().valid()) Fail(x_.files[file] + ": node " + std::to_string(n.id()) + " has no valid location");
+        locations_[static_cast<size_t>(k)] = n.location();
+      }
+      const osmium::TagList& tags = n.tags();
+      if (tags.empty() || !n.location().valid()) continue;
+      const std::string kind = Tag(tags, "place");
+      const std::string brand = s_.placeKinds.count(kind) ? std::string() : StationBrand(tags, s_);
+      if (!s_.placeKinds.count(kind) && brand.empty()) continue;
+      OsmPlace p;
+      p.id = n.id();
+      p.file = file;
+      p.pos = {n.location().lon(), n.location().lat()};
+      p.name = PlaceName(tags);
+      p.provinceTag = Tag(tags, "is_in:province");
+      if (p.provinceTag.empty()) p.provinceTag = Tag(tags, "addr:province");
+      if (!brand.empty()) {
+        p.brand = brand;
+      } else {
+        if (p.name.empty()) continue;
+        p.kind = kind;
+        p.population = PopulationOf(tags);
+        p.capital = CapitalOf(tags);
+      }
+      x_.places.push_back(std::move(p));
+    }
+  }
+  reader.close();
+}
+
+// Turns the ids into indices and locations, and refuses a way whose nodes the files lack.
+void Reader::Resolve() {
+  std::vector<bool> seen(needed_.size(), false);
+  for (size_t i = 0; i < needed_.size(); ++i) seen[i] = locations_[i].valid();
+  auto missing = [&](int64_t node, const std::string& file, int64_t way) {
+    Fail(file + ": way " + std::to_string(way) + " references node " + std::to_string(node) +
+         ", which the file does not hold (an extract cut without its ways' nodes?)");
+  };
+  x_.refs.resize(refIds_.size());
+  for (const OsmRoadWay& road : x_.roads) {
+    for (uint32_t k = road.first; k < road.first + road.count; ++k) {
+      const int64_t idx = Index(refIds_[k]);
+      if (idx < 0 || !seen[static_cast<size_t>(idx)]) missing(refIds_[k], x_.files[road.file], road.id);
+      x_.refs[k] = static_cast<uint32_t>(idx);
+    }
+  }
+  std::vector<int64_t>().swap(refIds_);
+  x_.nodes.resize(needed_.size());
+  for (size_t i = 0; i < needed_.size(); ++i)
+    x_.nodes[i] = seen[i] ? LonLat{locations_[i].lon(), locations_[i].lat()} : LonLat{0, 0};
+  for (WayLine& l : lines_) {
+    std::vector<LonLat> pts;
+    for (int64_t id : l.nodes) {
+      const int64_t idx = Index(id);
+      if (idx < 0 || !seen[static_cast<size_t>(idx)]) missing(id, x_.files[l.file], l.id);
+      pts.push_back(x_.nodes[static_cast<size_t>(idx)]);
+    }
+    if (l.border && pts.size() >= 2) x_.boundaries.push_back(pts);
+    for (uint32_t p : l.provinces) {
+      OsmProvince& prov = x_.provinces[p];
+      for (const LonLat& q : pts) {
+        prov.minLon = std::min(prov.minLon, q.lon);
+        prov.maxLon = std::max(prov.maxLon, q.lon);
+        prov.minLat = std::min(prov.minLat, q.lat);
+        prov.maxLat = std::max(prov.maxLat, q.lat);
+      }
+      prov.lines.push_back(pts);
+    }
+    if (l.place >= 0 && pts.size() >= 3) {
+      double lon = 0, lat = 0;
+      for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        lon += pts[i].lon;
+        lat += pts[i].lat;
+      }
+      const double n = static_cast<double>(pts.size() - 1);
+      x_.places[static_cast<size_t>(l.place)].pos = {lon / n, lat / n};
+    }
+  }
+  // Place areas whose outline was not complete are dropped above by the refusal; those with too
+  // few points have no centre and are left out.
+  x_.places.erase(std::remove_if(x_.places.begin(), x_.places.end(),
+                                 [](const OsmPlace& p) { return p.type == 'w' && p.pos.lon == 0 && p.pos.lat == 0; }),
+                  x_.places.end());
+  lines_.clear();
+}
+
+void Reader::Read(const std::vector<std::string>& paths) {
+  x_.files = paths;
+  for (uint32_t f = 0; f < paths.size(); ++f) {
+    std::ifstream probe(paths[f], std::ios::binary);
+    if (!probe) Fail(paths[f] + ": cannot be read");
+  }
+  // libosmium's own errors (a damaged or truncated file, bad XML) name no file: the pass adds it.
+  auto pass = [&](void (Reader::*read)(uint32_t)) {
+    for (uint32_t f = 0; f < paths.size(); ++f) {
+      try {
+        (this->*read)(f);
+      } catch (const OsmFailure&) {
+        throw;
+      } catch (const std::exception& e) {
+        Fail(paths[f] + ": cannot be read as OpenStreetMap: " + e.what());
+      }
+    }
+  };
+  pass(&Reader::Relations);
+  CheckRelationLoops();
+  pass(&Reader::Ways);
+  needed_ = refIds_;
+  for (const WayLine& l : lines_) needed_.insert(needed_.end(), l.nodes.begin(), l.nodes.end());
+  std::sort(needed_.begin(), needed_.end());
+  needed_.erase(std::unique(needed_.begin(), needed_.end()), needed_.end());
+  needed_.shrink_to_fit();
+  locations_.assign(needed_.size(), osmium::Location{});
+  pass(&Reader::Nodes);
+  Resolve();
+  std::vector<int64_t>().swap(needed_);
+  std::vector<osmium::Location>().swap(locations_);
+}
+
+}  // namespace
+
+std::string OsmRoadName(const std::string& ref, const std::string& name, std::string* utf8) {
+  std::string latin1, reason;
+  if (!ref.empty()) {
+    std::vector<std::string> parts, eroads;
+    for (size_t a = 0; a <= ref.size();) {
+      const size_t b = std::min(ref.find(';', a), ref.size());
+      std::string part = ref.substr(a, b - a);
+      while (!part.empty() && part.front() == ' ') part.erase(part.begin());
+      while (!part.empty() && part.back() == ' ') part.pop_back();
+      if (!part.empty()) (part.size() > 1 && part[0] == 'E' && part[1] >= '0' && part[1] <= '9' ? eroads : parts).push_back(part);
+      a = b + 1;
+    }
+    eroads.insert(eroads.end(), parts.begin(), parts.end());
+    std::string joined;
+    for (const std::string& p : eroads) joined += (joined.empty() ? "" : ";") + p;
+    if (!joined.empty() && Utf8ToLatin1(joined, &latin1, &reason) && latin1.size() <= 132) {
+      if (utf8) *utf8 = joined;
+      return latin1;
+    }
+  }
+  if (!name.empty() && Utf8ToLatin1(name, &latin1, &reason) && latin1.size() <= 132) {
+    if (utf8) *utf8 = name;
+    return latin1;
+  }
+  return {};
+}
+
+bool ReadOsmSettings(const std::string& path, OsmSettings* s, std::string* error) {
+  *s = OsmSettings{};
+  SetDefaults(s);
+  if (path.empty()) return true;
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Fail(path + ": cannot be read");
+    const json j = json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) Fail(path + ": is not a JSON object");
+    if (j.contains("projection") && j["projection"].is_object()) {
+      const json& p = j["projection"];
+      s->hasProjection = p.contains("originLon") && p.contains("originLat") && p.contains("meanLat") &&
+                         p.contains("unitsPerKm");
+      s->originLon = p.value("originLon", 0.0);
+      s->originLat = p.value("originLat", 0.0);
+      s->meanLat = p.value("meanLat", 0.0);
+      s->unitsPerKm = p.value("unitsPerKm", 10.0);
+      s->originX = p.value("originX", 0.0);
+      s->originY = p.value("originY", 0.0);
+    }
+    if (j.contains("attachDistanceKm") && j["attachDistanceKm"].is_number()) s->attachKm = j["attachDistanceKm"].get<double>();
+    if (!j.contains("osm")) return true;
+    const json& o = j["osm"];
+    const std::string where = path + " osm";
+    if (!o.is_object()) Fail(where + ": is not an object");
+    static const std::set<std::string> known = {"comment", "classes", "unpavedSurfaces", "ferryClass",
+                                                "mergeDistanceKm", "simplifyKm", "placeKinds",
+                                                "placeDistanceKm", "brands", "provinceAdminLevel",
+                                                "boundarySimplifyKm", "boundaryMarginKm"};
+    for (auto it = o.begin(); it != o.end(); ++it)
+      if (!known.count(it.key())) Fail(where + ": unknown setting \"" + it.key() + "\"");
+    if (o.contains("classes")) {
+      const json& c = o["classes"];
+      if (!c.is_object()) Fail(where + ": \"classes\" must map highway values to road classes");
+      s->highwayClass.clear();
+      for (auto it = c.begin(); it != c.end(); ++it) {
+        if (it.value().is_null()) continue;
+        if (!it.value().is_number_integer() || it.value().get<int>() < 0 || it.value().get<int>() > 15)
+          Fail(where + ": class of highway \"" + it.key() + "\" must be 0..15 or null");
+        s->highwayClass[it.key()] = it.value().get<int>();
+      }
+    }
+    s->unpavedSurfaces = TextSet(o, "unpavedSurfaces", where, s->unpavedSurfaces);
+    if (o.contains("ferryClass")) {
+      if (o["ferryClass"].is_null()) s->ferryClass = -1;
+      else s->ferryClass = static_cast<int>(Number(o, "ferryClass", where, 0, 15, 15));
+    }
+    s->mergeDistanceKm = Number(o, "mergeDistanceKm", where, 0, 5, s->mergeDistanceKm);
+    s->simplifyKm = Number(o, "simplifyKm", where, 0, 10, s->simplifyKm);
+    s->placeKinds = TextSet(o, "placeKinds", where, s->placeKinds);
+    s->placeDistanceKm = Number(o, "placeDistanceKm", where, 0, 1000, s->placeDistanceKm);
+    const std::set<std::string> brands = TextSet(o, "brands", where, {});
+    s->brands.assign(brands.begin(), brands.end());
+    s->provinceAdminLevel = static_cast<int>(Number(o, "provinceAdminLevel", where, 1, 12, s->provinceAdminLevel));
+    s->boundarySimplifyKm = Number(o, "boundarySimplifyKm", where, 0, 50, s->boundarySimplifyKm);
+    s->boundaryMarginKm = Number(o, "boundaryMarginKm", where, 0, 10000, s->boundaryMarginKm);
+    return true;
+  } catch (const OsmFailure& f) {
+    if (error) *error = f.text;
+  }
+  return false;
+}
+
+bool ReadOsmFiles(const std::vector<std::string>& paths, const OsmSettings& settings, OsmExtract* extract,
+                  std::string* error) {
+  *extract = OsmExtract{};
+  try {
+    Reader(settings, extract).Read(paths);
+    return true;
+  } catch (const OsmFailure& f) {
+    if (error) *error = f.text;
+  } catch (const std::exception& e) {
+    if (error) *error = std::string("internal failure: ") + e.what();
+  }
+  *extract = OsmExtract{};
+  return false;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,399 @@
+#include "tools/mkdata/road_generalisation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <unordered_map>
+
+#include "network/road_network.h"
+
+namespace tarvik {
+
+const int CLASS_DROP_ORDER[16] = {14, 6, 13, 5, 12, 4, 11, 7, 3, 10, 2, 9, 1, 15, 8, 0};
+
+namespace {
+
+constexpr double EARTH_RADIUS_KM = 6371.0;
+constexpr double DEG = 3.14159265358979323846 / 180.0;
+constexpr uint32_t NONE = UINT32_MAX;
+
+// Importance of a class: 0 for the most important (motorway).
+int Importance(int roadClass) {
+  for (int k = 0; k < 16; ++k)
+    if (CLASS_DROP_ORDER[k] == roadClass) return 15 - k;
+  return 16;
+}
+
+// Adjacency of the live edges: for each node the edges at it.
+std::vector<std::vector<uint32_t>> Adjacency(const GeneralNetwork& net) {
+  std::vector<std::vector<uint32_t>> adj(net.nodes.size());
+  for (uint32_t e = 0; e < net.edges.size(); ++e) {
+    adj[net.edges[e].a].push_back(e);
+    if (net.edges[e].b != net.edges[e].a) adj[net.edges[e].b].push_back(e);
+  }
+  return adj;
+}
+
+// Keeps only the nodes that edges use, numbered in their old order.
+void Renumber(GeneralNetwork* net) {
+  std::vector<uint32_t> map(net->nodes.size(), NONE);
+  for (const GeneralEdge& e : net->edges) map[e.a] = map[e.b] = 0;
+  std::vector<LonLat> nodes;
+  std::vector<uint8_t> fixed;
+  for (size_t n = 0; n < map.size(); ++n) {
+    if (map[n] == NONE) continue;
+    map[n] = static_cast<uint32_t>(nodes.size());
+    nodes.push_back(net->nodes[n]);
+    fixed.push_back(net->fixed[n]);
+  }
+  net->fixed = std::move(fixed);
+  for (GeneralEdge& e : net->edges) {
+    e.a = map[e.a];
+    e.b = map[e.b];
+  }
+  net->nodes = std::move(nodes);
+}
+
+void Reverse(GeneralEdge* e) {
+  std::swap(e->a, e->b);
+  std::reverse(e->shape.begin(), e->shape.end());
+}
+
+bool DropLoops(GeneralNetwork* net) {
+  const size_t before = net->edges.size();
+  net->edges.erase(std::remove_if(net->edges.begin(), net->edges.end(),
+                                  [](const GeneralEdge& e) { return e.a == e.b; }),
+                   net->edges.end());
+  return net->edges.size() != before;
+}
+
+// Edges between one pair of nodes: the two carriageways of a road (one-way, opposite, of about one
+// length) become one two-way edge of their mean length; an edge that a kept one of at most 3 %
+// less length already serves in its directions is dropped.
+bool MergeParallels(GeneralNetwork* net) {
+  std::vector<uint32_t> order(net->edges.size());
+  std::iota(order.begin(), order.end(), 0u);
+  auto key = [&](uint32_t e) {
+    const GeneralEdge& x = net->edges[e];
+    return std::make_pair(std::min(x.a, x.b), std::max(x.a, x.b));
+  };
+  std::sort(order.begin(), order.end(), [&](uint32_t p, uint32_t q) {
+    const auto kp = key(p), kq = key(q);
+    return kp != kq ? kp < kq : net->edges[p].km < net->edges[q].km;
+  });
+  std::vector<bool> dead(net->edges.size(), false);
+  bool changed = false;
+  for (size_t i = 0; i < order.size();) {
+    size_t j = i;
+    while (j < order.size() && key(order[j]) == key(order[i])) ++j;
+    if (j - i > 1) {
+      // Carriageway pairs first.
+      for (size_t p = i; p < j; ++p) {
+        GeneralEdge& f = net->edges[order[p]];
+        if (dead[order[p]] || !f.oneway) continue;
+        for (size_t q = p + 1; q < j; ++q) {
+          GeneralEdge& g = net->edges[order[q]];
+          if (dead[order[q]] || !g.oneway || g.a == f.a) continue;
+          if (std::abs(f.km - g.km) > 0.15 * std::max(f.km, g.km)) continue;
+          f.km = (f.km + g.km) / 2;
+          f.oneway = false;
+          if (Importance(g.roadClass) < Importance(f.roadClass)) f.roadClass = g.roadClass;
+          if (f.name == 0) f.name = g.name;
+          dead[order[q]] = true;
+          changed = true;
+          break;
+        }
+      }
+      std::vector<uint32_t> kept;
+      for (size_t p = i; p < j; ++p) {
+        const uint32_t e = order[p];
+        if (dead[e]) continue;
+        const GeneralEdge& x = net->edges[e];
+        bool covered = false;
+        for (uint32_t k : kept) {
+          const GeneralEdge& y = net->edges[k];
+          const bool serves = !y.oneway || (x.oneway && x.a == y.a);
+          if (serves && x.km <= 1.03 * y.km) covered = true;
+        }
+        if (covered) {
+          dead[e] = true;
+          changed = true;
+        } else {
+          kept.push_back(e);
+        }
+      }
+    }
+    i = j;
+  }
+  if (!changed) return false;
+  std::vector<GeneralEdge> edges;
+  for (size_t e = 0; e < net->edges.size(); ++e)
+    if (!dead[e]) edges.push_back(std::move(net->edges[e]));
+  net->edges = std::move(edges);
+  return true;
+}
+
+// A node where exactly two edges of one road meet (same class and name, both two-way, or one-way
+// through it) is contracted: the two become one edge with the summed length.
+bool ContractChains(GeneralNetwork* net, double simplifyKm) {
+  auto adj = Adjacency(*net);
+  std::vector<bool> dead(net->edges.size(), false);
+  bool changed = false;
+  for (uint32_t n = 0; n < adj.size(); ++n) {
+    auto& list = adj[n];
+    list.erase(std::remove_if(list.begin(), list.end(), [&](uint32_t e) { return dead[e]; }), list.end());
+    if (list.size() != 2 || net->fixed[n]) continue;
+    const uint32_t e1 = list[0], e2 = list[1];
+    GeneralEdge& x = net->edges[e1];
+    GeneralEdge& y = net->edges[e2];
+    const uint32_t u = x.a == n ? x.b : x.a, w = y.a == n ? y.b : y.a;
+    if (u == n || w == n || u == w) continue;
+    if (x.roadClass != y.roadClass || x.name != y.name || x.oneway != y.oneway) continue;
+    if (x.oneway && !((x.b == n && y.a == n) || (y.b == n && x.a == n))) continue;
+    // Orient x as u -> n and y as n -> w (one-way: x is the edge into n).
+    GeneralEdge* into = &x;
+    GeneralEdge* out = &y;
+    uint32_t intoIndex = e1, outIndex = e2;
+    if (x.oneway && x.a == n) {
+      std::swap(into, out);
+      std::swap(intoIndex, outIndex);
+    }
+    if (!into->oneway) {
+      if (into->b != n) Reverse(into);
+      if (out->a != n) Reverse(out);
+    }
+    into->shape.insert(into->shape.end(), out->shape.begin() + 1, out->shape.end());
+    into->km += out->km;
+    into->b = out->b;
+    dead[outIndex] = true;
+    changed = true;
+    // The far end of the dropped edge now meets the merged one.
+    for (uint32_t& e : adj[into->b])
+      if (e == outIndex) e = intoIndex;
+    list.clear();
+  }
+  if (!changed) return false;
+  std::vector<GeneralEdge> edges;
+  for (size_t e = 0; e < net->edges.size(); ++e) {
+    if (dead[e]) continue;
+    GeneralEdge& x = net->edges[e];
+    x.shape = SimplifyLine(x.shape, simplifyKm);
+    edges.push_back(std::move(x));
+  }
+  net->edges = std::move(edges);
+  return true;
+}
+
+uint32_t KeepLargestPiece(GeneralNetwork* net) {
+  std::vector<uint32_t> parent(net->nodes.size());
+  std::iota(parent.begin(), parent.end(), 0u);
+  auto find = [&](uint32_t x) {
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
+  };
+  for (const GeneralEdge& e : net->edges) parent[find(e.a)] = find(e.b);
+  std::unordered_map<uint32_t, double> km;
+  for (const GeneralEdge& e : net->edges) km[find(e.a)] += e.km;
+  uint32_t best = NONE;
+  double bestKm = -1;
+  for (const auto& [root, k] : km)
+    if (k > bestKm || (k == bestKm && root < best)) {
+      best = root;
+      bestKm = k;
+    }
+  const size_t before = net->edges.size();
+  net->edges.erase(std::remove_if(net->edges.begin(), net->edges.end(),
+                                  [&](const GeneralEdge& e) { return find(e.a) != best; }),
+                   net->edges.end());
+  return static_cast<uint32_t>(before - net->edges.size());
+}
+
+}  // namespace
+
+double GeodesicKm(const LonLat& a, const LonLat& b) {
+  const double la1 = a.lat * DEG, la2 = b.lat * DEG;
+  const double dla = la2 - la1, dlo = (b.lon - a.lon) * DEG;
+  const double h = std::sin(dla / 2) * std::sin(dla / 2) +
+                   std::cos(la1) * std::cos(la2) * std::sin(dlo / 2) * std::sin(dlo / 2);
+  return 2 * EARTH_RADIUS_KM * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+std::vector<LonLat> SimplifyLine(const std::vector<LonLat>& line, double toleranceKm) {
+  if (line.size() <= 2 || toleranceKm <= 0) return line;
+  // Local plane in km about the line's first point.
+  const double kx = EARTH_RADIUS_KM * DEG * std::cos(line[0].lat * DEG), ky = EARTH_RADIUS_KM * DEG;
+  std::vector<bool> keep(line.size(), false);
+  keep.front() = keep.back() = true;
+  std::vector<std::pair<size_t, size_t>> stack{{0, line.size() - 1}};
+  while (!stack.empty()) {
+    const auto [s, e] = stack.back();
+    stack.pop_back();
+    if (e <= s + 1) continue;
+    const double ax = line[s].lon * kx, ay = line[s].lat * ky;
+    const double bx = line[e].lon * kx - ax, by = line[e].lat * ky - ay;
+    const double len2 = bx * bx + by * by;
+    double worst = -1;
+    size_t at = s;
+    for (size_t i = s + 1; i < e; ++i) {
+      const double px = line[i].lon * kx - ax, py = line[i].lat * ky - ay;
+      double d;
+      if (len2 <= 0) {
+        d = std::hypot(px, py);
+      } else {
+        const double t = std::clamp((px * bx + py * by) / len2, 0.0, 1.0);
+        d = std::hypot(px - t * bx, py - t * by);
+      }
+      if (d > worst) {
+        worst = d;
+        at = i;
+      }
+    }
+    if (worst > toleranceKm) {
+      keep[at] = true;
+      stack.push_back({s, at});
+      stack.push_back({at, e});
+    }
+  }
+  std::vector<LonLat> out;
+  for (size_t i = 0; i < line.size(); ++i)
+    if (keep[i]) out.push_back(line[i]);
+  return out;
+}
+
+GeneralNetwork BuildChains(const OsmExtract& x, double simplifyKm, const std::vector<uint32_t>& placeNodes) {
+  std::vector<uint8_t> use(x.nodes.size(), 0);
+  for (uint32_t n : placeNodes) use[n] = 10;
+  for (const OsmRoadWay& r : x.roads) {
+    for (uint32_t k = r.first; k < r.first + r.count; ++k)
+      if ((k == r.first || x.refs[k] != x.refs[k - 1]) && use[x.refs[k]] < 9) ++use[x.refs[k]];
+    use[x.refs[r.first]] = std::max<uint8_t>(use[x.refs[r.first]], 9);
+    use[x.refs[r.first + r.count - 1]] = std::max<uint8_t>(use[x.refs[r.first + r.count - 1]], 9);
+  }
+  GeneralNetwork net;
+  std::vector<uint32_t> junction(x.nodes.size(), NONE);
+  auto nodeOf = [&](uint32_t ref) {
+    if (junction[ref] == NONE) {
+      junction[ref] = static_cast<uint32_t>(net.nodes.size());
+      net.nodes.push_back(x.nodes[ref]);
+      net.fixed.push_back(use[ref] == 10 ? 1 : 0);
+    }
+    return junction[ref];
+  };
+  for (const OsmRoadWay& r : x.roads) {
+    GeneralEdge e;
+    e.roadClass = r.roadClass;
+    e.oneway = r.oneway;
+    e.name = r.name;
+    e.way = r.id;
+    e.file = r.file;
+    e.a = nodeOf(x.refs[r.first]);
+    e.shape = {x.nodes[x.refs[r.first]]};
+    for (uint32_t k = r.first + 1; k < r.first + r.count; ++k) {
+      const uint32_t ref = x.refs[k];
+      if (ref == x.refs[k - 1]) continue;
+      const LonLat& p = x.nodes[ref];
+      e.km += GeodesicKm(e.shape.back(), p);
+      e.shape.push_back(p);
+      if (use[ref] < 2) continue;
+      e.b = nodeOf(ref);
+      e.shape = SimplifyLine(e.shape, simplifyKm);
+      net.edges.push_back(e);
+      e.a = e.b;
+      e.km = 0;
+      e.shape = {p};
+    }
+  }
+  return net;
+}
+
+void MergeJunctions(GeneralNetwork* net, double mergeKm) {
+  if (mergeKm <= 0 || net->nodes.empty()) return;
+  const auto adj = Adjacency(*net);
+  std::vector<int> best(net->nodes.size(), 99);
+  for (const GeneralEdge& e : net->edges) {
+    best[e.a] = std::min(best[e.a], Importance(e.roadClass));
+    best[e.b] = std::min(best[e.b], Importance(e.roadClass));
+  }
+  std::vector<uint32_t> order(net->nodes.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t p, uint32_t q) {
+    return best[p] != best[q] ? best[p] < best[q] : adj[p].size() > adj[q].size();
+  });
+  std::vector<uint32_t> cluster(net->nodes.size(), NONE);
+  std::vector<LonLat> centres;
+  std::vector<uint8_t> fixed;
+  std::vector<uint32_t> queue;
+  for (uint32_t c : order) {
+    if (cluster[c] != NONE) continue;
+    const uint32_t id = static_cast<uint32_t>(centres.size());
+    cluster[c] = id;
+    queue.assign(1, c);
+    double lon = 0, lat = 0;
+    uint8_t isFixed = 0;
+    for (size_t q = 0; q < queue.size(); ++q) {
+      const uint32_t u = queue[q];
+      isFixed |= net->fixed[u];
+      lon += net->nodes[u].lon;
+      lat += net->nodes[u].lat;
+      for (uint32_t e : adj[u]) {
+        const GeneralEdge& x = net->edges[e];
+        if (x.km > mergeKm) continue;
+        const uint32_t v = x.a == u ? x.b : x.a;
+        if (cluster[v] != NONE || GeodesicKm(net->nodes[v], net->nodes[c]) > mergeKm) continue;
+        cluster[v] = id;
+        queue.push_back(v);
+      }
+    }
+    centres.push_back({lon / static_cast<double>(queue.size()), lat / static_cast<double>(queue.size())});
+    fixed.push_back(isFixed);
+  }
+  for (GeneralEdge& e : net->edges) {
+    e.a = cluster[e.a];
+    e.b = cluster[e.b];
+    e.shape.front() = centres[e.a];
+    e.shape.back() = centres[e.b];
+  }
+  net->nodes = std::move(centres);
+  net->fixed = std::move(fixed);
+  DropLoops(net);
+  Renumber(net);
+}
+
+uint32_t TidyNetwork(GeneralNetwork* net, double simplifyKm) {
+  for (int round = 0; round < 100; ++round) {
+    bool changed = DropLoops(net);
+    changed = MergeParallels(net) || changed;
+    changed = ContractChains(net, simplifyKm) || changed;
+    if (!changed) break;
+  }
+  const uint32_t dropped = KeepLargestPiece(net);
+  Renumber(net);
+  return dropped;
+}
+
+void DropClass(GeneralNetwork* net, int roadClass) {
+  net->edges.erase(std::remove_if(net->edges.begin(), net->edges.end(),
+                                  [&](const GeneralEdge& e) { return e.roadClass == roadClass; }),
+                   net->edges.end());
+}
+
+uint32_t CompiledNodeCount(const GeneralNetwork& net) {
+  std::vector<bool> used(net.nodes.size(), false);
+  uint64_t count = 0;
+  std::map<std::pair<uint32_t, uint32_t>, int> pairs;
+  for (const GeneralEdge& e : net.edges) {
+    for (uint32_t n : {e.a, e.b})
+      if (!used[n]) {
+        used[n] = true;
+        ++count;
+      }
+    const double units = std::max(1.0, std::round(e.km * 10.0));
+    const long parts = static_cast<long>(std::ceil(units / LINK_MAX_LENGTH));
+    count += static_cast<uint64_t>(std::max(0L, parts - 1));
+    if (parts == 1 && pairs[{std::min(e.a, e.b), std::max(e.a, e.b)}]++ > 0) count += 1;
+  }
+  return static_cast<uint32_t>(std::min<uint64_t>(count, UINT32_MAX));
+}
+
+}  // namespace tarvik

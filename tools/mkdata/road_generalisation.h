@@ -1,0 +1,65 @@
+// Generalisation of an OpenStreetMap road graph to what a network file can hold (65,535 nodes,
+// links of at most 102.3 km): the nodes of a junction become one node, chains of nodes that join
+// only two roads become one link whose length is the sum of the real geodesic lengths, the shape
+// keeps the points the map needs (Douglas-Peucker), pieces not connected to the main network are
+// dropped, and the lowest road classes are left out first while the budget is exceeded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/mkdata/map_input.h"
+#include "tools/mkdata/osm_reader.h"
+
+namespace tarvik {
+
+struct GeneralEdge {
+  uint32_t a = 0, b = 0;  // node indices; a one-way edge runs from a to b
+  uint8_t roadClass = 0;
+  bool oneway = false;
+  uint32_t name = 0;       // index into OsmExtract::roadNames
+  double km = 0;           // geodesic length along the road
+  std::vector<LonLat> shape;  // from a to b, ends included
+  int64_t way = 0;         // the first OSM way it came from (for messages)
+  uint32_t file = 0;
+};
+
+struct GeneralNetwork {
+  std::vector<LonLat> nodes;
+  std::vector<uint8_t> fixed;  // by node: 1 where a place sits, never contracted away
+  std::vector<GeneralEdge> edges;
+};
+
+// The classes from the least important to the most: the order in which the budget leaves them out.
+extern const int CLASS_DROP_ORDER[16];
+
+// Great-circle distance in km.
+double GeodesicKm(const LonLat& a, const LonLat& b);
+
+// The points of `line` that Douglas-Peucker keeps at `toleranceKm` (ends always kept).
+std::vector<LonLat> SimplifyLine(const std::vector<LonLat>& line, double toleranceKm);
+
+// The road ways as edges between their junctions (nodes that two ways share, or where one passes
+// twice, and way ends), each edge's shape simplified. The road nodes in `placeNodes` (indices into
+// extract.nodes) are junctions too, and stay nodes: the places on a road sit on them.
+GeneralNetwork BuildChains(const OsmExtract& extract, double simplifyKm, const std::vector<uint32_t>& placeNodes);
+
+// Joins the junction nodes within `mergeKm` of a centre node that roads of at most `mergeKm` link
+// to it (a roundabout, the carriageways and slip roads of one junction) into one node at their mean
+// position; edges inside a node vanish.
+void MergeJunctions(GeneralNetwork* net, double mergeKm);
+
+// Until nothing changes: drops loops, makes the two carriageways of a road one two-way edge, drops
+// an edge that another of nearly its length already covers, contracts nodes that only continue one
+// road; then keeps the largest connected piece. Returns the number of edges in smaller pieces.
+uint32_t TidyNetwork(GeneralNetwork* net, double simplifyKm);
+
+// Leaves out the edges of a class.
+void DropClass(GeneralNetwork* net, int roadClass);
+
+// The nodes the map compiler will make of the network: the edges' ends, the nodes that cut links
+// over 102.3 km, and those that tell apart two edges between one pair of nodes.
+uint32_t CompiledNodeCount(const GeneralNetwork& net);
+
+}  // namespace tarvik
