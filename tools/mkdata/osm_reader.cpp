@@ -206,7 +206,10 @@ void Reader::Relations(uint32_t file) {
 // A relation that is its own member, directly or through others, has no meaning: refused.
 void Reader::CheckRelationLoops() {
   std::unordered_map<int64_t, int> state;  // 1 on the path, 2 done
-  for (const auto& [start, members] : subrelations_) {
+  std::vector<int64_t> starts;
+  for (const auto& [start, members] : subrelations_) starts.push_back(start);
+  std::sort(starts.begin(), starts.end());
+  for (const int64_t start : starts) {
     if (state[start] == 2) continue;
     std::vector<std::pair<int64_t, size_t>> stack{{start, 0}};
     state[start] = 1;

@@ -1,0 +1,442 @@
+// The map compiler's OpenStreetMap input: small hand-written OSM files that each show one rule of
+// the import, the real extracts that Debian packages ship, and damaged input.
+#ifdef TARVIK_WITH_OSM
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <osmium/io/any_input.hpp>
+#include <osmium/io/any_output.hpp>
+#include <sstream>
+
+#include "network/part_loader.h"
+#include "osm_fixture.h"
+#include "tools/mkdata/osm_reader.h"
+#include "tools/mkdata/road_generalisation.h"
+
+namespace mkdata_test {
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+// Converts an OSM file to another format (by the output's name) with libosmium.
+void ConvertOsm(const std::string& from, const std::string& to) {
+  osmium::io::Reader reader{from};
+  osmium::io::Writer writer{to, reader.header(), osmium::io::overwrite::allow};
+  while (osmium::memory::Buffer buffer = reader.read()) writer(std::move(buffer));
+  writer.close();
+  reader.close();
+}
+
+std::string FileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(OsmRoadName, RefFirstWithTheERoadLeadingElseName) {
+  struct Case {
+    const char* ref;
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"D100;E80", "Ankara Yolu", "E80;D100"},  // E road first, split at ";"
+      {"O-4; E80", "", "E80;O-4"},               // spaces around the parts go
+      {"D750", "x", "D750"},
+      {"", "Atat\xC3\xBCrk Bulvar\xC4\xB1", "Atat\xFCrk Bulvari"},  // UTF-8 name to ISO 8859-1
+      {"", "", ""},
+      {"\xE4\xB8\xAD", "Main", "Main"},  // a ref ISO 8859-1 cannot write gives way to the name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ref);
+    EXPECT_EQ(c.expected, tarvik::OsmRoadName(c.ref, c.name));
+  }
+}
+
+TEST(OsmGeneralisation, DouglasPeuckerKeepsTheEndsAndTheFarPoints) {
+  std::vector<tarvik::LonLat> line;
+  for (int i = 0; i <= 100; ++i) line.push_back({30.0 + i * 0.001, 40.0 + (i == 50 ? 0.01 : 0.0)});
+  const auto kept = tarvik::SimplifyLine(line, 0.05);
+  // The ends, the 1.1 km spike and its two neighbours (each 1.1 km off the line to the spike).
+  ASSERT_EQ(5u, kept.size());
+  EXPECT_DOUBLE_EQ(30.049, kept[1].lon);
+  EXPECT_DOUBLE_EQ(40.01, kept[2].lat);
+  EXPECT_DOUBLE_EQ(30.051, kept[3].lon);
+  EXPECT_EQ(2u, tarvik::SimplifyLine(line, 2.0).size());
+}
+
+// Every way from a centre node to an end of its own, one way for each rule of the class table and
+// the one-way sense.
+TEST_F(OsmCompilerTest, EachWayGetsItsClassAndOnewaySense) {
+  struct Case {
+    OsmTags tags;
+    int roadClass;  // -1: left out
+    int forward, backward;
+  };
+  const std::vector<Case> cases = {
+      {{{"highway", "motorway"}}, 8, 1, 0},  // a motorway is one-way as drawn
+      {{{"highway", "motorway"}, {"oneway", "no"}}, 8, 1, 1},
+      {{{"highway", "motorway_link"}}, 8, 1, 0},
+      {{{"highway", "trunk"}}, 1, 1, 1},
+      {{{"highway", "primary"}, {"oneway", "yes"}}, 2, 1, 0},
+      {{{"highway", "secondary"}, {"oneway", "-1"}}, 3, 0, 1},
+      {{{"highway", "tertiary"}, {"oneway", "true"}}, 4, 1, 0},
+      {{{"highway", "unclassified"}, {"oneway", "1"}}, 5, 1, 0},
+      {{{"highway", "residential"}, {"junction", "roundabout"}}, 5, 1, 0},
+      {{{"highway", "track"}, {"surface", "gravel"}}, 14, 1, 1},
+      {{{"highway", "primary"}, {"surface", "dirt"}}, 10, 1, 1},
+      {{{"route", "ferry"}}, 15, 1, 1},
+      {{{"highway", "residential"}, {"access", "no"}, {"motorcar", "yes"}}, 5, 1, 1},
+      {{{"highway", "footway"}}, -1, 0, 0},
+      {{{"highway", "service"}}, -1, 0, 0},
+      {{{"highway", "primary"}, {"access", "no"}}, -1, 0, 0},
+      {{{"highway", "secondary"}, {"motor_vehicle", "private"}}, -1, 0, 0},
+      {{{"highway", "primary"}, {"area", "yes"}}, -1, 0, 0},
+  };
+  OsmXml xml;
+  xml.Node(1, 2000, 2000, {{"place", "town"}, {"name", "Merkez"}, {"population", "8000"}});
+  std::vector<std::pair<uint16_t, uint16_t>> ends;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const double a = 2 * PI * static_cast<double>(k) / static_cast<double>(cases.size());
+    ends.push_back({static_cast<uint16_t>(std::lround(2000 + 40 * std::cos(a))),
+                    static_cast<uint16_t>(std::lround(2000 + 40 * std::sin(a)))});
+    xml.Node(100 + static_cast<long>(k), ends.back().first, ends.back().second);
+    xml.Way(10 + static_cast<long>(k), {1, 100 + static_cast<long>(k)}, cases[k].tags);
+  }
+  ASSERT_EQ(0, CompileOsm(xml)) << error_;
+  Load();
+  const RoadNetwork& net = BoundNetwork();
+  const NodeIndex centre = NodeAt(2000, 2000);
+  ASSERT_NE(NONODE, centre);
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(cases[k].tags[0].second + " case " + std::to_string(k));
+    const NodeIndex end = NodeAt(ends[k].first, ends[k].second);
+    if (cases[k].roadClass < 0) {
+      EXPECT_EQ(NONODE, end);
+      continue;
+    }
+    ASSERT_NE(NONODE, end);
+    const LinkIndex l = LinkBetween(centre, end);
+    ASSERT_NE(NOROAD, l);
+    EXPECT_EQ(cases[k].roadClass, net.LinkClass(l));
+    EXPECT_EQ(cases[k].forward, net.LinkForward(l) ? 1 : 0);
+    EXPECT_EQ(cases[k].backward, net.LinkBackward(l) ? 1 : 0);
+    EXPECT_NEAR(40, net.LinkLength(l), 1);  // 4 km
+  }
+  EXPECT_NE(std::string::npos, summary_.report.find("class  8 motorway")) << summary_.report;
+}
+
+// A road drawn over several ways with bends becomes one link as long as the road (the sum of its
+// pieces, not the line between its ends); a roundabout with its arms and a dual carriageway's two
+// halves become one node and one two-way link.
+TEST_F(OsmCompilerTest, ChainsContractAndJunctionsMerge) {
+  OsmXml xml;
+  // A zigzag road of 41 points from (1000, 3000) to (1400, 3000), 5 grid units (0.5 km) off the
+  // line at every other point, drawn as four ways.
+  std::vector<long> ids;
+  double km = 0;
+  for (int i = 0; i <= 40; ++i) {
+    const double y = 3000 + (i % 2 ? 5 : 0);
+    xml.Node(1000 + i, 1000 + 10 * i, y);
+    if (i > 0)
+      km += tarvik::GeodesicKm({LonOf(1000 + 10 * (i - 1)), LatOf(3000 + (i % 2 ? 0 : 5))}, {LonOf(1000 + 10 * i), LatOf(y)});
+  }
+  for (int w = 0; w < 4; ++w) {
+    std::vector<long> refs;
+    for (int i = 10 * w; i <= 10 * w + 10; ++i) refs.push_back(1000 + i);
+    xml.Way(100 + w, refs, {{"highway", "secondary"}, {"ref", "D200"}});
+  }
+  xml.Node(1, 1000, 3000, {{"place", "town"}, {"name", "Bati"}, {"population", "9000"}});
+  // A roundabout of radius 50 m at (1200, 3500): eight ring nodes; arms north, east and south,
+  // and west a dual carriageway (two one-way halves 40 m apart) to a junction J at (1150, 3500),
+  // from which a minor road leads on west.
+  std::vector<long> ring;
+  for (int k = 0; k < 8; ++k) {
+    const double a = 2 * PI * k / 8;
+    xml.Node(2000 + k, 1200 + 0.5 * std::cos(a), 3500 + 0.5 * std::sin(a));
+    ring.push_back(2000 + k);
+  }
+  ring.push_back(2000);
+  xml.Way(200, ring, {{"highway", "primary"}, {"junction", "roundabout"}});
+  xml.Node(2100, 1200, 3550).Node(2101, 1250, 3500).Node(2102, 1200, 3450);
+  xml.Way(201, {2002, 2100}, {{"highway", "primary"}});   // north, from the ring node at 90 degrees
+  xml.Way(202, {2000, 2101}, {{"highway", "primary"}});   // east
+  xml.Way(203, {2006, 2102}, {{"highway", "primary"}});   // south
+  xml.Node(2200, 1150, 3500.2).Node(2201, 1150, 3499.8).Node(2202, 1150, 3500);
+  xml.Node(2210, 1175, 3500.2).Node(2211, 1175, 3499.8);
+  xml.Way(204, {2003, 2210, 2200, 2202}, {{"highway", "trunk"}, {"oneway", "yes"}});  // leaving the ring
+  xml.Way(205, {2202, 2201, 2211, 2005}, {{"highway", "trunk"}, {"oneway", "yes"}});  // coming back
+  xml.Node(2300, 1100, 3500);
+  xml.Way(206, {2202, 2300}, {{"highway", "tertiary"}});
+  xml.Way(207, {2101, 1040}, {{"highway", "primary"}});  // the east arm leads on to the road's east end
+  ASSERT_EQ(0, CompileOsm(xml)) << error_;
+  Load();
+  const RoadNetwork& net = BoundNetwork();
+  const NodeIndex west = NodeAt(1000, 3000), east = NodeAt(1400, 3000);
+  ASSERT_NE(NONODE, west);
+  ASSERT_NE(NONODE, east);
+  const LinkIndex road = LinkBetween(west, east);
+  ASSERT_NE(NOROAD, road);
+  EXPECT_NEAR(km * 10, net.LinkLength(road), 1.0);
+  EXPECT_GT(net.LinkLength(road), 400 + 10);  // longer than the line between the ends
+  EXPECT_STREQ("D200", BoundNames().RoadNameOf(road));
+
+  const NodeIndex roundabout = NodeAt(1200, 3500);
+  ASSERT_NE(NONODE, roundabout);
+  EXPECT_EQ(4u, Degree(roundabout));
+  const NodeIndex junction = NodeAt(1150, 3500);
+  ASSERT_NE(NONODE, junction);
+  const LinkIndex dual = LinkBetween(roundabout, junction);
+  ASSERT_NE(NOROAD, dual);
+  EXPECT_TRUE(net.LinkForward(dual));
+  EXPECT_TRUE(net.LinkBackward(dual));
+  EXPECT_EQ(1, net.LinkClass(dual));
+  // The mean of the two halves' geodesic lengths (each about 4.8 km at 42 N).
+  auto km2 = [](std::vector<std::pair<double, double>> pts) {
+    double sum = 0;
+    for (size_t i = 1; i < pts.size(); ++i)
+      sum += tarvik::GeodesicKm({LonOf(pts[i - 1].first), LatOf(pts[i - 1].second)}, {LonOf(pts[i].first), LatOf(pts[i].second)});
+    return sum;
+  };
+  const double c = 0.5 * std::cos(3 * PI / 4), s = 0.5 * std::sin(3 * PI / 4);
+  const double out = km2({{1200 + c, 3500 + s}, {1175, 3500.2}, {1150, 3500.2}, {1150, 3500}});
+  const double back = km2({{1150, 3500}, {1150, 3499.8}, {1175, 3499.8}, {1200 + c, 3500 - s}});
+  EXPECT_NEAR((out + back) / 2 * 10, net.LinkLength(dual), 1);
+  // The two road ends, the north and south arms' ends, the roundabout, J and the end of the minor
+  // road (the east arm runs on to the road's east end).
+  EXPECT_EQ(7u, summary_.nodes);
+}
+
+TEST_F(OsmCompilerTest, DetachedPiecesGoAndLongLinksAreCut) {
+  OsmXml xml;
+  xml.Node(1, 1000, 1000, {{"place", "city"}, {"name", "Bir"}, {"population", "200000"}});
+  xml.Node(2, 1500, 1000).Node(3, 3500, 1000);  // 250 km: three links
+  xml.Way(10, {1, 2, 3}, {{"highway", "trunk"}});
+  xml.Node(4, 1000, 1200).Node(5, 1050, 1200);  // 20 km north, joined to nothing
+  xml.Way(11, {4, 5}, {{"highway", "trunk"}});
+  ASSERT_EQ(0, CompileOsm(xml)) << error_;
+  Load();
+  const RoadNetwork& net = BoundNetwork();
+  EXPECT_EQ(NONODE, NodeAt(1000, 1200));
+  EXPECT_EQ(NONODE, NodeAt(1050, 1200));
+  EXPECT_NE(std::string::npos, summary_.report.find("1 links in pieces not connected")) << summary_.report;
+  EXPECT_EQ(4u, net.NodeCount());
+  uint32_t total = 0;
+  for (LinkIndex l = 0; l < net.LinkCount(); ++l) {
+    EXPECT_LE(net.LinkLength(l), 1023);
+    total += net.LinkLength(l);
+  }
+  EXPECT_NEAR(2 * 2500, total, 6);
+}
+
+// Ten local roads off a motorway: within the budget all stay; with a budget of ten nodes the
+// local roads go (and the report says so), and the motorway becomes one link; a budget that the
+// motorway alone exceeds is refused.
+TEST_F(OsmCompilerTest, TheBudgetLeavesOutTheLowestClassesFirst) {
+  OsmXml xml;
+  std::vector<long> motorway;
+  for (int i = 0; i <= 11; ++i) {
+    xml.Node(1 + i, 1000 + 30 * i, 1000, i == 0 ? OsmTags{{"place", "city"}, {"name", "Bas"}, {"population", "150000"}} : OsmTags{});
+    motorway.push_back(1 + i);
+    if (i == 0 || i == 11) continue;
+    xml.Node(100 + i, 1000 + 30 * i, 1020);
+    xml.Way(100 + i, {1 + i, 100 + i}, {{"highway", "residential"}});
+  }
+  xml.Way(1, motorway, {{"highway", "motorway"}, {"oneway", "no"}});
+  ASSERT_EQ(0, CompileOsm(xml)) << error_;
+  EXPECT_EQ(22u, summary_.nodes);
+  EXPECT_EQ(std::string::npos, summary_.report.find("left out for the budget"));
+
+  ASSERT_EQ(0, CompileOsm(xml, 10)) << error_;
+  EXPECT_EQ(2u, summary_.nodes);
+  EXPECT_EQ(2u, summary_.links);
+  EXPECT_NE(std::string::npos, summary_.report.find("class 5 (local road) left out")) << summary_.report;
+  EXPECT_NE(std::string::npos, summary_.report.find("(left out for the budget)")) << summary_.report;
+
+  std::filesystem::remove_all(out_);
+  EXPECT_NE(0, CompileOsm(xml, 1));
+  EXPECT_NE(std::string::npos, error_.find("budget is 1")) << error_;
+  EXPECT_TRUE(OutputEmpty());
+}
+
+TEST_F(OsmCompilerTest, PlacesStationsAndProvinces) {
+  OsmXml xml;
+  std::vector<long> road;
+  for (int i = 0; i <= 6; ++i) {
+    xml.Node(1 + i, 1000 + 100 * i, 1000);
+    road.push_back(1 + i);
+  }
+  xml.Way(1, road, {{"highway", "tertiary"}});  // class 4, which does not raise its nodes' map level
+  // Two provinces: west x 900..1300, east x 1300..1700, drawn as two ways each.
+  auto square = [&](long id, double x0, double x1, const char* name) {
+    xml.Node(id, x0, 900).Node(id + 1, x1, 900).Node(id + 2, x1, 1100).Node(id + 3, x0, 1100);
+    xml.Way(id, {id, id + 1, id + 2}).Way(id + 1, {id + 2, id + 3, id});
+    xml.Relation(id, {"w" + std::to_string(id), "w" + std::to_string(id + 1)},
+                 {{"type", "boundary"}, {"boundary", "administrative"}, {"admin_level", "4"}, {"name", name}});
+  };
+  square(500, 900, 1300, "Alfa");
+  square(600, 1300, 1700, "Beta");
+  xml.Node(20, 1000, 1000, {{"place", "city"}, {"name", "B\xC3\xBCy\xC3\xBCk\xC5\x9F\x65hir"}, {"population", "150000"}});
+  xml.Node(21, 1100, 1001, {{"place", "village"}, {"name", "K\xC3\xB6y"}, {"population", "300"}});
+  xml.Node(22, 1200, 1000, {{"place", "village"}, {"name", "Yenice"}, {"population", "3000"}});
+  xml.Node(23, 1400, 1000, {{"place", "village"}, {"name", "Yenice"}, {"population", "3000"}});
+  xml.Node(24, 1600, 1000.5, {{"place", "town"}, {"name", "Son"}, {"population", "8000"}});
+  xml.Node(25, 1500, 1000, {{"amenity", "fuel"}, {"brand", "Orvel"}, {"name", "Orvel Kuzey"}});
+  xml.Node(26, 1590, 1000, {{"amenity", "fuel"}, {"brand", "Orvel"}});
+  xml.Node(27, 1300, 1000, {{"amenity", "fuel"}, {"brand", "Other"}, {"name", "Other Fuel"}});
+  xml.Node(28, 1000, 2000, {{"place", "hamlet"}, {"name", "Uzak"}});  // 100 km from any road
+  // A town drawn as an area 3 km north of the road: its centre is the place, joined to Yenice's node.
+  xml.Node(30, 1200, 1020).Node(31, 1220, 1020).Node(32, 1220, 1040).Node(33, 1200, 1040);
+  xml.Way(30, {30, 31, 32, 33, 30}, {{"place", "town"}, {"name", "Alan"}, {"population", "25000"}});
+  ASSERT_EQ(0, CompileOsm(xml)) << error_;
+  Load();
+  ASSERT_TRUE(LoadNodeLevels(BoundNetwork()));
+  const RoadNetwork& net = BoundNetwork();
+  struct Case {
+    const char* name;
+    double x, y;  // where its node is
+    int level;
+  };
+  const Case cases[] = {
+      {"B\xFCy\xFCksehir", 1000, 1000, 0},  // over 100,000
+      {"+K\xF6y", 1100, 1000, 3},            // a small village, on the road's node beside it
+      {"Yenice~Alfa", 1200, 1000, 3},
+      {"Yenice~Beta", 1400, 1000, 3},
+      {"Son", 1600, 1000, 2},
+      {"Orvel Kuzey", 1500, 1000, 3},
+      {"Orvel Son", 1590, 1000, 3},  // named after the nearest place
+      {"Alan", 1210, 1030, 1},       // the area's centre, joined by a connector
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NodeIndex n = BoundNames().FindPlaceNode(c.name);
+    ASSERT_NE(NONODE, n);
+    EXPECT_STREQ(c.name, BoundNames().PlaceNameOfNode(n));
+    EXPECT_NEAR(c.x, net.NodeX(n), 1);
+    EXPECT_NEAR(c.y, net.NodeY(n), 1);
+    EXPECT_EQ(c.level, net.NodeLevel(n));
+  }
+  EXPECT_EQ(8u, summary_.places);
+  EXPECT_EQ(NONODE, BoundNames().FindPlaceNode("Uzak"));
+  EXPECT_EQ(NONODE, BoundNames().FindPlaceNode("Other"));
+  EXPECT_NE(std::string::npos, summary_.report.find("hamlet            0 kept,      1 further")) << summary_.report;
+}
+
+// Borders (the ways of admin_level=2 relations) and coasts are simplified and cut at the window:
+// the border that runs on to 60 E, far outside the grid, is cut, not refused.
+TEST_F(OsmCompilerTest, BordersAndCoastsAreCutToTheWindow) {
+  OsmXml xml;
+  xml.Node(1, 1000, 1000, {{"place", "town"}, {"name", "Kiyi"}, {"population", "9000"}});
+  xml.Node(2, 1200, 1000);
+  xml.Way(1, {1, 2}, {{"highway", "primary"}});
+  xml.Node(10, 1000, 1100).Node(11, 1100, 1110).Node(12, 1200, 1100);
+  xml.Node(13, 1200, 1100).Node(14, 1000, 1100);
+  xml.Node(15, 1000, 900).Node(16, 1100, 900.1).Node(17, 1200, 900);  // the middle point is within tolerance
+  xml.Way(10, {10, 11, 12}).Way(11, {12, 13});
+  xml.Way(12, {15, 16, 17}, {{"natural", "coastline"}});
+  {
+    // A node at 60 E, 40 N.
+    const double x = ORIGIN_GRID + (60.0 - ORIGIN_LON) * KmPerDegLon() * UNITS_PER_KM;
+    xml.Node(19, x, 1100);
+  }
+  xml.Way(13, {12, 19});
+  xml.Relation(1, {"w10", "w11", "w13"},
+               {{"type", "boundary"}, {"boundary", "administrative"}, {"admin_level", "2"}, {"name", "Ulke"}});
+  ASSERT_EQ(0, CompileOsm(xml)) << error_;
+  // Border: 2 segments, the way of one point twice none, the far way one (cut); coast: one, its
+  // middle point 10 m off the line simplified away.
+  EXPECT_EQ(4u, summary_.boundarySegments) << summary_.report;
+  EXPECT_NE(std::string::npos, summary_.report.find("borders and coasts: 4 ways read")) << summary_.report;
+}
+
+// West Oakland (python-osmnx-doc): real streets with one-way ones, footways and service roads,
+// read from bzip2 XML and from PBF, with the places from a GeoJSON file beside it.
+TEST_F(OsmCompilerTest, RealExtractReadsTheSameFromXmlAndPbf) {
+  if (!std::filesystem::exists(WEST_OAKLAND)) GTEST_SKIP() << WEST_OAKLAND << " missing (scripts/deps.sh osm)";
+  WriteText("settings.json", R"({"attachDistanceKm":0.1,"osm":{"placeDistanceKm":2}})");
+  const std::string places = WriteText(
+      "places.geojson", R"({"type":"FeatureCollection","features":[)"
+                        R"({"type":"Feature","properties":{"name":"West Oakland"},"geometry":{"type":"Point","coordinates":[-122.2950,37.8030]}},)"
+                        R"({"type":"Feature","properties":{"name":"Prescott"},"geometry":{"type":"Point","coordinates":[-122.2990,37.8070]}}]})");
+  const std::string pbf = (root_ / "west-oakland.osm.pbf").string();
+  ConvertOsm(WEST_OAKLAND, pbf);
+  ASSERT_EQ(0, CompileFiles({WEST_OAKLAND, places})) << error_;
+  const std::filesystem::path fromXml = root_ / "from-xml";
+  std::filesystem::rename(out_, fromXml);
+  ASSERT_EQ(0, CompileFiles({pbf, places})) << error_;
+  for (const char* file : {"qivdata.ra", "unicorn.ra", "rdname.ra", "ndname.ra", "nlevels.ra", "bound.ra"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(FileBytes(fromXml / file), FileBytes(std::filesystem::path(out_) / file));
+  }
+  Load();
+  const RoadNetwork& net = BoundNetwork();
+  bool sawSeventh = false, sawGoss = false;
+  for (LinkIndex l = 0; l < net.LinkCount(); ++l) {
+    const char* name = BoundNames().RoadNameOf(l);
+    const std::string road = name ? name : "";
+    EXPECT_NE("Campbell Village Court", road);  // a footway
+    if (road == "7th Street") {
+      sawSeventh = true;
+      EXPECT_NE(net.LinkForward(l), net.LinkBackward(l));  // one-way
+      EXPECT_EQ(3, net.LinkClass(l));
+    }
+    if (road == "Goss Street") {
+      sawGoss = true;
+      EXPECT_EQ(5, net.LinkClass(l));
+    }
+  }
+  EXPECT_TRUE(sawSeventh);
+  EXPECT_TRUE(sawGoss);
+  EXPECT_EQ(2u, summary_.places);
+}
+
+// Damaged input: the message names the file and what is wrong, and nothing is written.
+TEST_F(OsmCompilerTest, BadInputIsRefusedAndNothingIsWritten) {
+  OsmXml good;
+  good.Node(1, 1000, 1000, {{"place", "town"}, {"name", "Ilk"}, {"population", "9000"}});
+  for (int i = 2; i < 400; ++i) good.Node(i, 1000 + i, 1000 + (i % 7));
+  std::vector<long> refs;
+  for (int i = 1; i < 400; ++i) refs.push_back(i);
+  good.Way(1, refs, {{"highway", "primary"}});
+  const std::string goodXml = WriteText("good.osm", good.Text());
+  const std::string truncated = (root_ / "truncated.osm.pbf").string();
+  ConvertOsm(goodXml, truncated);
+  std::filesystem::resize_file(truncated, std::filesystem::file_size(truncated) * 2 / 3);
+
+  OsmXml missing = good;
+  missing.Way(2, {1, 9999}, {{"highway", "primary"}});
+  OsmXml loop = good;
+  loop.Relation(7, {"r8", "w1"}, {{"type", "route"}}).Relation(8, {"r9"}).Relation(9, {"r7"});
+  OsmXml noRoads;
+  noRoads.Node(1, 1000, 1000, {{"place", "town"}, {"name", "Ilk"}}).Node(2, 1010, 1000);
+  noRoads.Way(1, {1, 2}, {{"highway", "footway"}});
+
+  struct Case {
+    std::string file;
+    const char* says;
+  };
+  std::vector<Case> cases = {
+      {truncated, "cannot be read as OpenStreetMap"},
+      {WriteText("missing.osm", missing.Text()), "way 2 references node 9999"},
+      {WriteText("loop.osm", loop.Text()), "relation 7 is a member of itself (r7 -> r8 -> r9 -> r7)"},
+      {WriteText("noroads.osm", noRoads.Text()), "no road that the class table keeps"},
+      {WriteText("broken.osm", "<?xml version='1.0'?>\n<osm version=\"0.6\">\n  <node id=\"1\" lat=\"40\""),
+       "cannot be read as OpenStreetMap"},
+      {(root_ / "absent.osm.pbf").string(), "cannot be read"},
+  };
+  if (std::filesystem::exists(KARLSRUHE)) cases.push_back({KARLSRUHE, "no road that the class table keeps (45 ways read)"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::remove_all(out_);
+    EXPECT_EQ(-1, CompileFiles({c.file}));
+    EXPECT_NE(std::string::npos, error_.find(c.file)) << error_;
+    EXPECT_NE(std::string::npos, error_.find(c.says)) << error_;
+    EXPECT_TRUE(OutputEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace mkdata_test
+#endif  // TARVIK_WITH_OSM
