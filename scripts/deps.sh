@@ -30,7 +30,7 @@ group[web]="emscripten node-acorn chromium"
 # peer router of the OSM benchmark.
 group[osm]="libosmium2-dev osmium-tool routino python-osmnx-doc"
 # The Debian package (dpkg-shlibdeps finds its dependencies) and its check.
-group[package]="dpkg-dev lintian desktop-file-utils"
+group[package]="dpkg-dev lintian desktop-file-utils bash-completion"
 
 names=("$@")
 [ ${#names[@]} -gt 0 ] || names=(build)

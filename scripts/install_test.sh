@@ -91,6 +91,23 @@ for page in "$work"/moved/share/man/man1/*.1.gz; do
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
 bash -n "$work/moved/share/bash-completion/completions/tarvik" || fail "the bash completion does not parse"
+# The completion as bash-completion loads it, on a few command lines: "words => expected replies".
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+  cases=("tarvik --disp => --display=" "tarvik --display=he => headless" "tarvik-route --for => --format"
+         "tarvik-route --format g => geojson gpx" "tarvik-route --avoid fe => ferry" "tarvik-mkdata --se => --settings")
+  before=$failures
+  for c in "${cases[@]}"; do
+    got=$(bash -c '
+      source /usr/share/bash-completion/bash_completion
+      source "$1"; shift
+      COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+      fn=$(complete -p "$1" | sed -n "s/.*-F \([^ ]*\) .*/\1/p")
+      "$fn" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}" 2>/dev/null
+      printf "%s\n" "${COMPREPLY[@]}" | sort | xargs' _ "$work/moved/share/bash-completion/completions/tarvik" ${c% =>*})
+    [ "$got" = "${c#*=> }" ] || fail "completion of '${c% =>*}': '$got', not '${c#*=> }'"
+  done
+  [ "$failures" = "$before" ] && pass "bash completion of options and their values"
+fi
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$work/moved/share/applications/tarvik.desktop" && pass "the desktop entry is valid" ||
     fail "desktop-file-validate"
