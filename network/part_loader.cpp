@@ -52,16 +52,19 @@ struct LinkTables {
 // The first-link index must describe ranges that follow each other within 0..L, and every target
 // must be a node: the search and the map index the tables with these numbers unchecked.
 bool LinkIndexIsSound(const LinkTables& t, uint16_t n, uint32_t l) {
+  const LinkRecord* const links = t.links.get();
+  const uint32_t* const blockBase = t.blockBase.get();
+  const uint16_t* const firstLinkLow = t.firstLinkLow.get();
   for (uint32_t i = 0; i < l; ++i)
-    if (t.links[i].target >= n) return false;
+    if (links[i].target >= n) return false;
   uint32_t blocks = (uint32_t(n) >> NODE_BLOCK_SHIFT) + 1;
   for (uint32_t k = 0; k < blocks; ++k)
-    if (t.blockBase[k] > l) return false;
+    if (blockBase[k] > l) return false;
   uint64_t previousEnd = 0;
   for (uint32_t node = 0; node < n; ++node) {
-    uint64_t first = uint64_t(t.blockBase[node >> NODE_BLOCK_SHIFT]) + t.firstLinkLow[node];
+    uint64_t first = uint64_t(blockBase[node >> NODE_BLOCK_SHIFT]) + firstLinkLow[node];
     uint32_t next = node + 1;
-    uint64_t end = uint64_t(t.blockBase[next >> NODE_BLOCK_SHIFT]) + t.firstLinkLow[next];
+    uint64_t end = uint64_t(blockBase[next >> NODE_BLOCK_SHIFT]) + firstLinkLow[next];
     if (first != previousEnd || end < first || end > l) return false;
     previousEnd = end;
   }
@@ -126,8 +129,9 @@ bool ConvertLengths(RoadNetwork& net, LinkTables& t, uint32_t l) {
   if (unit < 1 || unit > 100)
     return Refuse(net, path, "holds the length unit " + std::to_string(unit) + "; 1 to 100 is expected");
   const uint16_t divisor = static_cast<uint16_t>(100 / unit);
+  LinkRecord* const links = t.links.get();
   for (uint32_t i = 0; i < l; ++i) {
-    uint16_t& a = t.links[i].attributes;
+    uint16_t& a = links[i].attributes;
     uint16_t length = static_cast<uint16_t>(((a & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT) / divisor);
     if (length == 0) length = 1;
     a = static_cast<uint16_t>((a & ~LINK_LENGTH_MASK) | (length << LINK_LENGTH_SHIFT));

@@ -173,6 +173,14 @@ void RouteSearch::QueueRelease() {
 }
 
 SearchResult RouteSearch::Search(NodeIndex start, NodeIndex dest) {
+  // The query a kept tree answers at once: its labels and tree belong to the network as it is now
+  // (no part loaded or released, no cost changed since) and the start is settled, or the tree is
+  // complete. The general path below gives the same answer with more checks.
+  if (dest == origin_ && origin_ != NONODE && version_ == network_.Version() && LabelsValid() &&
+      start < labelCount_ && !network_.costDirty) {
+    if (LabelState(labels_[start]) == LABEL_SETTLED) return SearchResult::Found;
+    if (frontier_ == NONODE) return SearchResult::Unreachable;
+  }
   return excluded_ != 0 ? Grow<true>(start, dest) : Grow<false>(start, dest);
 }
 
@@ -338,9 +346,15 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
   return LabelState(labels[start]) == LABEL_SETTLED ? SearchResult::Found : SearchResult::Unreachable;
 }
 
+bool RouteSearch::CanReadOff() const { return LabelsValid() && network_.HasParts(NET_LINKS | NET_ROUTING); }
+
 LinkIndex RouteSearch::PredecessorLink(NodeIndex n) const {
-  if (!LabelsValid() || !network_.HasParts(NET_LINKS | NET_ROUTING) || n >= network_.NodeCount() || n == labelOrigin_)
-    return NOROAD;
+  if (!CanReadOff() || n >= network_.NodeCount()) return NOROAD;
+  return PredecessorOf(n);
+}
+
+LinkIndex RouteSearch::PredecessorOf(NodeIndex n) const {
+  if (n == labelOrigin_) return NOROAD;
   const SearchLabel* const labels = labels_.get();
   if (LabelState(labels[n]) != LABEL_SETTLED) return NOROAD;
   const uint32_t distance = SettledDistance(n);
@@ -361,10 +375,12 @@ NodeIndex RouteSearch::PredecessorNode(NodeIndex n) const {
 
 uint32_t RouteSearch::CountRouteNodes(NodeIndex n) const {
   uint32_t count = 1;
+  if (!CanReadOff() || n >= network_.NodeCount()) return count;
   // A route visits each node at most once, so a walk longer than the node count is no route.
   for (uint32_t steps = 0; steps < network_.NodeCount(); ++steps) {
-    n = PredecessorNode(n);
-    if (n == NONODE) break;
+    const LinkIndex l = PredecessorOf(n);
+    if (l == NOROAD) break;
+    n = network_.LinkTarget(l);
     ++count;
   }
   return count;
@@ -388,7 +404,7 @@ RouteOutcome RouteSearch::ComputeRoute(NodeIndex start, NodeIndex dest) {
   NodeIndex node = start;
   uint32_t used = 0;
   while (used + 1 < count) {
-    LinkIndex l = PredecessorLink(node);
+    LinkIndex l = PredecessorOf(node);
     if (l == NOROAD) break;
     route[used++] = l;
     node = network_.LinkTarget(l);

@@ -161,6 +161,10 @@ class RouteSearch {
   template <bool kFiltered>
   SearchResult Grow(NodeIndex start, NodeIndex dest);
   bool Excluded(uint16_t attributes) const { return (excluded_ >> (attributes & LINK_CLASS_MASK)) & 1; }
+  // Whether the labels can be read off (made for the network as loaded now); PredecessorOf then
+  // gives PredecessorLink of a node in range without checking again.
+  bool CanReadOff() const;
+  LinkIndex PredecessorOf(NodeIndex n) const;
   bool GrowEntryPool();
   void RebuildFreeList();
   SearchResult Discard(SearchResult result);

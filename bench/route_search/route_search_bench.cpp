@@ -21,7 +21,6 @@
 #include "network/route_search.h"
 #include "bench/common/grid_network.h"
 #include "tools/writers/network_writer.h"
-#include "tests/support/route_data_holder.h"
 
 namespace {
 
@@ -31,6 +30,8 @@ constexpr uint32_t GRID = BENCH_GRID;
 
 struct Fixture {
   fs::path dir;
+  RoadNetwork network;               // from the data directory setting, made in the constructor
+  RouteSearch search{network};
   NodeIndex isolated = NONODE;
   std::vector<NodeIndex> connected;  // nodes of the grid's main component
   Fixture() {
@@ -45,18 +46,18 @@ struct Fixture {
     }
     isolated = b.FileNode(lonely);
     SetDataDirectory(dir.c_str());
-    BoundNetwork().paramsWriteBack = false;
-    if (!LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES)) std::abort();
-    ComputeClassMultipliers(BoundNetwork());
+    network.paramsWriteBack = false;
+    if (!LoadNetwork(network, NET_LINKS | NET_ROUTING | NET_NODES)) std::abort();
+    ComputeClassMultipliers(network);
     // The main component: what a search from the grid's centre settles.
     NodeIndex centre = b.FileNode(GRID * (GRID / 2) + GRID / 2);
-    BoundSearch().DiscardTree();
-    BoundSearch().Search(isolated, centre);
-    for (uint32_t n = 0; n < BoundNetwork().NodeCount(); ++n)
-      if (LabelState(BoundSearch().Labels()[n]) == LABEL_SETTLED) connected.push_back(static_cast<NodeIndex>(n));
+    search.DiscardTree();
+    search.Search(isolated, centre);
+    for (uint32_t n = 0; n < network.NodeCount(); ++n)
+      if (LabelState(search.Labels()[n]) == LABEL_SETTLED) connected.push_back(static_cast<NodeIndex>(n));
   }
   ~Fixture() {
-    LoadNetwork(BoundNetwork(), 0);
+    LoadNetwork(network, 0);
     fs::remove_all(dir);
   }
 };
@@ -74,13 +75,14 @@ struct Reversed {
 };
 const Reversed& ReversedGraph() {
   static Reversed graph = [] {
-    const uint32_t n = BoundNetwork().NodeCount();
+    Fixture& net = Net();
+    const uint32_t n = net.network.NodeCount();
     Reversed g;
     g.first.assign(n + 1, 0);
     for (uint32_t d = 0; d < n; ++d) {
-      LinkSpan span = BoundNetwork().LinkRange(static_cast<NodeIndex>(d));
+      LinkSpan span = net.network.LinkRange(static_cast<NodeIndex>(d));
       for (LinkIndex l = span.first; l < span.end; ++l)
-        if (BoundNetwork().LinkBackward(l)) g.edges.push_back({BoundNetwork().LinkTarget(l), LinkCost(BoundNetwork(), l)});
+        if (net.network.LinkBackward(l)) g.edges.push_back({net.network.LinkTarget(l), LinkCost(net.network, l)});
       g.first[d + 1] = static_cast<uint32_t>(g.edges.size());
     }
     return g;
@@ -90,17 +92,17 @@ const Reversed& ReversedGraph() {
 
 void BM_LoadNetwork(benchmark::State& state) {
   Fixture& net = Net();
-  LoadNetwork(BoundNetwork(), 0);
+  LoadNetwork(net.network, 0);
   for (auto _ : state) {
-    if (!LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES)) state.SkipWithError("load failed");
+    if (!LoadNetwork(net.network, NET_LINKS | NET_ROUTING | NET_NODES)) state.SkipWithError("load failed");
     state.PauseTiming();
-    LoadNetwork(BoundNetwork(), 0);
+    LoadNetwork(net.network, 0);
     state.ResumeTiming();
   }
-  LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES);
-  ComputeClassMultipliers(BoundNetwork());
-  state.counters["nodes"] = BoundNetwork().NodeCount();
-  state.counters["links"] = BoundNetwork().LinkCount();
+  LoadNetwork(net.network, NET_LINKS | NET_ROUTING | NET_NODES);
+  ComputeClassMultipliers(net.network);
+  state.counters["nodes"] = net.network.NodeCount();
+  state.counters["links"] = net.network.LinkCount();
   (void)net;
 }
 
@@ -110,25 +112,25 @@ void BM_FreshQuery(benchmark::State& state) {
   uint64_t links = 0;
   for (auto _ : state) {
     NodeIndex a = net.connected[rng() % net.connected.size()], b = net.connected[rng() % net.connected.size()];
-    BoundSearch().DiscardTree();
-    RouteLinks route = BoundSearch().ComputeRoute(a, b).links;
+    net.search.DiscardTree();
+    RouteLinks route = net.search.ComputeRoute(a, b).links;
     for (size_t i = 0; route && route[i] != NOROAD; ++i) ++links;
     FreeRoute(route);
   }
   state.counters["links/route"] = benchmark::Counter(static_cast<double>(links), benchmark::Counter::kAvgIterations);
-  state.counters["queueBlocks"] = BoundSearch().Queue().blockCount;
+  state.counters["queueBlocks"] = net.search.Queue().blockCount;
 }
 
 // The answer from a kept tree that already settled the start: SearchRoute returns at once.
 void BM_KeptTreeAnswer(benchmark::State& state) {
   Fixture& net = Net();
   NodeIndex dest = net.connected[net.connected.size() / 3];
-  BoundSearch().DiscardTree();
-  BoundSearch().Search(net.isolated, dest);  // the whole tree
+  net.search.DiscardTree();
+  net.search.Search(net.isolated, dest);  // the whole tree
   std::mt19937 rng(11);
   for (auto _ : state) {
     NodeIndex a = net.connected[rng() % net.connected.size()];
-    benchmark::DoNotOptimize(BoundSearch().Search(a, dest));
+    benchmark::DoNotOptimize(net.search.Search(a, dest));
   }
 }
 
@@ -136,14 +138,14 @@ void BM_KeptTreeAnswer(benchmark::State& state) {
 void BM_KeptTreeRoute(benchmark::State& state) {
   Fixture& net = Net();
   NodeIndex dest = net.connected[net.connected.size() / 3];
-  BoundSearch().DiscardTree();
-  BoundSearch().Search(net.isolated, dest);
+  net.search.DiscardTree();
+  net.search.Search(net.isolated, dest);
   std::mt19937 rng(11);
   uint64_t links = 0;
   for (auto _ : state) {
     NodeIndex a = net.connected[rng() % net.connected.size()];
     if (a == dest) continue;
-    RouteLinks route = BoundSearch().ComputeRoute(a, dest).links;
+    RouteLinks route = net.search.ComputeRoute(a, dest).links;
     for (size_t i = 0; route && route[i] != NOROAD; ++i) ++links;
     FreeRoute(route);
   }
@@ -153,16 +155,16 @@ void BM_KeptTreeRoute(benchmark::State& state) {
 void BM_FullTree(benchmark::State& state) {
   Fixture& net = Net();
   std::mt19937 rng(3);
-  uint64_t blocksBefore = BoundSearch().Queue().blockCount;
+  uint64_t blocksBefore = net.search.Queue().blockCount;
   for (auto _ : state) {
-    BoundSearch().DiscardTree();
-    benchmark::DoNotOptimize(BoundSearch().Search(net.isolated, net.connected[rng() % net.connected.size()]));
+    net.search.DiscardTree();
+    benchmark::DoNotOptimize(net.search.Search(net.isolated, net.connected[rng() % net.connected.size()]));
   }
-  state.counters["nodes"] = BoundNetwork().NodeCount();
+  state.counters["nodes"] = net.network.NodeCount();
   // A label and a lap count per node (the read-off compares unwrapped distances).
   state.counters["searchBytes/node"] = sizeof(SearchLabel) + sizeof(uint16_t);
-  state.counters["queueBlocks"] = BoundSearch().Queue().blockCount;
-  state.counters["blocksAddedInRun"] = static_cast<double>(BoundSearch().Queue().blockCount - blocksBefore);
+  state.counters["queueBlocks"] = net.search.Queue().blockCount;
+  state.counters["blocksAddedInRun"] = static_cast<double>(net.search.Queue().blockCount - blocksBefore);
 }
 
 void BM_BoostDijkstraFullTree(benchmark::State& state) {
@@ -170,7 +172,7 @@ void BM_BoostDijkstraFullTree(benchmark::State& state) {
   const Reversed& g = ReversedGraph();
   using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
                                       boost::property<boost::edge_weight_t, uint32_t>>;
-  const uint32_t n = BoundNetwork().NodeCount();
+  const uint32_t n = net.network.NodeCount();
   Graph graph(n);
   for (uint32_t v = 0; v < n; ++v)
     for (uint32_t e = g.first[v]; e < g.first[v + 1]; ++e) boost::add_edge(v, g.edges[e].first, g.edges[e].second, graph);
@@ -188,7 +190,7 @@ void BM_BoostDijkstraFullTree(benchmark::State& state) {
 void BM_BinaryHeapDijkstraFullTree(benchmark::State& state) {
   Fixture& net = Net();
   const Reversed& g = ReversedGraph();
-  const uint32_t n = BoundNetwork().NodeCount();
+  const uint32_t n = net.network.NodeCount();
   std::vector<uint32_t> dist(n);
   using Item = std::pair<uint32_t, uint32_t>;
   std::vector<Item> storage;
