@@ -11,11 +11,11 @@
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
+#include "platform/narrow.h"
 
 namespace tarvik {
 
 namespace {
-int16_t I16(int value) { return static_cast<int16_t>(value); }
 int16_t Colour(int role) { return I16(UiColour(role)); }
 // The program's completion list.
 CompletionList& List() { return CurrentProgram().completionList; }

@@ -12,12 +12,11 @@
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
+#include "platform/narrow.h"
 
 namespace tarvik {
 
 namespace {
-// 16-bit results of the layout arithmetic (every value here is a screen coordinate).
-int16_t I16(int value) { return static_cast<int16_t>(value); }
 ScreenRect Rect(int x1, int y1, int x2, int y2) { return ScreenRect{I16(x1), I16(y1), I16(x2), I16(y2)}; }
 }  // namespace
 

@@ -31,6 +31,7 @@
 #include "screen/ui_state.h"
 #include "names/route_data.h"
 #include "presentation/route_query.h"
+#include "platform/narrow.h"
 
 namespace tarvik {
 
@@ -41,7 +42,6 @@ Program& CurrentProgram() {
 }
 
 namespace {
-int16_t I16(int value) { return static_cast<int16_t>(value); }
 
 // The From and To entries and the route between them, one query per turn.
 [[noreturn]] void EndWhenKeysEnded() { EndProgram(); }

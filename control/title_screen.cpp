@@ -7,15 +7,12 @@
 #include "screen/palette.h"
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
+#include "platform/narrow.h"
 
 namespace tarvik {
 
 const char* const TITLE_LINES[] = {"", "Demonstration", "", "Tarvik version 2.0.", nullptr};
 const char* const TITLE_WORD = "Software";
-
-namespace {
-int16_t I16(int value) { return static_cast<int16_t>(value); }
-}  // namespace
 
 TitleGeometry TitleScreenGeometry() {
   TitleGeometry g{};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "network/data_directory.h"
+#include "platform/narrow.h"
 
 namespace {
 
@@ -181,8 +182,9 @@ const char* NameIndex::NameOfRecord(NamePair& pair, uint32_t r) {
   if (!ReadAt(pair.index.get(), static_cast<long>(4 * static_cast<int64_t>(r)), b, 4)) return nullptr;
   const uint32_t ordinal = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
                            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-  if (ordinal == NO_ORDINAL || ordinal > INT32_MAX) return nullptr;
-  return NameTableNameAt(pair.table.get(), static_cast<int32_t>(ordinal));
+  const std::optional<int32_t> entry = NarrowChecked<int32_t>(ordinal);  // NO_ORDINAL does not fit
+  if (!entry) return nullptr;
+  return NameTableNameAt(pair.table.get(), *entry);
 }
 
 const char* NameIndex::PlaceNameOfNode(NodeIndex node) {
