@@ -15,7 +15,8 @@ const char* const USAGE =
     "  /B monochrome, /R road changes instead of places\n"
     "platform options: --display=window|headless --scale=N --keys=SCRIPT --keys-file=FILE\n"
     "  --screenshot=FILE.png --printer=PATH\n"
-    "quit: Esc in an empty From line, then Y; F8 on the result screen writes route.txt here.\n"
+    "quit: Esc on the main screen (twice when the place list is open), then Y;\n"
+    "F8 on the result screen writes route.txt in the current directory.\n"
     "See man tarvik.\n";
 
 // --help and --version before a lone "--" answer at once; everything else goes to the program.
