@@ -349,6 +349,26 @@ TEST_F(Program, F8KeepsProtectedFilesFollowsLinksAndSurvivesAFileSizeLimit) {
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
+// The map compiler under a file size limit: the write fails with its reason and nothing is left,
+// instead of the process ending by SIGXFSZ with the output folder half made.
+TEST_F(Program, MapCompilerUnderAFileSizeLimitSaysWhyAndLeavesNothing) {
+  const std::string dir = MakeTempDir();
+  std::ofstream(dir + "/in.geojson")
+      << R"({"type":"FeatureCollection","features":[)"
+      << R"({"type":"Feature","properties":{"class":2},"geometry":{"type":"LineString","coordinates":[[30,40],[30.5,40.2]]}},)"
+      << R"({"type":"Feature","properties":{"name":"A"},"geometry":{"type":"Point","coordinates":[30,40]}}]})";
+  // The limit holds for the compiler alone; its messages go through a pipe to a process without it.
+  const std::string command = "(ulimit -f 0; " + Quote(BinDir() + "/tarvik-mkdata") + " --out " + Quote(dir + "/out") +
+                              " " + Quote(dir + "/in.geojson") + "; echo $? >&2) 2>&1 >/dev/null | cat > " +
+                              Quote(dir + "/err.txt");
+  ASSERT_EQ(std::system(("sh -c " + Quote(command)).c_str()), 0);
+  std::ifstream in(dir + "/err.txt");
+  const std::string err((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+  EXPECT_EQ(err.substr(err.size() - 2), "1\n") << "exit status 1, not a signal: " << err;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
+}
+
 TEST_F(Program, KeysFromStandardInput) {
   const std::string command = "printf '{Enter}ank{shot " + Shot("stdin") + "}' | " + Quote(BinDir() + "/tarvik") +
                               " --display=headless " + Quote(*dataDir_) + " >/dev/null 2>&1";

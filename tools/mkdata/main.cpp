@@ -8,6 +8,7 @@
 //
 // Exit status 0 with the data directory written and its summary printed; 1 when the input is
 // refused (the reason on standard error, nothing written); 2 for a usage error.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,8 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit (ulimit -f) must make a write fail, which is reported, not end the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   MapCompilerOptions options;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
