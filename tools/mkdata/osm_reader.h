@@ -5,7 +5,8 @@
 //
 // Memory. A file is read three times: relations (borders, provinces), then ways (which nodes are
 // needed), then nodes, whose locations are kept only for the nodes those ways use, in a sorted id
-// table beside a location table (16 bytes a used node, however large the file's id range).
+// table beside a location table (16 bytes a used node, 32 while they are turned into the extract's
+// node list; nothing for the nodes no kept way uses, however large the file's id range).
 #pragma once
 
 #include <cstdint>

@@ -293,6 +293,7 @@ Tags RoadTags(const Road& r) {
   Tags t;
   if (r.roadClass == 15) {
     t.push_back({"route", "ferry"});
+    t.push_back({"motorcar", "yes"});  // a car ferry (routers leave out ferries without it)
   } else {
     const int base = r.roadClass >= 9 ? r.roadClass - 8 : r.roadClass;
     t.push_back({"highway", HIGHWAY[base]});
