@@ -17,7 +17,7 @@ INSTALL_TARGETS = $(RUN_TARGETS) tarvik_icon tarvik_dist
 PREFIX     ?= /usr/local
 PACKAGE_BUILD ?= build-package
 
-.PHONY: all deps build test test-asan run install package bench fuzz web web-test bench-web clean
+.PHONY: all deps build test test-asan run install install-test package bench fuzz web web-test bench-web clean
 
 all: build
 
@@ -50,6 +50,12 @@ install: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j$(JOBS) --target $(INSTALL_TARGETS)
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Installs, moves, packages and runs the programs as a user would (scripts/install_test.sh).
+install-test:
+	@bash scripts/deps.sh build package
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	bash scripts/install_test.sh $(BUILD)
 
 # The Debian package in $(PACKAGE_BUILD)/package/, from a build without the tests, compiled with
 # Debian's hardening flags (dpkg-buildflags).
