@@ -76,7 +76,7 @@ void PrintRoute(const RouteResult* result, int k) {
   }
   StatusPrintf("%s", MESSAGES[MSG_PRINTING]);
   state.printerFailed = false;
-  WriteRouteListing(PrinterSink(), result, k, &state.stopTable, state.stopTable.stopCount);
+  WriteRouteListing(PrinterSink(), result, k, state.stopTable, state.stopTable.stopCount);
   // A printer that stopped taking bytes (also at the last flush) is reported, not passed over as
   // printed.
   const bool flushed = PrinterFlush() == 0;
@@ -133,7 +133,7 @@ void SaveRoute(const RouteResult* result, int k) {
   if (EditFileName(state.routeFileName) == KEY_ESC) return;
   StatusPrintf("%s", MESSAGES[MSG_WRITING]);
   std::string listing;
-  WriteRouteListing(StringSink(&listing), result, k, &state.stopTable, state.stopTable.stopCount);
+  WriteRouteListing(StringSink(&listing), result, k, state.stopTable, state.stopTable.stopCount);
   // The listing replaces the file in one step: a failed write leaves the old file, not a torn one,
   // and is reported like a file that cannot be opened.
   if (state.routeFileName[0] == '\0' ||

@@ -136,12 +136,18 @@ void ReleaseLogoList(RouteSlot* slot) {
   slot->logos.logoCount = 0;
 }
 
-int WriteRouteListing(const ListingSink& sink, const RouteResult* result, int k, StopTable* table,
+int WriteRouteListing(const ListingSink& sink, const RouteResult* result, int k, const StopTable& table,
                       uint16_t stopCount) {
-  bool wasCumulative = table->cumulative != 0;
-  if (wasCumulative) ToggleCumulative(*table);
+  // A cumulative table is listed from a copy turned back to legs; the table itself never changes.
+  StopTable legs;
+  const StopTable* listed = &table;
+  if (table.cumulative != 0) {
+    legs = table;
+    ToggleCumulative(legs);
+    listed = &legs;
+  }
   const uint16_t n = stopCount;
-  const StopRecord* stops = table->stops;
+  const StopRecord* stops = listed->stops;
 
   SinkPrintf(sink, "%s %s %s %s.\n", MESSAGES[MSG_ROUTE_FROM], n > 0 ? stops[0].name : "",
              MESSAGES[MSG_TO_LOWER], n > 0 ? stops[n - 1].name : "");
@@ -191,7 +197,6 @@ int WriteRouteListing(const ListingSink& sink, const RouteResult* result, int k,
     }
   }
   SinkPrintf(sink, "\f");
-  if (wasCumulative) ToggleCumulative(*table);
   return 0;
 }
 

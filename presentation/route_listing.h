@@ -55,8 +55,8 @@ void BuildLogoList(const StopTable& table, RouteSlot* slot);
 void ReleaseLogoList(RouteSlot* slot);
 
 // Writes the listing of route k of result, whose stops are in table (stopCount of them). A
-// cumulative table is turned back to legs for the writing and back again afterwards. Returns 0.
-int WriteRouteListing(const ListingSink& sink, const RouteResult* result, int k, StopTable* table,
+// cumulative table is listed as legs; table is not changed. Returns 0.
+int WriteRouteListing(const ListingSink& sink, const RouteResult* result, int k, const StopTable& table,
                       uint16_t stopCount);
 
 // True when printer 0 is ready: its status masked with 0xB8 equals 0x90.

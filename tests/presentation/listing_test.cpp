@@ -43,7 +43,7 @@ class ListingTest : public ::testing::Test {
 
   std::string Listing(int k = 0) {
     std::string text;
-    EXPECT_EQ(WriteRouteListing(StringSink(&text), &result, k, &Results().stopTable, Results().stopTable.stopCount), 0);
+    EXPECT_EQ(WriteRouteListing(StringSink(&text), &result, k, Results().stopTable, Results().stopTable.stopCount), 0);
     return text;
   }
 
@@ -187,7 +187,7 @@ TEST_F(ListingTest, CumulativeTableOfItsOwnListsAsLegsAndLeavesTheScreensTableAl
   const StopTable ownBefore = own;
 
   std::string text;
-  EXPECT_EQ(WriteRouteListing(StringSink(&text), &result, 0, &own, own.stopCount), 0);
+  EXPECT_EQ(WriteRouteListing(StringSink(&text), &result, 0, own, own.stopCount), 0);
   EXPECT_EQ(text, legs);
   EXPECT_EQ(std::memcmp(&own, &ownBefore, sizeof own), 0);
   EXPECT_EQ(std::memcmp(&Results().stopTable, &screenBefore, sizeof Results().stopTable), 0);

@@ -189,7 +189,7 @@ std::string DosListing(const PlanAnswer& plan, NodeIndex start, NodeIndex destin
       r.distance = stops[i].distance;
     }
     table->stopCount = static_cast<uint16_t>(count);
-    WriteRouteListing(StringSink(&listing), &result, static_cast<int>(k), table, static_cast<uint16_t>(count));
+    WriteRouteListing(StringSink(&listing), &result, static_cast<int>(k), *table, static_cast<uint16_t>(count));
   }
   return listing;
 }
