@@ -144,6 +144,14 @@
       },
       onExit: (status) => finish(status),
       onAbort: (what) => finish('stopped: ' + what),
+      // How the runtime leaves the program: after onExit at its end, or with what escaped it (a
+      // C++ exception that nothing catches arrives as its number), which the runtime keeps to itself.
+      quit: (status, reason) => {
+        if (!(reason && reason.name === 'ExitStatus')) {
+          finish('stopped: ' + (typeof reason === 'number' ? 'an exception nothing caught' : reason));
+        }
+        throw reason;
+      },
       tarvikHost: {
         present,
         takeKey: () => (keys.length ? keys.shift() : (closing ? -1 : 0)),
@@ -156,7 +164,7 @@
         encodePng,
       },
     };
-    run = { module, typeKey, close: closeNow };
+    run = { module, typeKey, close: closeNow, fail: (what) => finish('stopped: ' + what) };
 
     function present(rgba, width, height) {
       if (canvas.width !== width || canvas.height !== height) {
@@ -366,9 +374,14 @@
 
   // The program ends as when its window is closed: it writes its parameters back.
   window.addEventListener('pagehide', () => { if (run && page.running) run.close(); });
-  // The end of the program unwinds through the browser's promise for its last key wait.
+  // The end of the program unwinds through the browser's promise for its last key wait. Any other
+  // error that escapes while it runs has stopped it: the page says so instead of waiting forever.
   window.addEventListener('unhandledrejection', (e) => {
     if (e.reason && e.reason.name === 'ExitStatus') e.preventDefault();
+    else if (run && page.running) run.fail(String(e.reason));
+  });
+  window.addEventListener('error', (e) => {
+    if (run && page.running && !(e.error && e.error.name === 'ExitStatus')) run.fail(e.message);
   });
 
   startProgram();

@@ -25,6 +25,8 @@ if (!siteDir || !nativeTarvik || !nativeData) {
 const RUNS = parseInt(runsArg || '10', 10);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvik-web-bench-'));
 
+const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+
 function summary(values) {
   const v = [...values].sort((a, b) => a - b);
   const at = (q) => v[Math.min(v.length - 1, Math.floor(q * v.length))];
@@ -52,6 +54,7 @@ const KEYS = ['Enter', 'a', 'n', 'k', 'Enter', 'i', 's', 't', 'a', 'Enter', 'F4'
 const title = [];
 const toPresent = [];
 const toFrame = [];
+const byKey = [];  // key to present, by the key's place in KEYS
 for (let run = 0; run < RUNS; ++run) {
   const { page } = await openPage(browser, server.url('index.html'), work);
   await waiting(page);
@@ -64,6 +67,7 @@ for (let run = 0; run < RUNS; ++run) {
   const s = await state(page);
   toPresent.push(...s.keyToPresent);
   toFrame.push(...s.keyToFrame);
+  s.keyToPresent.forEach((t, i) => (byKey[i] = byKey[i] || []).push(t));
   await page.close();
 }
 console.log('== page load to title screen');
@@ -72,6 +76,9 @@ console.log('== key to present (the key handled, its picture on the canvas)');
 console.log(summary(toPresent));
 console.log('== key to frame (to the browser\'s next frame after that picture)');
 console.log(summary(toFrame));
+console.log('== the three slowest keys to present (medians; the key and the one before it)');
+byKey.map((v, i) => [median(v), i]).sort((a, b) => b[0] - a[0]).slice(0, 3)
+    .forEach(([m, i]) => console.log(`${KEYS[i - 1] || '-'} ${KEYS[i]}: ${m.toFixed(1)} ms`));
 
 const script = '{Enter}ank{Enter}ista{Enter}{F4}{F4}{F3}{F5}{Esc}izm{Enter}ant{Enter}{F4}{F8}{Enter}';
 const web = [];
@@ -93,7 +100,6 @@ for (let run = 0; run < RUNS; ++run) {
   native.push(Number(process.hrtime.bigint() - t0) / 1e6);
   if (r.status !== 0) throw new Error('the native run failed');
 }
-const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 console.log('== a whole key script (start to end of the program)');
 console.log('web    ' + summary(web));
 console.log('native ' + summary(native));

@@ -202,6 +202,41 @@ test('a key script that cannot be read ends the run at once and the title says i
   await page.close();
 });
 
+test('a damaged data set description ends the run with the message and status of the native program', async () => {
+  // The same damage in the web package's copy and in a native copy: the manifest's list made an
+  // object, so that the JSON reader throws.
+  const damage = (bytes) => {
+    const at = bytes.indexOf('"manifest":[');
+    if (at < 0) throw new Error('no manifest in the fixture');
+    bytes.write('{', at + '"manifest":'.length);
+    return bytes;
+  };
+  const site = path.join(work, 'damaged-site');
+  fs.cpSync(siteDir, site, { recursive: true });
+  fs.writeFileSync(path.join(site, 'tarvik.data'), damage(fs.readFileSync(path.join(site, 'tarvik.data'))));
+  const data = path.join(work, 'damaged-data');
+  fs.cpSync(nativeData, data, { recursive: true });
+  const sidecar = path.join(data, 'dataset.json');
+  fs.writeFileSync(sidecar, damage(fs.readFileSync(sidecar)));
+  const r = spawnSync(path.resolve(nativeTarvik), ['--display=headless', '--keys=', data], { encoding: 'utf8' });
+  if (r.status === 0) throw new Error('the damaged fixture does not stop the native program');
+  const damagedServer = await serveSite(site);
+  try {
+    const { page } = await openPage(browser, damagedServer.url('index.html?keys='), work);
+    await waitFor(async () => (await page.title()).startsWith('tarvik: '), 'the run to end');
+    const title = await page.title();
+    if (title !== `tarvik: failed (status ${r.status})`) throw new Error(`the title is "${title}"`);
+    const said = await page.evaluate(() => window.tarvikPage.messages.join('\n'));
+    const nativeSaid = (r.stdout + r.stderr).replaceAll(data, '/tarvik/data').trim();
+    if (!said.includes('dataset.json') || !nativeSaid.includes('dataset.json')) {
+      throw new Error(`the page says "${said}", the native program "${nativeSaid}"`);
+    }
+    await page.close();
+  } finally {
+    damagedServer.close();
+  }
+});
+
 test('scale=2 shows every screen pixel as a sharp 2 x 2 block', async () => {
   const script = '{Enter}ank{Enter}ista{Enter}';
   runNative(script + `{shot ${work}/scale.png}`);

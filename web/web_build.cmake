@@ -1,3 +1,11 @@
+# Settings of the whole web build, read before the modules.
+
+# The program catches exceptions in a few files (a full allocation, a damaged sidecar file).
+# Emscripten leaves catching out unless asked (a throw would stop the program instead of taking its
+# error path), and code compiled to catch pays for it in every call it makes; so the link takes the
+# runtime that catches, and web/CMakeLists.txt compiles only the files that catch to do so.
+add_link_options(-fexceptions)
+
 # Debian's header-only libraries for the web build. Emscripten's toolchain looks for packages in
 # its own sysroot only, and the host's /usr/include must not be on the include path (its C library
 # headers would shadow Emscripten's). So a package here is a copy of its own headers and a
