@@ -29,8 +29,9 @@ struct QueryState {
   int pendingKey;
 };
 
-// The program object: every state of the interactive program, owned for its whole run. ProgramMain
-// makes one and makes it current; a test that runs the program's pieces makes its own.
+// The program object: the state of the screens, the result screen and the query loop, owned for
+// the whole run. ProgramMain makes one and makes it current (beside the route data it owns and
+// binds, names/route_data.h); a test that runs the program's pieces makes its own.
 struct Program {
   UiState ui;                 // layout, palettes, map colours, icons, start-up options
   ResultState results;        // stop table, route panel, listing file
@@ -69,7 +70,8 @@ enum class QueryLoopEnd { Quit, KeysEnded };
 // ends the process inside it).
 QueryLoopEnd RunQueryLoop();
 
-// main's body on the platform: StartUp, then the query loop.
+// main's body on the platform: StartUp, the query loop, then the shutdown; returns 0 after the
+// quit prompt (an ended key script ends the process as the platform ends it).
 int ProgramMain(int argc, char** argv);
 
 // Hands a computed route to the result screen; returns the key that closed it (to be taken as the
