@@ -35,5 +35,5 @@ int Answered(int argc, char** argv) {
 // program (the page learns of the end through exit).
 int main(int argc, char** argv) {
   if (const int status = Answered(argc, argv); status >= 0) std::exit(status);
-  std::exit(RunPlatformProgram(argc, argv, tarvik::ProgramMain));
+  std::exit(tarvik::RunPlatformProgram(argc, argv, tarvik::ProgramMain));
 }

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace tarvik {
+
 namespace name_fold_detail {
 constexpr uint8_t FoldOf(unsigned b) {
   if (b == 0x20) return 0x20;
@@ -130,3 +132,5 @@ inline void UnfoldName(const char* key, char* output) {
   while (p < primaryLength) output[out++] = key[p++];
   output[out] = 0;
 }
+
+}  // namespace tarvik

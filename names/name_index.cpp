@@ -11,6 +11,8 @@
 #include "network/data_directory.h"
 #include "platform/narrow.h"
 
+namespace tarvik {
+
 namespace {
 
 constexpr uint32_t NO_ORDINAL = 0xFFFFFFFF;
@@ -225,3 +227,5 @@ int32_t NameIndex::PlaceNameCount() {
   if (!table) return -1;
   return NameTableCount(table.get());
 }
+
+}  // namespace tarvik

@@ -18,6 +18,8 @@
 #include "network/road_network.h"
 #include "platform/dos_file.h"
 
+namespace tarvik {
+
 // Closes a name table when its owner goes.
 struct NameTableRelease {
   void operator()(NameTable* table) const { NameTableClose(table); }
@@ -82,3 +84,5 @@ class NameIndex final : public NamePartHooks {
   NamePair roads_;
   DataFault fault_;
 };
+
+}  // namespace tarvik

@@ -8,6 +8,8 @@
 #include "platform/dos_file.h"
 #include "platform/table_alloc.h"
 
+namespace tarvik {
+
 namespace {
 
 bool Valid(const NameTable* t) { return t && t->magic == NAME_TABLE_MAGIC; }
@@ -358,3 +360,5 @@ const char* NameTableLookup(NameTable* t, const char* text) {
   UnfoldName(t->key, t->display);
   return t->display;
 }
+
+}  // namespace tarvik

@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace tarvik {
+
 constexpr uint16_t NAME_TABLE_MAGIC = 0x0FFA;
 constexpr int NAME_FRAGMENTS = 256;
 
@@ -99,3 +101,5 @@ const char* NameTableNameAt(NameTable* table, int32_t ordinal);
 // Display name of the first entry that matches a typed text (folded to its primary key; null text
 // is the empty text), or null. The match stays current.
 const char* NameTableLookup(NameTable* table, const char* text);
+
+}  // namespace tarvik

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace tarvik {
+
 namespace {
 RouteData* bound = nullptr;
 }
@@ -19,3 +21,5 @@ RouteData& BoundRouteData() {
 }
 
 bool HasBoundRouteData() { return bound != nullptr; }
+
+}  // namespace tarvik

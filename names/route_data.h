@@ -16,6 +16,8 @@
 #include "network/road_network.h"
 #include "network/route_search.h"
 
+namespace tarvik {
+
 struct RouteData {
   // Route data whose files are read from `directory` (a program path), or without one from the
   // data directory setting (see RoadNetwork); nothing is loaded yet.
@@ -53,3 +55,5 @@ inline RouteSearch& BoundSearch() { return BoundRouteData().search; }
 inline AlternativeRoutes& BoundAlternatives() { return BoundRouteData().alternatives; }
 // Whether route data is bound (for the few drawing routines that do nothing without a network).
 bool HasBoundRouteData();
+
+}  // namespace tarvik

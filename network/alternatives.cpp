@@ -5,6 +5,8 @@
 #include "network/route_search.h"
 #include "platform/table_alloc.h"
 
+namespace tarvik {
+
 namespace {
 constexpr uint16_t MAX_LINK_LENGTH = 1023;
 }  // namespace
@@ -173,3 +175,5 @@ void AlternativeRoutes::Clear() {
   TableFree(routeArray_);
   routeArray_ = nullptr;
 }
+
+}  // namespace tarvik

@@ -16,6 +16,8 @@
 #include "network/road_network.h"
 #include "network/route_search.h"
 
+namespace tarvik {
+
 // One link of a route already shown, with its true length when it was listed, and its partner
 // (the same road driven the other way, which the backward search reads) with the partner's.
 struct UsedLink {
@@ -69,3 +71,5 @@ class AlternativeRoutes {
   uint16_t usedCount_ = 0;
   LinkIndex* routeArray_ = nullptr;  // the route read off last; replaced on every read-off
 };
+
+}  // namespace tarvik

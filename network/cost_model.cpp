@@ -1,5 +1,6 @@
 #include "network/cost_model.h"
 
+namespace tarvik {
 
 namespace {
 
@@ -126,3 +127,5 @@ void ComputeClassMultipliers(RoadNetwork& network) {
   network.Touch();
   network.costDirty = false;
 }
+
+}  // namespace tarvik

@@ -7,6 +7,8 @@
 
 #include "network/road_network.h"
 
+namespace tarvik {
+
 // The contents of "params.ra" (70 bytes).
 struct RoutingParams {
   ClassParams classes[ROAD_CLASS_COUNT];
@@ -52,3 +54,5 @@ inline uint16_t LinkCost(const RoadNetwork& network, LinkIndex l) {
   return LinkCostOf(network.classes[attributes & LINK_CLASS_MASK].multiplier,
                     (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT);
 }
+
+}  // namespace tarvik

@@ -9,6 +9,8 @@
 
 #include "platform/install_paths.h"
 
+namespace tarvik {
+
 namespace {
 std::string dataDirectory = ".";
 }
@@ -105,3 +107,5 @@ std::optional<uint32_t> NetworkFileLinkCount(const std::string& directory) {
   if (!f || DosSeek(f.get(), 2, SEEK_SET) != 0 || DosRead(&count, sizeof count, 1, f.get()) != 1) return std::nullopt;
   return count;
 }
+
+}  // namespace tarvik

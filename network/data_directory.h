@@ -8,6 +8,8 @@
 
 #include "platform/dos_file.h"
 
+namespace tarvik {
+
 // The data files of the network.
 inline constexpr const char* NETWORK_FILE = "qivdata.ra";
 inline constexpr const char* BOUNDS_FILE = "minmax.ra";
@@ -70,3 +72,5 @@ std::string DataFaultPath(const DataFault& fault, const std::string& directory);
 std::optional<uint16_t> NetworkFileNodeCount(const std::string& directory);
 // The link count (u32 at offset 2) of the directory's network file; nullopt if it cannot be read.
 std::optional<uint32_t> NetworkFileLinkCount(const std::string& directory);
+
+}  // namespace tarvik

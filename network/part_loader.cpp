@@ -11,6 +11,8 @@
 #include "platform/dos_file.h"
 #include "platform/table_alloc.h"
 
+namespace tarvik {
+
 // The files are little-endian and are read straight into the records.
 static_assert(std::endian::native == std::endian::little);
 
@@ -333,3 +335,5 @@ bool LoadNodeLevels(RoadNetwork& network) {
   network.levelBytes = bytes;
   return got == bytes;
 }
+
+}  // namespace tarvik

@@ -9,6 +9,8 @@
 
 #include "network/road_network.h"
 
+namespace tarvik {
+
 // Releases the network's parts whose bit is clear (16, 8, 4, 2, 1), then loads the parts whose bit
 // is set (1, 2, 4, 8, 16), stopping at the first failure. Releasing the routing part writes
 // "params.ra" back when network.paramsWriteBack is set. Returns the mask as it was on entry, or
@@ -41,3 +43,5 @@ class NamePartHooks {
  protected:
   ~NamePartHooks() = default;
 };
+
+}  // namespace tarvik

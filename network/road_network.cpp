@@ -3,6 +3,8 @@
 #include "network/data_directory.h"
 #include "network/part_loader.h"
 
+namespace tarvik {
+
 RoadNetwork::RoadNetwork() = default;
 RoadNetwork::RoadNetwork(std::string directory) : directory_(std::move(directory)) {}
 
@@ -96,3 +98,5 @@ uint16_t RoadNetwork::ClassSpeed(uint16_t roadClass) const {
   if (roadClass >= ROAD_CLASS_COUNT || !classes) return 0xFFFF;
   return classes[roadClass].speed;
 }
+
+}  // namespace tarvik

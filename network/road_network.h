@@ -15,6 +15,8 @@
 #include "network/data_directory.h"
 #include "platform/table_alloc.h"
 
+namespace tarvik {
+
 using NodeIndex = uint16_t;  // 0..N-1; at most 65,535 nodes
 using LinkIndex = uint32_t;  // 0..L-1
 
@@ -204,3 +206,4 @@ class RoadNetwork {
   uint32_t layout = 0;
 };
 
+}  // namespace tarvik

@@ -6,6 +6,8 @@
 #include "network/cost_model.h"
 #include "platform/table_alloc.h"
 
+namespace tarvik {
+
 namespace {
 constexpr uint32_t BUCKET_MASK = QUEUE_BUCKETS - 1;
 constexpr uint16_t DISTANCE_MASK = LABEL_DISTANCE_MODULUS - 1;
@@ -435,3 +437,5 @@ void RouteSearch::RouteTotals(NodeIndex start, uint32_t* minutes, uint16_t* dist
   if (minutes) *minutes = accumulator * 6u / 65535u;
   if (distance) *distance = sum;
 }
+
+}  // namespace tarvik

@@ -7,6 +7,8 @@
 
 #include "network/road_network.h"
 
+namespace tarvik {
+
 // One word a node: bits 2-15 the cost distance from the origin modulo 16384, bits 0-1 the state.
 using SearchLabel = uint16_t;
 constexpr uint16_t LABEL_SETTLED = 0;
@@ -186,3 +188,5 @@ class RouteSearch {
   uint32_t version_ = 0;  // the network's Version() when the tree was grown
   uint32_t layout_ = 0;   // the network's Layout() when the labels were made
 };
+
+}  // namespace tarvik

@@ -14,6 +14,8 @@
 #include "platform/graphics.h"
 #include "platform/png_file.h"
 
+namespace tarvik {
+
 const uint32_t STANDARD_COLOURS[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
@@ -113,3 +115,5 @@ int TakeScreenshot(const char* hostPath) {
 }
 
 bool ScreenshotFailed() { return Display().screenshotFailed; }
+
+}  // namespace tarvik

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace tarvik {
+
 enum DisplayKind : int {
   DISPLAY_HEADLESS = 0,
   DISPLAY_WINDOW = 1,
@@ -62,3 +64,5 @@ bool ScreenshotFailed();
 
 // The standard colours as 0xRRGGBB, index 0..15.
 extern const uint32_t STANDARD_COLOURS[16];
+
+}  // namespace tarvik

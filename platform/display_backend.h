@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+namespace tarvik {
+
 struct DisplayBackend {
   virtual ~DisplayBackend() = default;
   // Shows the screen buffer (graphics.h ScreenBuffer) now, at the backend's scale.
@@ -24,3 +26,5 @@ bool WindowBackendAvailable();
 
 // Opens the window backend, or returns null with a reason.
 std::unique_ptr<DisplayBackend> CreateWindowBackend(int scale, std::string* error);
+
+}  // namespace tarvik

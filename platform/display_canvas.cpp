@@ -20,6 +20,8 @@
 #include "platform/pc_keys.h"
 #include "platform/png_file.h"
 
+namespace tarvik {
+
 namespace {
 
 // Shows width x height RGBA pixels.
@@ -128,3 +130,5 @@ bool EncodeIndexedPng(std::vector<uint8_t>* out, const uint8_t* px, int width, i
   std::free(bytes);
   return true;
 }
+
+}  // namespace tarvik

@@ -11,6 +11,8 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 
+namespace tarvik {
+
 namespace {
 
 int DosKeyForSdlKey(SDL_Keycode key) {
@@ -207,3 +209,5 @@ std::unique_ptr<DisplayBackend> CreateWindowBackend(int scale, std::string* erro
   if (!backend->Open(error)) return nullptr;
   return backend;
 }
+
+}  // namespace tarvik

@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace tarvik {
+
 namespace {
 
 DosFaults faults;
@@ -471,3 +473,5 @@ DosFaults& DosFaultControl() { return faults; }
 void DosFaultsReset() { faults = DosFaults{}; }
 
 DosFile DosOpenFile(const char* dosPath, const char* mode) { return DosFile(DosOpen(dosPath, mode)); }
+
+}  // namespace tarvik

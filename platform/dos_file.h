@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+namespace tarvik {
+
 // Turns a program path into a host path: every '\' becomes '/'. No case search.
 std::string DosToHostPath(const char* dosPath);
 
@@ -103,3 +105,5 @@ struct DosFaults {
 };
 DosFaults& DosFaultControl();
 void DosFaultsReset();
+
+}  // namespace tarvik

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace tarvik {
+
 namespace {
 
 // Glyphs wider than this are refused: no screen font comes near it, and it bounds the work a
@@ -190,3 +192,5 @@ bool ParseFontFile(const uint8_t* data, size_t size, std::vector<RasterFont>* fo
   fonts->push_back(std::move(f));
   return true;
 }
+
+}  // namespace tarvik

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvik {
+
 // One raster font (one size of one typeface), its glyphs unpacked row by row.
 struct RasterFont {
   uint16_t version = 0x300;   // FNT version it was read from (0x200 or 0x300)
@@ -51,3 +53,5 @@ bool ParseFntResource(const uint8_t* data, size_t size, RasterFont* font, std::s
 // least one font, or false with a reason (fonts is then left empty).
 bool ParseFontFile(const uint8_t* data, size_t size, std::vector<RasterFont>* fonts,
                    std::string* error);
+
+}  // namespace tarvik

@@ -9,6 +9,8 @@
 #include "platform/dos_file.h"
 #include "platform/gfx_state.h"
 
+namespace tarvik {
+
 namespace {
 
 // A font file larger than this is not a screen font.
@@ -237,3 +239,5 @@ int16_t OutText(const char* text) {
   g.curX = static_cast<int16_t>(x);
   return Clamp16(width);
 }
+
+}  // namespace tarvik

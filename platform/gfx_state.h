@@ -9,6 +9,8 @@
 #include "platform/font_file.h"
 #include "platform/graphics.h"
 
+namespace tarvik {
+
 struct RegisteredFont {
   RasterFont font;
   char fileName[81];
@@ -39,3 +41,5 @@ bool RasterLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool styled);
 
 // Writes the span y, x0..x1 (inclusive, x0 <= x1) in the current colour, clipped.
 void WriteSpan(int32_t y, int32_t x0, int32_t x1);
+
+}  // namespace tarvik

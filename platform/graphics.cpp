@@ -4,6 +4,8 @@
 
 #include "platform/gfx_state.h"
 
+namespace tarvik {
+
 namespace {
 
 struct ModeEntry {
@@ -411,3 +413,5 @@ void PutImage(int16_t x, int16_t y, const void* buffer) {
                 px + static_cast<size_t>(r) * w + c0, static_cast<size_t>(c1 - c0));
   }
 }
+
+}  // namespace tarvik

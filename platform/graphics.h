@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tarvik {
+
 // ---- Video modes ------------------------------------------------------------------------------
 
 constexpr int16_t VIDEO_TEXT = 3;       // 80 x 25 colour text: what the program starts and ends in
@@ -203,3 +205,5 @@ void ResetGraphics();
 // The screen buffer of the last graphics mode: width x height colour indices, row by row. Null
 // before any graphics mode was set. Used by the display backends and the screenshot writer.
 const uint8_t* ScreenBuffer(int16_t* width, int16_t* height, int16_t* colours);
+
+}  // namespace tarvik

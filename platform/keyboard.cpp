@@ -12,6 +12,8 @@
 #include "platform/pc_keys.h"
 #include "platform/text_encoding.h"
 
+namespace tarvik {
+
 namespace {
 
 struct KeyboardState {
@@ -170,3 +172,5 @@ bool ConsoleKeyWaiting() {
   if (k.typed.empty() && CurrentDisplay() == DISPLAY_WINDOW) PollDisplay();
   return !k.typed.empty();
 }
+
+}  // namespace tarvik

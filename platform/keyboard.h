@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvik {
+
 // Scan codes of the extended keys.
 constexpr uint8_t KEY_SCAN_F1 = 0x3B;  // F1..F10 are 0x3B..0x44
 constexpr uint8_t KEY_SCAN_F10 = 0x44;
@@ -84,3 +86,5 @@ void ResetKeyboard();
 // For the window backend: a key typed into the window (a character code or KEY_EXTENDED + scan
 // code), queued for ReadConsoleCode when no script is the source.
 void QueueTypedKey(int key);
+
+}  // namespace tarvik

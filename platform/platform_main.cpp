@@ -14,6 +14,8 @@
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 
+namespace tarvik {
+
 namespace {
 
 struct RunState {
@@ -227,3 +229,5 @@ int RunPlatformProgram(int argc, char** argv, int (*programMain)(int argc, char*
   FinishPlatform();
   return RunStatus(status);
 }
+
+}  // namespace tarvik

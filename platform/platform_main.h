@@ -30,6 +30,8 @@
 
 #include "platform/display.h"
 
+namespace tarvik {
+
 struct PlatformOptions {
   bool displayGiven = false;          // --display was given
   DisplayKind display = DISPLAY_WINDOW;
@@ -74,3 +76,5 @@ void FinishPlatform();
 
 // Sets the screenshot written by the end work (empty: none).
 void SetEndScreenshot(const std::string& hostPath);
+
+}  // namespace tarvik

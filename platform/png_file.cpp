@@ -7,6 +7,8 @@
 
 #include "platform/display.h"
 
+namespace tarvik {
+
 namespace {
 
 // The PNG bytes go to memory; the caller writes the file in one piece afterwards.
@@ -58,3 +60,5 @@ bool EncodeIndexedPng(std::vector<uint8_t>* out, const uint8_t* px, int width, i
   png_destroy_write_struct(&png, &info);
   return true;
 }
+
+}  // namespace tarvik

@@ -7,6 +7,8 @@
 
 #include "platform/dos_file.h"
 
+namespace tarvik {
+
 namespace {
 
 struct PrinterState {
@@ -103,3 +105,5 @@ void ResetPrinter() {
   CloseFile();
   Printer() = PrinterState();
 }
+
+}  // namespace tarvik

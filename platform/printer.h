@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace tarvik {
+
 // Status bits as the BIOS reports them.
 constexpr uint8_t PRINTER_TIMEOUT = 0x01;
 constexpr uint8_t PRINTER_IO_ERROR = 0x08;
@@ -39,3 +41,5 @@ void SetPrinterTimeout(int milliseconds);
 
 // Closes the printer file and forgets the path (the printer record's initial state).
 void ResetPrinter();
+
+}  // namespace tarvik

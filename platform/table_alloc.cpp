@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace tarvik {
+
 namespace {
 long failAt = 0;
 bool failOnwards = false;
@@ -56,3 +58,5 @@ void TableAllocReset() {
 
 long TableAllocCount() { return calls; }
 long TableLiveCount() { return live; }
+
+}  // namespace tarvik

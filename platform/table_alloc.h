@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <memory>
 
+namespace tarvik {
+
 void* TableAlloc(size_t bytes);                   // uninitialised; null on failure
 void* TableAllocZeroed(size_t count, size_t size);  // zero-filled; null on failure or overflow
 void* TableRealloc(void* block, size_t bytes);    // as realloc; null on failure (block kept)
@@ -32,3 +34,5 @@ template <class T>
 Table<T> AdoptTable(void* block) {
   return Table<T>(static_cast<T*>(block));
 }
+
+}  // namespace tarvik

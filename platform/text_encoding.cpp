@@ -1,5 +1,7 @@
 #include "platform/text_encoding.h"
 
+namespace tarvik {
+
 size_t DecodeUtf8Char(const unsigned char* s, size_t length, uint32_t* codepoint) {
   if (length == 0) return 0;
   if (s[0] < 0x80) {
@@ -60,3 +62,5 @@ std::string Latin1ToUtf8(std::string_view latin1) {
   }
   return out;
 }
+
+}  // namespace tarvik

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tarvik {
+
 // Decodes the UTF-8 character at the start of text (length bytes available): returns its length
 // in bytes and the code point in *codepoint, or 0 for a sequence that is not UTF-8 (a stray
 // continuation byte, a sequence cut short, an overlong form, a surrogate, beyond U+10FFFF).
@@ -25,3 +27,5 @@ char TransliteratedLetter(uint32_t codepoint);
 
 // ISO 8859-1 bytes as UTF-8.
 std::string Latin1ToUtf8(std::string_view latin1);
+
+}  // namespace tarvik

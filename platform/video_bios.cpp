@@ -6,6 +6,8 @@
 
 #include "platform/gfx_state.h"
 
+namespace tarvik {
+
 namespace {
 
 void ScrollCells(bool up, uint8_t lines, uint8_t attribute, int32_t top, int32_t left,
@@ -47,3 +49,5 @@ void ScrollCellsDown(uint8_t lines, uint8_t fillAttribute, uint8_t topRow, uint8
                      uint8_t bottomRow, uint8_t rightColumn) {
   ScrollCells(false, lines, fillAttribute, topRow, leftColumn, bottomRow, rightColumn);
 }
+
+}  // namespace tarvik

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace tarvik {
+
 // Scrolls the cell window with the upper left cell (topRow, leftColumn) and the lower right cell
 // (bottomRow, rightColumn), both inclusive, by lines cell rows: up (row r + lines moves to row r,
 // the bottom rows are filled) or down (row r moves to row r + lines, the top rows are filled).
@@ -18,3 +20,5 @@ void ScrollCellsUp(uint8_t lines, uint8_t fillAttribute, uint8_t topRow, uint8_t
                    uint8_t bottomRow, uint8_t rightColumn);
 void ScrollCellsDown(uint8_t lines, uint8_t fillAttribute, uint8_t topRow, uint8_t leftColumn,
                      uint8_t bottomRow, uint8_t rightColumn);
+
+}  // namespace tarvik

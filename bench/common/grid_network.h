@@ -10,6 +10,8 @@
 
 #include "tools/writers/network_writer.h"
 
+using namespace tarvik;
+
 constexpr uint32_t BENCH_GRID = 256;
 constexpr uint32_t BENCH_GRID_NODES = BENCH_GRID * BENCH_GRID - 2;
 

@@ -17,6 +17,8 @@
 #include "tools/mkdata/map_compiler.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 const std::string SRC = TARVIK_TR_SOURCES;

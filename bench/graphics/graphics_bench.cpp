@@ -13,6 +13,8 @@
 #include "platform/dos_file.h"
 #include "platform/graphics.h"
 
+using namespace tarvik;
+
 namespace {
 
 struct Segment {

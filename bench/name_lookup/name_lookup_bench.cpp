@@ -27,6 +27,8 @@
 #include "tools/writers/network_writer.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 constexpr size_t PLACES = 65535;

@@ -22,6 +22,8 @@
 #include "bench/common/grid_network.h"
 #include "tools/writers/network_writer.h"
 
+using namespace tarvik;
+
 namespace {
 
 namespace fs = std::filesystem;

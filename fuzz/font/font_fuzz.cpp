@@ -9,6 +9,8 @@
 
 #include "platform/font_file.h"
 
+using namespace tarvik;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<RasterFont> fonts;
   std::string error;

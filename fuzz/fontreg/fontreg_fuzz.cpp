@@ -9,6 +9,8 @@
 #include "fuzz/common/fuzz_files.h"
 #include "platform/graphics.h"
 
+using namespace tarvik;
+
 namespace {
 
 void DrawAll() {

@@ -15,6 +15,8 @@
 #include "tools/mkdata/map_compiler.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -10,6 +10,8 @@
 #include "fuzz/common/fuzz_files.h"
 #include "platform/keyboard.h"
 
+using namespace tarvik;
+
 namespace {
 int ended = 0;
 void Ended() { ++ended; }

@@ -17,6 +17,8 @@
 #include "platform/table_alloc.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 const std::vector<const char*> FILES = {"qivdata.ra", "ndname.ra", "ndind.ra", "rdname.ra", "rdind.ra", "query"};

@@ -7,6 +7,8 @@
 #include "fuzz/common/fuzz_files.h"
 #include "names/name_table.h"
 
+using namespace tarvik;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzzfiles::ScratchPath("ndname.ra");
   fuzzfiles::WriteFile(path, data, size);

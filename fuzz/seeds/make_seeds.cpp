@@ -19,6 +19,8 @@
 #include "tools/writers/name_table_writer.h"
 #include "tools/writers/network_writer.h"
 
+using namespace tarvik;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -11,6 +11,8 @@
 
 #include "network/road_network.h"
 
+using namespace tarvik;
+
 // The place names of the fixture, in ISO 8859-1, as written. The last one is on no road.
 const std::vector<std::string>& FixturePlaceNames();
 

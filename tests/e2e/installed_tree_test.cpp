@@ -17,6 +17,8 @@
 #include "control_fixture.h"
 #include "network/cost_model.h"
 
+using namespace tarvik;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -10,6 +10,8 @@
 
 #include "tests/support/golden_image.h"
 
+using namespace tarvik;
+
 // Compares the current screen with golden/NAME.png (or records it).
 inline void ExpectScreenMatchesGolden(const std::string& name) {
   EXPECT_EQ(CompareScreenWithGolden(std::filesystem::path(__FILE__).parent_path() / "golden", name), "");

@@ -17,6 +17,8 @@
 #include "tools/writers/network_writer.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 class MapDataDir {
  public:
   MapDataDir() {

@@ -14,6 +14,8 @@
 #include "tools/writers/bound_writer.h"
 #include "tools/writers/colour_writer.h"
 
+using namespace tarvik;
+
 namespace {
 
 class TempDir {

@@ -9,6 +9,8 @@
 #include "platform/dos_file.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace mkdata_test {
 namespace {
 

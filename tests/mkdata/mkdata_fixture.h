@@ -19,6 +19,8 @@
 #include "tools/mkdata/map_compiler.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace mkdata_test {
 
 // The fixtures' projection: 10 grid units a kilometre about 40 N, 30 E at grid (1000, 1000).

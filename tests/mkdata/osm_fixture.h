@@ -10,6 +10,8 @@
 
 #include "mkdata_fixture.h"
 
+using namespace tarvik;
+
 namespace mkdata_test {
 
 // The real OSM extracts of Debian packages (scripts/deps.sh osm).

@@ -14,6 +14,8 @@
 #include "tools/mkdata/osm_reader.h"
 #include "tools/mkdata/road_generalisation.h"
 
+using namespace tarvik;
+
 namespace mkdata_test {
 namespace {
 

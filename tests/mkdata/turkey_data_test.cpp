@@ -21,6 +21,8 @@
 #include "network/route_search.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 #ifdef TARVIK_DATA_TR
 
 namespace {

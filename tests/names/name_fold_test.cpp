@@ -8,6 +8,8 @@
 
 #include "names/name_fold.h"
 
+using namespace tarvik;
+
 namespace {
 
 std::string Fold(const std::string& text, int32_t* primaryEnd = nullptr) {

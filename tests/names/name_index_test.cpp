@@ -15,6 +15,8 @@
 #include "tools/writers/network_writer.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 // Six nodes on a line, five roads; four places (one node has none), three named roads.

@@ -14,6 +14,8 @@
 #include "tests/names/name_test_util.h"
 #include "tools/writers/name_table_writer.h"
 
+using namespace tarvik;
+
 namespace {
 
 std::string Key(const std::string& name) {

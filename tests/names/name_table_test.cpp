@@ -11,6 +11,8 @@
 #include "platform/table_alloc.h"
 #include "tests/names/name_test_util.h"
 
+using namespace tarvik;
+
 namespace {
 
 // Three blocks, K = 2, counts 3, 1, 3 (deviation steps -1 and +1):

@@ -11,6 +11,8 @@
 
 #include "names/name_table.h"
 
+using namespace tarvik;
+
 class ScratchDir {
  public:
   ScratchDir() {

@@ -1,6 +1,8 @@
 #include "network_fixture.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 using NetworkWriterTest = NetworkTest;

@@ -8,6 +8,8 @@
 #include "network/route_search.h"
 #include "network_fixture.h"
 
+using namespace tarvik;
+
 namespace {
 
 using RouteObjectsTest = NetworkTest;

@@ -12,6 +12,8 @@
 #include "network_fixture.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 class ReferenceSearch {

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+using namespace tarvik;
+
 // The check value of the CRC-32 (ISO 3309) and the empty input.
 TEST(Crc32Test, CheckValueAndEmptyInput) {
   const unsigned char digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};

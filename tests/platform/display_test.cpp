@@ -22,6 +22,8 @@
 #include "platform/graphics.h"
 #include "tests/platform/test_paths.h"
 
+using namespace tarvik;
+
 namespace fs = std::filesystem;
 
 namespace {

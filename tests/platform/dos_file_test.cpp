@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+using namespace tarvik;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -14,6 +14,8 @@
 
 #include "platform/video_bios.h"
 
+using namespace tarvik;
+
 namespace {
 
 std::string Picture(int x0, int y0, int w, int h) {

@@ -18,6 +18,8 @@
 #include "platform/platform_main.h"
 #include "platform/printer.h"
 
+using namespace tarvik;
+
 namespace fs = std::filesystem;
 
 namespace {

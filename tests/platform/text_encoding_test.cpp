@@ -7,6 +7,8 @@
 
 #include "platform/text_encoding.h"
 
+using namespace tarvik;
+
 namespace {
 
 TEST(TextEncoding, Utf8SequencesAreDecodedOrRefused) {

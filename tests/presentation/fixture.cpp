@@ -14,6 +14,8 @@
 #include "tools/writers/network_writer.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 TempDirectory::TempDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-pres-XXXXXX").string();
   char* made = mkdtemp(pattern.data());

@@ -9,6 +9,8 @@
 
 #include "network/road_network.h"
 
+using namespace tarvik;
+
 struct FixtureNode {
   uint16_t x;
   uint16_t y;

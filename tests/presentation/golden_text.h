@@ -15,6 +15,8 @@
 
 #include "tests/support/golden_image.h"
 
+using namespace tarvik;
+
 // Beside this header, wherever the test runs from.
 inline std::filesystem::path GoldenDirectory() {
   return std::filesystem::path(__FILE__).parent_path() / "golden";

@@ -10,6 +10,8 @@
 
 #include "tests/presentation/fixture.h"
 
+using namespace tarvik;
+
 // Adds the demonstration country to fixture (towns as places; corridors split into links of at
 // most 90 km; a boundary file is written by StartDemoScreen).
 void BuildDemoCountry(Fixture* fixture);

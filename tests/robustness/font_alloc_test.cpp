@@ -10,6 +10,8 @@
 
 #include "platform/graphics.h"
 
+using namespace tarvik;
+
 namespace {
 long newFailAt = 0;      // 0: never
 bool newFailOnwards = false;

@@ -13,6 +13,8 @@
 #include "robust_fixture.h"
 #include "tests/support/route_data_holder.h"
 
+using namespace tarvik;
+
 namespace {
 
 using IoFaultTest = RobustTest;

@@ -11,6 +11,8 @@
 #include "network/dataset_sidecar.h"
 #include "tests/route/tool_run.h"
 
+using namespace tarvik;
+
 namespace tarvik::test {
 namespace {
 

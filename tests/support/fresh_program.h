@@ -10,6 +10,8 @@
 #include "screen/report.h"
 #include "screen/status_line.h"
 
+using namespace tarvik;
+
 inline void FreshProgram() {
   struct TestProgram {
     tarvik::Program program;

@@ -9,6 +9,8 @@
 
 #include "platform/display.h"
 
+using namespace tarvik;
+
 namespace fs = std::filesystem;
 
 bool ReadRgbPng(const fs::path& path, RgbImage* out) {

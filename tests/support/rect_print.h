@@ -5,6 +5,8 @@
 
 #include "map/map_transform.h"
 
+using namespace tarvik;
+
 // In the types' namespace, where the expectations look them up.
 namespace tarvik {
 

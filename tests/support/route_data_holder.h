@@ -8,6 +8,8 @@
 
 #include "names/route_data.h"
 
+using namespace tarvik;
+
 namespace test_support {
 struct RouteDataHolder {
   std::unique_ptr<RouteDataBinding> binding;

@@ -9,6 +9,8 @@
 
 #include "platform/graphics.h"
 
+using namespace tarvik;
+
 // A 640 x 480 x 16 screen cleared to colour `background`, with a fresh graphics record.
 inline void FreshScreen(int16_t background = 0) {
   ResetGraphics();

@@ -7,6 +7,8 @@
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
 
+using namespace tarvik;
+
 inline void LayOutScreen(int16_t w, int16_t h, int16_t columns, int16_t rows, int16_t fontHeight) {
   tarvik::ScreenLayout& s = tarvik::Ui().layout;
   s = tarvik::ScreenLayout{};

@@ -7,6 +7,8 @@
 
 #include "platform/graphics.h"
 
+using namespace tarvik;
+
 inline int Pixel(int x, int y) { return GetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y)); }
 
 inline int CountColour(int x1, int y1, int x2, int y2, int colour) {

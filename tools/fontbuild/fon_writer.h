@@ -8,6 +8,8 @@
 
 #include "platform/font_file.h"
 
+using namespace tarvik;
+
 // The FNT resource of a font (its rows as in RasterFont). The version is 0x200 when every glyph
 // offset fits 16 bits, else 0x300.
 std::vector<uint8_t> EncodeFnt(const RasterFont& font);

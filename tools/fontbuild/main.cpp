@@ -20,6 +20,8 @@
 #include "platform/font_file.h"
 #include "tools/fontbuild/fon_writer.h"
 
+using namespace tarvik;
+
 namespace {
 
 // Code page 850, bytes 0x80..0xFF, as Unicode.

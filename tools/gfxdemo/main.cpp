@@ -11,6 +11,8 @@
 #include "platform/platform_main.h"
 #include "platform/video_bios.h"
 
+using namespace tarvik;
+
 namespace {
 
 void Shutdown() { SetVideoModeRows(VIDEO_TEXT, 25); }

@@ -26,6 +26,8 @@
 #include "tools/writers/name_table_writer.h"
 #include "tools/writers/network_writer.h"
 
+using namespace tarvik;
+
 using nlohmann::json;
 
 namespace {

@@ -11,6 +11,8 @@
 #include "tools/mkdata/osm_reader.h"
 #include "tools/mkdata/road_generalisation.h"
 
+using namespace tarvik;
+
 namespace tarvik {
 namespace {
 

@@ -18,6 +18,8 @@
 
 #include "tools/mkdata/map_input.h"
 
+using namespace tarvik;
+
 namespace tarvik {
 
 // True for the names the OSM input takes (.osm, .osm.bz2, .osm.gz, .osm.pbf, .pbf).

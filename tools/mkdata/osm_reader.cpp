@@ -11,6 +11,8 @@
 
 #include "tools/mkdata/map_compiler.h"
 
+using namespace tarvik;
+
 namespace tarvik {
 namespace {
 

@@ -17,6 +17,8 @@
 
 #include "tools/mkdata/map_input.h"
 
+using namespace tarvik;
+
 namespace tarvik {
 
 // The "osm" object of the settings file, with the defaults of a country extract.

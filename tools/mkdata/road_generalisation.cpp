@@ -8,6 +8,8 @@
 
 #include "network/road_network.h"
 
+using namespace tarvik;
+
 namespace tarvik {
 
 const int CLASS_DROP_ORDER[16] = {14, 6, 13, 5, 12, 4, 11, 7, 3, 10, 2, 9, 1, 15, 8, 0};

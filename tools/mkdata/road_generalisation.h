@@ -12,6 +12,8 @@
 #include "tools/mkdata/map_input.h"
 #include "tools/mkdata/osm_reader.h"
 
+using namespace tarvik;
+
 namespace tarvik {
 
 struct GeneralEdge {

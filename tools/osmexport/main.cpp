@@ -11,6 +11,8 @@
 
 #include "tools/osmexport/osm_export.h"
 
+using namespace tarvik;
+
 namespace {
 
 const char* const USAGE =

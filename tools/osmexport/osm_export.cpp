@@ -12,6 +12,8 @@
 #include <set>
 #include <unistd.h>
 
+using namespace tarvik;
+
 namespace tarvik {
 namespace {
 

@@ -11,6 +11,8 @@
 #include "platform/text_encoding.h"
 #include "network/road_network.h"
 
+using namespace tarvik;
+
 namespace tarvik::route_tool {
 
 namespace {

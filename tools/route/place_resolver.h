@@ -24,6 +24,8 @@
 #include "network/dataset_sidecar.h"
 #include "network/road_network.h"
 
+using namespace tarvik;
+
 namespace tarvik::route_tool {
 
 enum class PlaceStatus {

@@ -9,6 +9,8 @@
 #include "platform/text_encoding.h"
 #include "presentation/stop_table.h"
 
+using namespace tarvik;
+
 namespace tarvik::route_tool {
 
 namespace {

@@ -21,6 +21,8 @@
 #include "tools/route/place_resolver.h"
 #include "tools/route/route_plan.h"
 
+using namespace tarvik;
+
 namespace tarvik::route_tool {
 
 enum class OutputFormat { Text, Dos, Json, GeoJson, Gpx, Csv };

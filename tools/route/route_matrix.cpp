@@ -6,6 +6,8 @@
 #include "network/route_search.h"
 #include "tools/route/route_formats.h"
 
+using namespace tarvik;
+
 namespace tarvik::route_tool {
 
 bool ComputeMatrix(RouteData& data, const std::vector<NodeIndex>& places, std::vector<std::vector<MatrixCell>>* cells) {

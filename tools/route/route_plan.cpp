@@ -13,6 +13,8 @@
 #include "presentation/stop_table.h"
 #include "tools/route/place_resolver.h"
 
+using namespace tarvik;
+
 namespace tarvik::route_tool {
 
 std::vector<LinkIndex> PlannedRoute::Links() const {

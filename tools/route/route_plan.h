@@ -10,6 +10,8 @@
 #include "names/route_data.h"
 #include "network/road_network.h"
 
+using namespace tarvik;
+
 namespace tarvik::route_tool {
 
 struct PlannedLeg {

@@ -4,6 +4,8 @@
 
 #include "platform/dos_file.h"
 
+using namespace tarvik;
+
 namespace {
 
 void PutI16(std::vector<uint8_t>& out, int16_t value) {

@@ -4,6 +4,8 @@
 
 #include "platform/dos_file.h"
 
+using namespace tarvik;
+
 const uint8_t STANDARD_MAP_COLOURS[MAP_COLOUR_BYTES] = {
     3,  15, 15, 3,  8,  1,  0,   // 0..6: 2 main map background, 3 boundary lines
     0,  1,  2,  0,               // 7..10: route overlays 0..3

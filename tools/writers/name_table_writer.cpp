@@ -16,6 +16,8 @@
 #include "names/name_table.h"
 #include "platform/dos_file.h"
 
+using namespace tarvik;
+
 namespace {
 
 constexpr size_t MAX_FRAGMENT = 24;    // longest fragment the dictionary learns

@@ -13,6 +13,8 @@
 
 #include "network/road_network.h"
 
+using namespace tarvik;
+
 struct NameTableWriterOptions {
   // S, at least 16. Small blocks keep a lookup short (one block read and a few entries decoded);
   // 96-byte blocks make a national place list about a tenth larger than 512-byte ones.

@@ -8,6 +8,8 @@
 
 #include "platform/dos_file.h"
 
+using namespace tarvik;
+
 namespace {
 
 bool Fail(std::string* error, const std::string& why) {

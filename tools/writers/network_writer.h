@@ -12,6 +12,8 @@
 #include "network/cost_model.h"
 #include "network/road_network.h"
 
+using namespace tarvik;
+
 // The network file from node records (already in ascending y) and each node's links in order.
 // Refuses more than 65,535 nodes, targets that are no node, and first-link offsets that do not fit
 // 16 bits above their block's base. Returns 0 or -1 (with the reason in *error when given).
