@@ -20,13 +20,14 @@ inline constexpr const char* MAP_COLOUR_FILE = "\\colors.dat";
 // or -1 when the selection failed (the previous font stays current).
 int SelectFont(int16_t height);
 
-// Fills uiPalette: the monochrome record when the mode has fewer than 16 colours or monochrome is
-// set, read from the file at path when it opens (a short file replaces only its leading bytes).
+// Fills Ui().uiPalette: the monochrome record when the mode has fewer than 16 colours or
+// monochrome is set, read from the file at path when it opens (a short file replaces only its
+// leading bytes).
 // Gives the ring and the From/To marker icons the colour of UI_PANEL_TEXT.
 void LoadUiPalette(const char* path);
 
-// Fills mapColours: the built-in monochrome table in monochrome (no file read), otherwise up to 35
-// bytes of "\colors.dat" over the built-in defaults.
+// Fills Ui().mapColours: the built-in monochrome table in monochrome (no file read), otherwise up
+// to 35 bytes of "\colors.dat" over the built-in defaults.
 void LoadMapColours();
 
 // LoadMapColours, then fullWindow from the network's bounds.
