@@ -349,23 +349,33 @@ TEST_F(Program, F8KeepsProtectedFilesFollowsLinksAndSurvivesAFileSizeLimit) {
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
-// The map compiler under a file size limit: the write fails with its reason and nothing is left,
-// instead of the process ending by SIGXFSZ with the output folder half made.
-TEST_F(Program, MapCompilerUnderAFileSizeLimitSaysWhyAndLeavesNothing) {
+// The tools under a file size limit (ulimit -f): a write fails with its reason and the status says
+// so, instead of the process ending by SIGXFSZ (the map compiler with its output folder half made).
+TEST_F(Program, ToolsUnderAFileSizeLimitSayWhy) {
   const std::string dir = MakeTempDir();
   std::ofstream(dir + "/in.geojson")
       << R"({"type":"FeatureCollection","features":[)"
       << R"({"type":"Feature","properties":{"class":2},"geometry":{"type":"LineString","coordinates":[[30,40],[30.5,40.2]]}},)"
       << R"({"type":"Feature","properties":{"name":"A"},"geometry":{"type":"Point","coordinates":[30,40]}}]})";
-  // The limit holds for the compiler alone; its messages go through a pipe to a process without it.
-  const std::string command = "(ulimit -f 0; " + Quote(BinDir() + "/tarvik-mkdata") + " --out " + Quote(dir + "/out") +
-                              " " + Quote(dir + "/in.geojson") + "; echo $? >&2) 2>&1 >/dev/null | cat > " +
-                              Quote(dir + "/err.txt");
-  ASSERT_EQ(std::system(("sh -c " + Quote(command)).c_str()), 0);
-  std::ifstream in(dir + "/err.txt");
-  const std::string err((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_NE(err.find("File too large"), std::string::npos) << err;
-  EXPECT_EQ(err.substr(err.size() - 2), "1\n") << "exit status 1, not a signal: " << err;
+  struct Case {
+    std::string command;  // its standard output goes to a file, which the limit stops
+    int status;
+  } cases[] = {
+      {Quote(BinDir() + "/tarvik-mkdata") + " --out " + Quote(dir + "/out") + " " + Quote(dir + "/in.geojson"), 1},
+      {Quote(BinDir() + "/tarvik-route") + " " + Quote(*dataDir_) + " Adana Bolu", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    // The limit holds for the tool alone; its messages go through a pipe to a process without it.
+    const std::string command = "(ulimit -f 0; " + c.command + " > " + Quote(dir + "/stdout.txt") +
+                                "; echo $? >&2) 2>&1 | cat > " + Quote(dir + "/err.txt");
+    ASSERT_EQ(std::system(("sh -c " + Quote(command)).c_str()), 0);
+    std::ifstream in(dir + "/err.txt");
+    const std::string err((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    EXPECT_EQ(err.substr(err.rfind('\n', err.size() - 2) + 1), std::to_string(c.status) + "\n")
+        << "the exit status, not a signal: " << err;
+  }
   EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
 }
 

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -416,6 +417,9 @@ int Tool::Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit (ulimit -f) on the output makes its write fail, which is reported, instead
+  // of ending the tool.
+  std::signal(SIGXFSZ, SIG_IGN);
   ToolOptions o;
   CLI::App app{"tarvik-route"};
   app.set_help_flag();  // the usage text is ours (HELP), so -h and --help are plain flags
