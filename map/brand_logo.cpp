@@ -35,24 +35,28 @@ const int16_t LOGO_POLYGONS[] = {
     -1,
 };
 
-MapTransform logoTransform;
-
 }  // namespace
 
 const VectorDrawing BRAND_LOGO = {LOGO_POINTS, static_cast<uint16_t>(sizeof(LOGO_POINTS) / sizeof(LOGO_POINTS[0]) / 2),
                                   {0, 0, 1000, 1000}, LOGO_POLYGONS,
                                   static_cast<uint32_t>(sizeof(LOGO_POLYGONS) / sizeof(LOGO_POLYGONS[0]))};
 
-int DrawVectorDrawing(const VectorDrawing& d, const uint8_t* colours, int colourCount, int16_t fill, ScreenRect R,
-                      int16_t firstPolygon, int16_t lastPolygon) {
-  MapTransform* t = &logoTransform;
-  SetViewport(t, R);
-  SetDirections(t, 1, -1);
+MapTransform VectorDrawingTransform(const VectorDrawing& d, ScreenRect R) {
+  MapTransform t{};
+  SetViewport(&t, R);
+  SetDirections(&t, 1, -1);
   WorldRect bounds = {d.bounds[0], d.bounds[1], d.bounds[2], d.bounds[3]};
   VideoConfig cfg = GetVideoConfig();
   if (cfg.xPixels > 0 && cfg.yPixels > 0)
     bounds = FitWindowToAspect(R, bounds, 4.0 / cfg.xPixels, 3.0 / cfg.yPixels);
-  SetWindow(t, bounds);
+  SetWindow(&t, bounds);
+  return t;
+}
+
+int DrawVectorDrawing(const VectorDrawing& d, const uint8_t* colours, int colourCount, int16_t fill, ScreenRect R,
+                      int16_t firstPolygon, int16_t lastPolygon) {
+  const MapTransform transform = VectorDrawingTransform(d, R);
+  const MapTransform* t = &transform;
 
   GfxPoint points[VECTOR_POINT_BUFFER];
   uint32_t w = 0;
@@ -83,12 +87,12 @@ int DrawVectorLogo(const uint8_t* colours, int16_t fill, ScreenRect R, int16_t f
   return DrawVectorDrawing(BRAND_LOGO, colours, BRAND_LOGO_COLOURS, fill, R, firstPolygon, lastPolygon);
 }
 
+ScreenRect BrandLogoRect(ScreenRect R) { return ScreenRect{R.x1, W16(R.y1 - 25), R.x2, R.y2}; }
+
 void DrawBrandLogo(ScreenRect R) {
   uint8_t colours[BRAND_LOGO_COLOURS];
   std::memset(colours, 12, sizeof colours);
-  DrawVectorLogo(colours, 1, ScreenRect{R.x1, W16(R.y1 - 25), R.x2, R.y2}, 0, 10);
+  DrawVectorLogo(colours, 1, BrandLogoRect(R), 0, 10);
 }
-
-const MapTransform* LogoTransform() { return &logoTransform; }
 
 }  // namespace tarvik

@@ -24,6 +24,10 @@ struct VectorDrawing {
 // the drawing).
 constexpr int VECTOR_POINT_BUFFER = 500;
 
+// The transform that maps drawing into R: R as the viewport, y up, the drawing's bounds widened to
+// R's physical proportions on the current video mode.
+MapTransform VectorDrawingTransform(const VectorDrawing& drawing, ScreenRect R);
+
 // Draws polygons first..last of drawing into R (the layout's rectangle order), the drawing's
 // bounds fitted to R's physical proportions, y up. Polygon n is drawn in colours[n] (colourCount
 // entries), filled when fill is nonzero. Returns 1 when completely drawn, 0 when stopped by a
@@ -37,10 +41,9 @@ extern const VectorDrawing BRAND_LOGO;
 constexpr int BRAND_LOGO_COLOURS = 10;
 // DrawVectorDrawing of the brand logo; colours holds BRAND_LOGO_COLOURS entries.
 int DrawVectorLogo(const uint8_t* colours, int16_t fill, ScreenRect R, int16_t firstPolygon, int16_t lastPolygon);
-// The logo in light red (12), filled, its lower edge raised 25 pixels above R's.
+// Where DrawBrandLogo draws into R: R with its lower edge raised 25 pixels.
+ScreenRect BrandLogoRect(ScreenRect R);
+// The logo in light red (12), filled, into BrandLogoRect(R).
 void DrawBrandLogo(ScreenRect R);
-
-// The transform record the vector drawing uses (rewritten on every call).
-const MapTransform* LogoTransform();
 
 }  // namespace tarvik

@@ -351,9 +351,9 @@ TEST_F(DrawTest, BrandLogoIsDrawnInLightRedInsideItsRaisedBox) {
   const ScreenRect R = {358, 150, 432, 40};
   DrawBrandLogo(R);
   // Its transform: the box with the lower edge 25 pixels higher, y up.
-  const MapTransform* t = LogoTransform();
-  EXPECT_EQ(GetViewport(t), (ScreenRect{358, 40, 432, 125}));
-  EXPECT_EQ(t->yDirection, -1);
+  const MapTransform t = VectorDrawingTransform(BRAND_LOGO, BrandLogoRect(R));
+  EXPECT_EQ(GetViewport(&t), (ScreenRect{358, 40, 432, 125}));
+  EXPECT_EQ(t.yDirection, -1);
   int inside = CountColour(358, 40, 432, 125, 12);
   EXPECT_GT(inside, 1000);
   EXPECT_EQ(CountColour(0, 0, 639, 479, 12), inside);  // nothing outside the box
