@@ -228,7 +228,7 @@ test('a damaged data set description ends the run with the message and status of
     if (title !== `tarvik: failed (status ${r.status})`) throw new Error(`the title is "${title}"`);
     const said = await page.evaluate(() => window.tarvikPage.messages.join('\n'));
     const nativeSaid = (r.stdout + r.stderr).replaceAll(data, '/tarvik/data').trim();
-    if (!said.includes('dataset.json') || !nativeSaid.includes('dataset.json')) {
+    if (!nativeSaid.includes('dataset.json') || !said.includes(nativeSaid)) {
       throw new Error(`the page says "${said}", the native program "${nativeSaid}"`);
     }
     await page.close();
