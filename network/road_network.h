@@ -38,6 +38,42 @@ constexpr uint16_t LINK_BACKWARD = 0x8000;       // bit 15: drivable from the ta
 
 constexpr int ROAD_CLASS_COUNT = 16;
 
+// The road classes of the attribute word. The number is what the files hold and what indexes the
+// class table, the class pens and the map colours (RoadClassNumber); the names say what each is.
+enum class RoadClass : uint8_t {
+  Connector = 0,         // joins a place to the network; never drawn
+  MainStateRoad = 1,
+  StateRoad = 2,
+  ProvincialRoad = 3,
+  MinorRoad = 4,
+  LocalRoad = 5,
+  Track = 6,
+  UrbanThroughRoad = 7,
+  Motorway = 8,
+  // 9..14: classes 1..6 unpaved or under works (drawn dotted)
+  UnpavedMainStateRoad = 9,
+  UnpavedStateRoad = 10,
+  UnpavedProvincialRoad = 11,
+  UnpavedMinorRoad = 12,
+  UnpavedLocalRoad = 13,
+  UnpavedTrack = 14,
+  Ferry = 15,            // not drawn
+};
+
+constexpr unsigned RoadClassNumber(RoadClass c) { return static_cast<unsigned>(c); }
+// The class of a number 0..15 (its low 4 bits, as the attribute word keeps it).
+constexpr RoadClass RoadClassOf(unsigned number) { return static_cast<RoadClass>(number & LINK_CLASS_MASK); }
+// Whether a class is one of the unpaved forms 9..14.
+constexpr bool IsUnpaved(RoadClass c) { return c >= RoadClass::UnpavedMainStateRoad && c <= RoadClass::UnpavedTrack; }
+// The unpaved form of a paved class 1..6 (itself for every other class).
+constexpr RoadClass UnpavedForm(RoadClass c) {
+  return c >= RoadClass::MainStateRoad && c <= RoadClass::Track ? RoadClassOf(RoadClassNumber(c) + 8) : c;
+}
+// The paved class an unpaved form 9..14 belongs to (itself for every other class).
+constexpr RoadClass PavedForm(RoadClass c) { return IsUnpaved(c) ? RoadClassOf(RoadClassNumber(c) - 8) : c; }
+static_assert(UnpavedForm(RoadClass::Track) == RoadClass::UnpavedTrack &&
+              PavedForm(RoadClass::UnpavedMainStateRoad) == RoadClass::MainStateRoad);
+
 // Packs a link's attribute word (length keeps its low 10 bits).
 constexpr uint16_t LinkAttributes(unsigned roadClass, unsigned length, bool forward, bool backward) {
   return static_cast<uint16_t>((roadClass & 0xF) | ((length & 0x3FF) << LINK_LENGTH_SHIFT) |
@@ -129,6 +165,7 @@ class RoadNetwork {
   }
   NodeIndex LinkTarget(LinkIndex l) const { return links[l].target; }
   uint16_t LinkClass(LinkIndex l) const { return links[l].attributes & LINK_CLASS_MASK; }
+  RoadClass LinkRoadClass(LinkIndex l) const { return RoadClassOf(links[l].attributes); }
   uint16_t LinkLength(LinkIndex l) const { return (links[l].attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT; }
   bool LinkForward(LinkIndex l) const { return (links[l].attributes & LINK_FORWARD) != 0; }
   bool LinkBackward(LinkIndex l) const { return (links[l].attributes & LINK_BACKWARD) != 0; }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "network/road_network.h"
 #include "tools/mkdata/map_compiler.h"
 
 using namespace tarvik;
@@ -84,7 +85,8 @@ int RoadClassOf(const osmium::TagList& tags, const OsmSettings& s) {
     if (v == "no" || v == "private" || v == "agricultural" || v == "forestry" || v == "emergency") return -1;
     break;
   }
-  if (cls >= 1 && cls <= 6 && s.unpavedSurfaces.count(Tag(tags, "surface"))) cls += 8;
+  if (cls <= 15 && s.unpavedSurfaces.count(Tag(tags, "surface")))
+    cls = static_cast<int>(RoadClassNumber(UnpavedForm(static_cast<RoadClass>(cls))));
   return cls;
 }
 

@@ -12,6 +12,8 @@
 #include <set>
 #include <unistd.h>
 
+#include "network/road_network.h"
+
 using namespace tarvik;
 
 namespace tarvik {
@@ -293,19 +295,22 @@ Tags RoadTags(const Road& r) {
   static const char* const HIGHWAY[] = {"service", "trunk",       "primary", "secondary", "tertiary", "unclassified",
                                         "track",   "residential", "motorway"};
   Tags t;
-  if (r.roadClass == 15) {
+  const RoadClass c = RoadClassOf(static_cast<unsigned>(r.roadClass));
+  if (c == RoadClass::Ferry) {
     t.push_back({"route", "ferry"});
     t.push_back({"motorcar", "yes"});  // a car ferry (routers leave out ferries without it)
   } else {
-    const int base = r.roadClass >= 9 ? r.roadClass - 8 : r.roadClass;
-    t.push_back({"highway", HIGHWAY[base]});
-    if (r.roadClass >= 9) t.push_back({"surface", "unpaved"});
+    t.push_back({"highway", HIGHWAY[RoadClassNumber(PavedForm(c))]});
+    if (IsUnpaved(c)) t.push_back({"surface", "unpaved"});
   }
   if (!r.name.empty()) t.push_back({"ref", r.name});
   return t;
 }
 
-bool IsDual(const Road& r) { return !r.oneway && (r.roadClass == 1 || r.roadClass == 8); }
+bool IsDual(const Road& r) {
+  const RoadClass c = RoadClassOf(static_cast<unsigned>(r.roadClass));
+  return !r.oneway && (c == RoadClass::MainStateRoad || c == RoadClass::Motorway);
+}
 
 using PointKey = std::pair<int64_t, int64_t>;
 PointKey KeyOf(const Pt& p) { return {std::llround(p.lon * 1e7), std::llround(p.lat * 1e7)}; }
