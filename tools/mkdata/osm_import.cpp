@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <strings.h>
 #include <unordered_map>
 
 #include "names/name_fold.h"

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/osm.hpp>
+#include <strings.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -282,7 +283,8 @@ void Reader::Ways(uint32_t file) {
       auto prov = provinceWays_.find(w.id());
       int place = -1;
       const std::string kind = Tag(tags, "place");
-      if (w.is_closed() && s_.placeKinds.count(kind)) {
+      // (A way without nodes is neither closed nor open: libosmium's test reads its last node.)
+      if (nodes.size() >= 4 && w.is_closed() && s_.placeKinds.count(kind)) {
         OsmPlace p;
         p.name = PlaceName(tags);
         if (!p.name.empty()) {
