@@ -91,6 +91,94 @@ std::string DataFileHostPath(const std::string& dataDirectory, const std::string
   return DosResolvePath((dataDirectory + "\\" + file).c_str());
 }
 
+// The stored ISO 8859-1 bytes of a key written as UTF-8.
+std::string StoredKey(const std::string& key, const char* what) {
+  std::string latin1;
+  for (size_t i = 0; i < key.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(key[i]);
+    if (c < 0x80) {
+      latin1.push_back(static_cast<char>(c));
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < key.size()) {
+      latin1.push_back(static_cast<char>(((c & 0x03) << 6) | (key[++i] & 0x3F)));
+    } else {
+      throw std::runtime_error(std::string("has a ") + what + " key outside ISO 8859-1");
+    }
+  }
+  return latin1;
+}
+
+// The "places" and "roads" members (either may be absent or null).
+void NamesFromJson(const json& places, const json& roads, std::map<std::string, SidecarPlace>* placeMap,
+                   std::map<std::string, std::string>* roadMap) {
+  placeMap->clear();
+  roadMap->clear();
+  if (places.is_object()) {
+    for (const auto& [key, value] : places.items()) {
+      SidecarPlace place;
+      place.name = value.at("name").get<std::string>();
+      place.province = value.value("province", std::string());
+      (*placeMap)[StoredKey(key, "place")] = std::move(place);
+    }
+  }
+  if (roads.is_object())
+    for (const auto& [key, value] : roads.items()) (*roadMap)[StoredKey(key, "road")] = value.get<std::string>();
+}
+
+// Where the values of the top-level members "places" and "roads" lie in a JSON object's text
+// ([begin, end) each; npos when absent). A byte scan that knows strings and nesting and nothing
+// else: the values are cut out before the rest is parsed and parsed only when a name is asked for,
+// since reading thousands of names costs more than the rest of a query.
+struct NameSpans {
+  size_t placesBegin = std::string::npos, placesEnd = std::string::npos;
+  size_t roadsBegin = std::string::npos, roadsEnd = std::string::npos;
+};
+NameSpans FindNameSpans(const std::string& text) {
+  NameSpans spans;
+  int depth = 0;
+  size_t* pendingEnd = nullptr;  // the member whose value is being skipped
+  int valueDepth = 0;
+  std::string lastKey;
+  bool expectValue = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const size_t start = i + 1;
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+      if (depth == 1 && !expectValue && !pendingEnd) lastKey = text.substr(start, i - start);
+      continue;
+    }
+    if (c == ':' && depth == 1 && !pendingEnd) {
+      expectValue = true;
+      size_t v = i + 1;
+      while (v < text.size() && (text[v] == ' ' || text[v] == '\n' || text[v] == '\r' || text[v] == '\t')) ++v;
+      if (lastKey == "places" || lastKey == "roads") {
+        const bool places = lastKey == "places";
+        (places ? spans.placesBegin : spans.roadsBegin) = v;
+        pendingEnd = places ? &spans.placesEnd : &spans.roadsEnd;
+        valueDepth = depth;
+      }
+      continue;
+    }
+    if (c == ',' && depth == 1) expectValue = false;
+    if (c == '{' || c == '[') ++depth;
+    else if (c == '}' || c == ']') --depth;
+    if (!pendingEnd) continue;
+    // The value ends at its own closing bracket (kept), or a scalar at the comma or the end of the
+    // object after it (not kept).
+    size_t end = std::string::npos;
+    if (depth == valueDepth && (c == '}' || c == ']')) end = i + 1;
+    else if ((depth == valueDepth && c == ',') || depth < valueDepth) end = i;
+    if (end != std::string::npos) {
+      *pendingEnd = end;
+      pendingEnd = nullptr;
+      expectValue = false;
+    }
+  }
+  if (pendingEnd) *pendingEnd = text.size();
+  return spans;
+}
+
 // Reads the sidecar's fields; throws nlohmann's exceptions or std::runtime_error on a wrong shape.
 void FromJson(const json& j, DataSetSidecar* s) {
   if (!j.is_object()) throw std::runtime_error("is not a JSON object");
@@ -110,41 +198,6 @@ void FromJson(const json& j, DataSetSidecar* s) {
   pr.earthRadiusKm = p.value("earthRadiusKm", 6371.0);
   if (!(pr.unitsPerKm > 0) || !(pr.earthRadiusKm > 0) || !(std::fabs(pr.meanLat) < 89))
     throw std::runtime_error("has an impossible projection");
-  s->places.clear();
-  if (j.contains("places")) {
-    for (const auto& [key, value] : j.at("places").items()) {
-      SidecarPlace place;
-      place.name = value.at("name").get<std::string>();
-      place.province = value.value("province", std::string());
-      // Keys are the stored ISO 8859-1 names written as UTF-8; back to the stored bytes.
-      std::string latin1;
-      for (size_t i = 0; i < key.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(key[i]);
-        if (c < 0x80) {
-          latin1.push_back(static_cast<char>(c));
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < key.size()) {
-          latin1.push_back(static_cast<char>(((c & 0x03) << 6) | (key[++i] & 0x3F)));
-        } else {
-          throw std::runtime_error("has a place key outside ISO 8859-1");
-        }
-      }
-      s->places[latin1] = std::move(place);
-    }
-  }
-  s->roads.clear();
-  if (j.contains("roads")) {
-    for (const auto& [key, value] : j.at("roads").items()) {
-      std::string latin1;
-      for (size_t i = 0; i < key.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(key[i]);
-        if (c < 0x80) latin1.push_back(static_cast<char>(c));
-        else if ((c == 0xC2 || c == 0xC3) && i + 1 < key.size())
-          latin1.push_back(static_cast<char>(((c & 0x03) << 6) | (key[++i] & 0x3F)));
-        else throw std::runtime_error("has a road key outside ISO 8859-1");
-      }
-      s->roads[latin1] = value.get<std::string>();
-    }
-  }
   s->manifest.clear();
   for (const json& e : j.at("manifest")) {
     ManifestEntry entry;
@@ -177,12 +230,37 @@ GeoPosition GridProjection::ToWgs84(double x, double y) const {
   return GeoPosition{originLat + (y - originY) / UnitsPerDegreeLat(), originLon + (x - originX) / UnitsPerDegreeLon()};
 }
 
+void DataSetSidecar::LoadNames() const {
+  if (pendingNames.empty()) return;
+  const std::string text = std::move(pendingNames);
+  pendingNames.clear();
+  auto member = [&](std::pair<size_t, size_t> span) {
+    if (span.first == std::string::npos || span.second <= span.first) return json();
+    return json::parse(text.begin() + static_cast<std::ptrdiff_t>(span.first),
+                       text.begin() + static_cast<std::ptrdiff_t>(span.second));
+  };
+  try {
+    NamesFromJson(member(placesSpan), member(roadsSpan), &places, &roads);
+  } catch (const std::exception&) {
+    // Names that cannot be read are no names: the stored ones serve.
+    places.clear();
+    roads.clear();
+  }
+}
+
+const std::map<std::string, SidecarPlace>& DataSetSidecar::Places() const {
+  LoadNames();
+  return places;
+}
+
 const SidecarPlace* DataSetSidecar::Place(const std::string& latin1) const {
+  LoadNames();
   auto it = places.find(latin1);
   return it == places.end() ? nullptr : &it->second;
 }
 
 const std::string* DataSetSidecar::Road(const std::string& latin1) const {
+  LoadNames();
   auto it = roads.find(latin1);
   return it == roads.end() ? nullptr : &it->second;
 }
@@ -190,7 +268,27 @@ const std::string* DataSetSidecar::Road(const std::string& latin1) const {
 SidecarStatus ParseDataSetSidecar(const std::string& text, DataSetSidecar* sidecar, std::string* reason) {
   try {
     DataSetSidecar s;
-    FromJson(json::parse(text), &s);
+    const NameSpans spans = FindNameSpans(text);
+    // The rest of the object, with null in place of the names (a few kilobytes); the names stay in
+    // the text until they are asked for.
+    struct Span {
+      size_t begin, end;
+    } cut[2] = {{spans.placesBegin, spans.placesEnd}, {spans.roadsBegin, spans.roadsEnd}};
+    if (cut[0].begin > cut[1].begin) std::swap(cut[0], cut[1]);
+    std::string head;
+    size_t at = 0;
+    for (const Span& span : cut) {
+      if (span.begin == std::string::npos || span.end <= span.begin) continue;
+      head.append(text, at, span.begin - at).append("null");
+      at = span.end;
+    }
+    head.append(text, at, std::string::npos);
+    FromJson(json::parse(head), &s);
+    if (head.size() != text.size()) {
+      s.pendingNames = text;
+      s.placesSpan = {spans.placesBegin, spans.placesEnd};
+      s.roadsSpan = {spans.roadsBegin, spans.roadsEnd};
+    }
     *sidecar = std::move(s);
     return SidecarStatus::Loaded;
   } catch (const std::exception& e) {
@@ -219,30 +317,33 @@ SidecarStatus ReadDataSetSidecar(const std::string& dataDirectory, DataSetSideca
 }
 
 std::string FormatDataSetSidecar(const DataSetSidecar& s) {
-  json j = json::object();
+  using ordered = nlohmann::ordered_json;
+  s.LoadNames();
+  // The small members first, the names last.
+  ordered j = ordered::object();
   j["format"] = s.format;
   j["id"] = s.id;
   const GridProjection& p = s.projection;
   j["projection"] = {{"originLon", p.originLon}, {"originLat", p.originLat}, {"meanLat", p.meanLat},
                      {"unitsPerKm", p.unitsPerKm}, {"originX", p.originX},    {"originY", p.originY},
                      {"earthRadiusKm", p.earthRadiusKm}};
-  json places = json::object();
-  for (const auto& [latin1, place] : s.places) {
-    json value = {{"name", place.name}};
-    if (!place.province.empty()) value["province"] = place.province;
-    places[Latin1ToUtf8(latin1)] = std::move(value);
-  }
-  j["places"] = std::move(places);
-  json roads = json::object();
-  for (const auto& [latin1, utf8] : s.roads) roads[Latin1ToUtf8(latin1)] = utf8;
-  j["roads"] = std::move(roads);
-  json manifest = json::array();
+  ordered manifest = ordered::array();
   for (const ManifestEntry& e : s.manifest) {
-    json entry = {{"file", e.file}, {"size", e.size}};
+    ordered entry = {{"file", e.file}, {"size", e.size}};
     if (e.crc32) entry["crc32"] = Hex(*e.crc32, 8);
     manifest.push_back(std::move(entry));
   }
   j["manifest"] = std::move(manifest);
+  ordered places = ordered::object();
+  for (const auto& [latin1, place] : s.places) {
+    ordered value = {{"name", place.name}};
+    if (!place.province.empty()) value["province"] = place.province;
+    places[Latin1ToUtf8(latin1)] = std::move(value);
+  }
+  j["places"] = std::move(places);
+  ordered roads = ordered::object();
+  for (const auto& [latin1, utf8] : s.roads) roads[Latin1ToUtf8(latin1)] = utf8;
+  j["roads"] = std::move(roads);
   return j.dump() + "\n";
 }
 

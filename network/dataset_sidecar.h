@@ -27,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
@@ -72,14 +73,26 @@ struct DataSetSidecar {
   int format = DATASET_SIDECAR_FORMAT;
   std::string id;
   GridProjection projection;
-  std::map<std::string, SidecarPlace> places;  // by stored ISO 8859-1 name
-  std::map<std::string, std::string> roads;    // stored ISO 8859-1 name -> source UTF-8 name
+  // By stored ISO 8859-1 name: the places, and the source's UTF-8 road names. A writer fills them;
+  // a sidecar read from a file fills them when a name is first asked for (reading some thousand
+  // names costs more than the rest of a route query, and most queries need none).
+  mutable std::map<std::string, SidecarPlace> places;
+  mutable std::map<std::string, std::string> roads;
   std::vector<ManifestEntry> manifest;
 
   // The source's entry of a stored (ISO 8859-1) place name, or null.
   const SidecarPlace* Place(const std::string& latin1) const;
   // The source's UTF-8 road name of a stored one, or null when it is the same text.
   const std::string* Road(const std::string& latin1) const;
+  // Every place.
+  const std::map<std::string, SidecarPlace>& Places() const;
+
+  // The sidecar's text and where its names lie in it, until they are first needed (empty: read
+  // already, or none).
+  mutable std::string pendingNames;
+  std::pair<size_t, size_t> placesSpan{std::string::npos, std::string::npos};
+  std::pair<size_t, size_t> roadsSpan{std::string::npos, std::string::npos};
+  void LoadNames() const;
 };
 
 enum class SidecarStatus {

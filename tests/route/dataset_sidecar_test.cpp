@@ -53,7 +53,7 @@ TEST(DataSetSidecar, WhatIsWrittenIsReadBack) {
   EXPECT_EQ(back.id, s.id);
   EXPECT_EQ(back.projection.originLon, 25.5);
   EXPECT_EQ(back.projection.originY, 4);
-  ASSERT_EQ(back.places.size(), 3u);
+  ASSERT_EQ(back.Places().size(), 3u);
   ASSERT_NE(back.Place("+G\xF6lbasi~Ankara"), nullptr);  // keyed by the stored ISO 8859-1 bytes
   EXPECT_EQ(back.Place("+G\xF6lbasi~Ankara")->name, "+G\xC3\xB6lba\xC5\x9F\xC4\xB1");
   EXPECT_EQ(back.Place("Orvel Bolu")->province, "");
@@ -61,6 +61,21 @@ TEST(DataSetSidecar, WhatIsWrittenIsReadBack) {
   ASSERT_EQ(back.manifest.size(), 2u);
   EXPECT_EQ(back.manifest[0].crc32, 0xad102a14u);
   EXPECT_FALSE(back.manifest[1].crc32.has_value());
+
+  // The names may stand anywhere in the object, and be null or absent; what is around them stays.
+  json reordered = json::parse(FormatDataSetSidecar(s));
+  for (const json& variant : {json{{"places", reordered["places"]}, {"format", 1}, {"id", "x"},
+                                   {"projection", reordered["projection"]}, {"manifest", reordered["manifest"]},
+                                   {"roads", nullptr}},
+                              json{{"format", 1}, {"id", "y"}, {"projection", reordered["projection"]},
+                                   {"manifest", reordered["manifest"]}, {"roads", reordered["roads"]},
+                                   {"places", nullptr}}}) {
+    DataSetSidecar v;
+    ASSERT_EQ(ParseDataSetSidecar(variant.dump(1), &v, &reason), SidecarStatus::Loaded) << reason;
+    EXPECT_EQ(v.manifest.size(), 2u);
+    EXPECT_EQ(v.Places().size(), variant["places"].is_null() ? 0u : 3u);
+    EXPECT_EQ(v.Road("Feribot Eceabat-\xC7" "anakkale") != nullptr, !variant["roads"].is_null());
+  }
 
   // Sidecars that must not be taken.
   const json good = json::parse(FormatDataSetSidecar(s));
