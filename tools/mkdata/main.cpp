@@ -8,24 +8,38 @@
 //
 // Exit status 0 with the data directory written and its summary printed; 1 when the input is
 // refused (the reason on standard error, nothing written); 2 for a usage error.
+#include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "tools/mkdata/map_compiler.h"
 
 namespace {
 
-const char* const USAGE =
-    "usage: tarvik-mkdata [--settings FILE] [--palette PCOL] [--budget-nodes N] --out DIR\n"
-    "                     INPUT.geojson|.osm|.osm.bz2|.osm.pbf...\n"
-    "  compiles GeoJSON and OpenStreetMap input into a data directory; --budget-nodes caps the\n"
-    "  nodes (default 65535), leaving out the lowest OSM road classes first.\n";
+const char* const HELP = R"(usage: tarvik-mkdata [--settings FILE] [--palette PCOL] [--budget-nodes N] --out DIR
+                     INPUT.geojson|.osm|.osm.bz2|.osm.pbf...
+  compiles GeoJSON and OpenStreetMap input into a data directory; --budget-nodes caps the
+  nodes (default 65535), leaving out the lowest OSM road classes first.
 
-int Usage() {
-  std::fputs(USAGE, stderr);
+The data directory holds the files tarvik and tarvik-route read and the sidecar dataset.json
+(the projection, the sources' names, a manifest of the files).
+
+Options:
+  --out DIR            the data directory to write (made when missing; nothing is written on failure)
+  --settings FILE      the settings (JSON: projection, road classes, route type, colours)
+  --palette PCOL       also write the planner's UI palette there
+  --budget-nodes N     the most nodes the data set may have, 2 to 65535
+  -h, --help           this text
+  --version            the program's version
+  --                   ends the options
+
+Exit status: 0 written, 1 the input is refused (the reason on standard error), 2 usage error.
+)";
+
+int UsageError(const std::string& line) {
+  std::fprintf(stderr, "tarvik-mkdata: %s\ntarvik-mkdata: see 'tarvik-mkdata --help'\n", line.c_str());
   return 2;
 }
 
@@ -35,41 +49,35 @@ int main(int argc, char** argv) {
   // A file size limit (ulimit -f) must make a write fail, which is reported, not end the process.
   std::signal(SIGXFSZ, SIG_IGN);
   MapCompilerOptions options;
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (std::strcmp(a, "--help") == 0) return std::fputs(USAGE, stdout) >= 0 ? 0 : 1;
-    auto value = [&](const char* name, std::string* out) {
-      const size_t n = std::strlen(name);
-      if (std::strncmp(a, name, n) != 0) return false;
-      if (a[n] == '=') {
-        *out = a + n + 1;
-        return true;
-      }
-      if (a[n] == '\0' && i + 1 < argc) {
-        *out = argv[++i];
-        return true;
-      }
-      return false;
-    };
-    if (value("--settings", &options.settings) || value("--out", &options.outputDir) ||
-        value("--palette", &options.paletteFile)) {
-      continue;
-    }
-    std::string budget;
-    if (value("--budget-nodes", &budget)) {
-      char* end = nullptr;
-      const unsigned long n = std::strtoul(budget.c_str(), &end, 10);
-      if (budget.empty() || *end != '\0' || n < 2 || n > 65535) {
-        std::fprintf(stderr, "tarvik-mkdata: --budget-nodes wants a number from 2 to 65535\n");
-        return 2;
-      }
-      options.budgetNodes = static_cast<uint32_t>(n);
-      continue;
-    }
-    if (a[0] == '-' && a[1] == '-') return Usage();
-    options.inputs.push_back(a);
+  CLI::App app{"tarvik-mkdata"};
+  app.set_help_flag();  // the usage text is ours (HELP)
+  bool help = false, version = false;
+  std::string budget;
+  app.add_flag("-h,--help", help);
+  app.add_flag("--version", version);
+  app.add_option("--out", options.outputDir);
+  app.add_option("--settings", options.settings);
+  app.add_option("--palette", options.paletteFile);
+  app.add_option("--budget-nodes", budget);
+  app.add_option("inputs", options.inputs);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return UsageError(e.what());
   }
-  if (options.outputDir.empty() || options.inputs.empty()) return Usage();
+  if (help || version) {
+    if (help) std::fputs(HELP, stdout);
+    else std::printf("tarvik-mkdata %s\n", TARVIK_VERSION);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+  if (!budget.empty() || app.count("--budget-nodes") > 0) {
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(budget.c_str(), &end, 10);
+    if (budget.empty() || *end != '\0' || n < 2 || n > 65535) return UsageError("--budget-nodes wants a number from 2 to 65535");
+    options.budgetNodes = static_cast<uint32_t>(n);
+  }
+  if (options.outputDir.empty()) return UsageError("--out DIR is needed");
+  if (options.inputs.empty()) return UsageError("no input file");
   MapCompilerSummary summary;
   std::string error;
   if (RunMapCompiler(options, &summary, &error) != 0) {

@@ -34,10 +34,6 @@
 #include "tools/route/route_matrix.h"
 #include "tools/route/route_plan.h"
 
-#ifndef TARVIK_VERSION
-#define TARVIK_VERSION "0.1"
-#endif
-
 namespace {
 
 using namespace tarvik;
