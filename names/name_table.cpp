@@ -3,6 +3,7 @@
 #include "names/name_table.h"
 
 #include <cstring>
+#include <memory>
 
 #include "names/name_fold.h"
 #include "platform/dos_file.h"
@@ -98,35 +99,50 @@ bool BuildAndCheck(NameTable* t, long fileSize) {
 
 }  // namespace
 
+namespace {
+// A table being opened: whatever it holds so far is released if it is not handed out.
+struct ReleasePartial {
+  void operator()(NameTable* t) const { Release(t); }
+};
+using PartialTable = std::unique_ptr<NameTable, ReleasePartial>;
+
+// Reads the dictionary, K, the deviations, the start offsets and the first keys that follow the
+// head, and the file's size; false on a read or seek failure.
+bool ReadTableParts(NameTable* t, bool big, long* fileSize) {
+  const uint16_t nb = t->blockCount;
+  if (!ReadExact(t->dictionary, t->dictionaryLength, t->file)) return false;
+  uint8_t word[2];
+  if (!ReadExact(word, 2, t->file)) return false;
+  t->nominalPerBlock = static_cast<int16_t>(Word(word, big));
+  for (uint16_t i = 0; i < nb; ++i) {
+    if (!ReadExact(word, 2, t->file)) return false;
+    t->countDeviation[i] = static_cast<int16_t>(Word(word, big));
+  }
+  if (!ReadExact(t->startOffset, nb, t->file) || !ReadExact(t->firstKeyText, t->firstKeyLength, t->file)) return false;
+  if (DosSeek(t->file, 0, SEEK_END) != 0) return false;
+  *fileSize = DosTell(t->file);
+  return *fileSize >= 0;
+}
+}  // namespace
+
 NameTable* NameTableOpen(const char* path) {
   if (!path) return nullptr;
-  NameTable* t = static_cast<NameTable*>(TableAllocZeroed(1, sizeof(NameTable)));
+  PartialTable t(static_cast<NameTable*>(TableAllocZeroed(1, sizeof(NameTable))));
   if (!t) return nullptr;
   size_t pathLength = std::strlen(path);
   t->fileName = static_cast<char*>(TableAlloc(pathLength + 1));
-  if (!t->fileName) {
-    Release(t);
-    return nullptr;
-  }
+  if (!t->fileName) return nullptr;
   std::memcpy(t->fileName, path, pathLength + 1);
   t->file = DosOpen(path, "rb");
-  if (!t->file) {
-    Release(t);
-    return nullptr;
-  }
+  if (!t->file) return nullptr;
   uint8_t head[14];
-  if (!ReadExact(head, sizeof head, t->file)) {
-    Release(t);
-    return nullptr;
-  }
-  uint16_t magic = Word(head, false);
+  if (!ReadExact(head, sizeof head, t->file)) return nullptr;
   bool big;
-  if (magic == NAME_TABLE_MAGIC) {
+  if (Word(head, false) == NAME_TABLE_MAGIC) {
     big = false;
   } else if (Word(head, true) == NAME_TABLE_MAGIC) {
     big = true;
   } else {
-    Release(t);
     return nullptr;
   }
   t->bigEndian = big ? 1 : 0;
@@ -137,10 +153,7 @@ NameTable* NameTableOpen(const char* path) {
   t->dictionaryLength = Word(head + 10, big);
   t->firstKeyLength = Word(head + 12, big);
   const uint16_t nb = t->blockCount, s = t->blockSize, l = t->maxKeyLength;
-  if (nb == 0 || s == 0 || l == 0) {
-    Release(t);
-    return nullptr;
-  }
+  if (nb == 0 || s == 0 || l == 0) return nullptr;
   // The texts get one byte more than the file holds, so that each ends in a NUL of our own.
   t->dictionary = static_cast<char*>(TableAllocZeroed(t->dictionaryLength + 1u, 1));
   t->firstKeyText = static_cast<char*>(TableAllocZeroed(t->firstKeyLength + 1u, 1));
@@ -151,32 +164,15 @@ NameTable* NameTableOpen(const char* path) {
   t->key = t->startOffset ? static_cast<char*>(TableAllocZeroed(l, 1)) : nullptr;
   t->display = t->key ? static_cast<char*>(TableAllocZeroed(2u * l, 1)) : nullptr;
   t->query = t->display ? static_cast<char*>(TableAllocZeroed(l, 1)) : nullptr;
-  if (!t->query) {
-    Release(t);
-    return nullptr;
-  }
+  if (!t->query) return nullptr;
   t->query[0] = 0;
-  bool ok = ReadExact(t->dictionary, t->dictionaryLength, t->file);
-  uint8_t word[2];
-  ok = ok && ReadExact(word, 2, t->file);
-  if (ok) t->nominalPerBlock = static_cast<int16_t>(Word(word, big));
-  for (uint16_t i = 0; ok && i < nb; ++i) {
-    ok = ReadExact(word, 2, t->file);
-    if (ok) t->countDeviation[i] = static_cast<int16_t>(Word(word, big));
-  }
-  ok = ok && ReadExact(t->startOffset, nb, t->file);
-  ok = ok && ReadExact(t->firstKeyText, t->firstKeyLength, t->file);
   long fileSize = -1;
-  if (ok) ok = DosSeek(t->file, 0, SEEK_END) == 0 && (fileSize = DosTell(t->file)) >= 0;
-  if (!ok || !BuildAndCheck(t, fileSize)) {
-    Release(t);
-    return nullptr;
-  }
+  if (!ReadTableParts(t.get(), big, &fileSize) || !BuildAndCheck(t.get(), fileSize)) return nullptr;
   t->currentBlock = -1;
   t->entryIndex = -1;
   t->entryCount = 0;
   t->magic = NAME_TABLE_MAGIC;
-  return t;
+  return t.release();
 }
 
 bool NameTableClose(NameTable* table) {
