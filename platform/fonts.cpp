@@ -18,27 +18,18 @@ constexpr long MAX_FONT_FILE = 16L * 1024 * 1024;
 
 bool ReadWholeFile(const char* dosPath, std::vector<uint8_t>* out, bool* tooLarge) {
   *tooLarge = false;
-  FILE* f = DosOpen(dosPath, "rb");
+  DosFile f = DosOpenFile(dosPath, "rb");
   if (!f) return false;
-  bool ok = DosSeek(f, 0, SEEK_END) == 0;
-  long size = ok ? DosTell(f) : -1;
-  if (size < 0 || DosSeek(f, 0, SEEK_SET) != 0) ok = false;
-  if (ok && size > MAX_FONT_FILE) {
+  if (DosSeek(f.get(), 0, SEEK_END) != 0) return false;
+  const long size = DosTell(f.get());
+  if (size < 0 || DosSeek(f.get(), 0, SEEK_SET) != 0) return false;
+  if (size > MAX_FONT_FILE) {
     *tooLarge = true;
-    ok = false;
+    return false;
   }
-  if (ok) {
-    // The file is closed also when memory runs out here (the caller catches the exception).
-    try {
-      out->resize(static_cast<size_t>(size));
-    } catch (...) {
-      DosClose(f);
-      throw;
-    }
-    if (size > 0 && DosRead(out->data(), 1, out->size(), f) != out->size()) ok = false;
-  }
-  DosClose(f);
-  return ok;
+  // The file is closed also when memory runs out here (the caller catches the exception).
+  out->resize(static_cast<size_t>(size));
+  return size == 0 || DosRead(out->data(), 1, out->size(), f.get()) == out->size();
 }
 
 bool SameFace(const std::string& a, const std::string& b) {
