@@ -8,10 +8,9 @@ capitals pairwise (3,240 pairs) by distance on it and on the data set compiled f
 sources. Prints the share of pairs whose distances agree within 2 %, the import's time and peak
 memory (/usr/bin/time -v), and the worst pairs.
 
-    bench/osm/roundtrip.py [--build build] [--spacing 0.2] [--work DIR] [--jobs 6]
+    bench/osm/roundtrip.py [--build build] [--spacing 0.2] [--work DIR]
 """
 import argparse
-import concurrent.futures
 import json
 import os
 import re
@@ -50,12 +49,16 @@ def timed(cmd):
     return seconds, peak, r.stdout
 
 
-def route_km(tool, data, a, b):
-    r = subprocess.run([tool, "--links", data, a, b], capture_output=True)
+def matrix_km(tool, data, names):
+    """km between every pair of names (tarvik-route --matrix --type=distance, CSV), by row."""
+    r = subprocess.run([tool, "--matrix", "--type=distance", data] + names, capture_output=True)
     if r.returncode != 0:
-        return None
-    last = r.stdout.decode("latin-1").strip().splitlines()[-1].split()
-    return int(last[1]) / 10.0
+        sys.exit("tarvik-route --matrix failed on %s: %s" % (data, r.stderr.decode("utf-8", "replace")))
+    rows = []
+    for line in r.stdout.decode("utf-8").strip().splitlines()[1:]:
+        fields = line.split(",")
+        rows.append([None if v == "-" else float(v) for v in fields[2::2]])
+    return rows
 
 
 def main():
@@ -63,7 +66,6 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--spacing", default="0.2")
     ap.add_argument("--work", default=None)
-    ap.add_argument("--jobs", type=int, default=6)
     args = ap.parse_args()
     bin_dir = os.path.join(args.build, "bin")
     work = args.work or tempfile.mkdtemp(prefix="tarvik-roundtrip-")
@@ -91,15 +93,11 @@ def main():
 
     tool = os.path.join(bin_dir, "tarvik-route")
     names = capitals()
-    pairs = [(a, b) for i, a in enumerate(names) for b in names[i + 1:]]
-
-    def both(pair):
-        a, b = (n.encode("latin-1").decode("latin-1") for n in pair)
-        return pair, route_km(tool, geo_dir, a, b), route_km(tool, osm_dir, a, b)
-
-    results = []
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        results = list(pool.map(both, pairs))
+    geo = matrix_km(tool, geo_dir, names)
+    rt = matrix_km(tool, osm_dir, names)
+    results = [((names[i], names[j]), geo[i][j], rt[i][j])
+               for i in range(len(names)) for j in range(i + 1, len(names))]
+    pairs = [p for p, _, _ in results]
     within = missing = 0
     worst = []
     for (a, b), g, o in results:

@@ -1,9 +1,9 @@
 // The OpenStreetMap round trip of the bundled Turkey sources: written as OSM with dual
 // carriageways, roundabouts, slip roads and zigzag shape (tarvik-osm-export --round-trip), read
 // back by the compiler's OSM input, and routed by distance between provincial capitals beside the
-// data set compiled from the GeoJSON sources. The generalisation has to undo what the writer
-// added; the routes must agree within 2 % for at least 95 % of the pairs. (bench/osm/roundtrip.py
-// does the same at full density for all 3,240 pairs of the 81 capitals.)
+// data set compiled from the GeoJSON sources, all 3,240 pairs of the 81 provincial capitals. The
+// generalisation has to undo what the writer added; the routes must agree within 2 % for at least
+// 95 % of the pairs. (bench/osm/roundtrip.py does the same with a shape point every 200 m or less.)
 #ifdef TARVIK_WITH_OSM
 #include <gtest/gtest.h>
 
@@ -35,17 +35,36 @@ std::string RunCommand(const std::string& command, int* status) {
   return out;
 }
 
-// The route's distance in km from tarvik-route --links (its last line: minutes, tenths of km).
-double RouteKm(const std::string& bin, const fs::path& data, const std::string& from, const std::string& to) {
+// The 81 provincial capitals, as a typed search finds them (accents optional).
+const char* const CAPITALS =
+    "Adana Adiyaman Afyonkarahisar Agri Amasya Ankara Antalya Artvin Aydin Balikesir Bilecik Bingol Bitlis "
+    "Bolu Burdur Bursa Canakkale Cankiri Corum Denizli Diyarbakir Edirne Elazig Erzincan Erzurum Eskisehir "
+    "Gaziantep Giresun Gumushane Hakkari Antakya Isparta Mersin Istanbul Izmir Kars Kastamonu Kayseri "
+    "Kirklareli Kirsehir Izmit Konya Kutahya Malatya Manisa Kahramanmaras Mardin Mugla Mus Nevsehir Nigde "
+    "Ordu Rize Adapazari Samsun Siirt Sinop Sivas Tekirdag Tokat Trabzon Tunceli Sanliurfa Usak Van Yozgat "
+    "Zonguldak Aksaray Bayburt Karaman Kirikkale Batman Sirnak Bartin Ardahan Igdir Yalova Karabuk Kilis "
+    "Osmaniye Duzce";
+
+// The distances in km between every pair of the capitals (tarvik-route --matrix, CSV: a row per
+// origin, then minutes and km for each destination), by row; empty when the tool fails.
+std::vector<std::vector<double>> DistanceMatrix(const std::string& bin, const fs::path& data) {
   int status = 0;
   const std::string out =
-      RunCommand("'" + bin + "/tarvik-route' --links '" + data.string() + "' '" + from + "' '" + to + "' 2>/dev/null", &status);
-  if (status != 0) return -1;
-  const size_t last = out.find_last_of('\n', out.size() >= 2 ? out.size() - 2 : 0);
-  std::istringstream line(out.substr(last == std::string::npos ? 0 : last + 1));
-  long minutes = 0, tenths = -1;
-  line >> minutes >> tenths;
-  return tenths < 0 ? -1 : tenths / 10.0;
+      RunCommand("'" + bin + "/tarvik-route' --matrix --type=distance '" + data.string() + "' " + CAPITALS, &status);
+  std::vector<std::vector<double>> rows;
+  if (status != 0) return rows;
+  std::istringstream lines(out);
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) {
+    std::vector<std::string> fields;
+    std::stringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+    std::vector<double> km;
+    for (size_t k = 2; k < fields.size(); k += 2) km.push_back(fields[k] == "-" ? -1 : std::atof(fields[k].c_str()));
+    rows.push_back(km);
+  }
+  return rows;
 }
 
 TEST(OsmRoundTrip, TurkeyComesBackWithinTwoPercent) {
@@ -81,21 +100,25 @@ TEST(OsmRoundTrip, TurkeyComesBackWithinTwoPercent) {
   // The writer drew motorways and main roads twice, with slip roads: the import folds them.
   EXPECT_NE(std::string::npos, report.find("class  8 motorway")) << report;
 
-  const char* const capitals[] = {"Istanbul", "Ankara", "Izmir", "Edirne", "Antalya", "Trabzon", "Van",
-                                  "Samsun", "Gaziantep", "Erzurum", "Bolu", "Adapazari", "Izmit", "Sinop"};
+  const auto geojson = DistanceMatrix(bin, work / "geojson");
+  const auto roundTrip = DistanceMatrix(bin, work / "osm");
+  ASSERT_EQ(81u, geojson.size());
+  ASSERT_EQ(81u, roundTrip.size());
   int pairs = 0, within = 0;
   std::string worst;
-  for (size_t i = 0; i < std::size(capitals); ++i) {
-    for (size_t j = i + 1; j < std::size(capitals); ++j) {
+  for (size_t i = 0; i < 81; ++i) {
+    ASSERT_EQ(81u, geojson[i].size());
+    ASSERT_EQ(81u, roundTrip[i].size());
+    for (size_t j = i + 1; j < 81; ++j) {
       ++pairs;
-      const double a = RouteKm(bin, work / "geojson", capitals[i], capitals[j]);
-      const double b = RouteKm(bin, work / "osm", capitals[i], capitals[j]);
-      ASSERT_GT(a, 0) << capitals[i] << " " << capitals[j];
-      ASSERT_GT(b, 0) << capitals[i] << " " << capitals[j];
+      const double a = geojson[i][j], b = roundTrip[i][j];
+      ASSERT_GT(a, 0) << i << " " << j;
+      ASSERT_GT(b, 0) << i << " " << j;
       if (std::abs(a - b) <= 0.02 * a) ++within;
-      else worst += std::string(capitals[i]) + "-" + capitals[j] + ": " + std::to_string(a) + " vs " + std::to_string(b) + "\n";
+      else worst += std::to_string(i) + "-" + std::to_string(j) + ": " + std::to_string(a) + " vs " + std::to_string(b) + "\n";
     }
   }
+  EXPECT_EQ(3240, pairs);
   EXPECT_GE(within, std::ceil(0.95 * pairs)) << worst;
   fs::remove_all(work);
 }
