@@ -2,11 +2,12 @@
 
 #include <cstdio>
 
+#include "screen/ui_state.h"
+
 namespace tarvik {
 
 namespace {
 char messageBuffer[MESSAGE_BUFFER_SIZE];
-AlertHandler alertHandler = nullptr;
 
 void DefaultAlert(Severity severity, const char* text) {
   std::FILE* out = IsAlert(severity) ? stderr : stdout;
@@ -16,7 +17,7 @@ void DefaultAlert(Severity severity, const char* text) {
 }
 }  // namespace
 
-void SetAlertHandler(AlertHandler handler) { alertHandler = handler; }
+void SetAlertHandler(AlertHandler handler) { Ui().alertHandler = handler; }
 
 const char* FormatMessageV(const char* format, va_list args) {
   // The message texts carry "%0.0s" and other printf conversions; vsnprintf cuts at the buffer.
@@ -41,7 +42,8 @@ void ReportError(Severity severity, const char* format, ...) {
   va_start(args, format);
   const char* text = FormatMessageV(format, args);
   va_end(args);
-  (alertHandler ? alertHandler : DefaultAlert)(severity, text);
+  const AlertHandler handler = Ui().alertHandler;
+  (handler ? handler : DefaultAlert)(severity, text);
 }
 
 }  // namespace tarvik

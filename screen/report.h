@@ -29,7 +29,8 @@ constexpr bool IsAlert(Severity severity) { return severity != Severity::Notice;
 
 using AlertHandler = void (*)(Severity severity, const char* text);
 
-// Installs the handler; null restores the default (standard output / standard error).
+// Installs the handler of the current UI state (Ui().alertHandler); null restores the default
+// (standard output / standard error).
 void SetAlertHandler(AlertHandler handler);
 
 // Formats into the buffer (never past its end) and returns the buffer.

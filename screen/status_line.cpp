@@ -12,10 +12,6 @@
 
 namespace tarvik {
 
-namespace {
-char statusCopy[MESSAGE_BUFFER_SIZE];
-}  // namespace
-
 bool StatusLineReady() { return Ui().layout.statusRect.y1 > Ui().layout.statusRect.y2; }
 
 int ReadKey() {
@@ -27,10 +23,10 @@ int ReadKey() {
   return code;
 }
 
-const char* StatusLineText() { return statusCopy; }
+const char* StatusLineText() { return Ui().statusText; }
 
 void StatusText(const char* text, int textColour, int fillColour) {
-  std::snprintf(statusCopy, sizeof statusCopy, "%s", text ? text : "");
+  std::snprintf(Ui().statusText, sizeof Ui().statusText, "%s", text ? text : "");
   if (!StatusLineReady()) return;
   const ScreenRect& r = Ui().layout.statusRect;
   SetColor(static_cast<int16_t>(fillColour));
@@ -41,7 +37,7 @@ void StatusText(const char* text, int textColour, int fillColour) {
   int16_t left, top, right, bottom;
   GetClipRect(&left, &top, &right, &bottom);
   SetClipRect(r.x1, r.y1, r.x2, r.y2);
-  DrawText(static_cast<int16_t>(r.x1 + 2), r.y2, statusCopy);
+  DrawText(static_cast<int16_t>(r.x1 + 2), r.y2, Ui().statusText);
   SetClipRect(left, top, right, bottom);
 }
 

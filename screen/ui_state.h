@@ -1,5 +1,6 @@
 // The state every screen shares: the screen layout, the UI palette and the map colours, the
-// monochrome switch, the icons' colour pairs and the start-up options.
+// monochrome switch, the icons' colour pairs, the start-up options, the handler that shows
+// reports and the status line's text.
 //
 // The program object owns one UiState for its whole run (control/program.h); a test makes its own.
 // Code of every layer reaches the state through Ui(), which returns the state its owner made
@@ -10,6 +11,7 @@
 #include <cstdint>
 
 #include "screen/palette.h"
+#include "screen/report.h"
 #include "screen/screen_layout.h"
 #include "screen/startup_options.h"
 #include "screen/state_scope.h"
@@ -31,6 +33,8 @@ struct UiState {
   bool monochrome = false;  // two-colour palettes and tables; set by /B or a mode of fewer colours
   IconColours iconColours;
   StartupOptions options;
+  AlertHandler alertHandler = nullptr;        // how reports are shown (null: standard streams)
+  char statusText[MESSAGE_BUFFER_SIZE] = {};  // the text now on the status line
 };
 
 // The current state.
