@@ -52,17 +52,22 @@
 
   // ---- The screen -------------------------------------------------------------------------------
 
-  // Whole device pixels per screen pixel, so that every pixel stays sharp.
+  // Whole device pixels per screen pixel, so that every pixel stays sharp: scale=N asks for N CSS
+  // pixels (as near as whole device pixels allow); otherwise as many as the window's width and
+  // height allow, up to 3 CSS pixels, and at least one device pixel (on a small phone screen of
+  // two or three device pixels per CSS pixel the whole screen then fits).
   function applyScale() {
-    let scale = scaleAsked >= 1 ? scaleAsked : 1;
-    if (!(scaleAsked >= 1) && !scripted) {
-      // As large as the window's width and height allow, up to 3.
-      const across = Math.floor((document.body.clientWidth - 32) / canvas.width);
-      const down = Math.floor((window.innerHeight - 48) / canvas.height);
-      scale = Math.max(1, Math.min(3, across, down));
-    }
     const ratio = window.devicePixelRatio || 1;
-    const device = Math.max(1, Math.round(scale * ratio));
+    let device;
+    if (scaleAsked >= 1) {
+      device = Math.max(1, Math.round(scaleAsked * ratio));
+    } else if (scripted) {
+      device = Math.max(1, Math.round(ratio));
+    } else {
+      const across = Math.floor((document.body.clientWidth - 32) * ratio / canvas.width);
+      const down = Math.floor((window.innerHeight - 48) * ratio / canvas.height);
+      device = Math.max(1, Math.min(Math.round(3 * ratio), across, down));
+    }
     canvas.style.width = (canvas.width * device / ratio) + 'px';
     canvas.style.height = (canvas.height * device / ratio) + 'px';
   }
