@@ -105,8 +105,8 @@ LinkIndex* AlternativeRoutes::Next(NodeIndex start, NodeIndex dest, uint16_t per
 
   // List its links that are not listed yet, with their true lengths.
   size_t fresh = 0;
-  for (size_t i = 0; routeArray_[i] != NOROAD; ++i) {
-    if (!IsListed(routeArray_[i])) ++fresh;
+  for (LinkIndex link : RouteSpan(routeArray_)) {
+    if (!IsListed(link)) ++fresh;
   }
   if (fresh > 0) {
     if (usedCount_ + fresh > 0xFFFF) return nullptr;
@@ -115,8 +115,7 @@ LinkIndex* AlternativeRoutes::Next(NodeIndex start, NodeIndex dest, uint16_t per
     if (grown == nullptr) return nullptr;
     usedLinks_ = grown;
     uint16_t before = usedCount_;
-    for (size_t i = 0; routeArray_[i] != NOROAD; ++i) {
-      LinkIndex link = routeArray_[i];
+    for (LinkIndex link : RouteSpan(routeArray_)) {
       bool listed = false;
       for (uint16_t j = 0; j < before && !listed; ++j) listed = usedLinks_[j].link == link;
       // A route never uses a link twice, but guard the count all the same.
@@ -143,8 +142,7 @@ LinkIndex* AlternativeRoutes::Next(NodeIndex start, NodeIndex dest, uint16_t per
 
   // Measure the new route with the true lengths.
   uint16_t newLinks = 0;
-  for (size_t i = 0; routeArray_[i] != NOROAD; ++i) {
-    LinkIndex link = routeArray_[i];
+  for (LinkIndex link : RouteSpan(routeArray_)) {
     uint16_t len = net.LinkLength(link);
     uint16_t speed = net.ClassSpeed(net.LinkClass(link));
     // A class without a speed adds distance but no time (a division by zero otherwise).

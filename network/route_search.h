@@ -3,7 +3,9 @@
 // links whose cost matches the difference of the labels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "network/road_network.h"
 
@@ -69,6 +71,14 @@ enum class RouteStatus {
 // frees it with FreeRoute.
 using RouteLinks = LinkIndex*;
 void FreeRoute(RouteLinks route);
+
+// The links of a NOROAD-ended route, without the end mark (null: none).
+inline std::span<const LinkIndex> RouteSpan(const LinkIndex* route) {
+  size_t count = 0;
+  if (route)
+    while (route[count] != NOROAD) ++count;
+  return {route, count};
+}
 
 struct RouteOutcome {
   RouteStatus status = RouteStatus::NoQuery;

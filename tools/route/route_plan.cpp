@@ -147,7 +147,7 @@ PlanAnswer PlanRoute(RouteData& data, const std::vector<NodeIndex>& places, bool
       PlannedLeg leg;
       leg.from = places[0];
       leg.to = places[1];
-      for (size_t i = 0; found[i] != NOROAD; ++i) leg.links.push_back(found[i]);
+      for (LinkIndex link : RouteSpan(found)) leg.links.push_back(link);
       leg.minutes = minutes;
       leg.distance = distance;
       alternative.minutes = minutes;
