@@ -263,6 +263,25 @@ TEST_F(OsmCompilerTest, TheBudgetLeavesOutTheLowestClassesFirst) {
   EXPECT_TRUE(OutputEmpty());
 }
 
+// Hamlets that need nodes of their own go before any road class that matters more.
+TEST_F(OsmCompilerTest, TheBudgetLeavesOutHamletsBeforeStateRoads) {
+  OsmXml xml;
+  xml.Node(1, 1000, 1000, {{"place", "city"}, {"name", "Bas"}, {"population", "150000"}});
+  xml.Node(2, 1300, 1000).Node(3, 1000, 1300);
+  xml.Way(1, {1, 2}, {{"highway", "motorway"}, {"oneway", "no"}});
+  xml.Way(2, {1, 3}, {{"highway", "primary"}});
+  for (int k = 0; k < 10; ++k)  // 1.5 to 3.4 km from the city's node
+    xml.Node(10 + k, 1010 + 2 * k, 1015, {{"place", "hamlet"}, {"name", "Mezra " + std::to_string(k)}});
+  ASSERT_EQ(0, CompileOsm(xml)) << error_;
+  EXPECT_EQ(13u, summary_.nodes);
+  ASSERT_EQ(0, CompileOsm(xml, 5)) << error_;
+  EXPECT_EQ(3u, summary_.nodes);
+  EXPECT_EQ(1u, summary_.places);
+  EXPECT_NE(std::string::npos, summary_.report.find("places of kind hamlet left out")) << summary_.report;
+  EXPECT_NE(std::string::npos, summary_.report.find("10 left out for the budget")) << summary_.report;
+  EXPECT_EQ(std::string::npos, summary_.report.find("class 2 (state road) left out")) << summary_.report;
+}
+
 TEST_F(OsmCompilerTest, PlacesStationsAndProvinces) {
   OsmXml xml;
   std::vector<long> road;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <strings.h>
 #include <unordered_map>
 
@@ -160,7 +161,8 @@ class Importer {
     bool station = false;
   };
   void ChoosePlaces();
-  uint32_t PlaceNodes(const GeneralNetwork& net, std::vector<bool>* keep) const;
+  uint32_t PlaceNodes(const GeneralNetwork& net, std::vector<bool>* keep,
+                      std::map<std::string, uint32_t>* ownByKind = nullptr) const;
   void Provinces();
   void Emit(const GeneralNetwork& net, const std::vector<bool>& keepPlace);
 
@@ -169,6 +171,7 @@ class Importer {
   uint32_t budget_;
   Input& in_;
   std::vector<Place> places_;
+  std::set<std::string> droppedKinds_;  // place kinds left out for the budget
   std::string report_;
 };
 
@@ -202,18 +205,26 @@ void Importer::ChoosePlaces() {
 
 // Which places lie near enough to a kept road node, and how many of them will need a node of
 // their own (no free road node within the attach distance).
-uint32_t Importer::PlaceNodes(const GeneralNetwork& net, std::vector<bool>* keep) const {
+uint32_t Importer::PlaceNodes(const GeneralNetwork& net, std::vector<bool>* keep,
+                              std::map<std::string, uint32_t>* ownByKind) const {
   const NearestIndex index(net.nodes, std::max(s_.placeDistanceKm, s_.attachKm));
   keep->assign(places_.size(), false);
+  if (ownByKind) ownByKind->clear();
   std::vector<bool> taken(net.nodes.size(), false);
   uint32_t own = 0;
   for (size_t i = 0; i < places_.size(); ++i) {
+    const OsmPlace& o = x_.places[places_[i].source];
+    if (!places_[i].station && droppedKinds_.count(o.kind)) continue;
     double km = 0;
-    const long n = index.Nearest(x_.places[places_[i].source].pos, s_.placeDistanceKm, &km);
+    const long n = index.Nearest(o.pos, s_.placeDistanceKm, &km);
     if (n < 0) continue;
     (*keep)[i] = true;
-    if (km > s_.attachKm || taken[static_cast<size_t>(n)]) ++own;
-    else taken[static_cast<size_t>(n)] = true;
+    if (km > s_.attachKm || taken[static_cast<size_t>(n)]) {
+      ++own;
+      if (ownByKind && !places_[i].station) ++(*ownByKind)[o.kind];
+    } else {
+      taken[static_cast<size_t>(n)] = true;
+    }
   }
   return own;
 }
@@ -391,16 +402,47 @@ bool Importer::Run(std::string* report, std::string* error) {
   std::vector<bool> keepPlace;
   bool droppedClass[16] = {};
   std::string budgetNotes;
+  // What the budget leaves out, least important first: road classes, and among them the hamlets
+  // (after the unpaved minor roads) and the villages (after the urban roads) that need a node of
+  // their own.
+  struct Step {
+    int roadClass;     // -1 for a place kind
+    const char* kind;  // a place kind, or nullptr
+  };
+  std::vector<Step> steps;
+  for (int c : CLASS_DROP_ORDER) {
+    steps.push_back({c, nullptr});
+    if (c == 12) steps.push_back({-1, "hamlet"});
+    if (c == 7) steps.push_back({-1, "village"});
+  }
   for (;;) {
-    const uint64_t need = CompiledNodeCount(net) + PlaceNodes(net, &keepPlace) + others;
+    std::map<std::string, uint32_t> ownByKind;
+    const uint64_t need = CompiledNodeCount(net) + PlaceNodes(net, &keepPlace, &ownByKind) + others;
     if (need <= budget_) break;
     int present[16] = {};
     for (const GeneralEdge& e : net.edges) present[e.roadClass] = 1;
     int classes = 0;
     for (int c = 0; c < 16; ++c) classes += present[c];
     int drop = -1;
-    for (int k = 0; k < 16 && drop < 0; ++k)
-      if (present[CLASS_DROP_ORDER[k]]) drop = CLASS_DROP_ORDER[k];
+    const char* dropKind = nullptr;
+    for (const Step& step : steps) {
+      if (step.kind && !droppedKinds_.count(step.kind) && ownByKind[step.kind] > 0) {
+        dropKind = step.kind;
+        break;
+      }
+      if (step.roadClass >= 0 && present[step.roadClass]) {
+        drop = step.roadClass;
+        break;
+      }
+    }
+    if (dropKind) {
+      char text[200];
+      std::snprintf(text, sizeof text, "budget: %llu nodes needed, %u allowed: places of kind %s left out\n",
+                    static_cast<unsigned long long>(need), budget_, dropKind);
+      budgetNotes += text;
+      droppedKinds_.insert(dropKind);
+      continue;
+    }
     if (classes <= 1 || drop < 0) {
       *error = "the roads of the most important class alone need " + std::to_string(need) + " nodes; the budget is " +
                std::to_string(budget_);
@@ -440,15 +482,22 @@ bool Importer::Run(std::string* report, std::string* error) {
   std::snprintf(line, sizeof line, "roads: %u links in pieces not connected to the main network dropped\n", detached);
   report_ += line;
   Emit(net, keepPlace);
-  std::map<std::string, std::pair<uint32_t, uint32_t>> placeKinds;  // kind -> kept, dropped
+  struct KindCount {
+    uint32_t kept = 0, far = 0, budget = 0;
+  };
+  std::map<std::string, KindCount> placeKinds;
   for (size_t i = 0; i < places_.size(); ++i) {
     const OsmPlace& o = x_.places[places_[i].source];
-    auto& k = placeKinds[places_[i].station ? "fuel station" : o.kind];
-    (keepPlace[i] ? k.first : k.second) += 1;
+    const bool station = places_[i].station;
+    KindCount& k = placeKinds[station ? "fuel station" : o.kind];
+    if (keepPlace[i]) ++k.kept;
+    else if (!station && droppedKinds_.count(o.kind)) ++k.budget;
+    else ++k.far;
   }
-  for (const auto& [kind, kd] : placeKinds) {
-    std::snprintf(line, sizeof line, "places %-12s %6u kept, %6u further than %.1f km from a kept road left out\n",
-                  kind.c_str(), kd.first, kd.second, s_.placeDistanceKm);
+  for (const auto& [kind, k] : placeKinds) {
+    std::snprintf(line, sizeof line, "places %-12s %6u kept, %6u further than %.1f km from a kept road left out%s\n",
+                  kind.c_str(), k.kept, k.far, s_.placeDistanceKm,
+                  k.budget ? (", " + std::to_string(k.budget) + " left out for the budget").c_str() : "");
     report_ += line;
   }
   *report = report_;
