@@ -122,6 +122,7 @@
     page.running = true;
     page.waiting = false;
     page.status = null;
+    page.messages = [];  // the end line quotes this run's last words, not an earlier run's
 
     const keys = [];          // DOS keys typed and not yet taken
     let wake = null;          // resumes the program waiting for a key
@@ -309,6 +310,7 @@
       }
       endedText.textContent = text;
       ended.hidden = false;
+      statusLine.textContent = '';
       if (scripted) {
         document.title = status === 0 ? 'tarvik: done' : 'tarvik: failed (status ' + status + ')';
       }
