@@ -413,6 +413,30 @@ TEST_F(OsmCompilerTest, RealExtractReadsTheSameFromXmlAndPbf) {
   EXPECT_EQ(2u, summary_.places);
 }
 
+// The city of Karlsruhe (osmium-tool's example extract: its admin_level=6 relation of 45 ways,
+// nothing else) tells apart two villages of one name: the one inside takes the city's name, the
+// one outside the nearest town's.
+TEST_F(OsmCompilerTest, RealAdminAreaTellsPlacesOfOneNameApart) {
+  if (!std::filesystem::exists(KARLSRUHE)) GTEST_SKIP() << KARLSRUHE << " missing (scripts/deps.sh osm)";
+  WriteText("settings.json", R"({"attachDistanceKm":0.5,"osm":{"provinceAdminLevel":6}})");
+  const std::string roads = WriteText("roads.osm", R"(<?xml version='1.0' encoding='UTF-8'?>
+<osm version="0.6">
+  <node id="1" lat="49.0140" lon="8.4040"><tag k="place" v="village"/><tag k="name" v="Dorf"/><tag k="population" v="3000"/></node>
+  <node id="2" lat="49.0000" lon="8.2500"><tag k="place" v="village"/><tag k="name" v="Dorf"/><tag k="population" v="3000"/></node>
+  <node id="3" lat="49.0000" lon="8.1000"><tag k="place" v="town"/><tag k="name" v="Westheim"/><tag k="population" v="12000"/></node>
+  <way id="1"><nd ref="1"/><nd ref="2"/><nd ref="3"/><tag k="highway" v="primary"/></way>
+</osm>
+)");
+  ASSERT_EQ(0, CompileFiles({KARLSRUHE, roads})) << error_;
+  Load();
+  const NodeIndex inside = BoundNames().FindPlaceNode("Dorf~Karlsruhe");
+  const NodeIndex outside = BoundNames().FindPlaceNode("Dorf~Westheim");
+  ASSERT_NE(NONODE, inside);
+  ASSERT_NE(NONODE, outside);
+  EXPECT_GT(BoundNetwork().NodeX(inside), BoundNetwork().NodeX(outside));
+  EXPECT_EQ(0u, summary_.boundarySegments);  // a city's outline is no border
+}
+
 // Damaged input: the message names the file and what is wrong, and nothing is written.
 TEST_F(OsmCompilerTest, BadInputIsRefusedAndNothingIsWritten) {
   OsmXml good;
