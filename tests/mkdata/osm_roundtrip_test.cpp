@@ -104,7 +104,7 @@ TEST(OsmRoundTrip, TurkeyComesBackWithinTwoPercent) {
   const auto roundTrip = DistanceMatrix(bin, work / "osm");
   ASSERT_EQ(81u, geojson.size());
   ASSERT_EQ(81u, roundTrip.size());
-  int pairs = 0, within = 0;
+  int pairs = 0, within = 0, close = 0;
   std::string worst;
   for (size_t i = 0; i < 81; ++i) {
     ASSERT_EQ(81u, geojson[i].size());
@@ -114,12 +114,16 @@ TEST(OsmRoundTrip, TurkeyComesBackWithinTwoPercent) {
       const double a = geojson[i][j], b = roundTrip[i][j];
       ASSERT_GT(a, 0) << i << " " << j;
       ASSERT_GT(b, 0) << i << " " << j;
+      if (std::abs(a - b) <= 0.005 * a) ++close;
       if (std::abs(a - b) <= 0.02 * a) ++within;
       else worst += std::to_string(i) + "-" + std::to_string(j) + ": " + std::to_string(a) + " vs " + std::to_string(b) + "\n";
     }
   }
   EXPECT_EQ(3240, pairs);
   EXPECT_GE(within, std::ceil(0.95 * pairs)) << worst;
+  // The links keep the roads' lengths even where the merged junctions' centres moved their ends
+  // (a link's drawn line longer than its road once made the motorway routes 2 % too long).
+  EXPECT_GE(close, std::ceil(0.99 * pairs));
   fs::remove_all(work);
 }
 

@@ -307,7 +307,9 @@ void Importer::Emit(const GeneralNetwork& net, const std::vector<bool>& keepPlac
     r.sourceName = x_.roadNamesUtf8[e.name];
     r.oneway = e.oneway;
     r.shapeOnly = true;
-    r.detour = shapeKm > 1e-9 ? std::max(1.0, e.km / shapeKm) : 1.0;
+    // The link's length is the road's: the drawn line may be shorter (simplified) or longer (its
+    // ends moved to the merged junctions' centres), so the factor may be below 1 as well.
+    r.detour = shapeKm > 1e-9 ? e.km / shapeKm : 1.0;
     r.parts.push_back(e.shape);
     for (const LonLat& p : e.shape) {
       minLon = std::min(minLon, p.lon);

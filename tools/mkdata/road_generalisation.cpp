@@ -70,8 +70,8 @@ bool DropLoops(GeneralNetwork* net) {
   return net->edges.size() != before;
 }
 
-// Edges between one pair of nodes: the two carriageways of a road (one-way, opposite, of about one
-// length) become one two-way edge of their mean length; an edge that a kept one of at most 3 %
+// Edges between one pair of nodes: the two carriageways of a road (one-way, opposite, of one class
+// and name and about one length) become one two-way edge of their mean length; an edge that a kept one of at most 3 %
 // less length already serves in its directions is dropped.
 bool MergeParallels(GeneralNetwork* net) {
   std::vector<uint32_t> order(net->edges.size());
@@ -90,14 +90,19 @@ bool MergeParallels(GeneralNetwork* net) {
     size_t j = i;
     while (j < order.size() && key(order[j]) == key(order[i])) ++j;
     if (j - i > 1) {
-      // Carriageway pairs first.
+      // Carriageway pairs first: the two halves of one road (its class and name), then halves of
+      // nearly one length (within 2 %) whatever they are called. Two roads side by side (a
+      // motorway and the old main road beside it) are not one road.
+      for (int pass = 0; pass < 2; ++pass)
       for (size_t p = i; p < j; ++p) {
         GeneralEdge& f = net->edges[order[p]];
         if (dead[order[p]] || !f.oneway) continue;
         for (size_t q = p + 1; q < j; ++q) {
           GeneralEdge& g = net->edges[order[q]];
           if (dead[order[q]] || !g.oneway || g.a == f.a) continue;
-          if (std::abs(f.km - g.km) > 0.15 * std::max(f.km, g.km)) continue;
+          const bool sameRoad = f.roadClass == g.roadClass && f.name == g.name;
+          if (pass == 0 && !sameRoad) continue;
+          if (std::abs(f.km - g.km) > (pass == 0 ? 0.15 : 0.02) * std::max(f.km, g.km)) continue;
           f.km = (f.km + g.km) / 2;
           f.oneway = false;
           if (Importance(g.roadClass) < Importance(f.roadClass)) f.roadClass = g.roadClass;
@@ -319,7 +324,12 @@ void MergeJunctions(GeneralNetwork* net, double mergeKm) {
   }
   std::vector<uint32_t> order(net->nodes.size());
   std::iota(order.begin(), order.end(), 0u);
+  // Centres first where three or more roads meet (a roundabout's node, a crossing), not where
+  // one way just ends and the next begins (a carriageway meeting its slip road, which lies at the
+  // edge of its junction); among them the most important road first.
   std::stable_sort(order.begin(), order.end(), [&](uint32_t p, uint32_t q) {
+    const bool jp = adj[p].size() >= 3, jq = adj[q].size() >= 3;
+    if (jp != jq) return jp;
     return best[p] != best[q] ? best[p] < best[q] : adj[p].size() > adj[q].size();
   });
   std::vector<uint32_t> cluster(net->nodes.size(), NONE);
