@@ -62,7 +62,8 @@ enum class SearchResult {
 // The outcome of ComputeRoute. Reporting it is the caller's business (with the destination's name).
 enum class RouteStatus {
   Found,        // `links` holds the route
-  NoQuery,      // NONODE or start == dest: nothing to search, nothing to report
+  NoQuery,      // NONODE, start == dest, a node out of range, or no links or routing part:
+                // nothing to search, nothing to report
   Unreachable,  // no route to the destination
   NoMemory,     // `bytesWanted` could not be had
 };
