@@ -137,7 +137,63 @@ TEST_F(RouteOutput, ViaLegsAddUpToTheLegsRunAlone) {
   // The text listing shows the via points as stops and the sums as its total.
   ProgramRun text = Route({DATA, "Ankara", "Kirikkale", "Kirsehir"});
   ASSERT_EQ(text.status, 0) << text.err;
-  EXPECT_NE(text.out.find("\nKirikkale "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nK\xC4\xB1r\xC4\xB1kkale "), std::string::npos) << text.out;  // Kırıkkale
+}
+
+// Characters of UTF-8 text, with the Turkish letters outside ISO 8859-1 written as stored.
+std::u32string StoredCharacters(const std::string& utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
+    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    switch (cp) {
+      case U'\u015F': cp = U's'; break;
+      case U'\u015E': cp = U'S'; break;
+      case U'\u011F': cp = U'g'; break;
+      case U'\u011E': cp = U'G'; break;
+      case U'\u0131': cp = U'i'; break;
+      case U'\u0130': cp = U'I'; break;
+      default: break;
+    }
+    out.push_back(cp);
+    i += n;
+  }
+  return out;
+}
+
+TEST_F(RouteOutput, TheTextListingHasTheSourcesNamesInItsColumns) {
+  // Without the sidecar the listing has the stored names; with it the sources' names, character
+  // for character in the same places.
+  char pattern[] = "/tmp/tarvik-text-XXXXXX";
+  const std::string dir = ::mkdtemp(pattern);
+  for (const auto& entry : std::filesystem::directory_iterator(DATA))
+    if (entry.is_regular_file() && entry.path().filename() != "dataset.json")
+      std::filesystem::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
+  for (const std::vector<std::string>& places :
+       std::vector<std::vector<std::string>>{{"Sanliurfa", "Adana"}, {"Agri", "Igdir"}, {"Mugla", "Usak"}}) {
+    SCOPED_TRACE(places[0]);
+    std::vector<std::string> with = {"--alternatives", DATA}, without = {"--alternatives", dir};
+    with.insert(with.end(), places.begin(), places.end());
+    without.insert(without.end(), places.begin(), places.end());
+    const ProgramRun a = Route(with), b = Route(without);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_NE(a.out, b.out);
+    std::istringstream la(a.out), lb(b.out);
+    std::string x, y;
+    size_t lines = 0;
+    while (std::getline(la, x)) {
+      ASSERT_TRUE(std::getline(lb, y));
+      EXPECT_EQ(StoredCharacters(x), StoredCharacters(y)) << x << "\n" << y;
+      ++lines;
+    }
+    EXPECT_FALSE(std::getline(lb, y));
+    EXPECT_GT(lines, 10u);
+  }
+  EXPECT_NE(Route({DATA, "Sanliurfa", "Adana"}).out.find("from \xC5\x9E" "anl\xC4\xB1urfa to Adana.\n"), std::string::npos);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(RouteOutput, AvoidNeverUsesAnAvoidedClassAndFailsCleanly) {

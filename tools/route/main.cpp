@@ -320,7 +320,7 @@ int Tool::RunRoute(const std::vector<NodeIndex>& places) {
           }
         }
         const std::string dos = DosListing(plan, places.front(), places.back());
-        out = format_ == OutputFormat::Dos ? dos : TextFromDosListing(dos);
+        out = format_ == OutputFormat::Dos ? dos : TextListing(report, dos);
         break;
       }
       case OutputFormat::Json: out = FormatJson(report); break;

@@ -145,6 +145,66 @@ std::string TextFromDosListing(const std::string& dos) {
   return Latin1ToUtf8(out);
 }
 
+namespace {
+size_t CharacterCount(const std::string& utf8) {
+  size_t n = 0;
+  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+  return n;
+}
+}  // namespace
+
+std::string TextListing(const RouteReport& r, const std::string& dos) {
+  std::string text = TextFromDosListing(dos);
+  if (r.sidecar == nullptr) return text;
+  // The stops' names as the sources write them, where the stop table shows a whole stored name
+  // whose source form has as many characters (the Turkish letters of ISO 8859-1's transliteration
+  // are one for one), so that every column stays where it is.
+  std::vector<std::pair<std::string, std::string>> names;  // shown -> source
+  for (const PlannedRoute& route : r.plan.routes) {
+    for (const PlannedStop& stop : route.stops) {
+      const std::string stored = r.book->StoredName(stop.node);
+      if (stored.empty()) continue;
+      std::string whole = stored.substr(0, stored.find('~'));
+      if (!whole.empty() && whole[0] == '+') whole.erase(0, 1);
+      if (stop.name != whole) continue;
+      const std::string shown = Latin1ToUtf8(stop.name), source = r.book->ShownName(stored);
+      if (source != shown && CharacterCount(source) == CharacterCount(shown)) names.emplace_back(shown, source);
+    }
+  }
+  if (names.empty()) return text;
+  std::string out;
+  // Each route's listing (ended by a form feed in the file) begins with the line that names the
+  // start and the destination; its other lines begin with a stop's name.
+  for (size_t from = 0; from < dos.size();) {
+    size_t feed = dos.find('\f', from);
+    if (feed == std::string::npos) feed = dos.size();
+    const std::string listing = TextFromDosListing(dos.substr(from, feed - from));
+    bool header = true;
+    for (size_t at = 0; at < listing.size();) {
+      const size_t end = listing.find('\n', at);
+      std::string line = listing.substr(at, end - at);
+      for (const auto& [shown, source] : names) {
+        if (header) {
+          for (const char* after : {" ", "."}) {
+            const std::string word = " " + shown + after;
+            for (size_t p = line.find(word); p != std::string::npos; p = line.find(word, p + 1 + source.size()))
+              line.replace(p + 1, shown.size(), source);
+          }
+        } else if (line.compare(0, shown.size(), shown) == 0 &&
+                   (line.size() == shown.size() || line[shown.size()] == ' ')) {
+          line.replace(0, shown.size(), source);
+          break;
+        }
+      }
+      header = false;
+      out += line + "\n";
+      at = end + 1;
+    }
+    from = feed + 1;
+  }
+  return out;
+}
+
 std::string FormatJson(const RouteReport& r) {
   json j;
   j["from"] = PlaceJson(r, r.places.front());

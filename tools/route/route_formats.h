@@ -42,6 +42,9 @@ struct RouteReport {
 
 // The listing (ISO 8859-1 bytes as the file holds them) as the text format shows it.
 std::string TextFromDosListing(const std::string& dos);
+// The same with the sources' names of the stops (Şanlıurfa for Sanliurfa) where the sidecar has
+// them and they take as many characters, so that every column stays in place.
+std::string TextListing(const RouteReport& report, const std::string& dos);
 
 std::string FormatJson(const RouteReport& report);
 std::string FormatGeoJson(const RouteReport& report);
