@@ -146,6 +146,28 @@ TEST_F(KeyboardTest, NoSourceEndsAtOnce) {
   EXPECT_EQ(ends, 1);
 }
 
+// The keyboard reports the end of its keys and leaves the rest to whoever reads them: the handler
+// a reader set wins over the default one (the program end, which RunPlatformProgram installs), and
+// without either the end is only the return value; the keyboard never ends the process itself.
+int defaultEnds = 0;
+void CountDefaultEnd() { ++defaultEnds; }
+
+TEST_F(KeyboardTest, TheEndOfTheKeysIsReportedToTheReader) {
+  defaultEnds = 0;
+  SetDefaultKeyEndHandler(CountDefaultEnd);
+  EXPECT_EQ(ReadConsoleCode(), KEY_SOURCE_ENDED);
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(defaultEnds, 0);
+  SetKeyEndHandler(nullptr);
+  EXPECT_EQ(Codes("a"), std::vector<int>{'a'});
+  EXPECT_EQ(defaultEnds, 1);
+  EXPECT_EQ(ends, 1);
+  SetDefaultKeyEndHandler(nullptr);
+  EXPECT_EQ(ReadConsoleCode(), KEY_SOURCE_ENDED);  // no handler at all: still here
+  EXPECT_EQ(ReadConsoleCode(), KEY_SOURCE_ENDED);
+  EXPECT_EQ(defaultEnds, 1);
+}
+
 TEST(TypedTextTest, Iso88591PassesTheTurkishLettersAreTransliteratedAndTheRestRefused) {
   struct Case {
     uint32_t cp;
