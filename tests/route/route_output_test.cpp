@@ -134,6 +134,16 @@ TEST_F(RouteOutput, ViaLegsAddUpToTheLegsRunAlone) {
   EXPECT_EQ(vias.front(), "Tekirda\xC4\x9F");
   EXPECT_NEAR(stopKm, km, 1e-6);
 
+  // A place given twice in a row is an empty leg: the same route, the ends still the ends.
+  const json twice = json::parse(Route({"--format=json", DATA, "Ankara", "Ankara", "Konya", "Konya"}).out)["routes"][0];
+  const json once = json::parse(Route({"--format=json", DATA, "Ankara", "Konya"}).out)["routes"][0];
+  EXPECT_EQ(twice["legs"].size(), 3u);
+  EXPECT_EQ(twice["distance_km"], once["distance_km"]);
+  EXPECT_EQ(twice["duration_min"], once["duration_min"]);
+  ASSERT_EQ(twice["stops"].size(), once["stops"].size());
+  EXPECT_EQ(twice["stops"].front()["kind"], "place");
+  EXPECT_EQ(twice["stops"].back()["kind"], "place");
+
   // The text listing shows the via points as stops and the sums as its total.
   ProgramRun text = Route({DATA, "Ankara", "Kirikkale", "Kirsehir"});
   ASSERT_EQ(text.status, 0) << text.err;

@@ -107,7 +107,13 @@ void BuildRouteStops(PlannedRoute* route, bool longDescription) {
     time += s.time;
     distance += s.distance;
   }
-  if (!route->stops.empty()) route->stops.back().leg = route->legs.empty() ? 0 : route->legs.size() - 1;
+  if (!route->stops.empty()) {
+    route->stops.back().leg = route->legs.empty() ? 0 : route->legs.size() - 1;
+    // The start and the destination are the route's ends even where a leg to or from them is empty
+    // (a via point given as the start or the destination again).
+    route->stops.front().via = false;
+    route->stops.back().via = false;
+  }
 }
 
 std::string Unreachable(RouteData& data, NodeIndex to) {
