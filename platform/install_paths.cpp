@@ -1,6 +1,7 @@
 // Shipped-file lookup and the user's state directory.
 #include "platform/install_paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -62,9 +63,14 @@ std::string UserStateDirectory() {
 }
 
 bool IsUserWritableDirectory(const std::string& directory, const std::string& exeDir) {
-  std::error_code error;
-  if (!fs::is_directory(directory, error) || ::access(directory.c_str(), W_OK) != 0) return false;
+  // A folder without any write bit was protected on purpose: root, whom access() always lets
+  // write, keeps out of it too (as DosReplaceFile keeps out of such a file).
+  struct stat st;
+  if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0 ||
+      ::access(directory.c_str(), W_OK) != 0)
+    return false;
   if (exeDir.empty()) return true;
+  std::error_code error;
   const fs::path share = fs::path(exeDir) / SHARE_FROM_BIN;
   if (!fs::is_directory(share, error)) return true;
   return !IsWithin(Absolute(directory), Absolute(share.string()));

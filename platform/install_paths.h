@@ -30,8 +30,8 @@ std::string FindShippedDirectory(const char* envName, const std::string& exeDir,
 // $HOME/.local/state/tarvik; empty when neither is known.
 std::string UserStateDirectory();
 
-// Whether the files of a data directory are the user's to replace: the directory exists and is
-// writable, and it is not part of the shipped files of the installed tree that exeDir belongs to
+// Whether the files of a data directory are the user's to replace: the directory exists, has a
+// write bit (root included: a folder without one was protected) and is writable, and it is not part of the shipped files of the installed tree that exeDir belongs to
 // (<exeDir>/../share/tarvik and below; a root user could write there, but those files belong to the
 // package).
 bool IsUserWritableDirectory(const std::string& directory, const std::string& exeDir);

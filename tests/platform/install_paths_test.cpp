@@ -123,8 +123,8 @@ TEST_F(InstallTree, InstalledDataIsNeverTheUsersToReplaceAndItsStateFileMirrorsI
   EXPECT_EQ(StateFileFor(shipped, "params.ra"), "");
 }
 
+// Also for root (as CI runs), whom access() lets write anywhere: the missing write bits say no.
 TEST_F(InstallTree, ReadOnlyFolderIsNotTheUsersToReplace) {
-  if (::geteuid() == 0) GTEST_SKIP() << "as root every folder is writable";
   fs::create_directories(root_ / "ro");
   fs::permissions(root_ / "ro", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
