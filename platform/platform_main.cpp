@@ -38,18 +38,31 @@ bool StartsWith(const char* s, const char* prefix, const char** rest) {
   return true;
 }
 
-// Reads a whole text file (or standard input for null).
-bool ReadText(const char* hostPath, std::string* out) {
+// A key script is read whole before anything starts. Past this size the source is taken for an
+// endless one (a pipe from `yes`, a link to a device): 64 MiB is the keys of over a million routes.
+constexpr size_t KEY_SCRIPT_LIMIT = size_t{64} << 20;
+
+// Reads a whole key script from a file (or standard input for null). On failure *error says why.
+bool ReadKeyScript(const char* hostPath, std::string* out, std::string* error) {
+  const std::string source = hostPath ? std::string("the key script ") + hostPath : "the key script from standard input";
   FILE* f = hostPath ? DosOpenStream(hostPath) : stdin;
-  if (!f) return false;
+  if (!f) return *error = "cannot read " + source, false;
   char buffer[4096];
   out->clear();
   size_t n;
-  while ((n = hostPath ? DosRead(buffer, 1, sizeof buffer, f) : std::fread(buffer, 1, sizeof buffer, f)) > 0)
+  bool tooLong = false;
+  while ((n = hostPath ? DosRead(buffer, 1, sizeof buffer, f) : std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    if (out->size() + n > KEY_SCRIPT_LIMIT) {
+      tooLong = true;
+      break;
+    }
     out->append(buffer, n);
-  const bool ok = !std::ferror(f);
+  }
+  const bool failed = std::ferror(f);
   if (hostPath) DosClose(f);
-  return ok;
+  if (tooLong) return *error = source + " is longer than 64 MiB", false;
+  if (failed) return *error = "cannot read " + source, false;
+  return true;
 }
 
 void FinishAtExit() { FinishPlatform(); }
@@ -175,15 +188,15 @@ int RunPlatformProgram(int argc, char** argv, int (*programMain)(int argc, char*
   // The key source: a script given, or standard input when headless; the window otherwise.
   bool haveScript = options.keysGiven || !options.keysFile.empty();
   std::string script = options.keys;
-  if (!options.keysFile.empty() && !ReadText(options.keysFile.c_str(), &script)) {
-    std::fprintf(stderr, "tarvik: cannot read the key script %s\n", options.keysFile.c_str());
+  if (!options.keysFile.empty() && !ReadKeyScript(options.keysFile.c_str(), &script, &error)) {
+    std::fprintf(stderr, "tarvik: %s\n", error.c_str());
     return 2;
   }
   // A window that cannot open falls back to headless, which reads its keys from standard input.
   if (kind == DISPLAY_WINDOW && !haveScript && !WindowDisplayAvailable()) kind = DISPLAY_HEADLESS;
   if (kind == DISPLAY_HEADLESS && !haveScript) {
-    if (!ReadText(nullptr, &script)) {
-      std::fprintf(stderr, "tarvik: cannot read the key script from standard input\n");
+    if (!ReadKeyScript(nullptr, &script, &error)) {
+      std::fprintf(stderr, "tarvik: %s\n", error.c_str());
       return 2;
     }
     haveScript = true;
@@ -196,8 +209,8 @@ int RunPlatformProgram(int argc, char** argv, int (*programMain)(int argc, char*
 
   if (OpenDisplay(kind, options.scale) != DISPLAY_WINDOW && kind == DISPLAY_WINDOW && !haveScript) {
     // The window could not be had after all: the keys come from standard input instead.
-    if (!ReadText(nullptr, &script) || !ParseWholeScript(script, &steps, &error)) {
-      std::fprintf(stderr, "tarvik: %s\n", error.empty() ? "cannot read standard input" : error.c_str());
+    if (!ReadKeyScript(nullptr, &script, &error) || !ParseWholeScript(script, &steps, &error)) {
+      std::fprintf(stderr, "tarvik: %s\n", error.c_str());
       return 2;
     }
     haveScript = true;

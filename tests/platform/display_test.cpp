@@ -199,6 +199,15 @@ TEST_F(DisplayTest, BadScriptOrOptionIsReportedBeforeAnythingStarts) {
   EXPECT_NE(err.find("byte 3: a NUL byte"), std::string::npos) << err;
   EXPECT_EQ(Demo("--display=headless", &err, std::string("Ab\0{F7}", 6)), 2);
   EXPECT_NE(err.find("byte 3: a NUL byte"), std::string::npos) << err;
+  // An endless standard input (here `yes`) is refused at the script's size limit, instead of being
+  // read into memory for ever before anything starts.
+  const std::string endless = "cd " + dir.string() + " && yes | timeout 120 " + BinDir() +
+                              "/tarvik-gfxdemo --display=headless --screenshot=end.png > /dev/null 2> stderr.txt";
+  const int rc = std::system(endless.c_str());
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << "status " << rc;
+  EXPECT_NE(ReadText(dir / "stderr.txt").find("standard input is longer than 64 MiB"), std::string::npos)
+      << ReadText(dir / "stderr.txt");
+  EXPECT_FALSE(fs::exists(dir / "end.png")) << "nothing ran";
 }
 
 TEST_F(DisplayTest, HeadlessWithoutKeysReadsTheScriptFromStandardInput) {
