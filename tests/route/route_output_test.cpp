@@ -467,6 +467,23 @@ TEST_F(RouteOutput, MatrixEqualsSingleQueries) {
   std::getline(rows, line);
   EXPECT_EQ(CsvRow(line)[3], "-");
   EXPECT_EQ(CsvRow(line)[1], "0");
+  // An endless matrix file is refused when it passes the limits, instead of being read into memory
+  // for ever: endless lines of a place, and one endless line.
+  struct Endless {
+    const char* source;
+    const char* reason;
+  } endless[] = {{"yes Ankara", "more than 65535 places"}, {"yes | tr -d '\\n'", "line 1 is longer than 4096 bytes"}};
+  for (const Endless& e : endless) {
+    SCOPED_TRACE(e.source);
+    const std::string err = ::testing::TempDir() + "/matrix_err" + std::to_string(::getpid()) + ".txt";
+    const std::string command = std::string(e.source) + " | timeout 120 " + BinPath("tarvik-route") + " --matrix-file - " + DATA +
+                                " > /dev/null 2> " + err;
+    const int rc = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 3) << "status " << rc;
+    std::ifstream in(err);
+    const std::string said((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(said.find(e.reason), std::string::npos) << said;
+  }
 }
 
 TEST(RouteToolConventions, HelpVersionOptionsAndFailedWrites) {

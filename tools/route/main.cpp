@@ -169,25 +169,46 @@ bool WriteOutput(const std::string& text) {
   return true;
 }
 
-std::vector<std::string> ReadMatrixFile(const std::string& path, bool* ok) {
+// The matrix's places, one a line. The reading is bounded (an endless pipe or a link to a device
+// would otherwise fill memory for ever): at most MATRIX_PLACE_LIMIT places of MATRIX_LINE_LIMIT
+// bytes. On failure *why says what went wrong.
+constexpr size_t MATRIX_PLACE_LIMIT = 65535;
+constexpr size_t MATRIX_LINE_LIMIT = 4096;
+
+std::vector<std::string> ReadMatrixFile(const std::string& path, std::string* why) {
   std::vector<std::string> places;
   std::ifstream file;
   std::istream* in = &std::cin;
   if (path != "-") {
     file.open(path);
     if (!file) {
-      *ok = false;
+      *why = std::strerror(errno);
       return places;
     }
     in = &file;
   }
   std::string line;
-  while (std::getline(*in, line)) {
+  size_t lineNumber = 0;
+  while (in->peek() != std::char_traits<char>::eof()) {
+    ++lineNumber;
+    line.clear();
+    int ch;
+    while ((ch = in->get()) != std::char_traits<char>::eof() && ch != '\n') {
+      if (line.size() == MATRIX_LINE_LIMIT) {
+        *why = "line " + std::to_string(lineNumber) + " is longer than " + std::to_string(MATRIX_LINE_LIMIT) + " bytes";
+        return places;
+      }
+      line.push_back(static_cast<char>(ch));
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(' ') == std::string::npos || line[line.find_first_not_of(' ')] == '#') continue;
+    if (places.size() == MATRIX_PLACE_LIMIT) {
+      *why = "more than " + std::to_string(MATRIX_PLACE_LIMIT) + " places";
+      return places;
+    }
     places.push_back(line);
   }
-  *ok = !in->bad();
+  if (in->bad()) *why = "a read failed";
   return places;
 }
 
@@ -389,10 +410,10 @@ int Tool::Run() {
   }
   if (!o_.matrixFile.empty()) {
     if (!args.empty()) return UsageError("--matrix-file takes its places from the file, not the command line");
-    bool ok = true;
-    args = ReadMatrixFile(o_.matrixFile, &ok);
-    if (!ok) {
-      Say("cannot read the places of '" + EscapedForTerminal(o_.matrixFile) + "'");
+    std::string why;
+    args = ReadMatrixFile(o_.matrixFile, &why);
+    if (!why.empty()) {
+      Say("cannot read the places of '" + EscapedForTerminal(o_.matrixFile) + "': " + why);
       return EXIT_NO_DATA;
     }
   }
