@@ -33,6 +33,9 @@ run_in() {
 keys='{Enter}Ankara{Enter}Istanbul{Enter}{F8}{Enter}{Esc}{Esc}Y'
 
 # ---- 1. make run ------------------------------------------------------------------------------
+# The data set is built first: a rebuild by make run (after a source change) is no rewrite.
+cmake --build "$build" -j"$(nproc)" --target tarvik_data_tr >"$work/data.log" 2>&1 ||
+  { tail -n 20 "$work/data.log"; fail "building the data set"; }
 before_status=$(git status --porcelain)
 before_params=$(fingerprint "$build/data/tr/params.ra")
 env -u DISPLAY -u WAYLAND_DISPLAY make --no-print-directory run BUILD="$build" >"$work/run.log" 2>&1 ||
