@@ -365,15 +365,23 @@ int DosOpenDevice(const char* dosPath, bool append, bool truncate) {
     errno = ENOENT;
     return -1;
   }
+  // A regular file the user took the write bits from is kept, also for root (as DosReplaceFile
+  // keeps it): looked at before the open, which could empty it, and again on the descriptor.
+  struct stat st;
+  const auto isProtected = [](const struct stat& s) { return S_ISREG(s.st_mode) && (s.st_mode & 0222) == 0; };
+  if (::stat(host.c_str(), &st) == 0 && isProtected(st)) {
+    errno = EACCES;
+    return -1;
+  }
   int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (append) flags |= O_APPEND;
   if (truncate) flags |= O_TRUNC;
   const int fd = ::open(host.c_str(), flags, 0666);
   if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || isProtected(st)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
     ::close(fd);
-    errno = EISDIR;
+    errno = error;
     return -1;
   }
   return fd;

@@ -78,7 +78,8 @@ int DosRemoveStaleTemps(const char* dosPath);
 // Opens a file or device for writing without ever blocking in open (a FIFO without a reader fails
 // with ENXIO at once). The descriptor stays non-blocking; DosWriteBounded writes to it. Regular
 // files are created when missing and written at their end with append, else from their start
-// (truncate: emptied first). Returns the descriptor, or -1 with errno set.
+// (truncate: emptied first); a regular file without write bits is refused (EACCES), also for root.
+// Returns the descriptor, or -1 with errno set.
 int DosOpenDevice(const char* dosPath, bool append, bool truncate);
 // Writes all bytes to a non-blocking descriptor, waiting at most timeoutMs each time the device
 // takes nothing. True when all were written; false on an error or when the time ran out (errno

@@ -271,11 +271,14 @@ TEST_F(ResultScreenTest, F7OnAPrinterThatFailsReportsItAndNeverHangs) {
   while (::write(writer, block.data(), block.size()) > 0) {
   }
   std::filesystem::create_directories(d + "/folder");
+  // A file the user protected (no write bits): kept as it is, also when this runs as root.
+  std::ofstream(d + "/protected.out") << "old";
+  std::filesystem::permissions(d + "/protected.out", std::filesystem::perms(0444));
   const bool device = ::mknod((d + "/full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
   struct Case {
     const char* path;
     long failWriteAt;  // injected failure of the n-th write (0: none)
-  } cases[] = {{"lonely", 0}, {"stuck", 0}, {"folder", 0}, {"full", 0}, {"file.out", 1}, {"file.out", 3}};
+  } cases[] = {{"lonely", 0}, {"stuck", 0}, {"folder", 0}, {"full", 0}, {"protected.out", 0}, {"file.out", 1}, {"file.out", 3}};
   ::alarm(30);
   for (const Case& c : cases) {
     if (!device && std::string(c.path) == "full") continue;
@@ -291,6 +294,7 @@ TEST_F(ResultScreenTest, F7OnAPrinterThatFailsReportsItAndNeverHangs) {
     EXPECT_EQ(reportedText, MESSAGES[MSG_NO_PRINTER]);
   }
   ::alarm(0);
+  EXPECT_EQ(ReadFile(d + "/protected.out"), "old");
   // The same printer, working again: printed in full, no report.
   reportedLevel.reset();
   std::filesystem::remove(d + "/file.out");
