@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <numbers>
+#include <set>
 
 #include "platform/crc32.h"
 #include "platform/dos_file.h"
@@ -91,38 +92,153 @@ std::string DataFileHostPath(const std::string& dataDirectory, const std::string
   return DosResolvePath((dataDirectory + "\\" + file).c_str());
 }
 
-// The stored ISO 8859-1 bytes of a key written as UTF-8.
-std::string StoredKey(const std::string& key, const char* what) {
-  std::string latin1;
-  for (size_t i = 0; i < key.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(key[i]);
-    if (c < 0x80) {
-      latin1.push_back(static_cast<char>(c));
-    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < key.size()) {
-      latin1.push_back(static_cast<char>(((c & 0x03) << 6) | (key[++i] & 0x3F)));
-    } else {
-      throw std::runtime_error(std::string("has a ") + what + " key outside ISO 8859-1");
-    }
-  }
-  return latin1;
-}
+// Reads the "places" or the "roads" member's value straight into its map, event by event, with no
+// document in between (a document of some thousand names costs more than the rest of a query). It
+// takes what a document would give: a member that is no object is no names; a key given twice
+// counts with its last value; a place without a string "name", a province or a road name that is
+// no string, or a key outside ISO 8859-1 makes the whole member unreadable.
+class NamesReader : public nlohmann::json_sax<json> {
+ public:
+  enum class Kind { Places, Roads };
+  NamesReader(Kind kind, std::map<std::string, SidecarPlace>* places, std::map<std::string, std::string>* roads)
+      : kind_(kind), places_(places), roads_(roads) {}
 
-// The "places" and "roads" members (either may be absent or null).
-void NamesFromJson(const json& places, const json& roads, std::map<std::string, SidecarPlace>* placeMap,
-                   std::map<std::string, std::string>* roadMap) {
-  placeMap->clear();
-  roadMap->clear();
-  if (places.is_object()) {
-    for (const auto& [key, value] : places.items()) {
-      SidecarPlace place;
-      place.name = value.at("name").get<std::string>();
-      place.province = value.value("province", std::string());
-      (*placeMap)[StoredKey(key, "place")] = std::move(place);
+  // True when the member was read: no key is left with a value that cannot be a name.
+  bool Good() const { return !failed_ && bad_.empty(); }
+
+  bool null() override { return Scalar(nullptr); }
+  bool boolean(bool) override { return Scalar(nullptr); }
+  bool number_integer(number_integer_t) override { return Scalar(nullptr); }
+  bool number_unsigned(number_unsigned_t) override { return Scalar(nullptr); }
+  bool number_float(number_float_t, const string_t&) override { return Scalar(nullptr); }
+  bool string(string_t& text) override { return Scalar(&text); }
+  bool binary(binary_t&) override { return Scalar(nullptr); }
+
+  bool start_object(std::size_t) override { return Open(true); }
+  bool start_array(std::size_t) override { return Open(false); }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+
+  bool key(string_t& text) override {
+    if (ignored_ || depth_ > 2) return true;
+    if (depth_ == 1) {
+      if (!ToStoredKey(text, &key_)) return Fail();
+      return true;
     }
+    member_ = text == "name" ? Member::Name : text == "province" ? Member::Province : Member::Other;
+    return true;
   }
-  if (roads.is_object())
-    for (const auto& [key, value] : roads.items()) (*roadMap)[StoredKey(key, "road")] = value.get<std::string>();
-}
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return Fail();
+  }
+
+ private:
+  enum class Member { Other, Name, Province };
+
+  bool Fail() {
+    failed_ = true;
+    return false;
+  }
+
+  // The stored ISO 8859-1 bytes of a key written as UTF-8; false outside ISO 8859-1.
+  static bool ToStoredKey(const std::string& key, std::string* latin1) {
+    latin1->clear();
+    for (size_t i = 0; i < key.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(key[i]);
+      if (c < 0x80) {
+        latin1->push_back(static_cast<char>(c));
+      } else if ((c == 0xC2 || c == 0xC3) && i + 1 < key.size()) {
+        latin1->push_back(static_cast<char>(((c & 0x03) << 6) | (key[++i] & 0x3F)));
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // A value at depth 1 is the value of key_: a road name, or (for places) wrong unless an object.
+  bool Scalar(std::string* text) {
+    if (ignored_) return true;
+    if (depth_ == 0) {  // the member itself is a scalar: no names
+      ignored_ = true;
+      return true;
+    }
+    if (depth_ == 1) {
+      if (kind_ == Kind::Roads && text) {
+        (*roads_)[key_] = std::move(*text);
+        bad_.erase(key_);
+      } else {
+        bad_.insert(key_);
+      }
+      return true;
+    }
+    if (depth_ == 2) {
+      if (member_ == Member::Name) {
+        nameGood_ = text != nullptr;
+        if (text) place_.name = std::move(*text);
+      } else if (member_ == Member::Province) {
+        provinceGood_ = text != nullptr;
+        if (text) place_.province = std::move(*text);
+      }
+    }
+    return true;
+  }
+
+  bool Open(bool object) {
+    if (ignored_) return true;
+    if (depth_ == 0 && !object) {  // an array in place of the names: no names
+      ignored_ = true;
+      return true;
+    }
+    if (depth_ == 1) {
+      if (kind_ == Kind::Roads || !object) {
+        bad_.insert(key_);
+      } else {
+        place_ = SidecarPlace{};
+        nameGood_ = false;
+        provinceGood_ = true;
+        inPlace_ = true;
+      }
+    } else if (depth_ == 2) {
+      // A nested value: a name or a province that is no string.
+      if (member_ == Member::Name) nameGood_ = false;
+      else if (member_ == Member::Province) provinceGood_ = false;
+    }
+    ++depth_;
+    return true;
+  }
+
+  bool Close() {
+    if (ignored_) return true;
+    --depth_;
+    if (depth_ == 1 && inPlace_) {
+      inPlace_ = false;
+      if (nameGood_ && provinceGood_) {
+        (*places_)[key_] = std::move(place_);
+        bad_.erase(key_);
+      } else {
+        places_->erase(key_);
+        bad_.insert(key_);
+      }
+    }
+    return true;
+  }
+
+  Kind kind_;
+  std::map<std::string, SidecarPlace>* places_;
+  std::map<std::string, std::string>* roads_;
+  int depth_ = 0;
+  bool ignored_ = false;
+  bool failed_ = false;
+  std::string key_;
+  Member member_ = Member::Other;
+  SidecarPlace place_;
+  bool inPlace_ = false;
+  bool nameGood_ = false;
+  bool provinceGood_ = true;
+  std::set<std::string> bad_;  // keys whose last value cannot be a name
+};
 
 // Where the values of the top-level members "places" and "roads" lie in a JSON object's text
 // ([begin, end) each; npos when absent). A byte scan that knows strings and nesting and nothing
@@ -234,18 +350,21 @@ void DataSetSidecar::LoadNames() const {
   if (pendingNames.empty()) return;
   const std::string text = std::move(pendingNames);
   pendingNames.clear();
-  auto member = [&](std::pair<size_t, size_t> span) {
-    if (span.first == std::string::npos || span.second <= span.first) return json();
-    return json::parse(text.begin() + static_cast<std::ptrdiff_t>(span.first),
-                       text.begin() + static_cast<std::ptrdiff_t>(span.second));
+  places.clear();
+  roads.clear();
+  std::map<std::string, SidecarPlace> readPlaces;
+  std::map<std::string, std::string> readRoads;
+  auto member = [&](std::pair<size_t, size_t> span, NamesReader::Kind kind) {
+    if (span.first == std::string::npos || span.second <= span.first) return true;
+    NamesReader reader(kind, &readPlaces, &readRoads);
+    const bool parsed = json::sax_parse(text.begin() + static_cast<std::ptrdiff_t>(span.first),
+                                        text.begin() + static_cast<std::ptrdiff_t>(span.second), &reader);
+    return parsed && reader.Good();
   };
-  try {
-    NamesFromJson(member(placesSpan), member(roadsSpan), &places, &roads);
-  } catch (const std::exception&) {
-    // Names that cannot be read are no names: the stored ones serve.
-    places.clear();
-    roads.clear();
-  }
+  // Names that cannot be read are no names: the stored ones serve.
+  if (!member(placesSpan, NamesReader::Kind::Places) || !member(roadsSpan, NamesReader::Kind::Roads)) return;
+  places = std::move(readPlaces);
+  roads = std::move(readRoads);
 }
 
 const std::map<std::string, SidecarPlace>& DataSetSidecar::Places() const {
