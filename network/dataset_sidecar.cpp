@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <numbers>
-#include <set>
+#include <unordered_map>
 
 #include "platform/crc32.h"
 #include "platform/dos_file.h"
@@ -92,153 +92,99 @@ std::string DataFileHostPath(const std::string& dataDirectory, const std::string
   return DosResolvePath((dataDirectory + "\\" + file).c_str());
 }
 
-// Reads the "places" or the "roads" member's value straight into its map, event by event, with no
-// document in between (a document of some thousand names costs more than the rest of a query). It
-// takes what a document would give: a member that is no object is no names; a key given twice
-// counts with its last value; a place without a string "name", a province or a road name that is
-// no string, or a key outside ISO 8859-1 makes the whole member unreadable.
-class NamesReader : public nlohmann::json_sax<json> {
- public:
-  enum class Kind { Places, Roads };
-  NamesReader(Kind kind, std::map<std::string, SidecarPlace>* places, std::map<std::string, std::string>* roads)
-      : kind_(kind), places_(places), roads_(roads) {}
-
-  // True when the member was read: no key is left with a value that cannot be a name.
-  bool Good() const { return !failed_ && bad_.empty(); }
-
-  bool null() override { return Scalar(nullptr); }
-  bool boolean(bool) override { return Scalar(nullptr); }
-  bool number_integer(number_integer_t) override { return Scalar(nullptr); }
-  bool number_unsigned(number_unsigned_t) override { return Scalar(nullptr); }
-  bool number_float(number_float_t, const string_t&) override { return Scalar(nullptr); }
-  bool string(string_t& text) override { return Scalar(&text); }
-  bool binary(binary_t&) override { return Scalar(nullptr); }
-
-  bool start_object(std::size_t) override { return Open(true); }
-  bool start_array(std::size_t) override { return Open(false); }
-  bool end_object() override { return Close(); }
-  bool end_array() override { return Close(); }
-
-  bool key(string_t& text) override {
-    if (ignored_ || depth_ > 2) return true;
-    if (depth_ == 1) {
-      if (!ToStoredKey(text, &key_)) return Fail();
-      return true;
+// The stored ISO 8859-1 bytes of a key written as UTF-8; false outside ISO 8859-1.
+bool ToStoredKey(const std::string& key, std::string* latin1) {
+  latin1->clear();
+  for (size_t i = 0; i < key.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(key[i]);
+    if (c < 0x80) {
+      latin1->push_back(static_cast<char>(c));
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < key.size()) {
+      latin1->push_back(static_cast<char>(((c & 0x03) << 6) | (key[++i] & 0x3F)));
+    } else {
+      return false;
     }
-    member_ = text == "name" ? Member::Name : text == "province" ? Member::Province : Member::Other;
-    return true;
   }
+  return true;
+}
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return Fail();
-  }
+bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
- private:
-  enum class Member { Other, Name, Province };
-
-  bool Fail() {
-    failed_ = true;
-    return false;
-  }
-
-  // The stored ISO 8859-1 bytes of a key written as UTF-8; false outside ISO 8859-1.
-  static bool ToStoredKey(const std::string& key, std::string* latin1) {
-    latin1->clear();
-    for (size_t i = 0; i < key.size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>(key[i]);
-      if (c < 0x80) {
-        latin1->push_back(static_cast<char>(c));
-      } else if ((c == 0xC2 || c == 0xC3) && i + 1 < key.size()) {
-        latin1->push_back(static_cast<char>(((c & 0x03) << 6) | (key[++i] & 0x3F)));
-      } else {
-        return false;
+// Where each member's value lies in the text of an object [begin, end), by the member's stored
+// (ISO 8859-1) key; a key given twice counts with its last value. A byte scan that knows strings
+// and nesting: the values are parsed one by one when a name is asked for, since reading some
+// thousand names costs more than the rest of a query. A member that is no object has no names;
+// a key that is not ISO 8859-1 names nothing.
+void IndexMembers(const std::string& text, std::pair<size_t, size_t> span,
+                  std::unordered_map<std::string, std::pair<size_t, size_t>>* index) {
+  index->clear();
+  if (span.first == std::string::npos || span.second <= span.first || span.second > text.size()) return;
+  size_t i = span.first;
+  const size_t end = span.second;
+  while (i < end && IsJsonSpace(text[i])) ++i;
+  if (i >= end || text[i] != '{') return;
+  ++i;
+  std::string latin1;
+  while (i < end) {
+    while (i < end && (IsJsonSpace(text[i]) || text[i] == ',')) ++i;
+    if (i >= end || text[i] != '"') return;  // the end of the object, or no object after all
+    const size_t keyBegin = ++i;
+    bool escaped = false;
+    for (; i < end && text[i] != '"'; ++i)
+      if (text[i] == '\\') {
+        escaped = true;
+        ++i;
+      }
+    if (i >= end) return;
+    std::string key = text.substr(keyBegin, i - keyBegin);
+    ++i;
+    while (i < end && IsJsonSpace(text[i])) ++i;
+    if (i >= end || text[i] != ':') return;
+    const size_t valueBegin = ++i;
+    int depth = 0;
+    for (; i < end; ++i) {
+      const char c = text[i];
+      if (c == '"') {
+        for (++i; i < end && text[i] != '"'; ++i)
+          if (text[i] == '\\') ++i;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if (c == '}' || c == ']') {
+        if (depth == 0) break;
+        --depth;
+      } else if (c == ',' && depth == 0) {
+        break;
       }
     }
-    return true;
-  }
-
-  // A value at depth 1 is the value of key_: a road name, or (for places) wrong unless an object.
-  bool Scalar(std::string* text) {
-    if (ignored_) return true;
-    if (depth_ == 0) {  // the member itself is a scalar: no names
-      ignored_ = true;
-      return true;
-    }
-    if (depth_ == 1) {
-      if (kind_ == Kind::Roads && text) {
-        (*roads_)[key_] = std::move(*text);
-        bad_.erase(key_);
-      } else {
-        bad_.insert(key_);
-      }
-      return true;
-    }
-    if (depth_ == 2) {
-      if (member_ == Member::Name) {
-        nameGood_ = text != nullptr;
-        if (text) place_.name = std::move(*text);
-      } else if (member_ == Member::Province) {
-        provinceGood_ = text != nullptr;
-        if (text) place_.province = std::move(*text);
+    if (escaped) {
+      try {
+        key = json::parse("\"" + key + "\"").get<std::string>();
+      } catch (const std::exception&) {
+        continue;
       }
     }
-    return true;
+    if (ToStoredKey(key, &latin1)) (*index)[latin1] = {valueBegin, i};
   }
+}
 
-  bool Open(bool object) {
-    if (ignored_) return true;
-    if (depth_ == 0 && !object) {  // an array in place of the names: no names
-      ignored_ = true;
-      return true;
-    }
-    if (depth_ == 1) {
-      if (kind_ == Kind::Roads || !object) {
-        bad_.insert(key_);
-      } else {
-        place_ = SidecarPlace{};
-        nameGood_ = false;
-        provinceGood_ = true;
-        inPlace_ = true;
-      }
-    } else if (depth_ == 2) {
-      // A nested value: a name or a province that is no string.
-      if (member_ == Member::Name) nameGood_ = false;
-      else if (member_ == Member::Province) provinceGood_ = false;
-    }
-    ++depth_;
-    return true;
-  }
+// A place's value: an object with a string "name" and, when present, a string "province".
+std::optional<SidecarPlace> PlaceFromJson(const std::string& text, std::pair<size_t, size_t> span) {
+  const json value = json::parse(text.begin() + static_cast<std::ptrdiff_t>(span.first),
+                                 text.begin() + static_cast<std::ptrdiff_t>(span.second), nullptr, false);
+  if (!value.is_object()) return std::nullopt;
+  const auto name = value.find("name");
+  const auto province = value.find("province");
+  if (name == value.end() || !name->is_string() || (province != value.end() && !province->is_string()))
+    return std::nullopt;
+  return SidecarPlace{name->get<std::string>(), province != value.end() ? province->get<std::string>() : ""};
+}
 
-  bool Close() {
-    if (ignored_) return true;
-    --depth_;
-    if (depth_ == 1 && inPlace_) {
-      inPlace_ = false;
-      if (nameGood_ && provinceGood_) {
-        (*places_)[key_] = std::move(place_);
-        bad_.erase(key_);
-      } else {
-        places_->erase(key_);
-        bad_.insert(key_);
-      }
-    }
-    return true;
-  }
-
-  Kind kind_;
-  std::map<std::string, SidecarPlace>* places_;
-  std::map<std::string, std::string>* roads_;
-  int depth_ = 0;
-  bool ignored_ = false;
-  bool failed_ = false;
-  std::string key_;
-  Member member_ = Member::Other;
-  SidecarPlace place_;
-  bool inPlace_ = false;
-  bool nameGood_ = false;
-  bool provinceGood_ = true;
-  std::set<std::string> bad_;  // keys whose last value cannot be a name
-};
+std::optional<std::string> RoadFromJson(const std::string& text, std::pair<size_t, size_t> span) {
+  const json value = json::parse(text.begin() + static_cast<std::ptrdiff_t>(span.first),
+                                 text.begin() + static_cast<std::ptrdiff_t>(span.second), nullptr, false);
+  if (!value.is_string()) return std::nullopt;
+  return value.get<std::string>();
+}
 
 // Where the values of the top-level members "places" and "roads" lie in a JSON object's text
 // ([begin, end) each; npos when absent). A byte scan that knows strings and nesting and nothing
@@ -346,25 +292,24 @@ GeoPosition GridProjection::ToWgs84(double x, double y) const {
   return GeoPosition{originLat + (y - originY) / UnitsPerDegreeLat(), originLon + (x - originX) / UnitsPerDegreeLon()};
 }
 
+void DataSetSidecar::IndexNames() const {
+  if (pendingNames.empty() || indexed) return;
+  IndexMembers(pendingNames, placesSpan, &placeIndex);
+  IndexMembers(pendingNames, roadsSpan, &roadIndex);
+  indexed = true;
+}
+
 void DataSetSidecar::LoadNames() const {
   if (pendingNames.empty()) return;
-  const std::string text = std::move(pendingNames);
+  IndexNames();
+  for (const auto& [latin1, span] : placeIndex)
+    if (std::optional<SidecarPlace> place = PlaceFromJson(pendingNames, span)) places[latin1] = std::move(*place);
+  for (const auto& [latin1, span] : roadIndex)
+    if (std::optional<std::string> road = RoadFromJson(pendingNames, span)) roads[latin1] = std::move(*road);
+  placeIndex.clear();
+  roadIndex.clear();
   pendingNames.clear();
-  places.clear();
-  roads.clear();
-  std::map<std::string, SidecarPlace> readPlaces;
-  std::map<std::string, std::string> readRoads;
-  auto member = [&](std::pair<size_t, size_t> span, NamesReader::Kind kind) {
-    if (span.first == std::string::npos || span.second <= span.first) return true;
-    NamesReader reader(kind, &readPlaces, &readRoads);
-    const bool parsed = json::sax_parse(text.begin() + static_cast<std::ptrdiff_t>(span.first),
-                                        text.begin() + static_cast<std::ptrdiff_t>(span.second), &reader);
-    return parsed && reader.Good();
-  };
-  // Names that cannot be read are no names: the stored ones serve.
-  if (!member(placesSpan, NamesReader::Kind::Places) || !member(roadsSpan, NamesReader::Kind::Roads)) return;
-  places = std::move(readPlaces);
-  roads = std::move(readRoads);
+  indexed = false;
 }
 
 const std::map<std::string, SidecarPlace>& DataSetSidecar::Places() const {
@@ -373,13 +318,21 @@ const std::map<std::string, SidecarPlace>& DataSetSidecar::Places() const {
 }
 
 const SidecarPlace* DataSetSidecar::Place(const std::string& latin1) const {
-  LoadNames();
+  IndexNames();
+  if (auto at = placeIndex.find(latin1); at != placeIndex.end()) {
+    if (std::optional<SidecarPlace> place = PlaceFromJson(pendingNames, at->second)) places[latin1] = std::move(*place);
+    placeIndex.erase(at);
+  }
   auto it = places.find(latin1);
   return it == places.end() ? nullptr : &it->second;
 }
 
 const std::string* DataSetSidecar::Road(const std::string& latin1) const {
-  LoadNames();
+  IndexNames();
+  if (auto at = roadIndex.find(latin1); at != roadIndex.end()) {
+    if (std::optional<std::string> road = RoadFromJson(pendingNames, at->second)) roads[latin1] = std::move(*road);
+    roadIndex.erase(at);
+  }
   auto it = roads.find(latin1);
   return it == roads.end() ? nullptr : &it->second;
 }

@@ -27,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -87,12 +88,16 @@ struct DataSetSidecar {
   // Every place.
   const std::map<std::string, SidecarPlace>& Places() const;
 
-  // The sidecar's text and where its names lie in it, until they are first needed (empty: read
-  // already, or none).
+  // The sidecar's text and where its names lie in it, until they are all needed (empty: read
+  // already, or none). A name asked for is read alone, from where the index says its value lies;
+  // a value that is not a name (a place without a string "name", a key outside ISO 8859-1) is none.
   mutable std::string pendingNames;
   std::pair<size_t, size_t> placesSpan{std::string::npos, std::string::npos};
   std::pair<size_t, size_t> roadsSpan{std::string::npos, std::string::npos};
-  void LoadNames() const;
+  mutable std::unordered_map<std::string, std::pair<size_t, size_t>> placeIndex, roadIndex;
+  mutable bool indexed = false;
+  void IndexNames() const;  // where each name's value lies in pendingNames
+  void LoadNames() const;   // every name read into places and roads
 };
 
 enum class SidecarStatus {

@@ -92,6 +92,62 @@ TEST(DataSetSidecar, WhatIsWrittenIsReadBack) {
   }
 }
 
+// The names are read one by one as they are asked for: each from its own value, found by a scan that
+// must not be misled by brackets, commas, colons and escaped quotes inside strings or nested values.
+// A value that is not a name is none, and leaves the other names readable; asked one by one or all
+// at once, the same names come back.
+TEST(DataSetSidecar, NamesAskedForAreReadAloneAndAgreeWithReadingThemAll) {
+  const std::string text = R"({"format": 1, "id": "x", "projection": {"originLon": 26, "originLat": 36,
+    "meanLat": 39, "unitsPerKm": 10}, "manifest": [],
+    "places": {
+      "Ankara": {"extra": {"a": ["}", ",", {"b": "\":"}]}, "name": "Ank\"ara}, x", "province": "Ankara"},
+      "Twice": {"name": "first"},
+      "Bad name": {"name": 5},
+      "Bad province": {"name": "p", "province": null},
+      "Not an object": "Sivas",
+      "Twice": {"name": "last"},
+      "\u00c7orum": {"name": "\u00c7orum"},
+      "\u015e": {"name": "outside ISO 8859-1"},
+      "Last": {"name": "Last", "tail": [1, 2, {"c": "]"}]}
+    },
+    "roads": {"D100": "D 100", "Bad": 7, "E\u00c7": "E\u00c7 road"}})";
+  struct Case {
+    std::string stored;
+    const char* name;  // null: no name
+    const char* province;
+  };
+  const std::vector<Case> places = {
+      {"Ankara", "Ank\"ara}, x", "Ankara"},
+      {"Twice", "last", ""},
+      {"Bad name", nullptr, nullptr},
+      {"Bad province", nullptr, nullptr},
+      {"Not an object", nullptr, nullptr},
+      {"\xC7orum", "\xC3\x87orum", ""},
+      {"Last", "Last", ""},
+      {"Nowhere", nullptr, nullptr},
+  };
+  DataSetSidecar one, all;
+  std::string reason;
+  ASSERT_EQ(ParseDataSetSidecar(text, &one, &reason), SidecarStatus::Loaded) << reason;
+  ASSERT_EQ(ParseDataSetSidecar(text, &all, &reason), SidecarStatus::Loaded) << reason;
+  EXPECT_EQ(all.Places().size(), 4u);  // Ankara, Twice, Corum, Last
+  for (const Case& c : places) {
+    for (const DataSetSidecar* s : {&one, &all}) {
+      const SidecarPlace* place = s->Place(c.stored);
+      ASSERT_EQ(place != nullptr, c.name != nullptr) << c.stored;
+      if (!place) continue;
+      EXPECT_EQ(place->name, c.name) << c.stored;
+      EXPECT_EQ(place->province, c.province) << c.stored;
+    }
+  }
+  EXPECT_EQ(one.Places().size(), 4u);  // the ones asked for and the rest
+  ASSERT_NE(one.Road("D100"), nullptr);
+  EXPECT_EQ(*one.Road("D100"), "D 100");
+  EXPECT_EQ(one.Road("Bad"), nullptr);
+  ASSERT_NE(one.Road("E\xC7"), nullptr);
+  EXPECT_EQ(*one.Road("E\xC7"), "E\xC3\x87 road");
+}
+
 TEST(DataSetSidecar, ProjectionGoesBothWays) {
   DataSetSidecar s;
   std::string reason;
