@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <unordered_map>
@@ -110,6 +111,22 @@ bool ToStoredKey(const std::string& key, std::string* latin1) {
 
 bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+// The closing quote of a JSON string whose text begins at i (after its opening quote), or end:
+// the next quote not escaped by an odd run of backslashes.
+size_t StringEnd(const std::string& text, size_t i, size_t end) {
+  const char* base = text.data();
+  while (i < end) {
+    const void* found = std::memchr(base + i, '"', end - i);
+    if (!found) return end;
+    const size_t quote = static_cast<size_t>(static_cast<const char*>(found) - base);
+    size_t backslashes = 0;
+    while (quote - backslashes > i && base[quote - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return quote;
+    i = quote + 1;
+  }
+  return end;
+}
+
 // Where each member's value lies in the text of an object [begin, end), by the member's stored
 // (ISO 8859-1) key; a key given twice counts with its last value. A byte scan that knows strings
 // and nesting: the values are parsed one by one when a name is asked for, since reading some
@@ -129,14 +146,10 @@ void IndexMembers(const std::string& text, std::pair<size_t, size_t> span,
     while (i < end && (IsJsonSpace(text[i]) || text[i] == ',')) ++i;
     if (i >= end || text[i] != '"') return;  // the end of the object, or no object after all
     const size_t keyBegin = ++i;
-    bool escaped = false;
-    for (; i < end && text[i] != '"'; ++i)
-      if (text[i] == '\\') {
-        escaped = true;
-        ++i;
-      }
+    i = StringEnd(text, keyBegin, end);
     if (i >= end) return;
     std::string key = text.substr(keyBegin, i - keyBegin);
+    const bool escaped = key.find('\\') != std::string::npos;
     ++i;
     while (i < end && IsJsonSpace(text[i])) ++i;
     if (i >= end || text[i] != ':') return;
@@ -145,8 +158,7 @@ void IndexMembers(const std::string& text, std::pair<size_t, size_t> span,
     for (; i < end; ++i) {
       const char c = text[i];
       if (c == '"') {
-        for (++i; i < end && text[i] != '"'; ++i)
-          if (text[i] == '\\') ++i;
+        i = StringEnd(text, i + 1, end);
       } else if (c == '{' || c == '[') {
         ++depth;
       } else if (c == '}' || c == ']') {
@@ -205,8 +217,7 @@ NameSpans FindNameSpans(const std::string& text) {
     const char c = text[i];
     if (c == '"') {
       const size_t start = i + 1;
-      for (++i; i < text.size() && text[i] != '"'; ++i)
-        if (text[i] == '\\') ++i;
+      i = StringEnd(text, i + 1, text.size());
       if (depth == 1 && !expectValue && !pendingEnd) lastKey = text.substr(start, i - start);
       continue;
     }
