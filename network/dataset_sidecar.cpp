@@ -348,7 +348,10 @@ const std::string* DataSetSidecar::Road(const std::string& latin1) const {
   return it == roads.end() ? nullptr : &it->second;
 }
 
-SidecarStatus ParseDataSetSidecar(const std::string& text, DataSetSidecar* sidecar, std::string* reason) {
+namespace {
+
+// Parses the text of a sidecar, keeping the text itself (moved in, not copied) for the names.
+SidecarStatus ParseSidecarText(std::string text, DataSetSidecar* sidecar, std::string* reason) {
   try {
     DataSetSidecar s;
     const NameSpans spans = FindNameSpans(text);
@@ -368,7 +371,7 @@ SidecarStatus ParseDataSetSidecar(const std::string& text, DataSetSidecar* sidec
     head.append(text, at, std::string::npos);
     FromJson(json::parse(head), &s);
     if (head.size() != text.size()) {
-      s.pendingNames = text;
+      s.pendingNames = std::move(text);
       s.placesSpan = {spans.placesBegin, spans.placesEnd};
       s.roadsSpan = {spans.roadsBegin, spans.roadsEnd};
     }
@@ -380,14 +383,23 @@ SidecarStatus ParseDataSetSidecar(const std::string& text, DataSetSidecar* sidec
   }
 }
 
+}  // namespace
+
+SidecarStatus ParseDataSetSidecar(const std::string& text, DataSetSidecar* sidecar, std::string* reason) {
+  return ParseSidecarText(text, sidecar, reason);
+}
+
 SidecarStatus ReadDataSetSidecar(const std::string& dataDirectory, DataSetSidecar* sidecar,
                                  std::string* reason) {
   const std::string path = DataFileHostPath(dataDirectory, DATASET_SIDECAR_FILE);
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return SidecarStatus::Absent;
+  const bool statted = ::lstat(path.c_str(), &st) == 0;
+  if (!statted && errno == ENOENT) return SidecarStatus::Absent;
   // A sidecar is small; a file of many megabytes is not one (and must not make the start slow).
   constexpr uint64_t MAX_SIDECAR_BYTES = 64u << 20;
   std::string text;
+  if (statted && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= MAX_SIDECAR_BYTES)
+    text.reserve(static_cast<size_t>(st.st_size));  // one buffer, not a chain of growing copies
   uint64_t size = 0;
   std::string why;
   if (!ReadRegularFile(path, MAX_SIDECAR_BYTES, &size, &why, [&](const unsigned char* bytes, size_t count) {
@@ -396,7 +408,7 @@ SidecarStatus ReadDataSetSidecar(const std::string& dataDirectory, DataSetSideca
     if (reason) *reason = why;
     return SidecarStatus::Damaged;
   }
-  return ParseDataSetSidecar(text, sidecar, reason);
+  return ParseSidecarText(std::move(text), sidecar, reason);
 }
 
 std::string FormatDataSetSidecar(const DataSetSidecar& s) {
