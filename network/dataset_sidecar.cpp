@@ -69,7 +69,7 @@ bool ReadRegularFile(const std::string& hostPath, uint64_t maxBytes, uint64_t* s
     *reason = "is too large";
     return false;
   }
-  unsigned char buffer[65536];
+  unsigned char buffer[16384];
   uint64_t total = 0;
   while (total < expected) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, expected - total));
