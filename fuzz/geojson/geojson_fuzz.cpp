@@ -1,60 +1,10 @@
-// Fuzz target: the map compiler's GeoJSON input. The compiler either refuses the input with a
-// reason and writes nothing, or writes a data directory that the program's own loaders accept
-// whole: all five network parts, the node levels, and as many place names as it reports.
+// Fuzz target: the map compiler's GeoJSON input (the shared check: refused with a reason and
+// nothing written, or a data directory the loaders accept whole).
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <string>
 
-#include "fuzz/common/fuzz_files.h"
-#include "names/name_index.h"
-#include "network/data_directory.h"
-#include "network/part_loader.h"
-#include "network/route_search.h"
-#include "platform/table_alloc.h"
-#include "tools/mkdata/map_compiler.h"
-#include "tests/support/route_data_holder.h"
-
-using namespace tarvik;
-
-namespace fs = std::filesystem;
+#include "fuzz/common/map_compiler_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool once = [] {
-    BoundNetwork().paramsWriteBack = false;
-    return true;
-  }();
-  (void)once;
-  const std::string input = fuzzfiles::ScratchPath("in.geojson");
-  const fs::path out = fuzzfiles::ScratchPath("out");
-  fs::remove_all(out);
-  fuzzfiles::WriteFile(input, data, size);
-  MapCompilerOptions options;
-  options.inputs = {input};
-  options.outputDir = out.string();
-  MapCompilerSummary summary;
-  std::string error;
-  const int r = RunMapCompiler(options, &summary, &error);
-  if (r != 0) {
-    FUZZ_CHECK(r == -1 && !error.empty());
-    FUZZ_CHECK(!fs::exists(out) || fs::is_empty(out));
-    return 0;
-  }
-  FreshRouteData();
-  SetDataDirectory(out.c_str());
-  const long live = TableLiveCount();
-  FUZZ_CHECK(LoadNetwork(BoundNetwork(), NET_ALL_PARTS) == 0);
-  FUZZ_CHECK(BoundNetwork().NodeCount() == summary.nodes && BoundNetwork().LinkCount() == summary.links);
-  LoadNodeLevels(BoundNetwork());
-  FUZZ_CHECK(BoundNames().PlaceNameCount() == static_cast<int32_t>(summary.places));
-  for (int32_t i = 0; i < static_cast<int32_t>(summary.places) && i < 50; ++i) {
-    const char* name = BoundNames().PlaceNameAt(i);
-    FUZZ_CHECK(name != nullptr);
-    const std::string copy = name;
-    FUZZ_CHECK(BoundNames().FindPlaceOrdinal(copy.c_str()) == i);
-    FUZZ_CHECK(BoundNames().FindPlaceNode(copy.c_str()) < BoundNetwork().NodeCount());
-  }
-  FreshRouteData();
-  FUZZ_CHECK(TableLiveCount() == live);
-  return 0;
+  return fuzzfiles::CompileAndLoad(data, size, "in.geojson");
 }
