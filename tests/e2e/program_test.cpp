@@ -147,10 +147,11 @@ TEST_F(Program, MissingFontFileEndsWithStatusTwo) {
 }
 
 TEST_F(Program, HelpAndVersionAnswerOnStandardOutputWithoutStarting) {
-  for (const char* option : {"--help", "--version"}) {
+  for (const char* option : {"--help", "-h", "--version"}) {
     const ProgramRun run = Tarvik({"--display=headless", "--keys=", option, "/nonexistent"});
     EXPECT_EQ(run.status, 0) << option;
-    EXPECT_EQ(run.out.rfind(option[2] == 'h' ? "usage: tarvik " : "tarvik ", 0), 0u) << run.out;
+    const bool help = std::string(option) != "--version";
+    EXPECT_EQ(run.out.rfind(help ? "usage: tarvik " : "tarvik ", 0), 0u) << run.out;
   }
   // After a lone "--" the word is the data directory's name, which does not exist.
   EXPECT_EQ(Tarvik({"--display=headless", "--keys=", "--", "--help"}).status, 3);
