@@ -467,6 +467,17 @@ TEST_F(RouteOutput, MatrixEqualsSingleQueries) {
   std::getline(rows, line);
   EXPECT_EQ(CsvRow(line)[3], "-");
   EXPECT_EQ(CsvRow(line)[1], "0");
+  // One name in two provinces: the columns and rows say which place they are.
+  ProgramRun twins = Route({"--matrix", DATA, "Yenice, Ankara", "Yenice, Aydın", "Ankara"});
+  ASSERT_EQ(twins.status, 0) << twins.err;
+  std::istringstream twinRows(twins.out);
+  std::getline(twinRows, line);
+  EXPECT_EQ(CsvRow(line), (std::vector<std::string>{"origin", "Yenice, Ankara min", "Yenice, Ankara km",
+                                                    "Yenice, Aydın min", "Yenice, Aydın km", "Ankara min",
+                                                    "Ankara km"}));
+  std::getline(twinRows, line);
+  std::getline(twinRows, line);
+  EXPECT_EQ(CsvRow(line)[0], "Yenice, Aydın");
   // An endless matrix file is refused when it passes the limits, instead of being read into memory
   // for ever: endless lines of a place, and one endless line.
   struct Endless {
@@ -518,7 +529,11 @@ TEST(RouteToolConventions, HelpVersionOptionsAndFailedWrites) {
   }
   ProgramRun fullMatrix = RunProgram("tarvik-route", {"--matrix", DATA, "Ankara", "Konya"}, "", "/dev/full");
   EXPECT_EQ(fullMatrix.status, 4);
-  EXPECT_EQ(RunProgram("tarvik-route", {"--help"}, "", "/dev/full").status, 4);
+  for (const char* informative : {"--help", "--version"}) {
+    ProgramRun full = RunProgram("tarvik-route", {informative}, "", "/dev/full");
+    EXPECT_EQ(full.status, 4) << informative;
+    EXPECT_EQ(full.err.rfind("tarvik-route: cannot write the output: ", 0), 0u) << informative << ": " << full.err;
+  }
   struct Usage {
     std::vector<std::string> args;
   } usages[] = {{{"--format=kml", DATA, "Ankara", "Konya"}},

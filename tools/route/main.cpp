@@ -365,6 +365,18 @@ int Tool::RunMatrix(const std::vector<NodeIndex>& places) {
     const std::string stored = book.StoredName(n);
     names.push_back(stored.empty() ? "node " + std::to_string(n) : book.ShownName(stored));
   }
+  // One name in several provinces ("Yenice") would give columns that cannot be told apart: such
+  // names carry their province, as the place would be given ("Yenice, Ankara").
+  std::vector<std::string> labels = names;
+  for (size_t i = 0; i < places.size(); ++i) {
+    for (size_t k = 0; k < places.size(); ++k) {
+      if (names[k] != names[i] || places[k] == places[i]) continue;
+      const std::string province = book.Province(book.StoredName(places[i]));
+      if (!province.empty()) labels[i] = names[i] + ", " + province;
+      break;
+    }
+  }
+  names = std::move(labels);
   const std::string out = format_ == OutputFormat::Json ? MatrixJson(names, places, cells) : MatrixCsv(names, cells);
   return WriteOutput(out) ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
 }
@@ -463,13 +475,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return UsageError(e.what());
   }
-  if (help) {
-    std::fputs(HELP, stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
-  }
-  if (version) {
-    std::printf("tarvik-route %s\n", TARVIK_VERSION);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
-  }
+  // Through WriteOutput like every other output, so that a failed write is also said.
+  if (help) return WriteOutput(HELP) ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
+  if (version) return WriteOutput(std::string("tarvik-route ") + TARVIK_VERSION + "\n") ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
   return Tool(std::move(o)).Run();
 }
