@@ -55,6 +55,16 @@ TEST(PlaceNames, EveryFormOfANameFindsItsPlace) {
   // The qualified forms tell apart places that share a name.
   ProgramRun a, b;
   EXPECT_NE(NodeOf("Yenice, Ankara", &a), NodeOf("Yenice, Mersin", &b));
+  // Two places of one name in one province: the second carries a number ("Yenice~Bursa 2"), and the
+  // province alone finds the first, the whole name it is stored under, as the candidate list shows.
+  const long second = NodeOf("Yenice~Bursa 2", &a);
+  EXPECT_NE(second, -1) << a.err;
+  for (const char* first : {"Yenice~Bursa", "Yenice, Bursa", "Yenice Bursa"}) {
+    SCOPED_TRACE(first);
+    const long node = NodeOf(first, &b);
+    EXPECT_NE(node, -1) << b.err;
+    EXPECT_NE(node, second);
+  }
 }
 
 TEST(PlaceNames, BadNamesGetTheirOwnAnswer) {

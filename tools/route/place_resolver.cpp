@@ -299,6 +299,14 @@ PlaceAnswer PlaceBook::ByName(const std::string& utf8) const {
       if (p && SearchKeyOf(*p) == provinceKey) inProvince.push_back(std::move(c));
     }
     if (inProvince.empty()) return std::nullopt;
+    // Two places of one name in one province are stored "Name~Province" and "Name~Province 2": the
+    // name and province given are the whole stored name of the first, taken before the second.
+    const std::string wholeKey = SearchKeyOf(name + "~" + province);
+    std::vector<Candidate> whole;
+    for (const Candidate& c : inProvince)
+      if (SearchKeyOf(c.stored) == wholeKey || SearchKeyOf("+" + name + "~" + province) == SearchKeyOf(c.stored))
+        whole.push_back(c);
+    if (whole.size() == 1) return Choose(text, nameKey, whole, true);
     return Choose(text, nameKey, inProvince, true);
   };
 
