@@ -63,7 +63,7 @@ std::string OpenFailureReason(int error);
 // "PATH: reason" with the host's separators, for standard error; for no fault, the directory and
 // "the data cannot be read".
 std::string DescribeDataFault(const DataFault& fault, const std::string& directory);
-// The path that message 35 names: the faulty file, or the directory when none was noted; with the
+// The path that MSG_NO_NETWORK names: the faulty file, or the directory when none was noted; with the
 // host's separators.
 std::string DataFaultPath(const DataFault& fault, const std::string& directory);
 

@@ -298,7 +298,7 @@ TEST_F(DamagedDataSweep, TheProgramsNameTheFaultyFileOnStandardError) {
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
   }
   // With the parameters whole, the zero-filled place index is the fault named (through a short
-  // path, so that message 35 has room for all of it).
+  // path, so that MSG_NO_NETWORK has room for all of it).
   fs::remove(work / "params.ra");
   fs::copy_file(dir / "params.ra", work / "params.ra");
   const fs::path shortPath = fs::temp_directory_path() / ("tv" + std::to_string(::getpid()));
@@ -310,7 +310,7 @@ TEST_F(DamagedDataSweep, TheProgramsNameTheFaultyFileOnStandardError) {
   EXPECT_EQ(status, 3);
   EXPECT_NE(err.find("ndind.ra: name 1 leads to node 0, which has another name"), std::string::npos) << err;
   EXPECT_NE(err.find("Can not read the road network from '" + shortPath.string() + "/ndind.ra'."), std::string::npos)
-      << "message 35 names the file: " << err;
+      << "MSG_NO_NETWORK names the file: " << err;
 }
 
 }  // namespace
