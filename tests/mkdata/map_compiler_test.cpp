@@ -281,7 +281,7 @@ TEST_F(CompilerTest, RefusalsNameTheFeatureAndWriteNothing) {
       {"letter", {Place(1000, 1000, R"("name":"Αθήνα")")}, "ISO 8859-1"},
       {"duplicate", {Place(1000, 1000, R"("name":"Yenice")"), Place(1000, 1100, R"("name":"Yenice")")},
        "no \"province\""},
-      {"no place", {Road({{1000, 1000}, {1000, 1100}}, R"("class":1)")}, "there is no place"},
+      {"no place", {Road({{1000, 1000}, {1000, 1100}}, R"("class":1)")}, "input.geojson: there is no place"},
       {"nodes", manyNodes, "65,535"},
       {"places", manyPlaces, "65536 places; each needs a node of its own"},
       {"block", dense, "a block of 4096 nodes"},

@@ -354,7 +354,9 @@ struct Stretch {
 
 class Compiler {
  public:
-  Compiler(Settings settings, Input input) : s_(std::move(settings)), in_(std::move(input)) {}
+  // `sources` names the input files, for the faults of the whole set.
+  Compiler(Settings settings, Input input, std::string sources)
+      : s_(std::move(settings)), in_(std::move(input)), sources_(std::move(sources)) {}
 
   void Build();
   void Write(const std::string& dir, const std::string& palette, MapCompilerSummary* summary);
@@ -372,6 +374,7 @@ class Compiler {
 
   Settings s_;
   Input in_;
+  std::string sources_;
   double kmPerDegLon_ = 0, kmPerDegLat_ = 0;
   std::vector<Node> nodes_;
   std::vector<Edge> edges_;
@@ -578,7 +581,7 @@ void Compiler::Build() {
     }
   }
   roadNodes_ = static_cast<uint32_t>(nodes_.size());
-  if (in_.places.empty()) Refuse("", "there is no place: the program finds its routes between places");
+  if (in_.places.empty()) Refuse(sources_, "there is no place: the program finds its routes between places");
   if (nodes_.size() > MAX_NODES)
     Refuse("", "the roads alone have " + std::to_string(nodes_.size()) + " nodes; at most 65,535 can be numbered");
 
@@ -983,7 +986,9 @@ int RunMapCompiler(const MapCompilerOptions& options, MapCompilerSummary* summar
       Refuse(osmFiles[0], "OpenStreetMap input needs libosmium, which this build of the compiler lacks");
 #endif
     }
-    Compiler compiler(std::move(settings), std::move(input));
+    std::string sources;
+    for (const std::string& path : options.inputs) sources += (sources.empty() ? "" : ", ") + path;
+    Compiler compiler(std::move(settings), std::move(input), std::move(sources));
     compiler.Build();
     MapCompilerSummary result;
     compiler.Write(options.outputDir, options.paletteFile, &result);
