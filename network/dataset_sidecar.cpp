@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/crc32.h"
 #include "platform/dos_file.h"
@@ -252,10 +253,22 @@ NameSpans FindNameSpans(const std::string& text) {
   return spans;
 }
 
+// A whole-number field of OBJECT within the range of Int. nlohmann's get<> would convert a
+// floating-point value (6.7e20) or one out of range with undefined behaviour, so any other value is
+// a wrong shape.
+template <typename Int>
+Int WholeNumberField(const json& object, const char* key) {
+  const json& v = object.at(key);
+  if (v.is_number_unsigned() && std::in_range<Int>(v.get<uint64_t>())) return static_cast<Int>(v.get<uint64_t>());
+  if (v.is_number_integer() && !v.is_number_unsigned() && std::in_range<Int>(v.get<int64_t>()))
+    return static_cast<Int>(v.get<int64_t>());
+  throw std::runtime_error(std::string("has a '") + key + "' that is not a whole number in range");
+}
+
 // Reads the sidecar's fields; throws nlohmann's exceptions or std::runtime_error on a wrong shape.
 void FromJson(const json& j, DataSetSidecar* s) {
   if (!j.is_object()) throw std::runtime_error("is not a JSON object");
-  s->format = j.at("format").get<int>();
+  s->format = WholeNumberField<int>(j, "format");
   if (s->format != DATASET_SIDECAR_FORMAT)
     throw std::runtime_error("has format " + std::to_string(s->format) + ", this program reads format " +
                              std::to_string(DATASET_SIDECAR_FORMAT));
@@ -278,7 +291,7 @@ void FromJson(const json& j, DataSetSidecar* s) {
     if (entry.file.empty() || entry.file.find_first_of("/\\") != std::string::npos || entry.file == "." ||
         entry.file == "..")
       throw std::runtime_error("names a manifest file outside the data directory");
-    entry.size = e.at("size").get<uint64_t>();
+    entry.size = WholeNumberField<uint64_t>(e, "size");
     if (e.contains("crc32")) {
       uint32_t crc = 0;
       if (!ParseHex32(e.at("crc32").get<std::string>(), &crc))
