@@ -20,9 +20,7 @@ int16_t Colour(int role) { return I16(UiColour(role)); }
 // The program's completion list.
 CompletionList& List() { return CurrentProgram().completionList; }
 
-void ClipToScreen() {
-  SetClipRect(0, 0, I16(Ui().layout.video.xPixels - 1), I16(Ui().layout.video.yPixels - 1));
-}
+void ClipToScreen() { SetClipRect(0, 0, I16(Ui().layout.video.xPixels - 1), I16(Ui().layout.video.yPixels - 1)); }
 
 // Drawing of list lines is cut to the list's area less two pixels on the right.
 void ClipToList() {
@@ -32,9 +30,7 @@ void ClipToList() {
 }
 
 // The top of list line r.
-int16_t ListLineTop(int r) {
-  return I16(r * Ui().layout.lineHeight + List().cells.y2 * Ui().layout.cellHeight);
-}
+int16_t ListLineTop(int r) { return I16(r * Ui().layout.lineHeight + List().cells.y2 * Ui().layout.cellHeight); }
 
 // A name of the list, when the index has one at that ordinal.
 void DrawListName(int row, int32_t ordinal) {
@@ -143,8 +139,8 @@ void ListOpen() {
     if (rows >= 4) break;
   }
   const int cw = Ui().layout.cellWidth;
-  DrawBevelBox(ScreenRect{I16(l.cells.x1 * cw), I16(l.cells.y1 * ch), I16(l.cells.x2 * cw), I16(l.cells.y2 * ch)}, 1,
-               1, Colour(UI_LIST));
+  DrawBevelBox(ScreenRect{I16(l.cells.x1 * cw), I16(l.cells.y1 * ch), I16(l.cells.x2 * cw), I16(l.cells.y2 * ch)}, 1, 1,
+               Colour(UI_LIST));
   l.selection = -1;
   l.first = -(l.rows + 2);
 }

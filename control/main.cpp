@@ -23,7 +23,8 @@ const char* const USAGE =
 // once; everything else goes to the program.
 int Answered(int argc, char** argv) {
   for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return std::fputs(USAGE, stdout) >= 0 ? 0 : 1;
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+      return std::fputs(USAGE, stdout) >= 0 ? 0 : 1;
     if (std::strcmp(argv[i], "--version") == 0) return std::puts("tarvik " TARVIK_VERSION) >= 0 ? 0 : 1;
   }
   return -1;

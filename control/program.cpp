@@ -108,8 +108,9 @@ int StartUp(int argc, char** argv) {
     const bool sidecarItself = bad->file == tarvik::DATASET_SIDECAR_FILE;
     std::fprintf(stderr, "tarvik: %s in '%s' %s%s\n", bad->file.c_str(), DataDirectory(), bad->reason.c_str(),
                  sidecarItself ? "" : "; it does not belong to the data set");
-    FatalError(Severity::NetworkMissing, sidecarItself ? "The data set description '%s' in '%s' is damaged."
-                                : "The file '%s' does not belong to the data set in '%s'.",
+    FatalError(Severity::NetworkMissing,
+               sidecarItself ? "The data set description '%s' in '%s' is damaged."
+                             : "The file '%s' does not belong to the data set in '%s'.",
                bad->file.c_str(), DataDirectory());
   }
   if (!LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) {

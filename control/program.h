@@ -33,8 +33,8 @@ struct QueryState {
 // the whole run. ProgramMain makes one and makes it current (beside the route data it owns and
 // binds, names/route_data.h); a test that runs the program's pieces makes its own.
 struct Program {
-  UiState ui;                 // layout, palettes, map colours, icons, start-up options
-  ResultState results;        // stop table, route panel, listing file
+  UiState ui;           // layout, palettes, map colours, icons, start-up options
+  ResultState results;  // stop table, route panel, listing file
   CompletionList completionList{{0, 0, 0, 0}, 0, -1, 0};
   QueryState query{};
 };

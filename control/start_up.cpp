@@ -35,8 +35,8 @@ int SetUpFonts(const char* programPath, int16_t height) {
   // The font and the palette: TARVIK_FONT_DIR, else beside the program (the build tree), else in
   // the installed tree's shared files. Where the font is nowhere, the message names the place
   // beside the program, as a host path.
-  std::string directory = tarvik::FindShippedDirectory("TARVIK_FONT_DIR", programDirectory,
-                                                       {"", tarvik::SHARE_FROM_BIN}, FONT_FILE);
+  std::string directory =
+      tarvik::FindShippedDirectory("TARVIK_FONT_DIR", programDirectory, {"", tarvik::SHARE_FROM_BIN}, FONT_FILE);
   if (directory.empty()) directory = programDirectory.empty() ? "." : programDirectory;
   const std::string prefix = directory + "/";
   LoadUiPalette(HostToDosPath((prefix + PALETTE_FILE).c_str()).c_str());

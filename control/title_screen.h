@@ -14,13 +14,13 @@ extern const char* const TITLE_WORD;
 
 // Where DrawTitleScreen puts its parts (for the tests and for anyone who draws over it).
 struct TitleGeometry {
-  ScreenRect box;         // the title box
-  int16_t u, v;           // a tenth of the box's width; an eighth of its height (negative)
-  ScreenRect logo;        // the rectangle given to the brand logo
-  int16_t wordX, wordY;   // the word's centre and its top (one pixel below wordY)
-  int16_t wordHeight;     // the height asked for the word
-  int16_t lineHeight;     // the height asked for the title lines
-  int16_t lineY[4];       // the y given to title line i (its top is one pixel below)
+  ScreenRect box;        // the title box
+  int16_t u, v;          // a tenth of the box's width; an eighth of its height (negative)
+  ScreenRect logo;       // the rectangle given to the brand logo
+  int16_t wordX, wordY;  // the word's centre and its top (one pixel below wordY)
+  int16_t wordHeight;    // the height asked for the word
+  int16_t lineHeight;    // the height asked for the title lines
+  int16_t lineY[4];      // the y given to title line i (its top is one pixel below)
 };
 
 // The geometry of the title screen for the current layout (video and start-up font).

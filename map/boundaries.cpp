@@ -12,9 +12,7 @@ namespace tarvik {
 
 namespace {
 
-inline int32_t ReadS16(const uint8_t* p) {
-  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
-}
+inline int32_t ReadS16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
 
 void DrawBlock(const MapTransform* t, const WorldRect& window, const uint8_t* block, size_t records) {
   for (size_t r = 0; r < records; ++r) {

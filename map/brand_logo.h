@@ -17,7 +17,7 @@ struct VectorDrawing {
   uint16_t pointCount;
   uint16_t bounds[4];
   const int16_t* polygons;
-  uint32_t polygonWords;   // length of the list including its terminator
+  uint32_t polygonWords;  // length of the list including its terminator
 };
 
 // Polygons at most this many points long (one less, in fact: a polygon that fills the buffer stops
@@ -33,8 +33,8 @@ MapTransform VectorDrawingTransform(const VectorDrawing& drawing, ScreenRect R);
 // entries), filled when fill is nonzero. Returns 1 when completely drawn, 0 when stopped by a
 // polygon that fills the point buffer, by a point index outside the drawing or by a list that
 // ends without its terminator.
-int DrawVectorDrawing(const VectorDrawing& drawing, const uint8_t* colours, int colourCount, int16_t fill,
-                      ScreenRect R, int16_t firstPolygon, int16_t lastPolygon);
+int DrawVectorDrawing(const VectorDrawing& drawing, const uint8_t* colours, int colourCount, int16_t fill, ScreenRect R,
+                      int16_t firstPolygon, int16_t lastPolygon);
 
 // The brand logo: 6 polygons.
 extern const VectorDrawing BRAND_LOGO;

@@ -25,8 +25,8 @@ struct MapTransform {
   WorldRect window;        // normalised
   int32_t windowWidth;     // window.x2 - window.x1
   int32_t windowHeight;    // window.y2 - window.y1
-  int16_t xDirection;            // 1: world x grows with screen x; -1: mirrored
-  int16_t yDirection;            // 1: world y grows with screen y; -1: mirrored (every map uses -1)
+  int16_t xDirection;      // 1: world x grows with screen x; -1: mirrored
+  int16_t yDirection;      // 1: world y grows with screen y; -1: mirrored (every map uses -1)
 };
 
 // Region code bits of a point against a rectangle.

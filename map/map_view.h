@@ -29,8 +29,8 @@ struct RouteOverlay {
   uint16_t* nodes;     // null when empty; not owned by the view unless ReleaseOverlay is used
   uint16_t nodeCount;  // nodes in the list
   uint8_t colour;
-  uint16_t width;      // 3: thick lines; anything else: one-pixel lines
-  uint8_t visible;     // drawn only when exactly 1
+  uint16_t width;   // 3: thick lines; anything else: one-pixel lines
+  uint8_t visible;  // drawn only when exactly 1
 };
 
 constexpr int MAP_CLASS_PENS = 16;

@@ -9,8 +9,7 @@ namespace tarvik {
 
 void ApplyMapColours(MapView* view) {
   SetBackgroundPen(view, Ui().mapColours[MC_BACKGROUND], 1);
-  for (int c = 0; c < MAP_CLASS_PENS; ++c)
-    SetClassPen(view, c, Ui().mapColours[MC_CLASS + c], CLASS_LINE_STYLE[c], 1);
+  for (int c = 0; c < MAP_CLASS_PENS; ++c) SetClassPen(view, c, Ui().mapColours[MC_CLASS + c], CLASS_LINE_STYLE[c], 1);
   for (int l = 0; l < MAP_LEVEL_PENS; ++l) SetLevelPen(view, l, 0, 0, 1);
   SetBoundaryPen(view, Ui().mapColours[MC_BOUNDARY], 0xFFFF, Ui().monochrome ? 0 : 1);
   for (int k = 0; k < MAP_OVERLAYS; ++k) SetOverlayPen(view, k, Ui().mapColours[MC_OVERLAY + k], OVERLAY_THICK, 1);

@@ -77,23 +77,38 @@ inline int32_t FoldName(const char* text, char* output, size_t capacity) {
   for (size_t i = 0; i < n; ++i) {
     uint8_t b = t[i];
     if (b == NAME_SHARP_S) {
-      if (!put('s') || !put('s')) { output[0] = 0; return -1; }
+      if (!put('s') || !put('s')) {
+        output[0] = 0;
+        return -1;
+      }
     } else if (b >= 0x20 && FOLD[b]) {
-      if (!put(FOLD[b])) { output[0] = 0; return -1; }
+      if (!put(FOLD[b])) {
+        output[0] = 0;
+        return -1;
+      }
     }
   }
   size_t primaryEnd = out;
   size_t last = n;  // one past the last significant byte, 0 when there is none
   while (last > 0 && !IsSignificantNameByte(t[last - 1])) --last;
   if (last > 0) {
-    if (!put(static_cast<uint8_t>(NAME_KEY_SEPARATOR))) { output[0] = 0; return -1; }
+    if (!put(static_cast<uint8_t>(NAME_KEY_SEPARATOR))) {
+      output[0] = 0;
+      return -1;
+    }
     for (size_t i = 0; i < last; ++i) {
       uint8_t b = t[i];
       uint8_t s;
-      if (b >= 'A' && b <= 'Z') s = 'A';
-      else if (b >= 0x20 && b != NAME_SHARP_S && FOLD[b] == b) s = 0x01;
-      else s = b;
-      if (!put(s)) { output[0] = 0; return -1; }
+      if (b >= 'A' && b <= 'Z')
+        s = 'A';
+      else if (b >= 0x20 && b != NAME_SHARP_S && FOLD[b] == b)
+        s = 0x01;
+      else
+        s = b;
+      if (!put(s)) {
+        output[0] = 0;
+        return -1;
+      }
     }
   }
   output[out] = 0;

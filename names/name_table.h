@@ -34,34 +34,34 @@ constexpr uint16_t NAME_TABLE_MAGIC = 0x0FFA;
 constexpr int NAME_FRAGMENTS = 256;
 
 struct NameTable {
-  uint16_t magic;          // NAME_TABLE_MAGIC while the table is valid
-  uint16_t blockCount;     // NB
-  uint16_t blockSize;      // S
-  uint16_t headerBlocks;   // H
-  FILE* file;              // the open table file, owned
-  char* fileName;          // owned copy of the path the table was opened from
-  char* key;               // L bytes: the current entry's key
-  uint16_t keyLength;      // bytes of key before its NUL
-  char* display;           // 2 * L bytes: display name of the current entry, folded search text
-  char* query;             // L bytes: the current search key (empty after positioning by ordinal)
-  uint16_t maxKeyLength;   // L
-  int16_t currentBlock;    // block in the block buffer, -1 before the first
+  uint16_t magic;                         // NAME_TABLE_MAGIC while the table is valid
+  uint16_t blockCount;                    // NB
+  uint16_t blockSize;                     // S
+  uint16_t headerBlocks;                  // H
+  FILE* file;                             // the open table file, owned
+  char* fileName;                         // owned copy of the path the table was opened from
+  char* key;                              // L bytes: the current entry's key
+  uint16_t keyLength;                     // bytes of key before its NUL
+  char* display;                          // 2 * L bytes: display name of the current entry, folded search text
+  char* query;                            // L bytes: the current search key (empty after positioning by ordinal)
+  uint16_t maxKeyLength;                  // L
+  int16_t currentBlock;                   // block in the block buffer, -1 before the first
   const char* fragments[NAME_FRAGMENTS];  // into dictionary
-  char* dictionary;        // DL bytes (plus a terminating NUL of our own)
+  char* dictionary;                       // DL bytes (plus a terminating NUL of our own)
   uint16_t dictionaryLength;
-  uint8_t* block;          // S bytes
-  uint32_t blockLength;    // bytes of the current block actually present in the file (<= S)
-  uint32_t codePos;        // position of the current code in block
-  const char* textPos;     // read position inside the current fragment
-  int16_t entryIndex;      // current entry of the current block, -1 before the first decode
-  int16_t entryCount;      // entries of the current block
-  char** firstKeys;        // NB pointers into firstKeyText
-  char* firstKeyText;      // FL bytes, line feeds replaced by NULs
-  uint16_t firstKeyLength; // FL
-  int16_t nominalPerBlock; // K
-  int16_t* countDeviation; // NB
-  uint8_t* startOffset;    // NB
-  uint8_t bigEndian;       // 1 when the head was byte-swapped on reading
+  uint8_t* block;           // S bytes
+  uint32_t blockLength;     // bytes of the current block actually present in the file (<= S)
+  uint32_t codePos;         // position of the current code in block
+  const char* textPos;      // read position inside the current fragment
+  int16_t entryIndex;       // current entry of the current block, -1 before the first decode
+  int16_t entryCount;       // entries of the current block
+  char** firstKeys;         // NB pointers into firstKeyText
+  char* firstKeyText;       // FL bytes, line feeds replaced by NULs
+  uint16_t firstKeyLength;  // FL
+  int16_t nominalPerBlock;  // K
+  int16_t* countDeviation;  // NB
+  uint8_t* startOffset;     // NB
+  uint8_t bigEndian;        // 1 when the head was byte-swapped on reading
 };
 
 // Opens a name table file (a DOS path). Reads and checks the head, the dictionary, K, the

@@ -110,8 +110,7 @@ LinkIndex* AlternativeRoutes::Next(NodeIndex start, NodeIndex dest, uint16_t per
   }
   if (fresh > 0) {
     if (usedCount_ + fresh > 0xFFFF) return nullptr;
-    auto* grown = static_cast<UsedLink*>(
-        TableRealloc(usedLinks_, sizeof(UsedLink) * (usedCount_ + fresh)));
+    auto* grown = static_cast<UsedLink*>(TableRealloc(usedLinks_, sizeof(UsedLink) * (usedCount_ + fresh)));
     if (grown == nullptr) return nullptr;
     usedLinks_ = grown;
     uint16_t before = usedCount_;

@@ -102,12 +102,14 @@ void ComputeClassMultipliers(RoadNetwork& network) {
     const ClassParams& c = network.classes[k];
     ScaledValue byPreference = ScaledDiv(ScaledFromInt(100), ScaledFromInt(c.preference));
     switch (network.routeType) {
-      case RouteType::ByDistance: w[k] = byPreference; break;
+      case RouteType::ByDistance:
+        w[k] = byPreference;
+        break;
       case RouteType::Weighted:
         w[k] = ScaledMul(byPreference,
                          ScaledAdd(ScaledFromInt(network.costPerKm),
-                                   ScaledMul(ScaledFromInt(60), ScaledDiv(ScaledFromInt(network.costPerMinute),
-                                                                          ScaledFromInt(c.speed)))));
+                                   ScaledMul(ScaledFromInt(60),
+                                             ScaledDiv(ScaledFromInt(network.costPerMinute), ScaledFromInt(c.speed)))));
         break;
       default:  // by time; an unknown route type is priced by time too
         w[k] = ScaledDiv(byPreference, ScaledFromInt(c.speed));

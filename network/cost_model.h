@@ -23,9 +23,7 @@ struct ScaledValue {
   int32_t mantissa;
   int32_t exponent;
 };
-inline bool operator==(ScaledValue a, ScaledValue b) {
-  return a.mantissa == b.mantissa && a.exponent == b.exponent;
-}
+inline bool operator==(ScaledValue a, ScaledValue b) { return a.mantissa == b.mantissa && a.exponent == b.exponent; }
 
 ScaledValue ScaledNormalise(ScaledValue v);
 ScaledValue ScaledFromInt(int32_t i);

@@ -40,9 +40,9 @@ std::string DefaultDataDirectory() {
   if (chosen && *chosen) return chosen;
   std::error_code error;
   if (std::filesystem::is_regular_file(NETWORK_FILE, error)) return ".";
-  const std::string found = tarvik::FindShippedDirectory(
-      nullptr, tarvik::ExecutableDirectory(), {"../data/tr", std::string(tarvik::SHARE_FROM_BIN) + "/tr"},
-      NETWORK_FILE);
+  const std::string found =
+      tarvik::FindShippedDirectory(nullptr, tarvik::ExecutableDirectory(),
+                                   {"../data/tr", std::string(tarvik::SHARE_FROM_BIN) + "/tr"}, NETWORK_FILE);
   return found.empty() ? "." : found;
 }
 
@@ -65,7 +65,8 @@ std::string ParamsReadPath(const std::string& dataDirectory) {
 
 std::string ParamsWritePath(const std::string& dataDirectory) {
   const std::string directory = DosResolvePath(dataDirectory.c_str());
-  if (tarvik::IsUserWritableDirectory(directory, tarvik::ExecutableDirectory())) return DataFilePath(dataDirectory, PARAMS_FILE);
+  if (tarvik::IsUserWritableDirectory(directory, tarvik::ExecutableDirectory()))
+    return DataFilePath(dataDirectory, PARAMS_FILE);
   const std::string state = tarvik::StateFileFor(directory, PARAMS_FILE);
   if (state.empty()) return {};
   std::error_code error;

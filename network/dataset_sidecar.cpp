@@ -235,14 +235,18 @@ NameSpans FindNameSpans(const std::string& text) {
       continue;
     }
     if (c == ',' && depth == 1) expectValue = false;
-    if (c == '{' || c == '[') ++depth;
-    else if (c == '}' || c == ']') --depth;
+    if (c == '{' || c == '[')
+      ++depth;
+    else if (c == '}' || c == ']')
+      --depth;
     if (!pendingEnd) continue;
     // The value ends at its own closing bracket (kept), or a scalar at the comma or the end of the
     // object after it (not kept).
     size_t end = std::string::npos;
-    if (depth == valueDepth && (c == '}' || c == ']')) end = i + 1;
-    else if ((depth == valueDepth && c == ',') || depth < valueDepth) end = i;
+    if (depth == valueDepth && (c == '}' || c == ']'))
+      end = i + 1;
+    else if ((depth == valueDepth && c == ',') || depth < valueDepth)
+      end = i;
     if (end != std::string::npos) {
       *pendingEnd = end;
       pendingEnd = nullptr;
@@ -402,8 +406,7 @@ SidecarStatus ParseDataSetSidecar(const std::string& text, DataSetSidecar* sidec
   return ParseSidecarText(text, sidecar, reason);
 }
 
-SidecarStatus ReadDataSetSidecar(const std::string& dataDirectory, DataSetSidecar* sidecar,
-                                 std::string* reason) {
+SidecarStatus ReadDataSetSidecar(const std::string& dataDirectory, DataSetSidecar* sidecar, std::string* reason) {
   const std::string path = DataFileHostPath(dataDirectory, DATASET_SIDECAR_FILE);
   struct stat st;
   const bool statted = ::lstat(path.c_str(), &st) == 0;
@@ -432,8 +435,8 @@ std::string FormatDataSetSidecar(const DataSetSidecar& s) {
   j["format"] = s.format;
   j["id"] = s.id;
   const GridProjection& p = s.projection;
-  j["projection"] = {{"originLon", p.originLon}, {"originLat", p.originLat}, {"meanLat", p.meanLat},
-                     {"unitsPerKm", p.unitsPerKm}, {"originX", p.originX},    {"originY", p.originY},
+  j["projection"] = {{"originLon", p.originLon},        {"originLat", p.originLat}, {"meanLat", p.meanLat},
+                     {"unitsPerKm", p.unitsPerKm},      {"originX", p.originX},     {"originY", p.originY},
                      {"earthRadiusKm", p.earthRadiusKm}};
   ordered manifest = ordered::array();
   for (const ManifestEntry& e : s.manifest) {
@@ -459,9 +462,8 @@ std::optional<uint32_t> FileCrc32(const std::string& hostPath, uint64_t* size, s
   uint32_t crc = 0;
   uint64_t total = 0;
   std::string why;
-  if (!ReadRegularFile(hostPath, UINT64_MAX, &total, &why, [&](const unsigned char* bytes, size_t count) {
-        crc = Crc32(crc, bytes, count);
-      })) {
+  if (!ReadRegularFile(hostPath, UINT64_MAX, &total, &why,
+                       [&](const unsigned char* bytes, size_t count) { crc = Crc32(crc, bytes, count); })) {
     if (reason) *reason = why;
     return std::nullopt;
   }
@@ -469,8 +471,7 @@ std::optional<uint32_t> FileCrc32(const std::string& hostPath, uint64_t* size, s
   return crc;
 }
 
-std::optional<ManifestEntry> MeasureDataFile(const std::string& hostDirectory, const std::string& file,
-                                             bool withCrc) {
+std::optional<ManifestEntry> MeasureDataFile(const std::string& hostDirectory, const std::string& file, bool withCrc) {
   ManifestEntry entry;
   entry.file = file;
   std::optional<uint32_t> crc = FileCrc32(hostDirectory + "/" + file, &entry.size, nullptr);
@@ -501,8 +502,8 @@ std::optional<ManifestMismatch> CheckManifest(const std::string& dataDirectory, 
     std::optional<uint32_t> crc = FileCrc32(path, &size, &reason);
     if (!crc) return ManifestMismatch{e.file, reason};
     if (size != e.size)
-      return ManifestMismatch{e.file, "is " + std::to_string(size) + " bytes; the data set's is " +
-                                          std::to_string(e.size) + " bytes"};
+      return ManifestMismatch{
+          e.file, "is " + std::to_string(size) + " bytes; the data set's is " + std::to_string(e.size) + " bytes"};
     if (e.crc32 && *crc != *e.crc32)
       return ManifestMismatch{e.file, "has CRC-32 " + Hex(*crc, 8) + "; the data set's has " + Hex(*e.crc32, 8)};
   }

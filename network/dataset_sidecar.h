@@ -65,7 +65,7 @@ struct SidecarPlace {
 };
 
 struct ManifestEntry {
-  std::string file;         // name in the data directory, as written
+  std::string file;  // name in the data directory, as written
   uint64_t size = 0;
   std::optional<uint32_t> crc32;  // absent: the size alone is checked
 };
@@ -101,15 +101,14 @@ struct DataSetSidecar {
 };
 
 enum class SidecarStatus {
-  Absent,   // no sidecar in the directory
+  Absent,  // no sidecar in the directory
   Loaded,
   Damaged,  // present but not readable as a sidecar (the reason says why)
 };
 
 // Reads DIR\dataset.json (DIR a program path, as the data directory is given); the reason of a
 // damaged file goes to *reason.
-SidecarStatus ReadDataSetSidecar(const std::string& dataDirectory, DataSetSidecar* sidecar,
-                                 std::string* reason);
+SidecarStatus ReadDataSetSidecar(const std::string& dataDirectory, DataSetSidecar* sidecar, std::string* reason);
 // Parses the text of a sidecar.
 SidecarStatus ParseDataSetSidecar(const std::string& text, DataSetSidecar* sidecar, std::string* reason);
 // The sidecar's JSON text (ends with a line feed).
@@ -120,8 +119,7 @@ std::string FormatDataSetSidecar(const DataSetSidecar& sidecar);
 std::optional<uint32_t> FileCrc32(const std::string& hostPath, uint64_t* size, std::string* reason);
 
 // A manifest entry of a file, measured now; nullopt when it cannot be read. withCrc false: size only.
-std::optional<ManifestEntry> MeasureDataFile(const std::string& hostDirectory, const std::string& file,
-                                             bool withCrc);
+std::optional<ManifestEntry> MeasureDataFile(const std::string& hostDirectory, const std::string& file, bool withCrc);
 
 // The id of a data set: 16 hex digits computed from its manifest.
 std::string DataSetIdOf(const std::vector<ManifestEntry>& manifest);

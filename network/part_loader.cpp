@@ -256,16 +256,20 @@ void WriteParams(RoadNetwork& net) {
   errno = 0;
   if (!path.empty() && DosReplaceFile(path.c_str(), &params, sizeof params) != 0) {
     const int error = errno;
-    net.saveFault = DataFault{path, error == EACCES ? std::string("is not writable: kept as it is")
-                                                    : std::string("cannot be written: ") + std::strerror(error ? error : EIO)};
+    net.saveFault =
+        DataFault{path, error == EACCES ? std::string("is not writable: kept as it is")
+                                        : std::string("cannot be written: ") + std::strerror(error ? error : EIO)};
   }
 }
 
 bool LoadPart(RoadNetwork& net, uint16_t bit) {
   switch (bit) {
-    case NET_LINKS: return LoadLinks(net);
-    case NET_ROUTING: return LoadRouting(net);
-    case NET_NODES: return LoadNodes(net);
+    case NET_LINKS:
+      return LoadLinks(net);
+    case NET_ROUTING:
+      return LoadRouting(net);
+    case NET_NODES:
+      return LoadNodes(net);
     case NET_PLACE_INDEX:
       if (net.nameHooks && net.nameHooks->LoadPlaces(net)) return true;
       if (net.nameHooks && net.loadFault.file.empty()) net.loadFault = net.nameHooks->LoadFault();
@@ -274,18 +278,23 @@ bool LoadPart(RoadNetwork& net, uint16_t bit) {
       if (net.nameHooks && net.nameHooks->LoadRoads(net)) return true;
       if (net.nameHooks && net.loadFault.file.empty()) net.loadFault = net.nameHooks->LoadFault();
       return false;
-    default: return false;
+    default:
+      return false;
   }
 }
 
 void ReleasePart(RoadNetwork& net, uint16_t bit) {
   switch (bit) {
-    case NET_LINKS: FreeLinks(net); break;
+    case NET_LINKS:
+      FreeLinks(net);
+      break;
     case NET_ROUTING:
       WriteParams(net);
       net.classes.reset();
       break;
-    case NET_NODES: FreeNodes(net); break;
+    case NET_NODES:
+      FreeNodes(net);
+      break;
     case NET_PLACE_INDEX:
       if (net.nameHooks) net.nameHooks->UnloadPlaces();
       break;

@@ -84,8 +84,8 @@ void RoadNetwork::SetSingleLinkLength(LinkIndex l, uint16_t length) {
   if (!links || l >= linkCount) return;
   Touch();
   LinkRecord& link = links[l];
-  link.attributes = static_cast<uint16_t>((link.attributes & ~LINK_LENGTH_MASK) |
-                                          ((length & LINK_MAX_LENGTH) << LINK_LENGTH_SHIFT));
+  link.attributes =
+      static_cast<uint16_t>((link.attributes & ~LINK_LENGTH_MASK) | ((length & LINK_MAX_LENGTH) << LINK_LENGTH_SHIFT));
 }
 
 uint16_t RoadNetwork::NodeLevel(NodeIndex n) const {

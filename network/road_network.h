@@ -29,19 +29,19 @@ constexpr uint32_t NODE_BLOCK_SHIFT = 12;
 constexpr uint32_t NODE_BLOCK_SIZE = 1u << NODE_BLOCK_SHIFT;
 
 // The attribute word of a link.
-constexpr uint16_t LINK_CLASS_MASK = 0x000F;     // bits 0-3: road class 0..15
-constexpr uint16_t LINK_LENGTH_SHIFT = 4;        // bits 4-13: length in 0.1 km, 0..1023
+constexpr uint16_t LINK_CLASS_MASK = 0x000F;  // bits 0-3: road class 0..15
+constexpr uint16_t LINK_LENGTH_SHIFT = 4;     // bits 4-13: length in 0.1 km, 0..1023
 constexpr uint16_t LINK_LENGTH_MASK = 0x3FF0;
 constexpr uint16_t LINK_MAX_LENGTH = 1023;
-constexpr uint16_t LINK_FORWARD = 0x4000;        // bit 14: drivable from the owner to the target
-constexpr uint16_t LINK_BACKWARD = 0x8000;       // bit 15: drivable from the target to the owner
+constexpr uint16_t LINK_FORWARD = 0x4000;   // bit 14: drivable from the owner to the target
+constexpr uint16_t LINK_BACKWARD = 0x8000;  // bit 15: drivable from the target to the owner
 
 constexpr int ROAD_CLASS_COUNT = 16;
 
 // The road classes of the attribute word. The number is what the files hold and what indexes the
 // class table, the class pens and the map colours (RoadClassNumber); the names say what each is.
 enum class RoadClass : uint8_t {
-  Connector = 0,         // joins a place to the network; never drawn
+  Connector = 0,  // joins a place to the network; never drawn
   MainStateRoad = 1,
   StateRoad = 2,
   ProvincialRoad = 3,
@@ -57,7 +57,7 @@ enum class RoadClass : uint8_t {
   UnpavedMinorRoad = 12,
   UnpavedLocalRoad = 13,
   UnpavedTrack = 14,
-  Ferry = 15,            // not drawn
+  Ferry = 15,  // not drawn
 };
 
 constexpr unsigned RoadClassNumber(RoadClass c) { return static_cast<unsigned>(c); }
@@ -214,20 +214,20 @@ class RoadNetwork {
   // The tables, filled by the loader (part_loader.cpp) and the cost model (cost_model.cpp);
   // everything else reads them through the operations above.
   uint16_t loadedParts = 0;
-  uint16_t nodeCount = 0;             // N (links or nodes part)
-  uint32_t linkCount = 0;             // L (links part)
-  Table<NodeRecord> nodes;            // [N], nodes part
-  Table<LinkRecord> links;            // [L], links part, grouped by owner in node order
-  Table<uint16_t> firstLinkLow;       // [N + 1], links part; entry N closes the last range
-  Table<uint32_t> blockBase;          // [(N >> 12) + 1], links part
-  NetworkBounds bounds = {0, 0, 0, 0};  // nodes part; kept after the nodes are released
-  Table<uint8_t> levels;              // 2 bits a node, optional (LoadNodeLevels)
-  uint32_t levelBytes = 0;            // size of the level table
-  Table<ClassParams> classes;         // [16], routing part
-  uint16_t costPerMinute = 0;         // routing part
-  uint16_t costPerKm = 0;             // routing part
+  uint16_t nodeCount = 0;                   // N (links or nodes part)
+  uint32_t linkCount = 0;                   // L (links part)
+  Table<NodeRecord> nodes;                  // [N], nodes part
+  Table<LinkRecord> links;                  // [L], links part, grouped by owner in node order
+  Table<uint16_t> firstLinkLow;             // [N + 1], links part; entry N closes the last range
+  Table<uint32_t> blockBase;                // [(N >> 12) + 1], links part
+  NetworkBounds bounds = {0, 0, 0, 0};      // nodes part; kept after the nodes are released
+  Table<uint8_t> levels;                    // 2 bits a node, optional (LoadNodeLevels)
+  uint32_t levelBytes = 0;                  // size of the level table
+  Table<ClassParams> classes;               // [16], routing part
+  uint16_t costPerMinute = 0;               // routing part
+  uint16_t costPerKm = 0;                   // routing part
   RouteType routeType = RouteType::ByTime;  // routing part; an unknown value is priced by time
-  bool costDirty = false;             // set when the routing part is loaded; cleared once computed
+  bool costDirty = false;                   // set when the routing part is loaded; cleared once computed
   // Whether releasing the routing part writes "params.ra" back (query tools and tests clear it).
   bool paramsWriteBack = true;
   // Why the last LoadNetwork failed: the file at fault and what is wrong with it (empty when it

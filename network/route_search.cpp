@@ -178,8 +178,8 @@ SearchResult RouteSearch::Search(NodeIndex start, NodeIndex dest) {
   // The query a kept tree answers at once: its labels and tree belong to the network as it is now
   // (no part loaded or released, no cost changed since) and the start is settled, or the tree is
   // complete. The general path below gives the same answer with more checks.
-  if (dest == origin_ && origin_ != NONODE && version_ == network_.Version() && LabelsValid() &&
-      start < labelCount_ && !network_.costDirty) {
+  if (dest == origin_ && origin_ != NONODE && version_ == network_.Version() && LabelsValid() && start < labelCount_ &&
+      !network_.costDirty) {
     if (LabelState(labels_[start]) == LABEL_SETTLED) return SearchResult::Found;
     if (frontier_ == NONODE) return SearchResult::Unreachable;
   }
@@ -203,7 +203,8 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
     labelOrigin_ = dest;
     version_ = network_.Version();
     // Every node unvisited; the distance bits stay as they are.
-    for (uint32_t i = 0; i < n; ++i) labels[i] = static_cast<SearchLabel>((labels[i] & ~LABEL_STATE_MASK) | LABEL_UNVISITED);
+    for (uint32_t i = 0; i < n; ++i)
+      labels[i] = static_cast<SearchLabel>((labels[i] & ~LABEL_STATE_MASK) | LABEL_UNVISITED);
     labels[dest] = MakeLabel(0, LABEL_SETTLED);
     laps_[dest] = 0;
     frontier_ = dest;
@@ -267,8 +268,8 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
       const NodeIndex f = l->target;
       const SearchLabel label = labels[f];
       const uint16_t state = LabelState(label);
-      const uint16_t cost = LinkCostOf(multiplier[attributes & LINK_CLASS_MASK],
-                                       (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT);
+      const uint16_t cost =
+          LinkCostOf(multiplier[attributes & LINK_CLASS_MASK], (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT);
       // How far F's distance lies above v, as far as a push is concerned: a settled F never
       // improves (0), an unvisited one always does (above any cost), a queued one by
       // (M - v) mod 16384. Every queued distance lies within 2048 above v, so that difference is

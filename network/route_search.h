@@ -45,11 +45,11 @@ struct BucketQueue {
   // Bit b of word b / 64 is set while bucket b holds an entry: a take finds the next non-empty
   // bucket a word at a time instead of stepping over the empty ones.
   uint64_t occupied[QUEUE_OCCUPANCY_WORDS] = {};
-  uint32_t current = 0;            // bucket being emptied
-  QueueBlock* blocks = nullptr;    // newest first; kept until the search goes
+  uint32_t current = 0;          // bucket being emptied
+  QueueBlock* blocks = nullptr;  // newest first; kept until the search goes
   QueueEntry* freeList = nullptr;
   uint32_t blockCount = 0;
-  uint32_t queued = 0;             // entries in the buckets
+  uint32_t queued = 0;  // entries in the buckets
 };
 
 // The outcome of a search.
@@ -196,8 +196,8 @@ class RouteSearch {
   NodeIndex frontier_ = NONODE;
   NodeIndex labelOrigin_ = NONODE;
   uint16_t excluded_ = 0;  // road classes left out (SetExcludedClasses)
-  uint32_t version_ = 0;  // the network's Version() when the tree was grown
-  uint32_t layout_ = 0;   // the network's Layout() when the labels were made
+  uint32_t version_ = 0;   // the network's Version() when the tree was grown
+  uint32_t layout_ = 0;    // the network's Layout() when the labels were made
 };
 
 }  // namespace tarvik

@@ -51,8 +51,10 @@ DisplayKind OpenDisplay(DisplayKind kind, int scale) {
   DisplayState& d = Display();
   if (kind == DISPLAY_WINDOW) {
     std::string error;
-    if (WindowBackendAvailable()) d.window = CreateWindowBackend(scale < 1 ? WINDOW_SCALE_FIT : scale, &error);
-    else error = "no display";
+    if (WindowBackendAvailable())
+      d.window = CreateWindowBackend(scale < 1 ? WINDOW_SCALE_FIT : scale, &error);
+    else
+      error = "no display";
     if (d.window) {
       d.kind = DISPLAY_WINDOW;
       return d.kind;

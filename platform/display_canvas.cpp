@@ -25,19 +25,16 @@ namespace tarvik {
 namespace {
 
 // Shows width x height RGBA pixels.
-EM_JS(void, HostPresent, (const uint8_t* rgba, int width, int height), {
-  Module.tarvikHost.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width,
-                            height);
-});
+EM_JS(void, HostPresent, (const uint8_t* rgba, int width, int height),
+      { Module.tarvikHost.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height); });
 
 // The next key typed into the page: a DOS key, 0 when none is waiting, -1 when the page is
 // being closed.
 EM_JS(int, HostTakeKey, (), { return Module.tarvikHost.takeKey(); });
 
 // Gives control back to the browser until a key arrives; returns it (or -1, as above).
-EM_ASYNC_JS(int, HostWaitKey, (), {
-  return await new Promise(function(resolve) { Module.tarvikHost.waitKey(resolve); });
-});
+EM_ASYNC_JS(int, HostWaitKey, (),
+            { return await new Promise(function(resolve) { Module.tarvikHost.waitKey(resolve); }); });
 
 // The program waits for the user: the page looks for files the program has written.
 EM_JS(void, HostIdle, (), { Module.tarvikHost.idle(); });
@@ -45,8 +42,8 @@ EM_JS(void, HostIdle, (), { Module.tarvikHost.idle(); });
 // Encodes RGBA pixels as PNG; the bytes are put in memory taken with malloc (*out) and their
 // number returned, or -1.
 EM_JS(int, HostEncodePng, (const uint8_t* rgba, int width, int height, uint8_t** out), {
-  var bytes = Module.tarvikHost.encodePng(
-      new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+  var bytes =
+      Module.tarvikHost.encodePng(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
   if (!bytes) return -1;
   var p = _malloc(bytes.length);
   if (!p) return -1;
@@ -108,9 +105,7 @@ class CanvasBackend final : public DisplayBackend {
 }  // namespace
 
 // The page's key translation: KeyboardEvent.key to the DOS key (0: not the program's key).
-extern "C" EMSCRIPTEN_KEEPALIVE int tarvik_dos_key(const char* domKey) {
-  return tarvik::DosKeyForDomKey(domKey);
-}
+extern "C" EMSCRIPTEN_KEEPALIVE int tarvik_dos_key(const char* domKey) { return tarvik::DosKeyForDomKey(domKey); }
 
 bool WindowBackendAvailable() { return true; }
 
@@ -119,8 +114,7 @@ std::unique_ptr<DisplayBackend> CreateWindowBackend(int scale, std::string* erro
   return std::make_unique<CanvasBackend>();
 }
 
-bool EncodeIndexedPng(std::vector<uint8_t>* out, const uint8_t* px, int width, int height,
-                      int colours) {
+bool EncodeIndexedPng(std::vector<uint8_t>* out, const uint8_t* px, int width, int height, int colours) {
   std::vector<uint8_t> rgba;
   ToRgba(px, width, height, colours, &rgba);
   uint8_t* bytes = nullptr;

@@ -17,24 +17,58 @@ namespace {
 
 int DosKeyForSdlKey(SDL_Keycode key) {
   switch (key) {
-    case SDLK_UP: case SDLK_KP_8: return KEY_EXTENDED + KEY_SCAN_UP;
-    case SDLK_DOWN: case SDLK_KP_2: return KEY_EXTENDED + KEY_SCAN_DOWN;
-    case SDLK_LEFT: case SDLK_KP_4: return KEY_EXTENDED + KEY_SCAN_LEFT;
-    case SDLK_RIGHT: case SDLK_KP_6: return KEY_EXTENDED + KEY_SCAN_RIGHT;
-    case SDLK_PAGEUP: case SDLK_KP_9: return KEY_EXTENDED + KEY_SCAN_PGUP;
-    case SDLK_PAGEDOWN: case SDLK_KP_3: return KEY_EXTENDED + KEY_SCAN_PGDN;
-    case SDLK_HOME: case SDLK_KP_7: return KEY_EXTENDED + KEY_SCAN_HOME;
-    case SDLK_END: case SDLK_KP_1: return KEY_EXTENDED + KEY_SCAN_END;
-    case SDLK_INSERT: case SDLK_KP_0: return KEY_EXTENDED + KEY_SCAN_INS;
-    case SDLK_DELETE: case SDLK_KP_PERIOD: return KEY_EXTENDED + KEY_SCAN_DEL;
-    case SDLK_F1: case SDLK_F2: case SDLK_F3: case SDLK_F4: case SDLK_F5:
-    case SDLK_F6: case SDLK_F7: case SDLK_F8: case SDLK_F9: case SDLK_F10:
+    case SDLK_UP:
+    case SDLK_KP_8:
+      return KEY_EXTENDED + KEY_SCAN_UP;
+    case SDLK_DOWN:
+    case SDLK_KP_2:
+      return KEY_EXTENDED + KEY_SCAN_DOWN;
+    case SDLK_LEFT:
+    case SDLK_KP_4:
+      return KEY_EXTENDED + KEY_SCAN_LEFT;
+    case SDLK_RIGHT:
+    case SDLK_KP_6:
+      return KEY_EXTENDED + KEY_SCAN_RIGHT;
+    case SDLK_PAGEUP:
+    case SDLK_KP_9:
+      return KEY_EXTENDED + KEY_SCAN_PGUP;
+    case SDLK_PAGEDOWN:
+    case SDLK_KP_3:
+      return KEY_EXTENDED + KEY_SCAN_PGDN;
+    case SDLK_HOME:
+    case SDLK_KP_7:
+      return KEY_EXTENDED + KEY_SCAN_HOME;
+    case SDLK_END:
+    case SDLK_KP_1:
+      return KEY_EXTENDED + KEY_SCAN_END;
+    case SDLK_INSERT:
+    case SDLK_KP_0:
+      return KEY_EXTENDED + KEY_SCAN_INS;
+    case SDLK_DELETE:
+    case SDLK_KP_PERIOD:
+      return KEY_EXTENDED + KEY_SCAN_DEL;
+    case SDLK_F1:
+    case SDLK_F2:
+    case SDLK_F3:
+    case SDLK_F4:
+    case SDLK_F5:
+    case SDLK_F6:
+    case SDLK_F7:
+    case SDLK_F8:
+    case SDLK_F9:
+    case SDLK_F10:
       return KEY_EXTENDED + KEY_SCAN_F1 + static_cast<int>(key - SDLK_F1);
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    default: return 0;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return 13;
+    case SDLK_ESCAPE:
+      return 27;
+    case SDLK_BACKSPACE:
+      return 8;
+    case SDLK_TAB:
+      return 9;
+    default:
+      return 0;
   }
 }
 
@@ -51,17 +85,22 @@ int QueueText(const char* text) {
   while (*s) {
     uint32_t cp = *s;
     int n = 1;
-    if (cp >= 0xC0 && cp < 0xE0) cp &= 0x1F, n = 2;
-    else if (cp >= 0xE0 && cp < 0xF0) cp &= 0x0F, n = 3;
-    else if (cp >= 0xF0) cp &= 0x07, n = 4;
+    if (cp >= 0xC0 && cp < 0xE0)
+      cp &= 0x1F, n = 2;
+    else if (cp >= 0xE0 && cp < 0xF0)
+      cp &= 0x0F, n = 3;
+    else if (cp >= 0xF0)
+      cp &= 0x07, n = 4;
     int i = 1;
     for (; i < n && (s[i] & 0xC0) == 0x80; ++i) cp = (cp << 6) | (s[i] & 0x3F);
     s += i;
     if (i < n) continue;  // broken sequence: not typed
     const int code = TypedCharacterCode(cp);
     if (code <= 0 || code < 0x20) continue;
-    if (!first) first = code;
-    else QueueTypedKey(code);
+    if (!first)
+      first = code;
+    else
+      QueueTypedKey(code);
   }
   return first;
 }
@@ -82,8 +121,8 @@ class SdlBackend final : public DisplayBackend {
     int16_t w = 640, h = 480;
     if (!ScreenBuffer(&w, &h, nullptr)) w = 640, h = 480;
     const int scale = WindowScale(w, h);
-    window_ = SDL_CreateWindow("Tarvik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               w * scale, h * scale, SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow("Tarvik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale, h * scale,
+                               SDL_WINDOW_RESIZABLE);
     if (!window_) return Fail(error);
     // A 16-colour picture scaled by a whole factor needs no graphics hardware; the software
     // renderer also keeps the GL drivers out of the process.
@@ -169,12 +208,15 @@ class SdlBackend final : public DisplayBackend {
   // The key an event carries, 0 for none, -1 for the window closing.
   static int Translate(const SDL_Event& e) {
     switch (e.type) {
-      case SDL_QUIT: return -1;
+      case SDL_QUIT:
+        return -1;
       case SDL_KEYDOWN:
         if (KeypadTypesText(e.key.keysym.sym, e.key.keysym.mod)) return 0;
         return DosKeyForSdlKey(e.key.keysym.sym);
-      case SDL_TEXTINPUT: return QueueText(e.text.text);
-      default: return 0;
+      case SDL_TEXTINPUT:
+        return QueueText(e.text.text);
+      default:
+        return 0;
     }
   }
 

@@ -310,7 +310,9 @@ bool FollowLinks(std::string* path) {
 }
 
 // A writing process is still there (or cannot be told to be gone).
-bool ProcessRuns(long pid) { return pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+bool ProcessRuns(long pid) {
+  return pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
 
 int RemoveStaleTempsOf(const std::string& target) {
   const size_t slash = target.rfind('/');

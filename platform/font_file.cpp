@@ -44,14 +44,37 @@ bool ReadString(const Bytes& b, size_t at, size_t maxLength, std::string* out) {
 
 // FNT header offsets.
 enum : size_t {
-  F_VERSION = 0, F_SIZE = 2, F_COPYRIGHT = 6, F_TYPE = 66, F_POINTS = 68, F_VERTRES = 70,
-  F_HORIZRES = 72, F_ASCENT = 74, F_INTLEADING = 76, F_EXTLEADING = 78, F_ITALIC = 80,
-  F_UNDERLINE = 81, F_STRIKEOUT = 82, F_WEIGHT = 83, F_CHARSET = 85, F_PIXWIDTH = 86,
-  F_PIXHEIGHT = 88, F_PITCH = 90, F_AVGWIDTH = 91, F_MAXWIDTH = 93, F_FIRSTCHAR = 95,
-  F_LASTCHAR = 96, F_DEFAULTCHAR = 97, F_BREAKCHAR = 98, F_WIDTHBYTES = 99, F_DEVICE = 101,
-  F_FACE = 105, F_BITSPOINTER = 109, F_BITSOFFSET = 113,
-  F_HEADER2 = 118,   // end of the 2.0 header, start of its character table
-  F_HEADER3 = 148,   // end of the 3.0 header
+  F_VERSION = 0,
+  F_SIZE = 2,
+  F_COPYRIGHT = 6,
+  F_TYPE = 66,
+  F_POINTS = 68,
+  F_VERTRES = 70,
+  F_HORIZRES = 72,
+  F_ASCENT = 74,
+  F_INTLEADING = 76,
+  F_EXTLEADING = 78,
+  F_ITALIC = 80,
+  F_UNDERLINE = 81,
+  F_STRIKEOUT = 82,
+  F_WEIGHT = 83,
+  F_CHARSET = 85,
+  F_PIXWIDTH = 86,
+  F_PIXHEIGHT = 88,
+  F_PITCH = 90,
+  F_AVGWIDTH = 91,
+  F_MAXWIDTH = 93,
+  F_FIRSTCHAR = 95,
+  F_LASTCHAR = 96,
+  F_DEFAULTCHAR = 97,
+  F_BREAKCHAR = 98,
+  F_WIDTHBYTES = 99,
+  F_DEVICE = 101,
+  F_FACE = 105,
+  F_BITSPOINTER = 109,
+  F_BITSOFFSET = 113,
+  F_HEADER2 = 118,  // end of the 2.0 header, start of its character table
+  F_HEADER3 = 148,  // end of the 3.0 header
 };
 
 }  // namespace
@@ -103,8 +126,7 @@ bool ParseFntResource(const uint8_t* data, size_t size, RasterFont* font, std::s
     f.copyright = copyright.substr(0, copyright.find('\0'));
   }
   const uint32_t faceAt = b.U32(F_FACE);
-  if (!ReadString(b, faceAt, 31, &f.face) || f.face.empty())
-    return Fail(error, "face name outside the font");
+  if (!ReadString(b, faceAt, 31, &f.face) || f.face.empty()) return Fail(error, "face name outside the font");
 
   const size_t chars = static_cast<size_t>(f.lastChar - f.firstChar) + 1;
   // The table has one entry more than characters (the last one marks the end).
@@ -144,15 +166,13 @@ bool ParseFntResource(const uint8_t* data, size_t size, RasterFont* font, std::s
   return true;
 }
 
-bool ParseFontFile(const uint8_t* data, size_t size, std::vector<RasterFont>* fonts,
-                   std::string* error) {
+bool ParseFontFile(const uint8_t* data, size_t size, std::vector<RasterFont>* fonts, std::string* error) {
   fonts->clear();
   Bytes b{data, size};
   if (b.Has(0, 2) && data[0] == 'M' && data[1] == 'Z') {
     if (!b.Has(0x3C, 4)) return Fail(error, "executable header cut short");
     const uint32_t ne = b.U32(0x3C);
-    if (!b.Has(ne, 0x40) || data[ne] != 'N' || data[ne + 1] != 'E')
-      return Fail(error, "not an NE executable");
+    if (!b.Has(ne, 0x40) || data[ne] != 'N' || data[ne + 1] != 'E') return Fail(error, "not an NE executable");
     const size_t res = static_cast<size_t>(ne) + b.U16(ne + 0x24);
     const size_t resEnd = static_cast<size_t>(ne) + b.U16(ne + 0x26);  // resident name table
     if (!b.Has(res, 2)) return Fail(error, "resource table beyond the end");

@@ -35,8 +35,7 @@ bool ReadWholeFile(const char* dosPath, std::vector<uint8_t>* out, bool* tooLarg
 bool SameFace(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
 }
@@ -81,12 +80,22 @@ bool ParseOptions(const char* s, FontRequest* r) {
         if (c == 'n') r->haveNumber = true, r->number = v;
         break;
       }
-      case 'b': r->bestFit = true; break;
-      case 'f': r->fixedOnly = true; break;
-      case 'p': r->proportionalOnly = true; break;
-      case 'r': break;
-      case 'v': r->vector = true; break;
-      default: return false;
+      case 'b':
+        r->bestFit = true;
+        break;
+      case 'f':
+        r->fixedOnly = true;
+        break;
+      case 'p':
+        r->proportionalOnly = true;
+        break;
+      case 'r':
+        break;
+      case 'v':
+        r->vector = true;
+        break;
+      default:
+        return false;
     }
   }
   return true;
@@ -115,8 +124,8 @@ int ChooseFont(const std::vector<RegisteredFont>& fonts, const FontRequest& r) {
       continue;
     }
     const RasterFont& b = fonts[best].font;
-    const bool nearer = dh < bestH || (dh == bestH && dw < bestW) ||
-                        (dh == bestH && dw == bestW && f.pixHeight < b.pixHeight);
+    const bool nearer =
+        dh < bestH || (dh == bestH && dw < bestW) || (dh == bestH && dw == bestW && f.pixHeight < b.pixHeight);
     if (nearer) best = static_cast<int>(i), bestH = dh, bestW = dw;
   }
   return best;

@@ -17,18 +17,18 @@ struct RegisteredFont {
 };
 
 struct GfxState {
-  bool graphics = false;      // a graphics mode is set (drawing allowed)
-  VideoConfig config{};       // of the current mode
+  bool graphics = false;        // a graphics mode is set (drawing allowed)
+  VideoConfig config{};         // of the current mode
   std::vector<uint8_t> screen;  // colour indices of the last graphics mode, row by row
   int32_t width = 0, height = 0;
   uint8_t colour = 15;
   uint8_t colourMask = 15;
   uint16_t style = 0xFFFF;
-  uint32_t stylePos = 0;      // pixels of styled lines since the style was set
+  uint32_t stylePos = 0;  // pixels of styled lines since the style was set
   int16_t curX = 0, curY = 0;
   int32_t clipL = 0, clipT = 0, clipR = -1, clipB = -1;  // inclusive
   std::vector<RegisteredFont> fonts;
-  int current = -1;           // index into fonts, -1 none
+  int current = -1;  // index into fonts, -1 none
 };
 
 GfxState& Gfx();

@@ -14,12 +14,9 @@ struct ModeEntry {
 };
 
 constexpr ModeEntry MODES[] = {
-    {VIDEO_TEXT, 0, 0, 80, 25, 16, 0},
-    {VIDEO_LOW_16, 320, 200, 40, 25, 16, 4},
-    {VIDEO_CGA_16, 640, 200, 80, 25, 16, 4},
-    {VIDEO_EGA_16, 640, 350, 80, 25, 16, 4},
-    {VIDEO_VGA_2, 640, 480, 80, 30, 2, 1},
-    {VIDEO_VGA_16, 640, 480, 80, 30, 16, 4},
+    {VIDEO_TEXT, 0, 0, 80, 25, 16, 0},         {VIDEO_LOW_16, 320, 200, 40, 25, 16, 4},
+    {VIDEO_CGA_16, 640, 200, 80, 25, 16, 4},   {VIDEO_EGA_16, 640, 350, 80, 25, 16, 4},
+    {VIDEO_VGA_2, 640, 480, 80, 30, 2, 1},     {VIDEO_VGA_16, 640, 480, 80, 30, 16, 4},
     {VIDEO_XGA_16, 1024, 768, 128, 48, 16, 4},
 };
 
@@ -88,8 +85,7 @@ int16_t SetVideoModeRows(int16_t mode, int16_t rows) {
   }
   if (rows <= 0 || m->yPixels % rows != 0 || m->yPixels / rows < 8) return 0;
   g.graphics = true;
-  g.config = VideoConfig{m->xPixels, m->yPixels, m->textColumns, rows,
-                         m->colours, m->bitsPerPixel, 1, m->mode};
+  g.config = VideoConfig{m->xPixels, m->yPixels, m->textColumns, rows, m->colours, m->bitsPerPixel, 1, m->mode};
   g.width = m->xPixels;
   g.height = m->yPixels;
   g.screen.assign(static_cast<size_t>(g.width) * g.height, 0);
@@ -249,8 +245,7 @@ void WriteSpan(int32_t y, int32_t x0, int32_t x1) {
   x0 = std::max(x0, g.clipL);
   x1 = std::min(x1, g.clipR);
   if (x0 > x1) return;
-  std::memset(g.screen.data() + static_cast<ptrdiff_t>(y) * g.width + x0, g.colour,
-              static_cast<size_t>(x1 - x0 + 1));
+  std::memset(g.screen.data() + static_cast<ptrdiff_t>(y) * g.width + x0, g.colour, static_cast<size_t>(x1 - x0 + 1));
 }
 
 int16_t LineTo(int16_t x, int16_t y) {
@@ -392,8 +387,7 @@ void GetImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, void* buffer) {
     if (y < 0 || y >= g.height) continue;
     const int32_t c0 = std::max(0, -l), c1 = std::min(w, g.width - l);
     if (c0 >= c1) continue;
-    std::memcpy(px + static_cast<size_t>(r) * w + c0,
-                g.screen.data() + static_cast<size_t>(y) * g.width + l + c0,
+    std::memcpy(px + static_cast<size_t>(r) * w + c0, g.screen.data() + static_cast<size_t>(y) * g.width + l + c0,
                 static_cast<size_t>(c1 - c0));
   }
 }
@@ -409,8 +403,8 @@ void PutImage(int16_t x, int16_t y, const void* buffer) {
     if (sy < g.clipT || sy > g.clipB) continue;
     const int32_t c0 = std::max(0, g.clipL - x), c1 = std::min(w, g.clipR - x + 1);
     if (c0 >= c1) continue;
-    std::memcpy(g.screen.data() + static_cast<size_t>(sy) * g.width + x + c0,
-                px + static_cast<size_t>(r) * w + c0, static_cast<size_t>(c1 - c0));
+    std::memcpy(g.screen.data() + static_cast<size_t>(sy) * g.width + x + c0, px + static_cast<size_t>(r) * w + c0,
+                static_cast<size_t>(c1 - c0));
   }
 }
 

@@ -19,14 +19,14 @@ namespace tarvik {
 
 // ---- Video modes ------------------------------------------------------------------------------
 
-constexpr int16_t VIDEO_TEXT = 3;       // 80 x 25 colour text: what the program starts and ends in
-constexpr int16_t VIDEO_BEST = -3;      // the highest-resolution graphics mode: as VIDEO_VGA_16
-constexpr int16_t VIDEO_LOW_16 = 13;    // 320 x 200, 16 colours, 40 x 25 cells
-constexpr int16_t VIDEO_CGA_16 = 14;    // 640 x 200, 16 colours, 80 x 25 cells
-constexpr int16_t VIDEO_EGA_16 = 16;    // 640 x 350, 16 colours, 80 x 25 cells
-constexpr int16_t VIDEO_VGA_2 = 17;     // 640 x 480, 2 colours, 80 x 30 cells
-constexpr int16_t VIDEO_VGA_16 = 18;    // 640 x 480, 16 colours, 80 x 30 cells
-constexpr int16_t VIDEO_XGA_16 = 260;   // 1024 x 768, 16 colours, 128 x 48 cells
+constexpr int16_t VIDEO_TEXT = 3;      // 80 x 25 colour text: what the program starts and ends in
+constexpr int16_t VIDEO_BEST = -3;     // the highest-resolution graphics mode: as VIDEO_VGA_16
+constexpr int16_t VIDEO_LOW_16 = 13;   // 320 x 200, 16 colours, 40 x 25 cells
+constexpr int16_t VIDEO_CGA_16 = 14;   // 640 x 200, 16 colours, 80 x 25 cells
+constexpr int16_t VIDEO_EGA_16 = 16;   // 640 x 350, 16 colours, 80 x 25 cells
+constexpr int16_t VIDEO_VGA_2 = 17;    // 640 x 480, 2 colours, 80 x 30 cells
+constexpr int16_t VIDEO_VGA_16 = 18;   // 640 x 480, 16 colours, 80 x 30 cells
+constexpr int16_t VIDEO_XGA_16 = 260;  // 1024 x 768, 16 colours, 128 x 48 cells
 
 // The configuration of the current mode. In text mode the pixel counts and bitsPerPixel are 0.
 struct VideoConfig {
@@ -171,13 +171,13 @@ void UnregisterFonts();
 int16_t SetFont(const char* options);
 
 struct FontInfo {
-  int16_t type;        // bit 0: 0 raster; bit 1: 1 proportional
-  int16_t ascent;      // pixels from the top of a character cell to its baseline
-  int16_t pixWidth;    // every character's width for a fixed-pitch font; 0 for a proportional font
-  int16_t pixHeight;   // character cell height in pixels
-  int16_t avgWidth;    // average character width
-  char fileName[81];   // the path the font was registered from (cut to 80 characters)
-  char faceName[32];   // the typeface name stored in the font
+  int16_t type;       // bit 0: 0 raster; bit 1: 1 proportional
+  int16_t ascent;     // pixels from the top of a character cell to its baseline
+  int16_t pixWidth;   // every character's width for a fixed-pitch font; 0 for a proportional font
+  int16_t pixHeight;  // character cell height in pixels
+  int16_t avgWidth;   // average character width
+  char fileName[81];  // the path the font was registered from (cut to 80 characters)
+  char faceName[32];  // the typeface name stored in the font
 };
 
 // Fills info with the current font's information. Returns 0, or -1 when no font is current (info

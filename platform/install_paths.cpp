@@ -45,8 +45,8 @@ std::string FindShippedDirectory(const char* envName, const std::string& exeDir,
   if (chosen && *chosen) return chosen;
   for (const std::string& candidate : candidates) {
     fs::path dir = fs::path(candidate).is_absolute() ? fs::path(candidate)
-                   : candidate.empty()                 ? fs::path(exeDir)
-                                                       : fs::path(exeDir) / candidate;
+                   : candidate.empty()               ? fs::path(exeDir)
+                                                     : fs::path(exeDir) / candidate;
     if (dir.empty()) dir = ".";
     std::error_code error;
     if (fs::is_regular_file(dir / probe, error)) return dir.lexically_normal().string();

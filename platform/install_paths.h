@@ -31,7 +31,8 @@ std::string FindShippedDirectory(const char* envName, const std::string& exeDir,
 std::string UserStateDirectory();
 
 // Whether the files of a data directory are the user's to replace: the directory exists, has a
-// write bit (root included: a folder without one was protected) and is writable, and it is not part of the shipped files of the installed tree that exeDir belongs to
+// write bit (root included: a folder without one was protected) and is writable, and it is not part of the shipped
+// files of the installed tree that exeDir belongs to
 // (<exeDir>/../share/tarvik and below; a root user could write there, but those files belong to the
 // package).
 bool IsUserWritableDirectory(const std::string& directory, const std::string& exeDir);

@@ -17,11 +17,11 @@ namespace tarvik {
 namespace {
 
 struct KeyboardState {
-  bool scripted = false;            // the steps below are the source
+  bool scripted = false;  // the steps below are the source
   std::vector<ScriptStep> steps;
   size_t next = 0;
-  std::deque<int> typed;            // keys typed into the window
-  int pendingScan = -1;             // second half of an extended key
+  std::deque<int> typed;  // keys typed into the window
+  int pendingScan = -1;   // second half of an extended key
   void (*endHandler)() = nullptr;
   void (*defaultEndHandler)() = nullptr;  // what the program that runs has the end of keys do
 };

@@ -44,7 +44,8 @@ constexpr size_t KEY_SCRIPT_LIMIT = size_t{64} << 20;
 
 // Reads a whole key script from a file (or standard input for null). On failure *error says why.
 bool ReadKeyScript(const char* hostPath, std::string* out, std::string* error) {
-  const std::string source = hostPath ? std::string("the key script ") + hostPath : "the key script from standard input";
+  const std::string source =
+      hostPath ? std::string("the key script ") + hostPath : "the key script from standard input";
   FILE* f = hostPath ? DosOpenStream(hostPath) : stdin;
   if (!f) return *error = "cannot read " + source, false;
   char buffer[4096];
@@ -80,8 +81,8 @@ bool ParseWholeScript(const std::string& script, std::vector<ScriptStep>* steps,
 
 }  // namespace
 
-bool ParsePlatformOptions(int argc, char** argv, PlatformOptions* options,
-                          std::vector<char*>* programArgs, std::string* error) {
+bool ParsePlatformOptions(int argc, char** argv, PlatformOptions* options, std::vector<char*>* programArgs,
+                          std::string* error) {
   programArgs->clear();
   for (int i = 0; i < argc; ++i) {
     const char* a = argv[i];
@@ -97,9 +98,12 @@ bool ParsePlatformOptions(int argc, char** argv, PlatformOptions* options,
     }
     if (StartsWith(a, "--display=", &v)) {
       options->displayGiven = true;
-      if (std::strcmp(v, "window") == 0) options->display = DISPLAY_WINDOW;
-      else if (std::strcmp(v, "headless") == 0) options->display = DISPLAY_HEADLESS;
-      else return *error = std::string("--display takes window or headless, not '") + v + "'", false;
+      if (std::strcmp(v, "window") == 0)
+        options->display = DISPLAY_WINDOW;
+      else if (std::strcmp(v, "headless") == 0)
+        options->display = DISPLAY_HEADLESS;
+      else
+        return *error = std::string("--display takes window or headless, not '") + v + "'", false;
     } else if (StartsWith(a, "--scale=", &v)) {
       char* end = nullptr;
       const long n = std::strtol(v, &end, 10);

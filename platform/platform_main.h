@@ -33,20 +33,20 @@
 namespace tarvik {
 
 struct PlatformOptions {
-  bool displayGiven = false;          // --display was given
+  bool displayGiven = false;  // --display was given
   DisplayKind display = DISPLAY_WINDOW;
-  int scale = WINDOW_SCALE_FIT;       // --scale=N; by default the largest that fits the display
-  bool keysGiven = false;             // --keys=SCRIPT
+  int scale = WINDOW_SCALE_FIT;  // --scale=N; by default the largest that fits the display
+  bool keysGiven = false;        // --keys=SCRIPT
   std::string keys;
-  std::string keysFile;               // --keys-file=FILE (empty: none)
-  std::string screenshot;             // --screenshot=FILE (empty: none)
-  std::string printer;                // --printer=PATH (empty: none)
+  std::string keysFile;    // --keys-file=FILE (empty: none)
+  std::string screenshot;  // --screenshot=FILE (empty: none)
+  std::string printer;     // --printer=PATH (empty: none)
 };
 
 // Takes the "--" options out of argv. The other arguments are returned in order in programArgs
 // (argv[0] first). Returns true, or false with a message for an unknown option or a bad value.
-bool ParsePlatformOptions(int argc, char** argv, PlatformOptions* options,
-                          std::vector<char*>* programArgs, std::string* error);
+bool ParsePlatformOptions(int argc, char** argv, PlatformOptions* options, std::vector<char*>* programArgs,
+                          std::string* error);
 
 // The program's own path: the running executable, absolute, in DOS form. argv0 is the fallback
 // where the system does not say (made absolute against the current directory).

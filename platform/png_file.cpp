@@ -26,8 +26,7 @@ void NoFlush(png_structp) {}
 
 // libpng reports errors by longjmp; this function keeps only plain locals, so that the jump
 // skips no destructor.
-bool EncodeIndexedPng(std::vector<uint8_t>* out, const uint8_t* px, int width, int height,
-                      int colours) {
+bool EncodeIndexedPng(std::vector<uint8_t>* out, const uint8_t* px, int width, int height, int colours) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -40,9 +39,8 @@ bool EncodeIndexedPng(std::vector<uint8_t>* out, const uint8_t* px, int width, i
     return false;
   }
   png_set_write_fn(png, out, AppendPngBytes, NoFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-               colours == 2 ? 1 : 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), colours == 2 ? 1 : 4,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
   for (int i = 0; i < 16; ++i) {
     const uint32_t c = (colours == 2) ? STANDARD_COLOURS[i ? 15 : 0] : STANDARD_COLOURS[i];

@@ -11,7 +11,6 @@ namespace tarvik {
 // Encodes width x height colour indices (one a byte, row by row) as a PNG with the standard colours
 // (display.h; in the two-colour mode index 0 is black and any other white), appended to *out.
 // False when it could not be encoded (out of memory).
-bool EncodeIndexedPng(std::vector<uint8_t>* out, const uint8_t* px, int width, int height,
-                      int colours);
+bool EncodeIndexedPng(std::vector<uint8_t>* out, const uint8_t* px, int width, int height, int colours);
 
 }  // namespace tarvik

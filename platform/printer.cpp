@@ -15,8 +15,8 @@ struct PrinterState {
   bool configured = false;
   std::string path;
   int fd = -1;
-  bool failed = false;    // a write or flush failed since the printer was last (re)opened
-  std::string pending;    // bytes sent but not yet passed on
+  bool failed = false;  // a write or flush failed since the printer was last (re)opened
+  std::string pending;  // bytes sent but not yet passed on
   int timeoutMs = DOS_DEVICE_TIMEOUT_MS;
 };
 

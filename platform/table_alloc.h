@@ -8,10 +8,10 @@
 
 namespace tarvik {
 
-void* TableAlloc(size_t bytes);                   // uninitialised; null on failure
+void* TableAlloc(size_t bytes);                     // uninitialised; null on failure
 void* TableAllocZeroed(size_t count, size_t size);  // zero-filled; null on failure or overflow
-void* TableRealloc(void* block, size_t bytes);    // as realloc; null on failure (block kept)
-void TableFree(void* block);                      // null is allowed
+void* TableRealloc(void* block, size_t bytes);      // as realloc; null on failure (block kept)
+void TableFree(void* block);                        // null is allowed
 
 // Test switch: the n-th allocation from now (1-based) fails; with fromThenOn every later one too.
 // n = 0 turns failures off. TableAllocCount tells how many allocations were asked for since the

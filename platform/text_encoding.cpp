@@ -10,10 +10,14 @@ size_t DecodeUtf8Char(const unsigned char* s, size_t length, uint32_t* codepoint
   }
   size_t n;
   uint32_t c;
-  if ((s[0] & 0xE0) == 0xC0) n = 2, c = s[0] & 0x1F;
-  else if ((s[0] & 0xF0) == 0xE0) n = 3, c = s[0] & 0x0F;
-  else if ((s[0] & 0xF8) == 0xF0) n = 4, c = s[0] & 0x07;
-  else return 0;
+  if ((s[0] & 0xE0) == 0xC0)
+    n = 2, c = s[0] & 0x1F;
+  else if ((s[0] & 0xF0) == 0xE0)
+    n = 3, c = s[0] & 0x0F;
+  else if ((s[0] & 0xF8) == 0xF0)
+    n = 4, c = s[0] & 0x07;
+  else
+    return 0;
   if (n > length) return 0;
   for (size_t i = 1; i < n; ++i) {
     if ((s[i] & 0xC0) != 0x80) return 0;
@@ -39,13 +43,20 @@ bool DecodeUtf8(std::string_view text, std::vector<uint32_t>* out) {
 
 char TransliteratedLetter(uint32_t codepoint) {
   switch (codepoint) {
-    case 0x015F: return 's';  // ş
-    case 0x011F: return 'g';  // ğ
-    case 0x0131: return 'i';  // ı
-    case 0x0130: return 'I';  // İ
-    case 0x015E: return 'S';  // Ş
-    case 0x011E: return 'G';  // Ğ
-    default: return 0;
+    case 0x015F:
+      return 's';  // ş
+    case 0x011F:
+      return 'g';  // ğ
+    case 0x0131:
+      return 'i';  // ı
+    case 0x0130:
+      return 'I';  // İ
+    case 0x015E:
+      return 'S';  // Ş
+    case 0x011E:
+      return 'G';  // Ğ
+    default:
+      return 0;
   }
 }
 

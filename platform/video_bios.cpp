@@ -10,8 +10,7 @@ namespace tarvik {
 
 namespace {
 
-void ScrollCells(bool up, uint8_t lines, uint8_t attribute, int32_t top, int32_t left,
-                 int32_t bottom, int32_t right) {
+void ScrollCells(bool up, uint8_t lines, uint8_t attribute, int32_t top, int32_t left, int32_t bottom, int32_t right) {
   GfxState& g = Gfx();
   if (!g.graphics) return;
   const VideoConfig& c = g.config;
@@ -40,13 +39,13 @@ void ScrollCells(bool up, uint8_t lines, uint8_t attribute, int32_t top, int32_t
 
 }  // namespace
 
-void ScrollCellsUp(uint8_t lines, uint8_t fillAttribute, uint8_t topRow, uint8_t leftColumn,
-                   uint8_t bottomRow, uint8_t rightColumn) {
+void ScrollCellsUp(uint8_t lines, uint8_t fillAttribute, uint8_t topRow, uint8_t leftColumn, uint8_t bottomRow,
+                   uint8_t rightColumn) {
   ScrollCells(true, lines, fillAttribute, topRow, leftColumn, bottomRow, rightColumn);
 }
 
-void ScrollCellsDown(uint8_t lines, uint8_t fillAttribute, uint8_t topRow, uint8_t leftColumn,
-                     uint8_t bottomRow, uint8_t rightColumn) {
+void ScrollCellsDown(uint8_t lines, uint8_t fillAttribute, uint8_t topRow, uint8_t leftColumn, uint8_t bottomRow,
+                     uint8_t rightColumn) {
   ScrollCells(false, lines, fillAttribute, topRow, leftColumn, bottomRow, rightColumn);
 }
 

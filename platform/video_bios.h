@@ -16,9 +16,9 @@ namespace tarvik {
 // screen's cells; a window with top > bottom or left > right is left alone.
 // fillAttribute is the fill colour repeated into every pixel of a byte (for 16 colours
 // 17 x colour, for 2 colours 0xFF or 0); the colour is its lowest bitsPerPixel bits.
-void ScrollCellsUp(uint8_t lines, uint8_t fillAttribute, uint8_t topRow, uint8_t leftColumn,
-                   uint8_t bottomRow, uint8_t rightColumn);
-void ScrollCellsDown(uint8_t lines, uint8_t fillAttribute, uint8_t topRow, uint8_t leftColumn,
-                     uint8_t bottomRow, uint8_t rightColumn);
+void ScrollCellsUp(uint8_t lines, uint8_t fillAttribute, uint8_t topRow, uint8_t leftColumn, uint8_t bottomRow,
+                   uint8_t rightColumn);
+void ScrollCellsDown(uint8_t lines, uint8_t fillAttribute, uint8_t topRow, uint8_t leftColumn, uint8_t bottomRow,
+                     uint8_t rightColumn);
 
 }  // namespace tarvik

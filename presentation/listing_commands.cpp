@@ -55,8 +55,8 @@ int16_t ShowFileName(const char* buffer) {
   int16_t w = TextPixelWidth(buffer);
   DrawText(state.promptEnd, status.y2, buffer);
   SetColor(static_cast<int16_t>(UiColour(UI_FIELD)));
-  DrawRectangle(GFX_FILL, static_cast<int16_t>(state.promptEnd + w), status.y2,
-                static_cast<int16_t>(status.x2 - 2), status.y1);
+  DrawRectangle(GFX_FILL, static_cast<int16_t>(state.promptEnd + w), status.y2, static_cast<int16_t>(status.x2 - 2),
+                status.y1);
   return w;
 }
 
@@ -64,9 +64,7 @@ int16_t ShowFileName(const char* buffer) {
 
 ListingSink PrinterSink() { return ListingSink{PrinterPrint, nullptr}; }
 
-bool PrinterReady() {
-  return (PrinterStatus(LISTING_PRINTER) & PRINTER_READY_MASK) == PRINTER_READY_STATE;
-}
+bool PrinterReady() { return (PrinterStatus(LISTING_PRINTER) & PRINTER_READY_MASK) == PRINTER_READY_STATE; }
 
 void PrintRoute(const RouteResult* result, int k) {
   ResultState& state = Results();
@@ -136,8 +134,7 @@ void SaveRoute(const RouteResult* result, int k) {
   WriteRouteListing(StringSink(&listing), result, k, state.stopTable, state.stopTable.stopCount);
   // The listing replaces the file in one step: a failed write leaves the old file, not a torn one,
   // and is reported like a file that cannot be opened.
-  if (state.routeFileName[0] == '\0' ||
-      DosReplaceFile(state.routeFileName, listing.data(), listing.size()) != 0) {
+  if (state.routeFileName[0] == '\0' || DosReplaceFile(state.routeFileName, listing.data(), listing.size()) != 0) {
     ReportError(Severity::FileNotWritten, MESSAGES[MSG_NO_FILE], state.routeFileName);
     state.routeFileNameSet = false;
   }

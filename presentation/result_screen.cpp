@@ -27,9 +27,7 @@ namespace {
 int16_t PanelColour(int role) { return static_cast<int16_t>(UiColour(role)); }
 
 // The bottom line of the panel as it stands: where the totals and header lines go.
-int16_t PanelFootY() {
-  return static_cast<int16_t>(Ui().layout.cellHeight * Ui().layout.panelCells.y1 + 2);
-}
+int16_t PanelFootY() { return static_cast<int16_t>(Ui().layout.cellHeight * Ui().layout.panelCells.y1 + 2); }
 
 void ReleaseSlot(RouteSlot* slot, bool fromSearch) {
   if (fromSearch) {
@@ -52,8 +50,8 @@ void ShowResultStatus(int lengthToggles) {
 void DescribeRoute(RouteResult* result, int k, bool longDescription) {
   ResultState& state = Results();
   state.stopTable.cumulative = 0;
-  uint16_t count = BuildStops(state.stopTable, result->start, result->destination, result->slots[k].links,
-                              longDescription);
+  uint16_t count =
+      BuildStops(state.stopTable, result->start, result->destination, result->slots[k].links, longDescription);
   FitStopTexts(state.stopTable, 0, count);
   BuildLogoList(state.stopTable, &result->slots[k]);
   state.stopTop = 0;
@@ -67,8 +65,8 @@ void FindAlternative(RouteResult* result, int n) {
   uint16_t minutes = 0;
   uint16_t sharedMinutes = 0;
   uint16_t sharedDistance = 0;
-  LinkIndex* route = BoundAlternatives().Next(result->start, result->destination, ALTERNATIVE_PENALTY,
-                                        &minutes, &slot.distance, &sharedMinutes, &sharedDistance);
+  LinkIndex* route = BoundAlternatives().Next(result->start, result->destination, ALTERNATIVE_PENALTY, &minutes,
+                                              &slot.distance, &sharedMinutes, &sharedDistance);
   if (route == nullptr) return;
   if (!AlternativeAccepted(slot.distance, sharedDistance)) return;
   slot.time = static_cast<uint16_t>(minutes * 10);

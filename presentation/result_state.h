@@ -24,8 +24,8 @@ constexpr size_t ROUTE_FILE_NAME_SIZE = 260;
 // the state.
 struct RingPicture {
   void* pixels = nullptr;
-  bool saved = false;          // pixels hold what lies under a ring now on the screen
-  ScreenPoint corner{0, 0};    // where they were taken
+  bool saved = false;        // pixels hold what lies under a ring now on the screen
+  ScreenPoint corner{0, 0};  // where they were taken
   RingPicture() = default;
   ~RingPicture();
   RingPicture(const RingPicture&) = delete;
@@ -33,16 +33,16 @@ struct RingPicture {
 };
 
 struct ResultState {
-  StopTable stopTable{};       // the description the result screen shows
+  StopTable stopTable{};  // the description the result screen shows
   // The stop shown in the first row, and the row of the marked stop: the marked stop is
   // stopTop + stopCursor. Both are set to 0 whenever a description is built.
   uint16_t stopTop = 0;
   uint16_t stopCursor = 0;
-  int panelSlot = 0;           // the route slot shown: the ring takes that overlay's colour
+  int panelSlot = 0;  // the route slot shown: the ring takes that overlay's colour
   RingPicture ring;
   char routeFileName[ROUTE_FILE_NAME_SIZE] = {};  // kept for the whole run, "route.txt" on first use
   bool routeFileNameSet = false;
-  bool promptMeasured = false; // promptEnd holds the file-name prompt's measured end
+  bool promptMeasured = false;  // promptEnd holds the file-name prompt's measured end
   int16_t promptEnd = 0;
   bool printerFailed = false;  // a byte could not be sent during the listing now being printed
 };

@@ -50,15 +50,13 @@ void StringPrint(void* context, const char* format, va_list args) {
   static_cast<std::string*>(context)->append(text, n);
 }
 
-void WriteTimeDistance(const ListingSink& sink, const char* format, uint16_t time,
-                       uint16_t distance) {
+void WriteTimeDistance(const ListingSink& sink, const char* format, uint16_t time, uint16_t distance) {
   ShownTime t = ShowTime(time);
   ShownDistance d = ShowDistance(distance);
   SinkPrintf(sink, format, t.hours, t.minutes, d.whole, d.tenth);
 }
 
-void WriteSummary(const ListingSink& sink, const char* format, const char* label,
-                  const RouteSlot& slot) {
+void WriteSummary(const ListingSink& sink, const char* format, const char* label, const RouteSlot& slot) {
   ShownTime t = ShowTime(slot.time);
   ShownDistance d = ShowDistance(slot.distance);
   SinkPrintf(sink, format, label, t.hours, t.minutes, d.whole, d.tenth, DistanceUnitWord());
@@ -102,9 +100,7 @@ void FormatDistance(char* out, size_t size, uint16_t tenthsOfKm) {
   std::snprintf(out, size, "%hu.%hu", d.whole, d.tenth);
 }
 
-const char* DistanceUnitWord() {
-  return DistanceInKilometres() ? MESSAGES[MSG_KILOMETER] : MESSAGES[MSG_MILES];
-}
+const char* DistanceUnitWord() { return DistanceInKilometres() ? MESSAGES[MSG_KILOMETER] : MESSAGES[MSG_MILES]; }
 
 void BuildLogoList(const StopTable& table, RouteSlot* slot) {
   LogoList* logos = &slot->logos;
@@ -149,8 +145,8 @@ int WriteRouteListing(const ListingSink& sink, const RouteResult* result, int k,
   const uint16_t n = stopCount;
   const StopRecord* stops = listed->stops;
 
-  SinkPrintf(sink, "%s %s %s %s.\n", MESSAGES[MSG_ROUTE_FROM], n > 0 ? stops[0].name : "",
-             MESSAGES[MSG_TO_LOWER], n > 0 ? stops[n - 1].name : "");
+  SinkPrintf(sink, "%s %s %s %s.\n", MESSAGES[MSG_ROUTE_FROM], n > 0 ? stops[0].name : "", MESSAGES[MSG_TO_LOWER],
+             n > 0 ? stops[n - 1].name : "");
   if (k == 0) {
     SinkPrintf(sink, "\n%s.\n\n", MESSAGES[MSG_MAIN_ROUTE]);
   } else {
@@ -180,20 +176,18 @@ int WriteRouteListing(const ListingSink& sink, const RouteResult* result, int k,
   const RouteSlot& shown = result->slots[k];
   ShownTime t = ShowTime(shown.time);
   ShownDistance d = ShowDistance(shown.distance);
-  SinkPrintf(sink, "%-40s%6hu:%02hu%6hu.%hu\n\n", MESSAGES[MSG_TOTAL], t.hours, t.minutes,
-             d.whole, d.tenth);
+  SinkPrintf(sink, "%-40s%6hu:%02hu%6hu.%hu\n\n", MESSAGES[MSG_TOTAL], t.hours, t.minutes, d.whole, d.tenth);
 
   if (result->slots[1].links != nullptr) {
-    WriteSummary(sink, "%-42s : %hu:%02hu, %hu.%hu %s\n", MESSAGES[MSG_MAIN_ROUTE],
-                 result->slots[0]);
+    WriteSummary(sink, "%-42s : %hu:%02hu, %hu.%hu %s\n", MESSAGES[MSG_MAIN_ROUTE], result->slots[0]);
     int width = 40 - static_cast<int>(std::strlen(MESSAGES[MSG_OTHER_ROUTE]));
     for (int j = 1; j <= 2; ++j) {
       const RouteSlot& slot = result->slots[j];
       if (slot.links == nullptr) continue;
       ShownTime st = ShowTime(slot.time);
       ShownDistance sd = ShowDistance(slot.distance);
-      SinkPrintf(sink, "%s %d%*s : %hu:%02hu, %hu.%hu %s\n", MESSAGES[MSG_OTHER_ROUTE], j, width,
-                 "", st.hours, st.minutes, sd.whole, sd.tenth, DistanceUnitWord());
+      SinkPrintf(sink, "%s %d%*s : %hu:%02hu, %hu.%hu %s\n", MESSAGES[MSG_OTHER_ROUTE], j, width, "", st.hours,
+                 st.minutes, sd.whole, sd.tenth, DistanceUnitWord());
     }
   }
   SinkPrintf(sink, "\f");

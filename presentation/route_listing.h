@@ -17,8 +17,7 @@ struct ListingSink {
   void* context;
 };
 
-void SinkPrintf(const ListingSink& sink, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void SinkPrintf(const ListingSink& sink, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The three sinks. The printer sink sends the formatted bytes to printer 0, a carriage return
 // before every line feed. The file sink writes to a file the way a DOS text-mode file is written:

@@ -22,8 +22,7 @@ constexpr int32_t ROUTE_WINDOW_SCALE = 1200;  // 20 % to spare around the routes
 constexpr int16_t FRAME_MIN_SIZE = 25;
 
 bool Inside(WorldRect outer, WorldRect inner) {
-  return outer.x1 <= inner.x1 && inner.x2 <= outer.x2 && outer.y1 <= inner.y1 &&
-         inner.y2 <= outer.y2;
+  return outer.x1 <= inner.x1 && inner.x2 <= outer.x2 && outer.y1 <= inner.y1 && inner.y2 <= outer.y2;
 }
 
 }  // namespace
@@ -103,8 +102,7 @@ void MarkStops(const MapView* view, const LogoList* stops) {
 
 ScreenRect MainAreaFrame(const MapView* overview, WorldRect window) {
   ScreenRect vp = GetViewport(overview->transform);
-  ScreenSegment s =
-      WorldSegmentToScreen(overview->transform, WorldSegment{window.x1, window.y1, window.x2, window.y2});
+  ScreenSegment s = WorldSegmentToScreen(overview->transform, WorldSegment{window.x1, window.y1, window.x2, window.y2});
   // The maps mirror y: the window's lower corner is the frame's lower left.
   int16_t x1 = s.a.x, y1 = s.b.y, x2 = s.b.x, y2 = s.a.y;
   if (x2 - x1 < FRAME_MIN_SIZE) {
@@ -121,12 +119,12 @@ ScreenRect MainAreaFrame(const MapView* overview, WorldRect window) {
     x2 = static_cast<int16_t>(x2 + h);
     y2 = static_cast<int16_t>(y2 + h);
   }
-  ScreenRect outer{static_cast<int16_t>(x1 - 1), static_cast<int16_t>(y1 - 1),
-                   static_cast<int16_t>(x2 + 1), static_cast<int16_t>(y2 + 1)};
-  ScreenRect inner{static_cast<int16_t>(vp.x1 + 1), static_cast<int16_t>(vp.y1 + 1),
-                   static_cast<int16_t>(vp.x2 - 1), static_cast<int16_t>(vp.y2 - 1)};
-  return ScreenRect{std::max(outer.x1, inner.x1), std::max(outer.y1, inner.y1),
-                    std::min(outer.x2, inner.x2), std::min(outer.y2, inner.y2)};
+  ScreenRect outer{static_cast<int16_t>(x1 - 1), static_cast<int16_t>(y1 - 1), static_cast<int16_t>(x2 + 1),
+                   static_cast<int16_t>(y2 + 1)};
+  ScreenRect inner{static_cast<int16_t>(vp.x1 + 1), static_cast<int16_t>(vp.y1 + 1), static_cast<int16_t>(vp.x2 - 1),
+                   static_cast<int16_t>(vp.y2 - 1)};
+  return ScreenRect{std::max(outer.x1, inner.x1), std::max(outer.y1, inner.y1), std::min(outer.x2, inner.x2),
+                    std::min(outer.y2, inner.y2)};
 }
 
 void FrameMainArea(const MapView* overview, WorldRect window) {

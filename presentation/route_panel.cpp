@@ -93,8 +93,7 @@ void DrawStopRows(uint16_t first, uint16_t end, int role) {
   SetColor(static_cast<int16_t>(UiColour(role)));
   const uint32_t lines = Ui().layout.panelLines > 0 ? Ui().layout.panelLines : 0;
   for (uint32_t i = first; i < first + lines && i < end && i < state.stopTable.stopCount; ++i) {
-    DrawStopRow(state.stopTable.stops[i], static_cast<uint16_t>(i - first),
-                StopHasNoValues(static_cast<uint16_t>(i)));
+    DrawStopRow(state.stopTable.stops[i], static_cast<uint16_t>(i - first), StopHasNoValues(static_cast<uint16_t>(i)));
   }
 }
 
@@ -113,8 +112,8 @@ void MarkStop(uint16_t r, uint16_t stop, bool on) {
   int16_t colourA = static_cast<int16_t>(UiColour(on ? UI_LIGHT : UI_PANEL));
   int16_t colourB = static_cast<int16_t>(UiColour(on ? UI_DARK : UI_PANEL));
   int16_t colour = GetColor();
-  DrawEdges(static_cast<int16_t>(L.panelX0 - 1), static_cast<int16_t>(y + h + 1),
-            static_cast<int16_t>(L.panelX3 + 1), y, colourA, colourB);
+  DrawEdges(static_cast<int16_t>(L.panelX0 - 1), static_cast<int16_t>(y + h + 1), static_cast<int16_t>(L.panelX3 + 1),
+            y, colourA, colourB);
   SetColor(colour);
   MarkStopOnMap(stop, on);
 }
@@ -178,8 +177,7 @@ void StopUp() {
   if (state.stopCursor > 0) {
     --state.stopCursor;
   } else if (state.stopTop > 0) {
-    ClearCells(static_cast<int16_t>(-RowCellLines()), Ui().layout.panelCells,
-               static_cast<int16_t>(UiColour(UI_PANEL)));
+    ClearCells(static_cast<int16_t>(-RowCellLines()), Ui().layout.panelCells, static_cast<int16_t>(UiColour(UI_PANEL)));
     --state.stopTop;
     SetColor(static_cast<int16_t>(UiColour(UI_PANEL_TEXT)));
     DrawStopRow(state.stopTable.stops[state.stopTop], 0, StopHasNoValues(state.stopTop));

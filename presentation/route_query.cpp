@@ -8,7 +8,8 @@ namespace tarvik {
 void ReportRouteFailure(const RouteOutcome& outcome, const char* destinationName) {
   switch (outcome.status) {
     case RouteStatus::Found:
-    case RouteStatus::NoQuery: return;
+    case RouteStatus::NoQuery:
+      return;
     case RouteStatus::NoMemory:
       ReportError(Severity::NoMemory, MESSAGES[MSG_NO_MEMORY], outcome.bytesWanted);
       return;
@@ -21,8 +22,10 @@ void ReportRouteFailure(const RouteOutcome& outcome, const char* destinationName
 RouteLinks ComputeReportedRoute(RouteData& data, NodeIndex start, NodeIndex dest) {
   const RouteOutcome outcome = data.search.ComputeRoute(start, dest);
   if (outcome.status == RouteStatus::Found) return outcome.links;
-  if (outcome.status == RouteStatus::Unreachable) ReportRouteFailure(outcome, data.names.PlaceNameOfNode(dest));
-  else ReportRouteFailure(outcome, nullptr);
+  if (outcome.status == RouteStatus::Unreachable)
+    ReportRouteFailure(outcome, data.names.PlaceNameOfNode(dest));
+  else
+    ReportRouteFailure(outcome, nullptr);
   return nullptr;
 }
 

@@ -104,8 +104,7 @@ uint16_t BuildStops(StopTable& table, NodeIndex s, NodeIndex d, const LinkIndex*
       }
     }
 
-    bool isStop = cur == d || cur == s ||
-                  !SameDesignation(haveRoadTok, roadTok, havePrevTok, prevTok) || placeStop;
+    bool isStop = cur == d || cur == s || !SameDesignation(haveRoadTok, roadTok, havePrevTok, prevTok) || placeStop;
     if (isStop) {
       StopRecord& stop = table.stops[k];
       std::memset(&stop, 0, sizeof stop);

@@ -15,7 +15,7 @@
 namespace tarvik {
 
 constexpr uint16_t MAX_STOPS = 149;
-constexpr size_t STOP_TEXT_SIZE = 31;   // 30 bytes and the terminator
+constexpr size_t STOP_TEXT_SIZE = 31;  // 30 bytes and the terminator
 constexpr size_t STOP_TEXT_MAX = STOP_TEXT_SIZE - 1;
 
 // Place names of the brand's stations begin with these five bytes; the panel skips one more.
@@ -25,20 +25,20 @@ constexpr size_t BRAND_SKIP = 6;
 
 struct StopRecord {
   NodeIndex node;
-  NodeIndex nextNode;        // the node after the stop along the route; the last stop's own node
-  uint16_t nameLength;       // leading bytes of name the panel shows
-  char name[STOP_TEXT_SIZE]; // place name (or, with roadChangesOnly, road designation)
-  uint8_t logo;              // bit 0: a station of the brand
-  uint16_t roadLength;       // leading bytes of road the panel shows
-  char road[STOP_TEXT_SIZE]; // road taken from here; empty for the last stop and with roadChangesOnly
-  uint16_t time;             // 0.1 min to the next stop, or from the start while cumulative
-  uint16_t distance;         // 0.1 km, likewise
+  NodeIndex nextNode;         // the node after the stop along the route; the last stop's own node
+  uint16_t nameLength;        // leading bytes of name the panel shows
+  char name[STOP_TEXT_SIZE];  // place name (or, with roadChangesOnly, road designation)
+  uint8_t logo;               // bit 0: a station of the brand
+  uint16_t roadLength;        // leading bytes of road the panel shows
+  char road[STOP_TEXT_SIZE];  // road taken from here; empty for the last stop and with roadChangesOnly
+  uint16_t time;              // 0.1 min to the next stop, or from the start while cumulative
+  uint16_t distance;          // 0.1 km, likewise
 };
 
 struct StopTable {
   StopRecord stops[MAX_STOPS];
   uint16_t stopCount;
-  uint16_t cumulative;       // 0: legs, 1: totals from the start
+  uint16_t cumulative;  // 0: legs, 1: totals from the start
 };
 
 // A station of the brand among the stops, with where its dot goes beside the node (1 left, 2 up,
@@ -49,15 +49,15 @@ struct LogoEntry {
 };
 
 struct LogoList {
-  LogoEntry* entries;        // owned; null while not built
-  uint16_t logoCount;           // 0 while not built
+  LogoEntry* entries;  // owned; null while not built
+  uint16_t logoCount;  // 0 while not built
 };
 
 struct RouteSlot {
-  LinkIndex* links;          // owned by the result; null while the slot is empty
+  LinkIndex* links;  // owned by the result; null while the slot is empty
   LogoList logos;
-  uint16_t time;             // 0.1 min, whole route
-  uint16_t distance;         // 0.1 km, whole route
+  uint16_t time;      // 0.1 min, whole route
+  uint16_t distance;  // 0.1 km, whole route
 };
 
 constexpr int ROUTE_SLOT_COUNT = 3;
@@ -65,7 +65,7 @@ constexpr int ROUTE_SLOT_COUNT = 3;
 struct RouteResult {
   NodeIndex start;
   NodeIndex destination;
-  uint16_t slotLimit;        // slots the result screen may use: 3, lowered when no more are found
+  uint16_t slotLimit;                 // slots the result screen may use: 3, lowered when no more are found
   RouteSlot slots[ROUTE_SLOT_COUNT];  // 0 the main route, 1 and 2 the alternatives
 };
 
@@ -92,7 +92,6 @@ uint8_t StopDirection(NodeIndex a, NodeIndex b);
 
 // Switches table between legs and totals from the start (16-bit sums and differences).
 void ToggleCumulative(StopTable& table);
-
 
 // Where a brand station's shown name starts within name: after the prefix and one more byte, but
 // never past the name's end.

@@ -55,8 +55,7 @@ void FitStopTexts(StopTable& table, uint16_t first, uint16_t count) {
     StopRecord& stop = table.stops[i];
     if (std::strncmp(stop.name, BRAND_PREFIX, BRAND_PREFIX_LENGTH) == 0) {
       stop.logo = 1;
-      stop.nameLength = KeptLength(stop.name, BrandTextOffset(stop.name),
-                                   static_cast<int16_t>(columns - 16));
+      stop.nameLength = KeptLength(stop.name, BrandTextOffset(stop.name), static_cast<int16_t>(columns - 16));
     } else {
       stop.logo = 0;
       stop.nameLength = KeptLength(stop.name, 0, static_cast<int16_t>(columns - 4));

@@ -71,7 +71,7 @@ enum class IconColourPair : uint8_t { Dot, Ring, Place };
 struct Icon {
   int16_t widthBytes;
   int16_t height;
-  int16_t colourCount;  // 2 for a two-colour icon, 1 otherwise (not used by the drawing)
+  int16_t colourCount;     // 2 for a two-colour icon, 1 otherwise (not used by the drawing)
   IconColourPair colours;  // which pair of Ui().iconColours
   const uint8_t* colourBits;
   const uint8_t* maskBits;

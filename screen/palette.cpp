@@ -12,19 +12,18 @@ const UiPalette MONOCHROME_UI_PALETTE = {{0, 15, 0, 0, 15, 0, 15, 0, 15, 0, 15, 
 
 // Bytes 0..6: unused 3, 15; background 15; boundary 3; unused 8, 1, 0. Bytes 7..10: the overlays.
 // Bytes 11..18 unused. Bytes 19..34: the road classes.
-const MapColours DEFAULT_MAP_COLOURS = {{3, 15, 15, 3, 8, 1, 0,                   //
-                                         0, 1, 2, 0,                              //
-                                         0, 1, 2, 0, 0, 1, 2, 0,                  //
+const MapColours DEFAULT_MAP_COLOURS = {{3, 15, 15, 3, 8, 1, 0,     //
+                                         0, 1,  2,  0,              //
+                                         0, 1,  2,  0, 0, 1, 2, 0,  //
                                          0, 12, 13, 5, 6, 2, 7, 9, 0, 12, 13, 5, 6, 2, 7, 0}};
 // Monochrome maps: the routes white (15), the roads light grey (7) so that a route differs from
 // the roads under it on a 16-colour screen; both are white in the two-colour mode.
-const MapColours MONOCHROME_MAP_COLOURS = {{15, 15, 0, 15, 15, 15, 15,            //
-                                            15, 15, 15, 15,                       //
-                                            15, 15, 15, 15, 15, 15, 15, 15,       //
-                                            0, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 0}};
+const MapColours MONOCHROME_MAP_COLOURS = {{15, 15, 0,  15, 15, 15, 15,      //
+                                            15, 15, 15, 15,                  //
+                                            15, 15, 15, 15, 15, 15, 15, 15,  //
+                                            0,  7,  7,  7,  7,  7,  7,  7,  7, 7, 7, 7, 7, 7, 7, 0}};
 
-const uint16_t CLASS_LINE_STYLE[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-                                       0xFFFF, 0xFFFF, 0xFFFF, 0xAAAA, 0xAAAA, 0xAAAA,
-                                       0xAAAA, 0xAAAA, 0xAAAA, 0x0000};
+const uint16_t CLASS_LINE_STYLE[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                       0xFFFF, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0x0000};
 
 }  // namespace tarvik

@@ -12,26 +12,26 @@
 namespace tarvik {
 
 enum UiRole : uint8_t {
-  UI_BACKGROUND = 0,         // screen background, top bar, From/To label box, erasing the title
-  UI_LIGHT = 1,              // light copy of engraved text; raised edges
-  UI_DARK = 2,               // face of engraved text; dark edges
-  UI_PANEL = 3,              // left list panel fill
-  UI_PANEL_TEXT = 4,         // panel text and rules, From/To labels, marker icons
-  UI_FIELD = 5,              // name entry box and field background
-  UI_FIELD_TEXT = 6,         // typed names
-  UI_STATUS = 7,             // status line fill
-  UI_STATUS_TEXT = 8,        // status line text
-  UI_LIST = 9,               // completion list fill
-  UI_LIST_TEXT = 10,         // completion list text
-  UI_TITLE = 11,             // logo box and title box fill
+  UI_BACKGROUND = 0,   // screen background, top bar, From/To label box, erasing the title
+  UI_LIGHT = 1,        // light copy of engraved text; raised edges
+  UI_DARK = 2,         // face of engraved text; dark edges
+  UI_PANEL = 3,        // left list panel fill
+  UI_PANEL_TEXT = 4,   // panel text and rules, From/To labels, marker icons
+  UI_FIELD = 5,        // name entry box and field background
+  UI_FIELD_TEXT = 6,   // typed names
+  UI_STATUS = 7,       // status line fill
+  UI_STATUS_TEXT = 8,  // status line text
+  UI_LIST = 9,         // completion list fill
+  UI_LIST_TEXT = 10,   // completion list text
+  UI_TITLE = 11,       // logo box and title box fill
   UI_SPARE12 = 12,
   UI_SPARE13 = 13,
   UI_SPARE14 = 14,
-  UI_TITLE_TEXT = 15,        // "Software" and the edition label
+  UI_TITLE_TEXT = 15,  // "Software" and the edition label
   UI_SPARE16 = 16,
   UI_SPARE17 = 17,
-  UI_OVERVIEW = 18,          // overview map background
-  UI_OVERVIEW_BOUNDARY = 19, // overview map boundary lines
+  UI_OVERVIEW = 18,           // overview map background
+  UI_OVERVIEW_BOUNDARY = 19,  // overview map boundary lines
   UI_SPARE20 = 20,
 };
 constexpr int UI_ROLE_COUNT = 21;
@@ -43,10 +43,10 @@ struct UiPalette {
 
 // Bytes of MapColours with a meaning; the others are not used.
 enum MapColourIndex : uint8_t {
-  MC_BACKGROUND = 2,   // main map background
-  MC_BOUNDARY = 3,     // boundary lines
-  MC_OVERLAY = 7,      // 7 + k: route overlay k (0 = main route, 1..3 alternatives)
-  MC_CLASS = 19,       // 19 + c: road class c = 0..15
+  MC_BACKGROUND = 2,  // main map background
+  MC_BOUNDARY = 3,    // boundary lines
+  MC_OVERLAY = 7,     // 7 + k: route overlay k (0 = main route, 1..3 alternatives)
+  MC_CLASS = 19,      // 19 + c: road class c = 0..15
 };
 constexpr int MAP_COLOUR_COUNT = 35;
 

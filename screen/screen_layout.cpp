@@ -17,7 +17,6 @@ constexpr int WIDE_PANEL = 304;
 ScreenRect Rect(int x1, int y1, int x2, int y2) { return ScreenRect{I16(x1), I16(y1), I16(x2), I16(y2)}; }
 }  // namespace
 
-
 void LayoutCellMetrics() {
   ScreenLayout& s = Ui().layout;
   const int columns = s.video.textColumns > 0 ? s.video.textColumns : 1;

@@ -20,11 +20,11 @@ namespace tarvik {
 struct MapView;
 
 struct ScreenLayout {
-  VideoConfig video;        // the graphics mode: xPixels, yPixels, textColumns, textRows, colours...
-  int16_t savedMode;        // video mode before the program switched modes (restored by Shutdown)
-  int16_t savedRows;        // its text rows
-  FontInfo font;            // the current font; font.pixHeight is "h" everywhere
-  int16_t cellWidth;        // text cell size in pixels
+  VideoConfig video;  // the graphics mode: xPixels, yPixels, textColumns, textRows, colours...
+  int16_t savedMode;  // video mode before the program switched modes (restored by Shutdown)
+  int16_t savedRows;  // its text rows
+  FontInfo font;      // the current font; font.pixHeight is "h" everywhere
+  int16_t cellWidth;  // text cell size in pixels
   int16_t cellHeight;
   int16_t lineHeight;       // one list line: cellHeight, or 2 x cellHeight when the font needs it
   ScreenRect panelCells;    // text area of the left panel, in cells
@@ -46,14 +46,13 @@ struct ScreenLayout {
                             // (ROUTE_WINDOW_MIN_KM; 0: none)
 
   // The other boxes, as laid out (for the drawing and for the screens built on this one).
-  ScreenRect topBar;        // the credit line's bar
-  ScreenRect panelBox;      // the left panel's box
-  ScreenRect mainMapBox;    // the main map's viewport
-  ScreenRect labelBox;      // the From/To label box
-  ScreenRect logoBox;       // the logo box
-  ScreenRect overviewBox;   // the overview map's viewport
+  ScreenRect topBar;       // the credit line's bar
+  ScreenRect panelBox;     // the left panel's box
+  ScreenRect mainMapBox;   // the main map's viewport
+  ScreenRect labelBox;     // the From/To label box
+  ScreenRect logoBox;      // the logo box
+  ScreenRect overviewBox;  // the overview map's viewport
 };
-
 
 // The current font's pixel height ("h").
 int16_t FontPixelHeight();

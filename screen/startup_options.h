@@ -10,14 +10,12 @@ namespace tarvik {
 constexpr float MILES_FACTOR = 1.60934f;
 
 struct StartupOptions {
-  int16_t videoMode = -3;        // graphics mode asked for; -3 = the highest resolution
-  int16_t fontHeight = 12;       // pixel height asked for the proportional font
-  float distanceFactor = 1.0f;   // exactly 1.0: kilometres; anything else: miles
-  bool roadChangesOnly = false;  // the description lists road changes instead of places
+  int16_t videoMode = -3;           // graphics mode asked for; -3 = the highest resolution
+  int16_t fontHeight = 12;          // pixel height asked for the proportional font
+  float distanceFactor = 1.0f;      // exactly 1.0: kilometres; anything else: miles
+  bool roadChangesOnly = false;     // the description lists road changes instead of places
   bool dataDirectoryGiven = false;  // an argument named the data directory
 };
-
-
 
 // True when distances are shown in kilometres (distanceFactor exactly 1.0).
 bool DistanceInKilometres();

@@ -32,8 +32,9 @@ MapCompilerOptions TurkeyOptions(const std::string& out) {
 }
 
 std::string Scratch(const char* what) {
-  return (std::filesystem::temp_directory_path() / (std::string("tarvik_bench_") + what + "_" +
-                                                    std::to_string(::getpid()))).string();
+  return (std::filesystem::temp_directory_path() /
+          (std::string("tarvik_bench_") + what + "_" + std::to_string(::getpid())))
+      .string();
 }
 
 void BM_CompileTurkey(benchmark::State& state) {
@@ -101,8 +102,8 @@ BENCHMARK(BM_LoadTurkeyNetwork)->Unit(benchmark::kMicrosecond);
 void BM_ReadTurkeyFiles(benchmark::State& state) {
   TurkeyDir data;
   std::vector<std::string> files;
-  for (const char* f : {"qivdata.ra", "minmax.ra", "unicorn.ra", "params.ra", "ndname.ra", "ndind.ra", "rdname.ra",
-                        "rdind.ra"})
+  for (const char* f :
+       {"qivdata.ra", "minmax.ra", "unicorn.ra", "params.ra", "ndname.ra", "ndind.ra", "rdname.ra", "rdind.ra"})
     files.push_back(data.Path() + "/" + f);
   std::vector<char> buffer(1 << 20);
   for (auto _ : state) {

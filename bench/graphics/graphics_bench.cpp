@@ -36,8 +36,8 @@ const std::vector<Segment>& Segments() {
         // At least one end outside the screen.
         do {
           g = {int16_t(outX(rng)), int16_t(outY(rng)), int16_t(outX(rng)), int16_t(outY(rng)), 0};
-        } while (g.x0 >= 0 && g.x0 < 640 && g.y0 >= 0 && g.y0 < 480 && g.x1 >= 0 && g.x1 < 640 &&
-                 g.y1 >= 0 && g.y1 < 480);
+        } while (g.x0 >= 0 && g.x0 < 640 && g.y0 >= 0 && g.y0 < 480 && g.x1 >= 0 && g.x1 < 640 && g.y1 >= 0 &&
+                 g.y1 < 480);
       }
       g.colour = uint8_t(colour(rng));
       s.push_back(g);

@@ -151,7 +151,8 @@ void PlainDraw(benchmark::State& state, bool zoomed) {
         NodeIndex k = BoundNetwork().LinkTarget(j);
         SetColor(p.colour);
         SetLineStyle(p.lineStyle);
-        MoveTo(WorldToScreenX(t, BoundNetwork().NodeX(static_cast<NodeIndex>(i))), WorldToScreenY(t, BoundNetwork().NodeY(static_cast<NodeIndex>(i))));
+        MoveTo(WorldToScreenX(t, BoundNetwork().NodeX(static_cast<NodeIndex>(i))),
+               WorldToScreenY(t, BoundNetwork().NodeY(static_cast<NodeIndex>(i))));
         LineTo(WorldToScreenX(t, BoundNetwork().NodeX(k)), WorldToScreenY(t, BoundNetwork().NodeY(k)));
       }
     }
@@ -179,7 +180,9 @@ void CairoDraw(benchmark::State& state, bool zoomed) {
     for (LinkIndex j = span.first; j < span.end; ++j) {
       NodeIndex k = BoundNetwork().LinkTarget(j);
       if (!(k > i || k < v->firstNode) || !v->classPens[BoundNetwork().LinkClass(j)].visible) continue;
-      WorldSegment s = {BoundNetwork().NodeX(static_cast<NodeIndex>(i)), BoundNetwork().NodeY(static_cast<NodeIndex>(i)), BoundNetwork().NodeX(k), BoundNetwork().NodeY(k)};
+      WorldSegment s = {BoundNetwork().NodeX(static_cast<NodeIndex>(i)),
+                        BoundNetwork().NodeY(static_cast<NodeIndex>(i)), BoundNetwork().NodeX(k),
+                        BoundNetwork().NodeY(k)};
       if (!ClipSegment(window, &s)) continue;
       ScreenSegment l = WorldSegmentToScreen(t, s);
       lines.push_back({l.a.x - vp.x1 + 0.5, l.a.y - vp.y1 + 0.5, l.b.x - vp.x1 + 0.5, l.b.y - vp.y1 + 0.5,

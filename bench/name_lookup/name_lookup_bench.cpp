@@ -50,16 +50,44 @@ std::string Primary(const std::string& text) {
 // word before it, with the variants the data set has: minor places ("+"), stations ("Orvel "),
 // and a province after "~" for a name used twice.
 std::vector<std::string> GenerateNames(size_t count) {
-  static const char* onsets[] = {"", "b", "c", "\xE7", "d", "g", "h", "k", "m", "n", "p", "s", "t", "y", "z", "ak", "kar", "bal", "ar"};
+  static const char* onsets[] = {"",  "b", "c", "\xE7", "d", "g",  "h",   "k",   "m", "n",
+                                 "p", "s", "t", "y",    "z", "ak", "kar", "bal", "ar"};
   static const char* vowels[] = {"a", "e", "i", "o", "u", "\xF6", "\xFC", "a", "e", "i"};
   static const char* codas[] = {"", "", "r", "l", "n", "k", "t", "m", "z", "y", "s", "rt", "nk", "\xE7"};
-  static const char* suffixes[] = {"", "", "", "k\xF6y", "dere", "pinar", "yayla", "ova", "tepe", "hisar", "bey", "kent",
-                                   "\xF6ren", "\xE7" "ay", "su", "lar", "ler", "li", "lu", "ce", "cik", "yurt", "alan",
-                                   "\xE7" "e", "g\xF6l", "kaya", "bel", "ko\xE7"};
-  static const char* qualifiers[] = {"Yeni", "Eski", "B\xFCy\xFCk", "K\xFC\xE7\xFCk", "Asagi", "Yukari", "Orta", "Kara",
-                                     "Ak", "Sari", "Kizil", "Bas", "Dog", "Kuzey"};
-  static const char* provinces[] = {"Adana", "Ankara", "Antalya", "Bolu", "Bursa", "Canakkale", "Corum", "Erzurum",
-                                    "Izmir", "Kars", "Konya", "Mardin", "Sivas", "Trabzon", "Van", "Yozgat"};
+  static const char* suffixes[] = {"",
+                                   "",
+                                   "",
+                                   "k\xF6y",
+                                   "dere",
+                                   "pinar",
+                                   "yayla",
+                                   "ova",
+                                   "tepe",
+                                   "hisar",
+                                   "bey",
+                                   "kent",
+                                   "\xF6ren",
+                                   "\xE7"
+                                   "ay",
+                                   "su",
+                                   "lar",
+                                   "ler",
+                                   "li",
+                                   "lu",
+                                   "ce",
+                                   "cik",
+                                   "yurt",
+                                   "alan",
+                                   "\xE7"
+                                   "e",
+                                   "g\xF6l",
+                                   "kaya",
+                                   "bel",
+                                   "ko\xE7"};
+  static const char* qualifiers[] = {"Yeni", "Eski", "B\xFCy\xFCk", "K\xFC\xE7\xFCk", "Asagi", "Yukari", "Orta",
+                                     "Kara", "Ak",   "Sari",        "Kizil",          "Bas",   "Dog",    "Kuzey"};
+  static const char* provinces[] = {"Adana", "Ankara", "Antalya", "Bolu",   "Bursa", "Canakkale", "Corum", "Erzurum",
+                                    "Izmir", "Kars",   "Konya",   "Mardin", "Sivas", "Trabzon",   "Van",   "Yozgat"};
   std::mt19937 rng(2024);
   auto pick = [&](auto& table) { return std::string(table[rng() % (sizeof table / sizeof table[0])]); };
   std::set<std::string> keys;
@@ -70,13 +98,18 @@ std::vector<std::string> GenerateNames(size_t count) {
     for (int s = 0; s < syllables; ++s) root += pick(onsets) + pick(vowels) + pick(codas);
     root += pick(suffixes);
     if (root.size() < 3) continue;
-    root[0] = root[0] == '\xE7' ? '\xC7' : root[0] == '\xF6' ? '\xD6' : root[0] == '\xFC' ? '\xDC'
-                                                                                          : static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])));
+    root[0] = root[0] == '\xE7'   ? '\xC7'
+              : root[0] == '\xF6' ? '\xD6'
+              : root[0] == '\xFC' ? '\xDC'
+                                  : static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])));
     std::string name = root;
     unsigned r = rng() % 100;
-    if (r < 15) name.insert(0, pick(qualifiers) + " ");
-    else if (r < 18) name.insert(0, "+");
-    else if (r < 19) name.insert(0, "Orvel ");
+    if (r < 15)
+      name.insert(0, pick(qualifiers) + " ");
+    else if (r < 18)
+      name.insert(0, "+");
+    else if (r < 19)
+      name.insert(0, "Orvel ");
     if (!keys.insert(Key(name)).second) {
       name.push_back('~');  // a second place of the same name
       name.append(pick(provinces));
@@ -90,8 +123,8 @@ std::vector<std::string> GenerateNames(size_t count) {
 struct Fixture {
   std::string dir;
   std::vector<std::string> names, sortedKeys;
-  std::vector<std::string> prefixes;          // typed texts, 1..8 characters of a name
-  std::vector<std::string> prefixKeys;        // their search keys
+  std::vector<std::string> prefixes;    // typed texts, 1..8 characters of a name
+  std::vector<std::string> prefixKeys;  // their search keys
   size_t tableBytes = 0, rawBytes = 0, zstdBytes = 0, gzipBytes = 0;
   sqlite3* db = nullptr;
   sqlite3_stmt* query = nullptr;
@@ -114,9 +147,11 @@ void Setup() {
 
   // A network of as many nodes as places (no links is enough for the index), one place a node.
   std::vector<NodeRecord> nodes(PLACES);
-  for (size_t i = 0; i < PLACES; ++i) nodes[i] = NodeRecord{static_cast<uint16_t>(i / 2), static_cast<uint16_t>(i % 30000)};
+  for (size_t i = 0; i < PLACES; ++i)
+    nodes[i] = NodeRecord{static_cast<uint16_t>(i / 2), static_cast<uint16_t>(i % 30000)};
   std::string error;
-  if (WriteNetworkFile((f.dir + "/qivdata.ra").c_str(), nodes, std::vector<std::vector<LinkRecord>>(PLACES), &error) != 0)
+  if (WriteNetworkFile((f.dir + "/qivdata.ra").c_str(), nodes, std::vector<std::vector<LinkRecord>>(PLACES), &error) !=
+      0)
     Die(error);
   std::vector<PlaceNameInput> places;
   for (size_t i = 0; i < PLACES; ++i) places.push_back({f.names[i], {static_cast<NodeIndex>(i)}});
@@ -159,7 +194,8 @@ void Setup() {
   // The table answers as the sorted keys do.
   for (size_t i = 0; i < f.prefixes.size(); ++i) {
     auto lb = std::lower_bound(f.sortedKeys.begin(), f.sortedKeys.end(), f.prefixKeys[i]);
-    if (BoundNames().FindPlaceOrdinal(f.prefixes[i].c_str()) != lb - f.sortedKeys.begin()) Die("lookup differs from the sorted keys");
+    if (BoundNames().FindPlaceOrdinal(f.prefixes[i].c_str()) != lb - f.sortedKeys.begin())
+      Die("lookup differs from the sorted keys");
   }
 
   if (sqlite3_open(":memory:", &f.db) != SQLITE_OK) Die("sqlite open");
@@ -178,9 +214,11 @@ void Setup() {
     Die("sqlite prepare");
 
   std::printf("places %zu, nproc %ld\n", PLACES, ::sysconf(_SC_NPROCESSORS_ONLN));
-  std::printf("raw key text %zu bytes; name table %zu bytes (%.1f %%); zstd -19 %zu bytes (%.1f %%); gzip -9 %zu bytes (%.1f %%)\n",
-              f.rawBytes, f.tableBytes, 100.0 * f.tableBytes / f.rawBytes, f.zstdBytes, 100.0 * f.zstdBytes / f.rawBytes,
-              f.gzipBytes, 100.0 * f.gzipBytes / f.rawBytes);
+  std::printf(
+      "raw key text %zu bytes; name table %zu bytes (%.1f %%); zstd -19 %zu bytes (%.1f %%); gzip -9 %zu bytes (%.1f "
+      "%%)\n",
+      f.rawBytes, f.tableBytes, 100.0 * f.tableBytes / f.rawBytes, f.zstdBytes, 100.0 * f.zstdBytes / f.rawBytes,
+      f.gzipBytes, 100.0 * f.gzipBytes / f.rawBytes);
 }
 
 void Teardown() {

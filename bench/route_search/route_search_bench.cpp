@@ -32,7 +32,7 @@ constexpr uint32_t GRID = BENCH_GRID;
 
 struct Fixture {
   fs::path dir;
-  RoadNetwork network;               // from the data directory setting, made in the constructor
+  RoadNetwork network;  // from the data directory setting, made in the constructor
   RouteSearch search{network};
   NodeIndex isolated = NONODE;
   std::vector<NodeIndex> connected;  // nodes of the grid's main component
@@ -177,14 +177,14 @@ void BM_BoostDijkstraFullTree(benchmark::State& state) {
   const uint32_t n = net.network.NodeCount();
   Graph graph(n);
   for (uint32_t v = 0; v < n; ++v)
-    for (uint32_t e = g.first[v]; e < g.first[v + 1]; ++e) boost::add_edge(v, g.edges[e].first, g.edges[e].second, graph);
+    for (uint32_t e = g.first[v]; e < g.first[v + 1]; ++e)
+      boost::add_edge(v, g.edges[e].first, g.edges[e].second, graph);
   std::vector<uint32_t> dist(n);
   std::vector<Graph::vertex_descriptor> pred(n);
   std::mt19937 rng(3);
   for (auto _ : state) {
     uint32_t source = net.connected[rng() % net.connected.size()];
-    boost::dijkstra_shortest_paths(graph, source,
-                                   boost::predecessor_map(pred.data()).distance_map(dist.data()));
+    boost::dijkstra_shortest_paths(graph, source, boost::predecessor_map(pred.data()).distance_map(dist.data()));
     benchmark::DoNotOptimize(dist.data());
   }
 }

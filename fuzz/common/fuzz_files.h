@@ -70,7 +70,8 @@ inline std::vector<Part> SplitContainer(const uint8_t* data, size_t size) {
     if (nameEnd == std::string_view::npos) break;
     size_t next = in.find(MARK, nameEnd);
     size_t end = next == std::string_view::npos ? in.size() : next;
-    parts.push_back({std::string(in.substr(nameStart, nameEnd - nameStart)), in.substr(nameEnd + 1, end - nameEnd - 1)});
+    parts.push_back(
+        {std::string(in.substr(nameStart, nameEnd - nameStart)), in.substr(nameEnd + 1, end - nameEnd - 1)});
     pos = next;
   }
   return parts;
@@ -104,12 +105,12 @@ inline std::string MakeContainer(const std::vector<std::pair<std::string, std::s
 }
 
 // Stops the run as a finding when a promise of the code under test is broken.
-#define FUZZ_CHECK(cond)                                                          \
-  do {                                                                            \
-    if (!(cond)) {                                                                \
+#define FUZZ_CHECK(cond)                                                            \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                               \
-    }                                                                             \
+      std::abort();                                                                 \
+    }                                                                               \
   } while (0)
 
 }  // namespace fuzzfiles

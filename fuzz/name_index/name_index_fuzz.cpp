@@ -98,9 +98,7 @@ void ExerciseTable(const char* name, const std::vector<std::string>& queries) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool once = [] {
-    return true;
-  }();
+  static bool once = [] { return true; }();
   (void)once;
   std::vector<bool> present = fuzzfiles::WriteContainer(data, size, FILES);
   FreshRouteData();

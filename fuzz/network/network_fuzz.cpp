@@ -94,7 +94,8 @@ void Search(NodeIndex a, NodeIndex b) {
   for (int k = 0; k < 2; ++k) {
     LinkIndex* alt = BoundAlternatives().Next(a, b, 50, &m, &d, &sm, &sd);
     if (!alt) break;
-    for (uint32_t i = 0; alt[i] != NOROAD; ++i) FUZZ_CHECK(alt[i] < BoundNetwork().LinkCount() && i < BoundNetwork().LinkCount());
+    for (uint32_t i = 0; alt[i] != NOROAD; ++i)
+      FUZZ_CHECK(alt[i] < BoundNetwork().LinkCount() && i < BoundNetwork().LinkCount());
   }
   BoundAlternatives().Clear();
   FreeRoute(route);
@@ -141,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(BoundNetwork().NodeLevel(static_cast<NodeIndex>(node)) <= 3);
       (void)BoundNetwork().NodeX(static_cast<NodeIndex>(node));
     }
-    for (uint16_t c = 0; c < 16; ++c) FUZZ_CHECK(BoundNetwork().ClassSpeed(c) >= 1 && BoundNetwork().ClassSpeed(c) <= 255);
+    for (uint16_t c = 0; c < 16; ++c)
+      FUZZ_CHECK(BoundNetwork().ClassSpeed(c) >= 1 && BoundNetwork().ClassSpeed(c) <= 255);
     if (n >= 2) {
       Search(0, static_cast<NodeIndex>(n - 1));
       Search(static_cast<NodeIndex>(n - 1), 0);

@@ -111,8 +111,9 @@ void NetworkSeeds() {
 }
 
 void NameSeeds(const fs::path& turkey) {
-  std::vector<std::string> placeNames = {"Ankara", "Adana", "Bursa", "Izmir", "+Yenice~Canakkale", "Orvel Gerede",
-                                         "\xC7orum", "G\xF6lc\xFCk", "Istanbul", "Konya", "Mersin", "Van"};
+  std::vector<std::string> placeNames = {"Ankara",       "Adana",    "Bursa",        "Izmir",    "+Yenice~Canakkale",
+                                         "Orvel Gerede", "\xC7orum", "G\xF6lc\xFCk", "Istanbul", "Konya",
+                                         "Mersin",       "Van"};
   std::vector<std::string> roadNames = {"E80;D100", "O-4(TEM)", "D750", "D400", "E90"};
   struct Case {
     const char* name;
@@ -134,7 +135,8 @@ void NameSeeds(const fs::path& turkey) {
     for (uint16_t i = 0; i < nodes; ++i) places.push_back({all[i], {i}});
     std::vector<RoadNameInput> roads;
     for (size_t i = 0; i < roadNames.size(); ++i)
-      roads.push_back({roadNames[i], {b.ForwardLink(static_cast<uint32_t>(i)), b.BackwardLink(static_cast<uint32_t>(i))}});
+      roads.push_back(
+          {roadNames[i], {b.ForwardLink(static_cast<uint32_t>(i)), b.BackwardLink(static_cast<uint32_t>(i))}});
     std::string error;
     if (!WritePlaceNameFiles(d.c_str(), places, nodes, k.options, &error) ||
         !WriteRoadNameFiles(d.c_str(), roads, static_cast<uint32_t>(2 * b.RoadCount()), k.options, &error)) {
@@ -144,9 +146,14 @@ void NameSeeds(const fs::path& turkey) {
     Seed("route_screen", k.name, DirContainer(d, ALL_FILES));
     Seed("entry_field", k.name,
          DirContainer(d, {"qivdata.ra", "ndname.ra", "ndind.ra"}) +
-             "\n@@keys\nAn{Down}{Down}{Enter}k{Backspace}{Backspace}Orv{PgDn}{PgUp}{Esc}{Up}{Enter}+{Enter}zz{Home}{Del}Ilg{Enter}");
+             "\n@@keys\nAn{Down}{Down}{Enter}k{Backspace}{Backspace}Orv{PgDn}{PgUp}{Esc}{Up}{Enter}+{Enter}zz{Home}{"
+             "Del}Ilg{Enter}");
     std::string c = DirContainer(d, NAME_FILES);
-    c += "\n@@query\nAnk\n" "g\xF6l\n" "Orvel\n" "Z\n" "\n";
+    c += "\n@@query\nAnk\n"
+         "g\xF6l\n"
+         "Orvel\n"
+         "Z\n"
+         "\n";
     Seed("name_index", k.name, c);
   }
   {
@@ -160,7 +167,8 @@ void NameSeeds(const fs::path& turkey) {
     b.Write(d.c_str());
     std::vector<PlaceNameInput> places;
     for (uint16_t i = 0; i < 6; ++i)
-      places.push_back({std::string(1, static_cast<char>('A' + i)) + std::string(120 + 40 * i, static_cast<char>('a' + i)), {i}});
+      places.push_back(
+          {std::string(1, static_cast<char>('A' + i)) + std::string(120 + 40 * i, static_cast<char>('a' + i)), {i}});
     std::vector<RoadNameInput> roads = {{std::string(300, 'D'), {b.ForwardLink(0), b.BackwardLink(0)}}};
     std::string error;
     NameTableWriterOptions options{1024, 0, false};
@@ -169,19 +177,23 @@ void NameSeeds(const fs::path& turkey) {
       std::fprintf(stderr, "long names: %s\n", error.c_str());
       std::exit(1);
     }
-    Seed("entry_field", "long_names", DirContainer(d, {"qivdata.ra", "ndname.ra", "ndind.ra"}) +
-                                          "\n@@keys\nB{Enter}E{Down}{Enter}{Up}F{Enter}");
+    Seed("entry_field", "long_names",
+         DirContainer(d, {"qivdata.ra", "ndname.ra", "ndind.ra"}) + "\n@@keys\nB{Enter}E{Down}{Enter}{Up}F{Enter}");
     Seed("route_screen", "long_names", DirContainer(d, ALL_FILES));
   }
   if (!turkey.empty() && fs::exists(turkey / "rdname.ra")) {
     // The real road table (small) with its index; qivdata.ra only by its head (the counts).
     std::string head = Slurp(turkey / "qivdata.ra").substr(0, 6);
     Seed("name_index", "turkey_roads",
-         fuzzfiles::MakeContainer({{"qivdata.ra", head}, {"rdname.ra", Slurp(turkey / "rdname.ra")},
-                                   {"rdind.ra", Slurp(turkey / "rdind.ra")}, {"query", "E80\nD1\n"}}));
+         fuzzfiles::MakeContainer({{"qivdata.ra", head},
+                                   {"rdname.ra", Slurp(turkey / "rdname.ra")},
+                                   {"rdind.ra", Slurp(turkey / "rdind.ra")},
+                                   {"query", "E80\nD1\n"}}));
     Seed("name_index", "turkey_places",
-         fuzzfiles::MakeContainer({{"qivdata.ra", head}, {"ndname.ra", Slurp(turkey / "ndname.ra")},
-                                   {"ndind.ra", Slurp(turkey / "ndind.ra")}, {"query", "Ank\nIst\n+\n"}}));
+         fuzzfiles::MakeContainer({{"qivdata.ra", head},
+                                   {"ndname.ra", Slurp(turkey / "ndname.ra")},
+                                   {"ndind.ra", Slurp(turkey / "ndind.ra")},
+                                   {"query", "Ank\nIst\n+\n"}}));
   }
 }
 
@@ -189,8 +201,10 @@ void ColourSeeds() {
   fs::path d = Scratch("colours");
   WriteMapColours((d / "colors.dat").c_str(), STANDARD_MAP_COLOURS);
   WriteUiPalette((d / "pcol.dat").c_str(), STANDARD_UI_PALETTE, STANDARD_UI_PALETTE_MONO);
-  Seed("colours", "standard", fuzzfiles::MakeContainer({{"pcol.dat", Slurp(d / "pcol.dat")}, {"colors.dat", Slurp(d / "colors.dat")}}));
-  Seed("colours", "short", fuzzfiles::MakeContainer({{"pcol.dat", Slurp(d / "pcol.dat").substr(0, 21)}, {"colors.dat", "\x0f\x0e"}}));
+  Seed("colours", "standard",
+       fuzzfiles::MakeContainer({{"pcol.dat", Slurp(d / "pcol.dat")}, {"colors.dat", Slurp(d / "colors.dat")}}));
+  Seed("colours", "short",
+       fuzzfiles::MakeContainer({{"pcol.dat", Slurp(d / "pcol.dat").substr(0, 21)}, {"colors.dat", "\x0f\x0e"}}));
   Seed("colours", "mono", "m" + fuzzfiles::MakeContainer({{"pcol.dat", Slurp(d / "pcol.dat")}}));
 }
 

@@ -46,11 +46,43 @@ const std::vector<std::string>& FixturePlaceNames() {
   // Enough names for a list longer than its rows; two with ISO 8859-1 letters (\xC7 = C cedilla,
   // \xFC = u umlaut).
   static const std::vector<std::string> names = {
-      "Adana",   "Adapazari", "Adiyaman", "Afyon",      "Agri",     "Aksaray",   "Amasya",
-      "Ankara",  "Antakya",   "Antalya",  "Ardahan",    "Artvin",   "Aydin",     "Balikesir",
-      "Bartin",  "Batman",    "Bayburt",  "Bilecik",    "Bingol",   "Bitlis",    "Bolu",
-      "Burdur",  "Bursa",     "\xC7" "anakkale", "\xC7" "ankiri", "\xC7" "orum", "Denizli",
-      "D\xFC" "zce", "Edirne", "Elazig",  "Erzincan",   "Erzurum",  "Eskisehir",
+      "Adana",
+      "Adapazari",
+      "Adiyaman",
+      "Afyon",
+      "Agri",
+      "Aksaray",
+      "Amasya",
+      "Ankara",
+      "Antakya",
+      "Antalya",
+      "Ardahan",
+      "Artvin",
+      "Aydin",
+      "Balikesir",
+      "Bartin",
+      "Batman",
+      "Bayburt",
+      "Bilecik",
+      "Bingol",
+      "Bitlis",
+      "Bolu",
+      "Burdur",
+      "Bursa",
+      "\xC7"
+      "anakkale",
+      "\xC7"
+      "ankiri",
+      "\xC7"
+      "orum",
+      "Denizli",
+      "D\xFC"
+      "zce",
+      "Edirne",
+      "Elazig",
+      "Erzincan",
+      "Erzurum",
+      "Eskisehir",
       // Wider than the entry box in the 12-pixel font.
       "Kucukcekmece Buyuksehir Merkez Mahallesi Yukari",
       // On no road: no route reaches it.
@@ -93,8 +125,8 @@ std::string MakeFixtureData() {
   std::vector<RoadNameInput> roads = {{"D100", {}}, {"D200", {}}};
   for (uint32_t r : across) roads[0].links.insert(roads[0].links.end(), {b.ForwardLink(r), b.BackwardLink(r)});
   for (uint32_t r : up) roads[1].links.insert(roads[1].links.end(), {b.ForwardLink(r), b.BackwardLink(r)});
-  EXPECT_TRUE(WriteRoadNameFiles(dos.c_str(), roads, static_cast<uint32_t>(b.RoadCount() * 2),
-                                 NameTableWriterOptions{}, &error))
+  EXPECT_TRUE(WriteRoadNameFiles(dos.c_str(), roads, static_cast<uint32_t>(b.RoadCount() * 2), NameTableWriterOptions{},
+                                 &error))
       << error;
   // A frame of boundary lines around the network.
   const BoundarySegment frame[] = {
@@ -160,7 +192,6 @@ void UseKeys(const char* script) {
   SetKeyEndHandler(KeysEnded);
 }
 
-
 // Reads a PNG written by the screenshot writer back into colour indices: the RGB values map back
 // onto the standard colours, whose order is the palette's.
 bool ReadIndexedPng(const std::string& path, int* width, int* height, std::vector<uint8_t>* pixels) {
@@ -170,7 +201,8 @@ bool ReadIndexedPng(const std::string& path, int* width, int* height, std::vecto
   *height = static_cast<int>(image.height);
   pixels->assign(static_cast<size_t>(*width) * *height, 0xFF);
   for (size_t i = 0; i < pixels->size(); ++i) {
-    const uint32_t c = (uint32_t{image.rgb[3 * i]} << 16) | (uint32_t{image.rgb[3 * i + 1]} << 8) | image.rgb[3 * i + 2];
+    const uint32_t c =
+        (uint32_t{image.rgb[3 * i]} << 16) | (uint32_t{image.rgb[3 * i + 1]} << 8) | image.rgb[3 * i + 2];
     for (int k = 0; k < 16; ++k)
       if (STANDARD_COLOURS[k] == c) {
         (*pixels)[i] = static_cast<uint8_t>(k);
@@ -180,6 +212,4 @@ bool ReadIndexedPng(const std::string& path, int* width, int* height, std::vecto
   return true;
 }
 
-std::string CompareWithGolden(const std::string& name) {
-  return CompareScreenWithGolden(SourcePath("golden"), name);
-}
+std::string CompareWithGolden(const std::string& name) { return CompareScreenWithGolden(SourcePath("golden"), name); }

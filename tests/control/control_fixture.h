@@ -45,7 +45,6 @@ bool StartScreen(const std::string& dataDir, int16_t mode = 18, int16_t fontHeig
 // the process.
 void UseKeys(const char* script);
 
-
 // Reads a screenshot back into the standard colour indices (0xFF for any other colour).
 bool ReadIndexedPng(const std::string& path, int* width, int* height, std::vector<uint8_t>* pixels);
 

@@ -58,36 +58,43 @@ TEST_F(EntryField, KeysAndWhatTheyHandBack) {
     int key;
     const char* text;
   } cases[] = {
-      {"", 0, "ank{Enter}", KEY_ENTER, "Ankara"},           // first letter upper-cased
-      {"", 0, "ANT{Enter}", KEY_ENTER, "Antakya"},          // case ignored by the index
-      {"", 0, "ank", ENDED, "Ank"},                         // shown upper-cased while typing
-      {"", 0, "anx{Enter}", KEY_ENTER, "Ankara"},           // x refused, "An" stays
-      {"", 0, "zz", ENDED, ""},                             // nothing starts with Z
-      {"", 0, "{Enter}", ENDED, ""},                        // Enter on an empty field: nothing
-      {"Bursa", 0, "{Enter}", KEY_ENTER, "Bursa"},          // the previous name again
-      {"Bursa", 0, "d{Enter}", KEY_ENTER, "Denizli"},       // typing replaces it
+      {"", 0, "ank{Enter}", KEY_ENTER, "Ankara"},      // first letter upper-cased
+      {"", 0, "ANT{Enter}", KEY_ENTER, "Antakya"},     // case ignored by the index
+      {"", 0, "ank", ENDED, "Ank"},                    // shown upper-cased while typing
+      {"", 0, "anx{Enter}", KEY_ENTER, "Ankara"},      // x refused, "An" stays
+      {"", 0, "zz", ENDED, ""},                        // nothing starts with Z
+      {"", 0, "{Enter}", ENDED, ""},                   // Enter on an empty field: nothing
+      {"Bursa", 0, "{Enter}", KEY_ENTER, "Bursa"},     // the previous name again
+      {"Bursa", 0, "d{Enter}", KEY_ENTER, "Denizli"},  // typing replaces it
       {"Bursa", 0, "{End}{Backspace}{Backspace}d{Enter}", KEY_ENTER, "Burdur"},
       {"Bursa", 0, "{Backspace}{Enter}", KEY_ENTER, "Bursa"},  // Backspace at 0 does nothing
       {"Bursa", 0, "{Up}", KEY_UP, "Bursa"},
-      {"Bursa", 0, "{Down}", KEY_UP, "Bursa"},              // Down without a list acts as Up
-      {"", 0, "{Up}{Down}", ENDED, ""},                     // no name to accept
-      {"Bursa", KEY_UP, "{Enter}", KEY_ENTER, "Bursa"},     // a pending Up is no key
-      {"Bursa", 'e', "{Enter}", KEY_ENTER, "Edirne"},       // a pending key is typed first
+      {"Bursa", 0, "{Down}", KEY_UP, "Bursa"},           // Down without a list acts as Up
+      {"", 0, "{Up}{Down}", ENDED, ""},                  // no name to accept
+      {"Bursa", KEY_UP, "{Enter}", KEY_ENTER, "Bursa"},  // a pending Up is no key
+      {"Bursa", 'e', "{Enter}", KEY_ENTER, "Edirne"},    // a pending key is typed first
       {"Bursa", KEY_END, "{Backspace}{Backspace}d{Enter}", KEY_ENTER, "Burdur"},
       {"", 0, "b{Down}{Down}{Enter}", KEY_ENTER, "Batman"},
       {"", 0, "bat{Up}{Enter}", KEY_ENTER, "Bartin"},
-      {"", 0, "a{Up}{Up}{Enter}", KEY_ENTER, "Adana"},      // Up on ordinal 0 does nothing
+      {"", 0, "a{Up}{Up}{Enter}", KEY_ENTER, "Adana"},       // Up on ordinal 0 does nothing
       {"", 0, "k{Down}{Down}{Enter}", KEY_ENTER, "Yozgat"},  // Down on the last ordinal: nothing
-      {"", 0, "\xC3\xA7" "ank{Enter}", KEY_ENTER, "\xC7" "ankiri"},   // typed c cedilla
-      {"", 0, "du{Enter}", KEY_ENTER, "D\xFC" "zce"},                 // accents ignored
-      {"", 0, "an{Esc}{Enter}", KEY_ENTER, "Ankara"},       // Esc closes the list only
-      {"", 0, "an{Esc}{Esc}{Enter}", ENDED, "An"},          // the second Esc asks to quit
+      {"", 0,
+       "\xC3\xA7"
+       "ank{Enter}",
+       KEY_ENTER,
+       "\xC7"
+       "ankiri"},  // typed c cedilla
+      {"", 0, "du{Enter}", KEY_ENTER,
+       "D\xFC"
+       "zce"},                                         // accents ignored
+      {"", 0, "an{Esc}{Enter}", KEY_ENTER, "Ankara"},  // Esc closes the list only
+      {"", 0, "an{Esc}{Esc}{Enter}", ENDED, "An"},     // the second Esc asks to quit
       // An empty field never yields a place, whatever the list last framed.
       {"", 0, "an{Backspace}{Backspace}t{Enter}", ENDED, ""},  // t refused
       {"", 0, "x{Enter}", ENDED, ""},                          // the first letter refused
       {"", 0, "x{Enter}ank{Enter}", KEY_ENTER, "Ankara"},
       {"", 0, "b{Down}{Backspace}{Enter}", ENDED, ""},
-      {"", 0, "a{Backspace}{Esc}{Up}{Down}", ENDED, ""},       // no Up out of an empty From line
+      {"", 0, "a{Backspace}{Esc}{Up}{Down}", ENDED, ""},  // no Up out of an empty From line
       {"Bursa", 0, "a{Backspace}{Enter}", ENDED, ""},
   };
   for (const auto& c : cases) {
@@ -142,7 +149,7 @@ TEST_F(EntryField, YesToTheQuitPromptHandsBackTheQuit) {
     const char* text;
   } cases[] = {
       {"", "{Esc}y", ""},
-      {"", "an{Esc}{Esc}Y", "An"},      // the first Esc closes the list
+      {"", "an{Esc}{Esc}Y", "An"},          // the first Esc closes the list
       {"Adana", "{Esc}y{Enter}", "Adana"},  // the keys after the answer are left unread
   };
   for (const auto& c : cases) {
@@ -275,13 +282,13 @@ TEST_F(EntryField, TheLinesAndTheirFrames) {
   EXPECT_EQ(Pixel(Ui().layout.entryBox.x1, yb - 5), UiColour(UI_LIGHT));
   EXPECT_EQ(Pixel(Ui().layout.entryBox.x2, yb - 5), UiColour(UI_DARK));
   EXPECT_EQ(Pixel(100, top), UiColour(UI_LIGHT));
-  EXPECT_GT(CountColour(Ui().layout.entryBox.x1 + 4, top, Ui().layout.entryBox.x1 + 12, yb - 2,
-                        UiColour(UI_FIELD_TEXT)), 5);
+  EXPECT_GT(
+      CountColour(Ui().layout.entryBox.x1 + 4, top, Ui().layout.entryBox.x1 + 12, yb - 2, UiColour(UI_FIELD_TEXT)), 5);
   Edit("", 0, "bolu{Enter}", &text, 1);
   EXPECT_EQ(Pixel(Ui().layout.entryBox.x1, yb - 5), UiColour(UI_FIELD));
   EXPECT_EQ(Pixel(Ui().layout.entryBox.x2, yb - 5), UiColour(UI_FIELD));
-  EXPECT_GT(CountColour(Ui().layout.entryBox.x1 + 4, top, Ui().layout.entryBox.x2 - 2, yb - 2,
-                        UiColour(UI_FIELD_TEXT)), 20);
+  EXPECT_GT(CountColour(Ui().layout.entryBox.x1 + 4, top, Ui().layout.entryBox.x2 - 2, yb - 2, UiColour(UI_FIELD_TEXT)),
+            20);
   // The list is gone: the panel shows through where it was.
   EXPECT_EQ(CountColour(47, 143, 241, 353, UiColour(UI_PANEL)), (241 - 47 + 1) * (353 - 143 + 1));
 }

@@ -99,11 +99,14 @@ TEST_F(Screen, MainScreenColours) {
   EXPECT_GT(CountColour(s.labelBox.x1 + 4, 30, s.labelBox.x1 + 30, 42, text), 10);  // From
   EXPECT_GT(CountColour(s.labelBox.x1 + 4, 44, s.labelBox.x1 + 20, 56, text), 5);   // To
   int markerBits = 0;
-  for (int i = 0; i < ICON_FROM.widthBytes * ICON_FROM.height; ++i) markerBits += __builtin_popcount(ICON_FROM.maskBits[i]);
+  for (int i = 0; i < ICON_FROM.widthBytes * ICON_FROM.height; ++i)
+    markerBits += __builtin_popcount(ICON_FROM.maskBits[i]);
   EXPECT_EQ(CountColour(s.labelBox.x2 - 15, s.labelBox.y2 + 3, s.labelBox.x2 - 8, s.labelBox.y2 + 9, text), markerBits);
   EXPECT_GT(CountColour(10, 67, 60, 77, text), 10);  // Location
   // The overview map shows the fixture's boundary frame.
-  EXPECT_GT(CountColour(s.overviewBox.x1, s.overviewBox.y1, s.overviewBox.x2, s.overviewBox.y2, UiColour(UI_OVERVIEW_BOUNDARY)), 100);
+  EXPECT_GT(CountColour(s.overviewBox.x1, s.overviewBox.y1, s.overviewBox.x2, s.overviewBox.y2,
+                        UiColour(UI_OVERVIEW_BOUNDARY)),
+            100);
 }
 
 TEST_F(Screen, RoadColumnOffLeavesOutTheRoadHeading) {
@@ -185,9 +188,7 @@ TEST_F(Screen, TwoColourModeIsMonochrome) {
 // widest time and distance fit their columns, and the entry box holds a name. (640 x 480 with the
 // 12-pixel font keeps its columns exactly: StartUpLayoutAt640x480 and the goldens.)
 TEST_F(Screen, SmallScreensAndLargeFontsKeepThePanelsColumnsApart) {
-  const struct {
-    int16_t mode, font;
-  } cases[] = {{13, 8}, {18, 30}, {18, 20}, {14, 8}, {16, 12}, {18, 12}, {260, 12}};
+  const struct { int16_t mode, font; } cases[] = {{13, 8}, {18, 30}, {18, 20}, {14, 8}, {16, 12}, {18, 12}, {260, 12}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " /F" << c.font);
     ResetAll();

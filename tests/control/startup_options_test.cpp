@@ -55,8 +55,8 @@ TEST(CommandLine, SwitchTable) {
       {{"-V"}, -3, 12, false, 0, 0, "."},
       {{"/v0"}, -3, 12, false, 0, 0, "."},
       {{"/V18", "/V"}, -3, 12, false, 0, 0, "."},
-      {{"-V 14"}, 14, 12, false, 0, 0, "."},     // leading blanks before the number
-      {{"-V+13x"}, 13, 12, false, 0, 0, "."},    // a sign, and reading stops at the x
+      {{"-V 14"}, 14, 12, false, 0, 0, "."},   // leading blanks before the number
+      {{"-V+13x"}, 13, 12, false, 0, 0, "."},  // a sign, and reading stops at the x
       {{"-V-3"}, -3, 12, false, 0, 0, "."},
       {{"-Vx18"}, -3, 12, false, 0, 0, "."},     // no digits right after the letter: 0
       {{"-V65536"}, -3, 12, false, 0, 0, "."},   // wraps to 0 in the 16-bit field
@@ -71,22 +71,22 @@ TEST(CommandLine, SwitchTable) {
       {{"/Bxyz"}, -3, 12, false, 1, 0, "."},
       {{"/r"}, -3, 12, false, 0, 1, "."},
       {{"-R1"}, -3, 12, false, 0, 1, "."},
-      {{"-"}, -3, 12, false, 0, 0, "."},          // a lone minus is a switch without a letter
+      {{"-"}, -3, 12, false, 0, 0, "."},  // a lone minus is a switch without a letter
       {{"/"}, -3, 12, false, 0, 0, "."},
       {{"-X5", "/Q"}, -3, 12, false, 0, 0, "."},  // unknown letters are ignored
       {{"--display=headless"}, -3, 12, false, 0, 0, "."},
       {{"data\\tr"}, -3, 12, false, 0, 0, "data\\tr"},
       {{"one", "-v18", "two"}, 18, 12, false, 0, 0, "two"},
       {{"/srv/tarvik/tr", "/b"}, -3, 12, false, 1, 0, "/srv/tarvik/tr"},  // a host path, then a switch
-      {{"/tmp"}, -3, 12, false, 0, 0, "/tmp"},                             // an existing directory
-      {{"/Vx"}, -3, 12, false, 0, 0, "."},                                 // a switch letter: a switch
+      {{"/tmp"}, -3, 12, false, 0, 0, "/tmp"},                            // an existing directory
+      {{"/Vx"}, -3, 12, false, 0, 0, "."},                                // a switch letter: a switch
       // A '/' argument is a group of switches when every piece begins with a switch letter.
       {{"DATA", "/V18/B"}, 18, 12, false, 1, 0, "DATA"},
       {{"/F14/B", "DATA"}, -3, 14, false, 1, 0, "DATA"},
       {{"/v16/f20/d/r"}, 16, 20, true, 0, 1, "."},
       {{"/bin"}, -3, 12, false, 1, 0, "."},  // an existing directory, but it reads as B
       {{"/run"}, -3, 12, false, 0, 1, "."},
-      {{"/nonexistent"}, -3, 12, false, 0, 0, "/nonexistent"},  // no switch letter: a path
+      {{"/nonexistent"}, -3, 12, false, 0, 0, "/nonexistent"},        // no switch letter: a path
       {{"/var/lib/tarvik"}, -3, 12, false, 0, 0, "/var/lib/tarvik"},  // only its first piece is one
       {{"/Q/B"}, -3, 12, false, 0, 0, "/Q/B"},
       {{"/?"}, -3, 12, false, 0, 0, "."},
@@ -136,8 +136,8 @@ TEST(CommandLine, SwitchNumberReadsLikeAtoi) {
     const char* text;
     int32_t value;
   } cases[] = {
-      {"", 0},       {"12", 12},      {"  7", 7},   {"\t-5", -5},         {"+9z", 9},     {"x1", 0},
-      {"- 1", 0},    {"007", 7},      {"12 34", 12}, {"2147483647", 2147483647},
+      {"", 0},           {"12", 12}, {"  7", 7}, {"\t-5", -5},  {"+9z", 9},
+      {"x1", 0},         {"- 1", 0}, {"007", 7}, {"12 34", 12}, {"2147483647", 2147483647},
       {"4294967297", 1},  // out of range: wraps modulo 2^32 instead of being undefined
   };
   for (const auto& c : cases) EXPECT_EQ(SwitchNumber(c.text), c.value) << "'" << c.text << "'";

@@ -37,7 +37,7 @@ struct Outcome {
 // Runs program in folder with the tree's state directory and no Tarvik variables but `env`
 // ("NAME=value" items); standard output is returned, standard error is dropped.
 Outcome RunIn(const fs::path& folder, const fs::path& state, const fs::path& program,
-          const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+              const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
   std::string command = "cd " + Quoted(folder.string()) +
                         " && env -u TARVIK_DATA -u TARVIK_FONT_DIR XDG_STATE_HOME=" + Quoted(state.string());
   for (const auto& e : env) command += " " + Quoted(e);
@@ -105,7 +105,7 @@ TEST_F(InstalledTree, PlannerRunsWithNoDataDirectoryAndKeepsTheShippedParameters
   ASSERT_EQ(::stat(params.c_str(), &was), 0);
 
   const Outcome run = RunIn(elsewhere(), state(), bin("tarvik"),
-                        {"--display=headless", "--keys={Enter}ank{Enter}ista{Enter}{F8}{Enter}{Esc}{Esc}Y"});
+                            {"--display=headless", "--keys={Enter}ank{Enter}ista{Enter}{F8}{Enter}{Esc}{Esc}Y"});
   EXPECT_EQ(run.status, 0) << run.out;
   // The route file goes to the current folder.
   const std::string listing = ReadFile(elsewhere() / "route.txt");
@@ -155,7 +155,7 @@ TEST_F(InstalledTree, FontAndDataFollowTheEnvironment) {
   const fs::path empty = root_ / "nofont";
   fs::create_directories(empty);
   Outcome run = RunIn(elsewhere(), state(), bin("tarvik"), {"--display=headless", "--keys={Enter}"},
-                  {"TARVIK_FONT_DIR=" + empty.string()});
+                      {"TARVIK_FONT_DIR=" + empty.string()});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "Can not find the font file (" + empty.string() + "/helvb.fon).\n");
 

@@ -195,9 +195,9 @@ TEST_F(Program, SwitchGroupsAndAbsolutePaths) {
 
 TEST_F(Program, QuitPrompt) {
   // 'n' goes on (the program asks for another key), 'y' ends at once with status 0.
-  ProgramRun run = Tarvik({"--display=headless", "--keys={Enter}{Esc}n{shot " + Shot("goes_on") + "}{Esc}y{shot " +
-                                                  Shot("never") + "}x",
-                    *dataDir_});
+  ProgramRun run =
+      Tarvik({"--display=headless",
+              "--keys={Enter}{Esc}n{shot " + Shot("goes_on") + "}{Esc}y{shot " + Shot("never") + "}x", *dataDir_});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(std::filesystem::exists(Shot("goes_on")));
   EXPECT_FALSE(std::filesystem::exists(Shot("never")));
@@ -217,11 +217,11 @@ TEST_F(Program, TitleKeyIsNotTyped) {
 }
 
 TEST_F(Program, QueryWithUpBackToFromAndAnUnreachablePlace) {
-  const ProgramRun run = Tarvik({"--display=headless",
-                          "--keys={Enter}{shot " + Shot("empty") + "}adana{Enter}{shot " + Shot("from") + "}bo{Esc}{Up}{shot " +
-                              Shot("back") + "}{Enter}yoz{Enter}{shot " + Shot("alert") + "}x{shot " + Shot("again") +
-                              "}",
-                          *dataDir_});
+  const ProgramRun run =
+      Tarvik({"--display=headless",
+              "--keys={Enter}{shot " + Shot("empty") + "}adana{Enter}{shot " + Shot("from") + "}bo{Esc}{Up}{shot " +
+                  Shot("back") + "}{Enter}yoz{Enter}{shot " + Shot("alert") + "}x{shot " + Shot("again") + "}",
+              *dataDir_});
   EXPECT_EQ(run.status, 0);
   const ScreenRect o = Layout().overviewBox;
   const Picture empty = Load(Shot("empty")), from = Load(Shot("from")), back = Load(Shot("back"));
@@ -268,11 +268,12 @@ TEST_F(Program, AVeryShortRouteKeepsToTheMapAndLeavesNothingBehind) {
   ASSERT_TRUE(StartScreen(*dataDir_));
   const ScreenRect M = Ui().layout.mainMapBox;
   ResetAll();
-  ProgramRun run = Tarvik({"--display=headless", "--keys={Enter}ankara{Enter}istanbul{Enter}{shot " + Shot("fresh") + "}", turkey});
+  ProgramRun run =
+      Tarvik({"--display=headless", "--keys={Enter}ankara{Enter}istanbul{Enter}{shot " + Shot("fresh") + "}", turkey});
   ASSERT_EQ(run.status, 0);
   run = Tarvik({"--display=headless",
-                "--keys={Enter}bursa{Enter}osmangazi{Enter}{shot " + Shot("short") + "}{Esc}ankara{Enter}istanbul{Enter}{shot " +
-                    Shot("after") + "}",
+                "--keys={Enter}bursa{Enter}osmangazi{Enter}{shot " + Shot("short") +
+                    "}{Esc}ankara{Enter}istanbul{Enter}{shot " + Shot("after") + "}",
                 turkey});
   ASSERT_EQ(run.status, 0);
   const Picture fresh = Load(Shot("fresh")), shortRoute = Load(Shot("short")), after = Load(Shot("after"));
@@ -285,13 +286,14 @@ TEST_F(Program, AVeryShortRouteKeepsToTheMapAndLeavesNothingBehind) {
   // The route does not run from corner to corner: the map's corners show its background.
   const int background = shortRoute.At(M.x1 + M.x2 / 2 - M.x1 / 2, M.y2 + 2);
   for (int dx : {0, 1, 2, 3})
-    for (auto [x, y] : {std::pair{M.x1 + dx, M.y2 + dx}, {M.x2 - dx, M.y1 - dx}, {M.x1 + dx, M.y1 - dx}, {M.x2 - dx, M.y2 + dx}})
+    for (auto [x, y] :
+         {std::pair{M.x1 + dx, M.y2 + dx}, {M.x2 - dx, M.y1 - dx}, {M.x1 + dx, M.y1 - dx}, {M.x2 - dx, M.y2 + dx}})
       EXPECT_EQ(shortRoute.At(x, y), background) << x << "," << y;
 }
 
 TEST_F(Program, RouteIsComputedAndTheLoopGoesOn) {
-  const ProgramRun run = Tarvik({"--display=headless",
-                          "--keys={Enter}adana{Enter}bolu{Enter}{shot " + Shot("next") + "}", *dataDir_});
+  const ProgramRun run =
+      Tarvik({"--display=headless", "--keys={Enter}adana{Enter}bolu{Enter}{shot " + Shot("next") + "}", *dataDir_});
   EXPECT_EQ(run.status, 0);
   const Picture next = Load(Shot("next"));
   EXPECT_NE(next.At(StatusFillPoint()), ALERT_FILL);
@@ -311,7 +313,7 @@ TEST_F(Program, F8KeepsProtectedFilesFollowsLinksAndSurvivesAFileSizeLimit) {
   std::ofstream(dir + "/big.txt") << "old";
   struct Case {
     const char* name;
-    const char* limit;    // shell ulimit -f before the run ("" none)
+    const char* limit;  // shell ulimit -f before the run ("" none)
     bool alert;
     const char* written;  // the file that then holds the listing, or keeps "old"
   } cases[] = {
@@ -394,10 +396,11 @@ TEST_F(Program, WindowUnderXvfbShowsTheSameScreen) {
   auto script = [&](const std::string& shot) { return "--keys={Enter}bur{Down}{shot " + shot + "}x"; };
   // The system's display libraries keep a few blocks to the end (libdbus); the leak check of the
   // sanitizer build is left to the headless runs.
-  const std::string command = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy xvfb-run -a -s "
-                              "'-screen 0 1400x1000x24' " + Quote(BinDir() + "/tarvik") +
-                              " --display=window " + Quote(script(Shot("window"))) + " " + Quote(*dataDir_) +
-                              " >/dev/null 2>" + Quote(shots_ + "/window.err");
+  const std::string command =
+      "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy xvfb-run -a -s "
+      "'-screen 0 1400x1000x24' " +
+      Quote(BinDir() + "/tarvik") + " --display=window " + Quote(script(Shot("window"))) + " " + Quote(*dataDir_) +
+      " >/dev/null 2>" + Quote(shots_ + "/window.err");
   const int raw = std::system(command.c_str());
   if (!std::filesystem::exists(Shot("window"))) {
     std::ifstream err(shots_ + "/window.err");

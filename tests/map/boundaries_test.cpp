@@ -71,7 +71,7 @@ TEST_F(BoundariesTest, SegmentsAreClippedToTheWindowAndDrawnWithThePen) {
   EXPECT_EQ(CountColour(0, 0, 639, 479, LINE), 300 + 151);
   EXPECT_EQ(PixelAt(0, 50), LINE);
   EXPECT_EQ(PixelAt(299, 50), LINE);
-  EXPECT_EQ(GetPixel(9, 259), 0);  // nothing left of the viewport...
+  EXPECT_EQ(GetPixel(9, 259), 0);    // nothing left of the viewport...
   EXPECT_EQ(GetPixel(310, 259), 0);  // ... or right of it
   EXPECT_EQ(PixelAt(20, 175), LINE);
 }

@@ -22,9 +22,8 @@ using namespace tarvik;
 class MapDataDir {
  public:
   MapDataDir() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tarvik_map_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("tarvik_map_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }

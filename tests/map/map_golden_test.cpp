@@ -62,7 +62,7 @@ struct Fixture {
 const std::vector<BoundarySegment> OUTLINE = [] {
   // An irregular outline around the network and a line across its north-east, which the window
   // cuts at both ends.
-  const int16_t p[][2] = {{400, 700}, {2500, 300}, {5200, 500}, {7600, 900}, {7400, 3500},
+  const int16_t p[][2] = {{400, 700},   {2500, 300},  {5200, 500}, {7600, 900}, {7400, 3500},
                           {7900, 6400}, {4200, 6700}, {900, 6200}, {300, 3600}, {400, 700}};
   std::vector<BoundarySegment> s;
   for (size_t i = 0; i + 1 < sizeof p / sizeof p[0]; ++i) s.push_back({p[i][0], p[i][1], p[i + 1][0], p[i + 1][1]});

@@ -32,10 +32,10 @@ TEST(MapTransformMapping, WindowEdgesAndTruncationTowardZero) {
       {1, -1, 1000, 2000, 10, 70},
       {1, -1, 3000, 4000, 110, 20},  // x2 and y2 are inside and land exactly on the other edges
       {1, -1, 2000, 3000, 60, 45},
-      {1, -1, 1019, 2039, 10, 70},   // 19 * 100 / 2000 and -39 * 50 / 2000 both truncate to 0
-      {1, -1, 1020, 2040, 11, 69},   // ... and -40 * 50 / 2000 is exactly -1
-      {1, -1, 0, 0, -40, 120},       // outside the window the same formula goes on
-      {1, -1, 981, 1961, 10, 70},    // -19 * 100 / 2000 truncates toward zero, not down to 9
+      {1, -1, 1019, 2039, 10, 70},  // 19 * 100 / 2000 and -39 * 50 / 2000 both truncate to 0
+      {1, -1, 1020, 2040, 11, 69},  // ... and -40 * 50 / 2000 is exactly -1
+      {1, -1, 0, 0, -40, 120},      // outside the window the same formula goes on
+      {1, -1, 981, 1961, 10, 70},   // -19 * 100 / 2000 truncates toward zero, not down to 9
       // Mirrored axes take the other edge as origin.
       {-1, 1, 1000, 2000, 110, 20},
       {-1, 1, 3000, 4000, 10, 70},
@@ -88,12 +88,8 @@ TEST(MapTransformMapping, ScreenToWorldIsTheTruncatingInverse) {
     int16_t sx, sy;
     int32_t wx, wy;
   } cases[] = {
-      {1, -1, 10, 70, 1000, 2000},
-      {1, -1, 110, 20, 3000, 4000},
-      {1, -1, 60, 45, 2000, 3000},
-      {1, -1, 11, 69, 1020, 2040},
-      {-1, 1, 110, 20, 1000, 2000},
-      {-1, 1, 10, 70, 3000, 4000},
+      {1, -1, 10, 70, 1000, 2000}, {1, -1, 110, 20, 3000, 4000}, {1, -1, 60, 45, 2000, 3000},
+      {1, -1, 11, 69, 1020, 2040}, {-1, 1, 110, 20, 1000, 2000}, {-1, 1, 10, 70, 3000, 4000},
   };
   for (const Case& c : cases) {
     MapTransform t = Make(VP, WIN, c.xdir, c.ydir);
@@ -145,8 +141,10 @@ TEST(MapTransformRecord, CreateReturnsNullWhenMemoryIsExhausted) {
 TEST(MapTransformRecordDeathTest, DirectionOtherThanOneStopsNamingTheExpressionAndModule) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   MapTransform t{};
-  EXPECT_DEATH(SetDirections(&t, 0, 1), "Assertion failed: xDirection == 1 \\|\\| xDirection == -1, file map_transform");
-  EXPECT_DEATH(SetDirections(&t, 1, 2), "Assertion failed: yDirection == 1 \\|\\| yDirection == -1, file map_transform");
+  EXPECT_DEATH(SetDirections(&t, 0, 1),
+               "Assertion failed: xDirection == 1 \\|\\| xDirection == -1, file map_transform");
+  EXPECT_DEATH(SetDirections(&t, 1, 2),
+               "Assertion failed: yDirection == 1 \\|\\| yDirection == -1, file map_transform");
   EXPECT_DEATH(SetDirections(&t, -2, -1), "xDirection == 1");
 }
 
@@ -211,9 +209,15 @@ TEST(MapTransformClip, Outcodes) {
     int32_t x, y;
     int code;
   } cases[] = {
-      {0, 0, 0},         {100, 100, 0},  {50, 50, 0},  {-1, 50, CLIP_LEFT},
-      {101, 50, CLIP_RIGHT}, {50, -1, CLIP_BELOW}, {50, 101, CLIP_ABOVE},
-      {-1, -1, CLIP_LEFT | CLIP_BELOW}, {101, 101, CLIP_RIGHT | CLIP_ABOVE},
+      {0, 0, 0},
+      {100, 100, 0},
+      {50, 50, 0},
+      {-1, 50, CLIP_LEFT},
+      {101, 50, CLIP_RIGHT},
+      {50, -1, CLIP_BELOW},
+      {50, 101, CLIP_ABOVE},
+      {-1, -1, CLIP_LEFT | CLIP_BELOW},
+      {101, 101, CLIP_RIGHT | CLIP_ABOVE},
       {INT32_MIN, INT32_MAX, CLIP_LEFT | CLIP_ABOVE},
   };
   for (const Case& c : cases) EXPECT_EQ(ClipOutcode(R, c.x, c.y), c.code) << c.x << "," << c.y;

@@ -423,9 +423,8 @@ TEST_F(MapViewTest, NodeDotsMoveFourPixelsPerFlag) {
   struct Case {
     uint8_t flags;
     int dx, dy;
-  } cases[] = {{0, 0, 0},           {DOT_UP, 0, -4},   {DOT_RIGHT, 4, 0},
-               {DOT_DOWN, 0, 4},    {DOT_LEFT, -4, 0}, {DOT_UP | DOT_DOWN, 0, 0},
-               {DOT_UP | DOT_RIGHT, 4, -4}};
+  } cases[] = {{0, 0, 0},         {DOT_UP, 0, -4},           {DOT_RIGHT, 4, 0},          {DOT_DOWN, 0, 4},
+               {DOT_LEFT, -4, 0}, {DOT_UP | DOT_DOWN, 0, 0}, {DOT_UP | DOT_RIGHT, 4, -4}};
   for (const Case& c : cases) {
     FreshScreen(BG);
     MarkNodeDot(view, b.FileNode(a), c.flags);

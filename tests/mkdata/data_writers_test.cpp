@@ -22,8 +22,8 @@ class TempDir {
  public:
   TempDir() {
     path_ = std::filesystem::temp_directory_path() /
-            ("tarvik_writers_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            ("tarvik_writers_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
@@ -75,7 +75,9 @@ TEST_F(DataWriters, BoundSegmentsAreOrientedUpwardAndSortedByUpperEnd) {
   ASSERT_EQ(0, WriteBoundFile(path.c_str(), input.data(), input.size()));
   std::vector<BoundarySegment> written = ReadSegments(path);
   ASSERT_EQ(input.size(), written.size());
-  struct Expected { int16_t x1, y1, x2, y2; };
+  struct Expected {
+    int16_t x1, y1, x2, y2;
+  };
   const Expected expected[] = {{0, 0, 0, 0}, {1, 40, 2, 50}, {3, 50, 4, 50}, {8, 30, 7, 90}, {10, 5, 20, 300}};
   for (size_t i = 0; i < written.size(); ++i) {
     SCOPED_TRACE(i);

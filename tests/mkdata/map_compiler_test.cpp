@@ -16,7 +16,8 @@ namespace {
 
 void ExpectAscendingY() {
   for (uint32_t n = 1; n < BoundNetwork().NodeCount(); ++n)
-    ASSERT_LE(BoundNetwork().NodeY(static_cast<NodeIndex>(n - 1)), BoundNetwork().NodeY(static_cast<NodeIndex>(n))) << "node " << n;
+    ASSERT_LE(BoundNetwork().NodeY(static_cast<NodeIndex>(n - 1)), BoundNetwork().NodeY(static_cast<NodeIndex>(n)))
+        << "node " << n;
 }
 
 // Every link has a partner leading back with the same class and length and mirrored directions.
@@ -34,13 +35,13 @@ void ExpectPartners() {
 
 TEST_F(CompilerTest, SharedAndCrossingPointsBecomeNodesOthersShapeTheLink) {
   ASSERT_EQ(0, Compile({
-      Road({{1000, 1000}, {1000, 1100}, {1000, 1200}}, R"("class":2,"name":"E80;D100")"),
-      // Crosses the first road at (1000, 1100): 0.3 units off, the same grid point.
-      Road({{900, 1100}, {1000, 1100.3}, {1100, 1100}}, R"("class":3)"),
-      // (1150, 1150) is on this road only: a shape point, not a node.
-      Road({{1100, 1100}, {1150, 1150}, {1200, 1200}}, R"("class":4)"),
-      Place(1000, 1000, R"("name":"South")"),
-  }));
+                   Road({{1000, 1000}, {1000, 1100}, {1000, 1200}}, R"("class":2,"name":"E80;D100")"),
+                   // Crosses the first road at (1000, 1100): 0.3 units off, the same grid point.
+                   Road({{900, 1100}, {1000, 1100.3}, {1100, 1100}}, R"("class":3)"),
+                   // (1150, 1150) is on this road only: a shape point, not a node.
+                   Road({{1100, 1100}, {1150, 1150}, {1200, 1200}}, R"("class":4)"),
+                   Place(1000, 1000, R"("name":"South")"),
+               }));
   Load();
   EXPECT_EQ(6, BoundNetwork().NodeCount());
   EXPECT_EQ(10u, BoundNetwork().LinkCount());
@@ -83,7 +84,8 @@ TEST_F(CompilerTest, LongRoadsAreCutIntoEqualLinks) {
     uint32_t total = 0;
     uint16_t shortest = 1023, longest = 0;
     for (LinkIndex l = 0; l < BoundNetwork().LinkCount(); ++l) {
-      if (BoundNetwork().LinkTarget(l) < BoundNetwork().LinkTarget(BoundNetwork().ReverseLink(l))) continue;  // count each road once
+      if (BoundNetwork().LinkTarget(l) < BoundNetwork().LinkTarget(BoundNetwork().ReverseLink(l)))
+        continue;  // count each road once
       total += BoundNetwork().LinkLength(l);
       shortest = std::min(shortest, BoundNetwork().LinkLength(l));
       longest = std::max(longest, BoundNetwork().LinkLength(l));
@@ -98,11 +100,11 @@ TEST_F(CompilerTest, LongRoadsAreCutIntoEqualLinks) {
 
 TEST_F(CompilerTest, OneWayRoadsHaveMirroredPartners) {
   ASSERT_EQ(0, Compile({
-      Road({{1000, 1000}, {1000, 1100}}, R"("class":7,"oneway":true)"),
-      Road({{1000, 1300}, {1000, 1200}}, R"("class":7,"oneway":"yes")"),
-      Road({{1000, 1100}, {1000, 1200}}, R"("class":7,"oneway":false)"),
-      Place(1000, 1000, R"("name":"A")"),
-  }));
+                   Road({{1000, 1000}, {1000, 1100}}, R"("class":7,"oneway":true)"),
+                   Road({{1000, 1300}, {1000, 1200}}, R"("class":7,"oneway":"yes")"),
+                   Road({{1000, 1100}, {1000, 1200}}, R"("class":7,"oneway":false)"),
+                   Place(1000, 1000, R"("name":"A")"),
+               }));
   Load();
   ExpectPartners();
   struct Case {
@@ -123,13 +125,13 @@ TEST_F(CompilerTest, OneWayRoadsHaveMirroredPartners) {
 
 TEST_F(CompilerTest, PlacesTakeNearNodesOrGetConnectors) {
   ASSERT_EQ(0, Compile({
-      Road({{1000, 1000}, {1000, 1200}}, R"("class":2)"),
-      Road({{1400, 1400}, {1500, 1500}, {1600, 1600}}, R"("class":2)"),
-      Place(1003, 1200, R"("name":"Near")"),   // 0.3 km from the road's end
-      Place(1000, 1200, R"("name":"Twin")"),   // that node is taken: a node of its own
-      Place(1300, 1000, R"("name":"Far")"),    // 30 km from any road
-      Place(1500, 1500, R"("name":"Mid")"),    // on a shape point, which becomes a node
-  }));
+                   Road({{1000, 1000}, {1000, 1200}}, R"("class":2)"),
+                   Road({{1400, 1400}, {1500, 1500}, {1600, 1600}}, R"("class":2)"),
+                   Place(1003, 1200, R"("name":"Near")"),  // 0.3 km from the road's end
+                   Place(1000, 1200, R"("name":"Twin")"),  // that node is taken: a node of its own
+                   Place(1300, 1000, R"("name":"Far")"),   // 30 km from any road
+                   Place(1500, 1500, R"("name":"Mid")"),   // on a shape point, which becomes a node
+               }));
   Load();
   ExpectPartners();
   EXPECT_EQ(2u, summary_.connectors);
@@ -163,31 +165,35 @@ TEST_F(CompilerTest, PlacesTakeNearNodesOrGetConnectors) {
 
 TEST_F(CompilerTest, NamesAreLatinOneAndUnique) {
   ASSERT_EQ(0, Compile({
-      Road({{1000, 1000}, {1000, 2200}}, R"x("class":2,"name":"O-4(TEM)")x"),
-      Place(1000, 1000, R"("name":"Yenice","province":"Çanakkale")"),
-      Place(1000, 1100, R"("name":"Yenice","province":"Karabük")"),
-      Place(1000, 1200, R"("name":"Yenice","province":"Karabük")"),
-      Place(1000, 1300, R"("name":"Şile","province":"İstanbul")"),
-      Place(1000, 1400, R"("name":"Köyceğiz","minor":true)"),
-      Place(1000, 1500, R"("name":"Gerede","brand":"Orvel")"),
-      Place(1000, 1600, R"("name":"Ağrı")"),
-      // One search key, "cay": the accent and the "+" do not tell these apart.
-      Place(1000, 1700, R"("name":"Çay","province":"Afyonkarahisar")"),
-      Place(1000, 1800, R"("name":"Cay","minor":true,"province":"Bolu")"),
-      // One key even with the province: numbered.
-      Place(1000, 1900, R"("name":"Ümraniye","province":"İstanbul")"),
-      Place(1000, 2000, R"("name":"Umraniye","province":"İstanbul")"),
-      // A capital keeps its name beside a village of that name.
-      Place(1000, 2100, R"("name":"Iğdır","province":"Iğdır","level":0)"),
-      Place(1000, 2200, R"("name":"Iğdır","province":"Kars","level":3)"),
-  }));
+                   Road({{1000, 1000}, {1000, 2200}}, R"x("class":2,"name":"O-4(TEM)")x"),
+                   Place(1000, 1000, R"("name":"Yenice","province":"Çanakkale")"),
+                   Place(1000, 1100, R"("name":"Yenice","province":"Karabük")"),
+                   Place(1000, 1200, R"("name":"Yenice","province":"Karabük")"),
+                   Place(1000, 1300, R"("name":"Şile","province":"İstanbul")"),
+                   Place(1000, 1400, R"("name":"Köyceğiz","minor":true)"),
+                   Place(1000, 1500, R"("name":"Gerede","brand":"Orvel")"),
+                   Place(1000, 1600, R"("name":"Ağrı")"),
+                   // One search key, "cay": the accent and the "+" do not tell these apart.
+                   Place(1000, 1700, R"("name":"Çay","province":"Afyonkarahisar")"),
+                   Place(1000, 1800, R"("name":"Cay","minor":true,"province":"Bolu")"),
+                   // One key even with the province: numbered.
+                   Place(1000, 1900, R"("name":"Ümraniye","province":"İstanbul")"),
+                   Place(1000, 2000, R"("name":"Umraniye","province":"İstanbul")"),
+                   // A capital keeps its name beside a village of that name.
+                   Place(1000, 2100, R"("name":"Iğdır","province":"Iğdır","level":0)"),
+                   Place(1000, 2200, R"("name":"Iğdır","province":"Kars","level":3)"),
+               }));
   Load();
   struct Case {
     uint16_t y;
     const char* name;  // ISO 8859-1
   };
-  const Case cases[] = {{1000, "Yenice~Canakkale"}, {1100, "Yenice~Karabuk"}, {1200, "Yenice~Karabuk 2"},
-                        {1300, "Sile"},             {1400, "+K\xF6y\x63\x65giz"}, {1500, "Orvel Gerede"},
+  const Case cases[] = {{1000, "Yenice~Canakkale"},
+                        {1100, "Yenice~Karabuk"},
+                        {1200, "Yenice~Karabuk 2"},
+                        {1300, "Sile"},
+                        {1400, "+K\xF6y\x63\x65giz"},
+                        {1500, "Orvel Gerede"},
                         {1600, "Agri"},
                         {1700, "\xC7\x61y~Afyonkarahisar"},
                         {1800, "+Cay~Bolu"},
@@ -212,11 +218,11 @@ TEST_F(CompilerTest, NamesAreLatinOneAndUnique) {
 
 TEST_F(CompilerTest, ParallelRoadsAndLoopsGetNodesOfTheirOwn) {
   ASSERT_EQ(0, Compile({
-      Road({{1000, 1000}, {1000, 1100}}, R"("class":2)"),
-      Road({{1000, 1000}, {1050, 1050}, {1000, 1100}}, R"("class":8)"),
-      Road({{2000, 2000}, {2100, 2000}, {2100, 2100}, {2000, 2000}}, R"("class":5)"),
-      Place(1000, 1000, R"("name":"A")"),
-  }));
+                   Road({{1000, 1000}, {1000, 1100}}, R"("class":2)"),
+                   Road({{1000, 1000}, {1050, 1050}, {1000, 1100}}, R"("class":8)"),
+                   Road({{2000, 2000}, {2100, 2000}, {2100, 2100}, {2000, 2000}}, R"("class":5)"),
+                   Place(1000, 1000, R"("name":"A")"),
+               }));
   Load();
   EXPECT_EQ(6, BoundNetwork().NodeCount());
   ExpectPartners();
@@ -225,19 +231,19 @@ TEST_F(CompilerTest, ParallelRoadsAndLoopsGetNodesOfTheirOwn) {
     const LinkSpan span = BoundNetwork().LinkRange(static_cast<NodeIndex>(n));
     for (LinkIndex l = span.first; l < span.end; ++l) {
       EXPECT_NE(n, BoundNetwork().LinkTarget(l)) << "a link that returns to its own node";
-      EXPECT_TRUE(pairs.insert({static_cast<NodeIndex>(n), BoundNetwork().LinkTarget(l)}).second) << "two links " << n << "->"
-                                                                                   << BoundNetwork().LinkTarget(l);
+      EXPECT_TRUE(pairs.insert({static_cast<NodeIndex>(n), BoundNetwork().LinkTarget(l)}).second)
+          << "two links " << n << "->" << BoundNetwork().LinkTarget(l);
     }
   }
 }
 
 TEST_F(CompilerTest, NodeLevelsFollowRoadsAndPlaces) {
   ASSERT_EQ(0, Compile({
-      Road({{1000, 1000}, {1000, 1100}}, R"("class":8)"),
-      Road({{1000, 1100}, {1000, 1200}}, R"("class":3)"),
-      Road({{1000, 1200}, {1000, 1300}, {1000, 1400}}, R"("class":5)"),
-      Place(1000, 1300, R"("name":"Town","level":1)"),
-  }));
+                   Road({{1000, 1000}, {1000, 1100}}, R"("class":8)"),
+                   Road({{1000, 1100}, {1000, 1200}}, R"("class":3)"),
+                   Road({{1000, 1200}, {1000, 1300}, {1000, 1400}}, R"("class":5)"),
+                   Place(1000, 1300, R"("name":"Town","level":1)"),
+               }));
   Load();
   ASSERT_TRUE(LoadNodeLevels(BoundNetwork()));
   ASSERT_TRUE(BoundNetwork().HasNodeLevels());
@@ -250,16 +256,17 @@ std::vector<std::string> DenseRoads(int count, int span) {
   std::vector<std::string> roads;
   for (int i = 0; i < count; ++i)
     for (int k = 1; k <= span && i + k < count; ++k)
-      roads.push_back(Road({{1000.0 + (i % 7) * 3, 1000.0 + i}, {1000.0 + ((i + k) % 7) * 3, 1000.0 + i + k}},
-                           R"("class":5)"));
+      roads.push_back(
+          Road({{1000.0 + (i % 7) * 3, 1000.0 + i}, {1000.0 + ((i + k) % 7) * 3, 1000.0 + i + k}}, R"("class":5)"));
   return roads;
 }
 
 TEST_F(CompilerTest, RefusalsNameTheFeatureAndWriteNothing) {
   std::vector<std::string> manyNodes = {Place(1000, 1000, R"("name":"A")")};
   for (int i = 0; i < 32768; ++i)
-    manyNodes.push_back(Road({{1000.0 + (i % 128) * 20, 1000.0 + (i / 128) * 10},
-                              {1010.0 + (i % 128) * 20, 1000.0 + (i / 128) * 10}}, R"("class":5)"));
+    manyNodes.push_back(
+        Road({{1000.0 + (i % 128) * 20, 1000.0 + (i / 128) * 10}, {1010.0 + (i % 128) * 20, 1000.0 + (i / 128) * 10}},
+             R"("class":5)"));
   struct Case {
     const char* what;
     std::vector<std::string> features;
@@ -274,12 +281,14 @@ TEST_F(CompilerTest, RefusalsNameTheFeatureAndWriteNothing) {
   const std::vector<Case> cases = {
       {"class", {Road({{1000, 1000}, {1000, 1100}}, R"("class":16)")}, "feature 0: class 16 is outside 0..15"},
       {"no class", {Road({{1000, 1000}, {1000, 1100}}, R"("name":"D100")")}, "needs a \"class\""},
-      {"grid", {Road({{1000, 1000}, {1000, 1100}}, R"("class":1)"), Place(-5, 1000, R"("name":"West")")},
+      {"grid",
+       {Road({{1000, 1000}, {1000, 1100}}, R"("class":1)"), Place(-5, 1000, R"("name":"West")")},
        "feature 1 (\"West\"): position"},
       {"grid top", {Road({{1000, 1000}, {1000, 32768}}, R"("class":1)")}, "outside the grid"},
       {"long name", {Place(1000, 1000, "\"name\":\"" + longName + "\"")}, "at most 132"},
       {"letter", {Place(1000, 1000, R"("name":"Αθήνα")")}, "ISO 8859-1"},
-      {"duplicate", {Place(1000, 1000, R"("name":"Yenice")"), Place(1000, 1100, R"("name":"Yenice")")},
+      {"duplicate",
+       {Place(1000, 1000, R"("name":"Yenice")"), Place(1000, 1100, R"("name":"Yenice")")},
        "no \"province\""},
       {"no place", {Road({{1000, 1000}, {1000, 1100}}, R"("class":1)")}, "input.geojson: there is no place"},
       {"nodes", manyNodes, "65,535"},
@@ -317,7 +326,8 @@ TEST_F(CompilerTest, ConnectorsGoToTheNearestRoadNode) {
   std::vector<std::string> features;
   for (int r = 0; r < 40; ++r) {
     const int x = 1000 + next(2000), y = 1000 + next(2000);
-    features.push_back(Road({{double(x), double(y)}, {double(x + 40 + next(200)), double(y + next(200))}}, R"("class":3)"));
+    features.push_back(
+        Road({{double(x), double(y)}, {double(x + 40 + next(200)), double(y + next(200))}}, R"("class":3)"));
   }
   for (int p = 0; p < 300; ++p)
     features.push_back(Place(1000 + next(2400), 1000 + next(2400), "\"name\":\"P" + std::to_string(p) + "\""));
@@ -330,7 +340,8 @@ TEST_F(CompilerTest, ConnectorsGoToTheNearestRoadNode) {
     return false;
   };
   auto dist2 = [](NodeIndex a, NodeIndex b) {
-    const double dx = double(BoundNetwork().NodeX(a)) - BoundNetwork().NodeX(b), dy = double(BoundNetwork().NodeY(a)) - BoundNetwork().NodeY(b);
+    const double dx = double(BoundNetwork().NodeX(a)) - BoundNetwork().NodeX(b),
+                 dy = double(BoundNetwork().NodeY(a)) - BoundNetwork().NodeY(b);
     return dx * dx + dy * dy;
   };
   int checked = 0;
@@ -395,9 +406,12 @@ TEST(Utf8ToLatin1, TurkishLettersAndRefusals) {
     bool ok;
     const char* latin1;
   };
-  const Case cases[] = {{"Gümüşhane", true, "G\xFCm\xFCshane"}, {"İĞŞığş", true, "IGSigs"},
-                        {"Çankırı", true, "\xC7\x61nkiri"},     {"\xC3", false, ""},
-                        {"a\x01", false, ""},                  {"\xE2\x82\xAC", false, ""}};
+  const Case cases[] = {{"Gümüşhane", true, "G\xFCm\xFCshane"},
+                        {"İĞŞığş", true, "IGSigs"},
+                        {"Çankırı", true, "\xC7\x61nkiri"},
+                        {"\xC3", false, ""},
+                        {"a\x01", false, ""},
+                        {"\xE2\x82\xAC", false, ""}};
   for (const Case& c : cases) {
     std::string out, reason;
     EXPECT_EQ(c.ok, Utf8ToLatin1(c.utf8, &out, &reason)) << c.utf8;

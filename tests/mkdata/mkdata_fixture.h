@@ -106,7 +106,8 @@ class CompilerTest : public ::testing::Test {
   // The node at grid point (x, y), or NONODE.
   static NodeIndex NodeAt(uint16_t x, uint16_t y) {
     for (uint32_t n = 0; n < BoundNetwork().NodeCount(); ++n)
-      if (BoundNetwork().NodeX(static_cast<NodeIndex>(n)) == x && BoundNetwork().NodeY(static_cast<NodeIndex>(n)) == y) return static_cast<NodeIndex>(n);
+      if (BoundNetwork().NodeX(static_cast<NodeIndex>(n)) == x && BoundNetwork().NodeY(static_cast<NodeIndex>(n)) == y)
+        return static_cast<NodeIndex>(n);
     return NONODE;
   }
   static uint32_t Degree(NodeIndex n) {

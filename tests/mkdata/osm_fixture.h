@@ -15,7 +15,8 @@ using namespace tarvik;
 namespace mkdata_test {
 
 // The real OSM extracts of Debian packages (scripts/deps.sh osm).
-inline const char* const WEST_OAKLAND = "/usr/share/doc/python-osmnx-doc/examples/tests/input_data/West-Oakland.osm.bz2";
+inline const char* const WEST_OAKLAND =
+    "/usr/share/doc/python-osmnx-doc/examples/tests/input_data/West-Oakland.osm.bz2";
 inline const char* const KARLSRUHE = "/usr/share/doc/osmium-tool/examples/extract-example-config/karlsruhe.osm.bz2";
 
 inline double LonOf(double x) { return ORIGIN_LON + (x - ORIGIN_GRID) / (KmPerDegLon() * UNITS_PER_KM); }
@@ -28,7 +29,8 @@ class OsmXml {
  public:
   OsmXml& Node(long id, double x, double y, const OsmTags& tags = {}) {
     char head[160];
-    std::snprintf(head, sizeof head, "  <node id=\"%ld\" version=\"1\" lat=\"%.9f\" lon=\"%.9f\"", id, LatOf(y), LonOf(x));
+    std::snprintf(head, sizeof head, "  <node id=\"%ld\" version=\"1\" lat=\"%.9f\" lon=\"%.9f\"", id, LatOf(y),
+                  LonOf(x));
     nodes_ += head + Tags(tags, "node");
     return *this;
   }
@@ -43,7 +45,10 @@ class OsmXml {
   OsmXml& Relation(long id, const std::vector<std::string>& members, const OsmTags& tags = {}) {
     relations_ += "  <relation id=\"" + std::to_string(id) + "\" version=\"1\">\n";
     for (const std::string& m : members)
-      relations_ += std::string("    <member type=\"") + (m[0] == 'w' ? "way" : m[0] == 'n' ? "node" : "relation") +
+      relations_ += std::string("    <member type=\"") +
+                    (m[0] == 'w'   ? "way"
+                     : m[0] == 'n' ? "node"
+                                   : "relation") +
                     "\" ref=\"" + m.substr(1) + "\" role=\"outer\"/>\n";
     for (const auto& [k, v] : tags) relations_ += "    <tag k=\"" + k + "\" v=\"" + v + "\"/>\n";
     relations_ += "  </relation>\n";
@@ -72,10 +77,11 @@ class OsmCompilerTest : public CompilerTest {
   }
   // The fixtures' projection with the given members of the "osm" settings object.
   void WriteSettings(const std::string& osm) {
-    WriteText("settings.json",
-              R"({"projection":{"originLon":30,"originLat":40,"meanLat":40,"unitsPerKm":10,"originX":1000,"originY":1000},)"
-              R"("attachDistanceKm":0.5,"osm":{"brands":["Orvel"])" +
-                  (osm.empty() ? std::string() : "," + osm) + "}}");
+    WriteText(
+        "settings.json",
+        R"({"projection":{"originLon":30,"originLat":40,"meanLat":40,"unitsPerKm":10,"originX":1000,"originY":1000},)"
+        R"("attachDistanceKm":0.5,"osm":{"brands":["Orvel"])" +
+            (osm.empty() ? std::string() : "," + osm) + "}}");
   }
   // Compiles the files; returns the compiler's result and keeps its report and error.
   int CompileFiles(const std::vector<std::string>& inputs, uint32_t budget = 65535) {

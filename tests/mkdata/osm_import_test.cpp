@@ -45,7 +45,7 @@ TEST(OsmRoadName, RefFirstWithTheERoadLeadingElseName) {
   };
   const Case cases[] = {
       {"D100;E80", "Ankara Yolu", "E80;D100"},  // E road first, split at ";"
-      {"O-4; E80", "", "E80;O-4"},               // spaces around the parts go
+      {"O-4; E80", "", "E80;O-4"},              // spaces around the parts go
       {"D750", "x", "D750"},
       {"", "Atat\xC3\xBCrk Bulvar\xC4\xB1", "Atat\xFCrk Bulvari"},  // UTF-8 name to ISO 8859-1
       {"", "", ""},
@@ -143,7 +143,8 @@ TEST_F(OsmCompilerTest, ChainsContractAndJunctionsMerge) {
     const double y = 3000 + (i % 2 ? 5 : 0);
     xml.Node(1000 + i, 1000 + 10 * i, y);
     if (i > 0)
-      km += tarvik::GeodesicKm({LonOf(1000 + 10 * (i - 1)), LatOf(3000 + (i % 2 ? 0 : 5))}, {LonOf(1000 + 10 * i), LatOf(y)});
+      km += tarvik::GeodesicKm({LonOf(1000 + 10 * (i - 1)), LatOf(3000 + (i % 2 ? 0 : 5))},
+                               {LonOf(1000 + 10 * i), LatOf(y)});
   }
   for (int w = 0; w < 4; ++w) {
     std::vector<long> refs;
@@ -163,9 +164,9 @@ TEST_F(OsmCompilerTest, ChainsContractAndJunctionsMerge) {
   ring.push_back(2000);
   xml.Way(200, ring, {{"highway", "primary"}, {"junction", "roundabout"}});
   xml.Node(2100, 1200, 3550).Node(2101, 1250, 3500).Node(2102, 1200, 3450);
-  xml.Way(201, {2002, 2100}, {{"highway", "primary"}});   // north, from the ring node at 90 degrees
-  xml.Way(202, {2000, 2101}, {{"highway", "primary"}});   // east
-  xml.Way(203, {2006, 2102}, {{"highway", "primary"}});   // south
+  xml.Way(201, {2002, 2100}, {{"highway", "primary"}});  // north, from the ring node at 90 degrees
+  xml.Way(202, {2000, 2101}, {{"highway", "primary"}});  // east
+  xml.Way(203, {2006, 2102}, {{"highway", "primary"}});  // south
   xml.Node(2200, 1150, 3500.2).Node(2201, 1150, 3499.8).Node(2202, 1150, 3500);
   xml.Node(2210, 1175, 3500.2).Node(2211, 1175, 3499.8);
   xml.Way(204, {2003, 2210, 2200, 2202}, {{"highway", "trunk"}, {"oneway", "yes"}});  // leaving the ring
@@ -199,7 +200,8 @@ TEST_F(OsmCompilerTest, ChainsContractAndJunctionsMerge) {
   auto km2 = [](std::vector<std::pair<double, double>> pts) {
     double sum = 0;
     for (size_t i = 1; i < pts.size(); ++i)
-      sum += tarvik::GeodesicKm({LonOf(pts[i - 1].first), LatOf(pts[i - 1].second)}, {LonOf(pts[i].first), LatOf(pts[i].second)});
+      sum += tarvik::GeodesicKm({LonOf(pts[i - 1].first), LatOf(pts[i - 1].second)},
+                                {LonOf(pts[i].first), LatOf(pts[i].second)});
     return sum;
   };
   const double c = 0.5 * std::cos(3 * PI / 4), s = 0.5 * std::sin(3 * PI / 4);
@@ -240,7 +242,8 @@ TEST_F(OsmCompilerTest, TheBudgetLeavesOutTheLowestClassesFirst) {
   OsmXml xml;
   std::vector<long> motorway;
   for (int i = 0; i <= 11; ++i) {
-    xml.Node(1 + i, 1000 + 30 * i, 1000, i == 0 ? OsmTags{{"place", "city"}, {"name", "Bas"}, {"population", "150000"}} : OsmTags{});
+    xml.Node(1 + i, 1000 + 30 * i, 1000,
+             i == 0 ? OsmTags{{"place", "city"}, {"name", "Bas"}, {"population", "150000"}} : OsmTags{});
     motorway.push_back(1 + i);
     if (i == 0 || i == 11) continue;
     xml.Node(100 + i, 1000 + 30 * i, 1020);
@@ -299,7 +302,8 @@ TEST_F(OsmCompilerTest, PlacesStationsAndProvinces) {
   };
   square(500, 900, 1300, "Alfa");
   square(600, 1300, 1700, "Beta");
-  xml.Node(20, 1000, 1000, {{"place", "city"}, {"name", "B\xC3\xBCy\xC3\xBCk\xC5\x9F\x65hir"}, {"population", "150000"}});
+  xml.Node(20, 1000, 1000,
+           {{"place", "city"}, {"name", "B\xC3\xBCy\xC3\xBCk\xC5\x9F\x65hir"}, {"population", "150000"}});
   xml.Node(21, 1100, 1001, {{"place", "village"}, {"name", "K\xC3\xB6y"}, {"population", "300"}});
   xml.Node(22, 1200, 1000, {{"place", "village"}, {"name", "Yenice"}, {"population", "3000"}});
   xml.Node(23, 1400, 1000, {{"place", "village"}, {"name", "Yenice"}, {"population", "3000"}});
@@ -322,7 +326,7 @@ TEST_F(OsmCompilerTest, PlacesStationsAndProvinces) {
   };
   const Case cases[] = {
       {"B\xFCy\xFCksehir", 1000, 1000, 0},  // over 100,000
-      {"+K\xF6y", 1100, 1000, 3},            // a small village, on the road's node beside it
+      {"+K\xF6y", 1100, 1000, 3},           // a small village, on the road's node beside it
       {"Yenice~Alfa", 1200, 1000, 3},
       {"Yenice~Beta", 1400, 1000, 3},
       {"Son", 1600, 1000, 2},
@@ -378,9 +382,10 @@ TEST_F(OsmCompilerTest, RealExtractReadsTheSameFromXmlAndPbf) {
   if (!std::filesystem::exists(WEST_OAKLAND)) GTEST_SKIP() << WEST_OAKLAND << " missing (scripts/deps.sh osm)";
   WriteText("settings.json", R"({"attachDistanceKm":0.1,"osm":{"placeDistanceKm":2}})");
   const std::string places = WriteText(
-      "places.geojson", R"({"type":"FeatureCollection","features":[)"
-                        R"({"type":"Feature","properties":{"name":"West Oakland"},"geometry":{"type":"Point","coordinates":[-122.2950,37.8030]}},)"
-                        R"({"type":"Feature","properties":{"name":"Prescott"},"geometry":{"type":"Point","coordinates":[-122.2990,37.8070]}}]})");
+      "places.geojson",
+      R"({"type":"FeatureCollection","features":[)"
+      R"({"type":"Feature","properties":{"name":"West Oakland"},"geometry":{"type":"Point","coordinates":[-122.2950,37.8030]}},)"
+      R"({"type":"Feature","properties":{"name":"Prescott"},"geometry":{"type":"Point","coordinates":[-122.2990,37.8070]}}]})");
   const std::string pbf = (root_ / "west-oakland.osm.pbf").string();
   ConvertOsm(WEST_OAKLAND, pbf);
   ASSERT_EQ(0, CompileFiles({WEST_OAKLAND, places})) << error_;
@@ -471,7 +476,8 @@ TEST_F(OsmCompilerTest, BadInputIsRefusedAndNothingIsWritten) {
        "cannot be read as OpenStreetMap"},
       {(root_ / "absent.osm.pbf").string(), "cannot be read"},
   };
-  if (std::filesystem::exists(KARLSRUHE)) cases.push_back({KARLSRUHE, "no road that the class table keeps (45 ways read)"});
+  if (std::filesystem::exists(KARLSRUHE))
+    cases.push_back({KARLSRUHE, "no road that the class table keeps (45 ways read)"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::filesystem::remove_all(out_);

@@ -90,9 +90,11 @@ TEST(OsmRoundTrip, TurkeyComesBackWithinTwoPercent) {
   const std::string osm = (work / "tr.osm.pbf").string();
   int status = 0;
   // Shape points every 500 m keep the test quick; the benchmark takes them every 200 m.
-  RunCommand(std::string("'") + bin + "/tarvik-osm-export' --round-trip --spacing 0.5 --out '" + osm + "' " + sources, &status);
+  RunCommand(std::string("'") + bin + "/tarvik-osm-export' --round-trip --spacing 0.5 --out '" + osm + "' " + sources,
+             &status);
   ASSERT_EQ(0, status);
-  const std::string mkdata = std::string("'") + bin + "/tarvik-mkdata' --settings '" + (work / "settings.json").string() + "'";
+  const std::string mkdata =
+      std::string("'") + bin + "/tarvik-mkdata' --settings '" + (work / "settings.json").string() + "'";
   RunCommand(mkdata + " --out '" + (work / "geojson").string() + "' " + sources, &status);
   ASSERT_EQ(0, status);
   const std::string report = RunCommand(mkdata + " --out '" + (work / "osm").string() + "' '" + osm + "'", &status);
@@ -115,8 +117,11 @@ TEST(OsmRoundTrip, TurkeyComesBackWithinTwoPercent) {
       ASSERT_GT(a, 0) << i << " " << j;
       ASSERT_GT(b, 0) << i << " " << j;
       if (std::abs(a - b) <= 0.005 * a) ++close;
-      if (std::abs(a - b) <= 0.02 * a) ++within;
-      else worst += std::to_string(i) + "-" + std::to_string(j) + ": " + std::to_string(a) + " vs " + std::to_string(b) + "\n";
+      if (std::abs(a - b) <= 0.02 * a)
+        ++within;
+      else
+        worst +=
+            std::to_string(i) + "-" + std::to_string(j) + ": " + std::to_string(a) + " vs " + std::to_string(b) + "\n";
     }
   }
   EXPECT_EQ(3240, pairs);

@@ -73,7 +73,8 @@ class TurkeyData : public ::testing::Test {
   }
 
   static double StraightKm(NodeIndex a, NodeIndex b) {
-    const double dx = (double(BoundNetwork().NodeX(a)) - BoundNetwork().NodeX(b)) / 10.0, dy = (double(BoundNetwork().NodeY(a)) - BoundNetwork().NodeY(b)) / 10.0;
+    const double dx = (double(BoundNetwork().NodeX(a)) - BoundNetwork().NodeX(b)) / 10.0,
+                 dy = (double(BoundNetwork().NodeY(a)) - BoundNetwork().NodeY(b)) / 10.0;
     return std::sqrt(dx * dx + dy * dy);
   }
 
@@ -148,17 +149,87 @@ TEST_F(TurkeyData, NodesAscendInYAndLinksFitTheirField) {
 
 TEST_F(TurkeyData, TheEightyOneProvincialCapitalsArePresent) {
   // ISO 8859-1: the Turkish letters outside it written s, g, i, I, S, G.
-  const char* const capitals[] = {
-      "Adana", "Adiyaman", "Afyonkarahisar", "Agri", "Amasya", "Ankara", "Antalya", "Artvin", "Aydin",
-      "Balikesir", "Bilecik", "Bing\xF6l", "Bitlis", "Bolu", "Burdur", "Bursa", "\xC7\x61nakkale",
-      "\xC7\x61nkiri", "\xC7orum", "Denizli", "Diyarbakir", "Edirne", "Elazig", "Erzincan", "Erzurum",
-      "Eskisehir", "Gaziantep", "Giresun", "G\xFCm\xFCshane", "Hakk\xE2ri", "Antakya", "Isparta", "Mersin",
-      "Istanbul", "Izmir", "Kars", "Kastamonu", "Kayseri", "Kirklareli", "Kirsehir", "Izmit", "Konya",
-      "K\xFCtahya", "Malatya", "Manisa", "Kahramanmaras", "Mardin", "Mugla", "Mus", "Nevsehir", "Nigde",
-      "Ordu", "Rize", "Adapazari", "Samsun", "Siirt", "Sinop", "Sivas", "Tekirdag", "Tokat", "Trabzon",
-      "Tunceli", "Sanliurfa", "Usak", "Van", "Yozgat", "Zonguldak", "Aksaray", "Bayburt", "Karaman",
-      "Kirikkale", "Batman", "Sirnak", "Bartin", "Ardahan", "Igdir", "Yalova", "Karab\xFCk", "Kilis",
-      "Osmaniye", "D\xFC\x7a\x63\x65"};
+  const char* const capitals[] = {"Adana",
+                                  "Adiyaman",
+                                  "Afyonkarahisar",
+                                  "Agri",
+                                  "Amasya",
+                                  "Ankara",
+                                  "Antalya",
+                                  "Artvin",
+                                  "Aydin",
+                                  "Balikesir",
+                                  "Bilecik",
+                                  "Bing\xF6l",
+                                  "Bitlis",
+                                  "Bolu",
+                                  "Burdur",
+                                  "Bursa",
+                                  "\xC7\x61nakkale",
+                                  "\xC7\x61nkiri",
+                                  "\xC7orum",
+                                  "Denizli",
+                                  "Diyarbakir",
+                                  "Edirne",
+                                  "Elazig",
+                                  "Erzincan",
+                                  "Erzurum",
+                                  "Eskisehir",
+                                  "Gaziantep",
+                                  "Giresun",
+                                  "G\xFCm\xFCshane",
+                                  "Hakk\xE2ri",
+                                  "Antakya",
+                                  "Isparta",
+                                  "Mersin",
+                                  "Istanbul",
+                                  "Izmir",
+                                  "Kars",
+                                  "Kastamonu",
+                                  "Kayseri",
+                                  "Kirklareli",
+                                  "Kirsehir",
+                                  "Izmit",
+                                  "Konya",
+                                  "K\xFCtahya",
+                                  "Malatya",
+                                  "Manisa",
+                                  "Kahramanmaras",
+                                  "Mardin",
+                                  "Mugla",
+                                  "Mus",
+                                  "Nevsehir",
+                                  "Nigde",
+                                  "Ordu",
+                                  "Rize",
+                                  "Adapazari",
+                                  "Samsun",
+                                  "Siirt",
+                                  "Sinop",
+                                  "Sivas",
+                                  "Tekirdag",
+                                  "Tokat",
+                                  "Trabzon",
+                                  "Tunceli",
+                                  "Sanliurfa",
+                                  "Usak",
+                                  "Van",
+                                  "Yozgat",
+                                  "Zonguldak",
+                                  "Aksaray",
+                                  "Bayburt",
+                                  "Karaman",
+                                  "Kirikkale",
+                                  "Batman",
+                                  "Sirnak",
+                                  "Bartin",
+                                  "Ardahan",
+                                  "Igdir",
+                                  "Yalova",
+                                  "Karab\xFCk",
+                                  "Kilis",
+                                  "Osmaniye",
+                                  "D\xFC\x7a\x63\x65"};
   ASSERT_EQ(81u, std::size(capitals));
   for (const char* name : capitals) {
     const NodeIndex n = BoundNames().FindPlaceNode(name);
@@ -170,8 +241,8 @@ TEST_F(TurkeyData, TheEightyOneProvincialCapitalsArePresent) {
 }
 
 TEST_F(TurkeyData, RoutesAreNoShorterThanTheStraightLine) {
-  const char* const cities[] = {"Istanbul", "Ankara", "Izmir", "Antalya", "Trabzon", "Van", "Edirne",
-                                "Gaziantep", "Sinop", "Bozcaada"};
+  const char* const cities[] = {"Istanbul", "Ankara", "Izmir",     "Antalya", "Trabzon",
+                                "Van",      "Edirne", "Gaziantep", "Sinop",   "Bozcaada"};
   for (const char* from : cities) {
     for (const char* to : cities) {
       if (from == to) continue;
@@ -325,8 +396,8 @@ TEST_F(TurkeyData, LongDescriptionsAddTheVillagesOnTheMainRoads) {
   std::set<std::string> minor;  // the minor places as the stop table shows them
   for (int32_t k = 0; k < BoundNames().PlaceNameCount(); ++k) {
     const std::string name = BoundNames().PlaceNameAt(k);
-    if (name[0] == '+') minor.insert(name.substr(1, name.find('~') == std::string::npos ? std::string::npos
-                                                                                         : name.find('~') - 1));
+    if (name[0] == '+')
+      minor.insert(name.substr(1, name.find('~') == std::string::npos ? std::string::npos : name.find('~') - 1));
   }
   struct Pair {
     const char* from;
@@ -334,7 +405,7 @@ TEST_F(TurkeyData, LongDescriptionsAddTheVillagesOnTheMainRoads) {
     size_t fewest, most;  // villages the long description adds
   };
   const Pair pairs[] = {
-      {"Ankara", "Istanbul", 2, 10}, {"Izmir", "Antalya", 2, 10}, {"Samsun", "Ordu", 1, 6},
+      {"Ankara", "Istanbul", 2, 10}, {"Izmir", "Antalya", 2, 10},  {"Samsun", "Ordu", 1, 6},
       {"Adana", "Gaziantep", 1, 6},  {"Edirne", "Hakkari", 5, 40},
   };
   for (const Pair& pair : pairs) {

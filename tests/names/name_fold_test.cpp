@@ -31,19 +31,45 @@ TEST(NameFoldTest, KeysOfNames) {
     int32_t primaryEnd;
   } cases[] = {
       {"ankara", "ankara", 6},
-      {"Ankara", "ankara\x01" "A", 6},
-      {"\xDCsk\xFC" "dar", "uskudar\x01\xDC\x01\x01\xFC", 7},
-      {"St. Pierre", "st pierre\x01" "A\x01.\x01" "A", 9},
-      {"St.Pierre", "stpierre\x01" "A\x01." "A", 8},
-      {"Stra\xDF" "e", "strasse\x01" "A\x01\x01\x01\xDF", 7},
+      {"Ankara",
+       "ankara\x01"
+       "A",
+       6},
+      {"\xDCsk\xFC"
+       "dar",
+       "uskudar\x01\xDC\x01\x01\xFC", 7},
+      {"St. Pierre",
+       "st pierre\x01"
+       "A\x01.\x01"
+       "A",
+       9},
+      {"St.Pierre",
+       "stpierre\x01"
+       "A\x01."
+       "A",
+       8},
+      {"Stra\xDF"
+       "e",
+       "strasse\x01"
+       "A\x01\x01\x01\xDF",
+       7},
       {"\xDF", "ss\x01\xDF", 2},
-      {"E80;D100", "e80d100\x01" "A\x01\x01;A", 7},
-      {"O-4(TEM)", "o4tem\x01" "A-\x01(AAA)", 5},
+      {"E80;D100",
+       "e80d100\x01"
+       "A\x01\x01;A",
+       7},
+      {"O-4(TEM)",
+       "o4tem\x01"
+       "A-\x01(AAA)",
+       5},
       {"+Yenice~Canakkale", "yenicecanakkale\x01+A\x01\x01\x01\x01\x01~A", 15},
       {"{x}", "{x}\x01\x01\x01\x01", 3},
       {"\xD0\xF0", "do\x01\xD0\xF0", 2},
       {"\xC6\xE6\xC7\xD1\xD8\xDD\xFD\xFF\xDE\xFE", "aacnoyyybb\x01\xC6\xE6\xC7\xD1\xD8\xDD\xFD\xFF\xDE\xFE", 10},
-      {"a\xD7" "b\xF7" "c", "abc\x01\x01\xD7\x01\xF7", 3},  // multiplication and division signs drop
+      {"a\xD7"
+       "b\xF7"
+       "c",
+       "abc\x01\x01\xD7\x01\xF7", 3},  // multiplication and division signs drop
       {"\xA0\xBF x", " x\x01\xA0\xBF", 2},
       {"new york 2", "new york 2", 10},
       {"", "", 0},
@@ -79,12 +105,11 @@ TEST(NameFoldTest, FoldTableByteByByte) {
     unsigned first, last;
     char fold;  // 0: the byte itself
   } ranges[] = {
-      {0x20, 0x20, 0},   {'0', '9', 0},     {'a', 'z', 0},     {'{', '{', 0},     {'}', '}', 0},
-      {0xC0, 0xC6, 'a'}, {0xE0, 0xE6, 'a'}, {0xC7, 0xC7, 'c'}, {0xE7, 0xE7, 'c'}, {0xC8, 0xCB, 'e'},
-      {0xE8, 0xEB, 'e'}, {0xCC, 0xCF, 'i'}, {0xEC, 0xEF, 'i'}, {0xD0, 0xD0, 'd'}, {0xF0, 0xF0, 'o'},
-      {0xD1, 0xD1, 'n'}, {0xF1, 0xF1, 'n'}, {0xD2, 0xD6, 'o'}, {0xD8, 0xD8, 'o'}, {0xF2, 0xF6, 'o'},
-      {0xF8, 0xF8, 'o'}, {0xD9, 0xDC, 'u'}, {0xF9, 0xFC, 'u'}, {0xDD, 0xDD, 'y'}, {0xFD, 0xFD, 'y'},
-      {0xFF, 0xFF, 'y'}, {0xDE, 0xDE, 'b'}, {0xFE, 0xFE, 'b'},
+      {0x20, 0x20, 0},   {'0', '9', 0},     {'a', 'z', 0},     {'{', '{', 0},     {'}', '}', 0},     {0xC0, 0xC6, 'a'},
+      {0xE0, 0xE6, 'a'}, {0xC7, 0xC7, 'c'}, {0xE7, 0xE7, 'c'}, {0xC8, 0xCB, 'e'}, {0xE8, 0xEB, 'e'}, {0xCC, 0xCF, 'i'},
+      {0xEC, 0xEF, 'i'}, {0xD0, 0xD0, 'd'}, {0xF0, 0xF0, 'o'}, {0xD1, 0xD1, 'n'}, {0xF1, 0xF1, 'n'}, {0xD2, 0xD6, 'o'},
+      {0xD8, 0xD8, 'o'}, {0xF2, 0xF6, 'o'}, {0xF8, 0xF8, 'o'}, {0xD9, 0xDC, 'u'}, {0xF9, 0xFC, 'u'}, {0xDD, 0xDD, 'y'},
+      {0xFD, 0xFD, 'y'}, {0xFF, 0xFF, 'y'}, {0xDE, 0xDE, 'b'}, {0xFE, 0xFE, 'b'},
   };
   for (unsigned b = 0; b < 256; ++b) {
     unsigned want = 0;
@@ -119,7 +144,9 @@ TEST(NameFoldTest, EveryTextComesBackFromItsKey) {
     // The primary key is what a search compares: it ignores case and accents.
     int32_t end = 0;
     Fold(t, &end);
-    EXPECT_EQ(key.find('\x01') == std::string::npos ? static_cast<int32_t>(key.size()) : static_cast<int32_t>(key.find('\x01')), end);
+    EXPECT_EQ(key.find('\x01') == std::string::npos ? static_cast<int32_t>(key.size())
+                                                    : static_cast<int32_t>(key.find('\x01')),
+              end);
   }
 }
 
@@ -138,7 +165,9 @@ TEST(NameFoldTest, OutputTooSmallGivesNoKey) {
   EXPECT_EQ(FoldName("\xDF\xDF\xDF", out, sizeof out), -1);
   EXPECT_STREQ(out, "");
   EXPECT_EQ(FoldName("Ab", out, sizeof out), 2);  // "ab\x01A" + NUL fits exactly
-  EXPECT_STREQ(out, "ab\x01" "A");
+  EXPECT_STREQ(out,
+               "ab\x01"
+               "A");
   EXPECT_EQ(FoldName("Abc", out, 5), -1);
   EXPECT_EQ(FoldName(nullptr, out, sizeof out), 0);
   EXPECT_STREQ(out, "");
@@ -146,8 +175,10 @@ TEST(NameFoldTest, OutputTooSmallGivesNoKey) {
 
 TEST(NameFoldTest, DamagedKeysUnfoldWithinTheirLength) {
   // A secondary part that asks for more primary bytes than there are.
-  for (std::string key : {std::string("a\x01" "AAAAAAA"), std::string("\x01\x01\x01"), std::string("ab\x01\xDF\xDF\xDF"),
-                          std::string("\x01"), std::string("x\x01")}) {
+  for (std::string key :
+       {std::string("a\x01"
+                    "AAAAAAA"),
+        std::string("\x01\x01\x01"), std::string("ab\x01\xDF\xDF\xDF"), std::string("\x01"), std::string("x\x01")}) {
     std::vector<char> out(key.size() + 1, '#');
     UnfoldName(key.c_str(), out.data());
     EXPECT_LE(std::strlen(out.data()), key.size());

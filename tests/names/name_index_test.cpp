@@ -34,11 +34,16 @@ class NameIndexTest : public ::testing::Test {
     ASSERT_EQ(b.Write(dir_.Path().c_str(), &error), 0) << error;
     for (uint32_t i = 0; i < 6; ++i) node_.push_back(b.FileNode(i));
     for (uint32_t r = 0; r < 5; ++r) link_.push_back({b.ForwardLink(r), b.BackwardLink(r)});
-    places_ = {{"Ankara", {node_[0]}}, {"\xC7" "ank\xFDr\xFD", {node_[1]}}, {"ankara", {node_[2]}},
+    places_ = {{"Ankara", {node_[0]}},
+               {"\xC7"
+                "ank\xFDr\xFD",
+                {node_[1]}},
+               {"ankara", {node_[2]}},
                {"Bolu", {node_[4], node_[5]}}};
-    std::vector<RoadNameInput> roads = {{"E80;D100", {link_[0].first, link_[0].second, link_[1].first, link_[1].second}},
-                                        {"D750", {link_[2].first, link_[2].second}},
-                                        {"O-4(TEM)", {link_[3].first}}};
+    std::vector<RoadNameInput> roads = {
+        {"E80;D100", {link_[0].first, link_[0].second, link_[1].first, link_[1].second}},
+        {"D750", {link_[2].first, link_[2].second}},
+        {"O-4(TEM)", {link_[3].first}}};
     ASSERT_TRUE(WritePlaceNameFiles(dir_.Path().c_str(), places_, 6, NameTableWriterOptions{}, &error)) << error;
     ASSERT_TRUE(WriteRoadNameFiles(dir_.Path().c_str(), roads, 10, NameTableWriterOptions{}, &error)) << error;
     SetDataDirectory(dir_.Path().c_str());
@@ -62,7 +67,13 @@ TEST_F(NameIndexTest, NamesOfNodesAndLinks) {
   ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), 0);
   EXPECT_NE(BoundNames().PlaceTable(), nullptr);
   EXPECT_NE(BoundNames().RoadTable(), nullptr);
-  const char* expected[] = {"Ankara", "\xC7" "ank\xFDr\xFD", "ankara", nullptr, "Bolu", "Bolu"};
+  const char* expected[] = {"Ankara",
+                            "\xC7"
+                            "ank\xFDr\xFD",
+                            "ankara",
+                            nullptr,
+                            "Bolu",
+                            "Bolu"};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(Str(BoundNames().PlaceNameOfNode(node_[i])), Str(expected[i])) << i;
   EXPECT_EQ(Str(BoundNames().RoadNameOf(link_[0].first)), "E80;D100");
   EXPECT_EQ(Str(BoundNames().RoadNameOf(link_[1].second)), "E80;D100");
@@ -86,7 +97,9 @@ TEST_F(NameIndexTest, PlacesByTextAndByOrdinal) {
   ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), 0);
   ASSERT_EQ(BoundNames().PlaceNameCount(), 4);
   // Sorted: ankara, Ankara, bolu (Bolu), cankiri (with accents).
-  const char* byOrdinal[] = {"ankara", "Ankara", "Bolu", "\xC7" "ank\xFDr\xFD"};
+  const char* byOrdinal[] = {"ankara", "Ankara", "Bolu",
+                             "\xC7"
+                             "ank\xFDr\xFD"};
   for (int k = 0; k < 4; ++k) EXPECT_EQ(Str(BoundNames().PlaceNameAt(k)), byOrdinal[k]) << k;
   EXPECT_EQ(BoundNames().PlaceNameAt(4), nullptr);
   EXPECT_EQ(BoundNames().PlaceNameAt(-1), nullptr);
@@ -95,10 +108,24 @@ TEST_F(NameIndexTest, PlacesByTextAndByOrdinal) {
     int32_t ordinal;
     int node;  // index into node_, -1: NONODE
   } cases[] = {
-      {"", 0, 2},          {"ank", 0, 2},      {"ANK", 0, 2},          {"Ank", 0, 2},
-      {"Ankara", 0, 2},    {"A.n-k", 0, 2},    {"bo", 2, 4},           {"BOLU", 2, 4},
-      {"\xC7" "an", 3, 1}, {"can", 3, 1},      {"\xE7" "ANK\xDD", 3, 1}, {"x", -1, -1},
-      {"ankara ", -1, -1}, {"bolux", -1, -1},
+      {"", 0, 2},
+      {"ank", 0, 2},
+      {"ANK", 0, 2},
+      {"Ank", 0, 2},
+      {"Ankara", 0, 2},
+      {"A.n-k", 0, 2},
+      {"bo", 2, 4},
+      {"BOLU", 2, 4},
+      {"\xC7"
+       "an",
+       3, 1},
+      {"can", 3, 1},
+      {"\xE7"
+       "ANK\xDD",
+       3, 1},
+      {"x", -1, -1},
+      {"ankara ", -1, -1},
+      {"bolux", -1, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BoundNames().FindPlaceOrdinal(c.text), c.ordinal) << c.text;
@@ -209,7 +236,8 @@ TEST_F(NameIndexTest, WriterRefusesIndexesTheNetworkCannotHold) {
   std::string error;
   EXPECT_FALSE(WriteRoadNameFiles(out.Path().c_str(), {{"D750", {10}}}, 10, NameTableWriterOptions{}, &error));
   EXPECT_NE(error.find("link 10"), std::string::npos) << error;
-  EXPECT_FALSE(WriteRoadNameFiles(out.Path().c_str(), {{"D750", {1}}, {"D100", {1}}}, 10, NameTableWriterOptions{}, &error));
+  EXPECT_FALSE(
+      WriteRoadNameFiles(out.Path().c_str(), {{"D750", {1}}, {"D100", {1}}}, 10, NameTableWriterOptions{}, &error));
   EXPECT_NE(error.find("two road names"), std::string::npos) << error;
   // Nothing was written.
   EXPECT_TRUE(std::filesystem::is_empty(out.Path()));

@@ -62,14 +62,21 @@ std::vector<std::string> RandomNames(std::mt19937& rng, size_t count, uint16_t l
       }
       case 1: {  // a key of L - 1 or L - 2 bytes
         std::string longName;
-        while (longName.size() + 1 < static_cast<size_t>(l - 1 - rng() % 2)) longName.push_back(lower[rng() % lower.size()]);
+        while (longName.size() + 1 < static_cast<size_t>(l - 1 - rng() % 2))
+          longName.push_back(lower[rng() % lower.size()]);
         add(longName);
         add(n.substr(0, 1) + longName.substr(1));
         break;
       }
-      case 2: add(n + " " + n); break;   // shares a long prefix
-      case 3: add(n + "\xDF"); add(n + "ss"); break;
-      default: break;
+      case 2:
+        add(n + " " + n);
+        break;  // shares a long prefix
+      case 3:
+        add(n + "\xDF");
+        add(n + "ss");
+        break;
+      default:
+        break;
     }
   }
   names.resize(count);
@@ -87,11 +94,11 @@ Written Write(const std::vector<std::string>& names, const NameTableWriterOption
   std::string error;
   EXPECT_TRUE(BuildNameTable(names, options, &w.bytes, &ordinals, &error)) << error;
   w.sortedNames = names;
-  std::sort(w.sortedNames.begin(), w.sortedNames.end(), [](const std::string& a, const std::string& b) { return Key(a) < Key(b); });
+  std::sort(w.sortedNames.begin(), w.sortedNames.end(),
+            [](const std::string& a, const std::string& b) { return Key(a) < Key(b); });
   for (const std::string& n : w.sortedNames) w.sortedKeys.push_back(Key(n));
   // The ordinals the writer reports are the sorted positions.
-  for (size_t i = 0; i < names.size() && i < ordinals.size(); ++i)
-    EXPECT_EQ(w.sortedNames[ordinals[i]], names[i]);
+  for (size_t i = 0; i < names.size() && i < ordinals.size(); ++i) EXPECT_EQ(w.sortedNames[ordinals[i]], names[i]);
   return w;
 }
 
@@ -220,7 +227,12 @@ TEST(NameTableWriterTest, RefusesWhatTheTableCannotHold) {
   } cases[] = {
       {"no names", {}, 0, 512, "no names"},
       {"control byte", {"An\nkara"}, 0, 512, "control byte"},
-      {"0x01", {"a\x01" "b"}, 0, 512, "control byte"},
+      {"0x01",
+       {"a\x01"
+        "b"},
+       0,
+       512,
+       "control byte"},
       {"given twice", {"Bolu", "Ankara", "Bolu"}, 0, 512, "twice"},
       {"key of L bytes", {"abcdefgh"}, 8, 512, "too long"},
       {"key that ss makes too long", {"\xDF\xDF\xDF\xDF"}, 8, 512, "too long"},
@@ -248,7 +260,9 @@ TEST(NameTableWriterTest, DictionaryHoldsEveryByteTheNamesUse) {
   std::vector<std::string> names;
   for (int b = 0x20; b < 0x100; ++b) names.push_back(std::string("x") + static_cast<char>(b) + "y");
   std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return Key(a) == Key(b); }), names.end());
+  names.erase(std::unique(names.begin(), names.end(),
+                          [](const std::string& a, const std::string& b) { return Key(a) == Key(b); }),
+              names.end());
   Written w = Write(names, NameTableWriterOptions{});
   ScratchDir dir;
   ASSERT_TRUE(WriteBytes(dir.File("t.ra"), w.bytes));

@@ -33,8 +33,8 @@ RawTable Sample() {
   return t;
 }
 
-const std::vector<std::string> kSampleKeys = {"ankara", "antalya", "bolu", std::string(16, 'c') + "z",
-                                              "d", "deniz", "denizli"};
+const std::vector<std::string> kSampleKeys = {"ankara", "antalya", "bolu",   std::string(16, 'c') + "z",
+                                              "d",      "deniz",   "denizli"};
 
 class NameTableTest : public ::testing::Test {
  protected:
@@ -142,9 +142,10 @@ TEST_F(NameTableTest, FindChoosesTheBlockAndMayStepIntoTheNext) {
     const char* q;
     int32_t ordinal;  // -1: none
   } cases[] = {
-      {"", 0},  {"a", 0},  {"an", 0},  {"ant", 1},  {"b", 2},
-      {"c", 3},  // below block 1's first key: block 0 is chosen, the match is block 1's entry 0
-      {"d", 4},  {"den", 5},  {"denizl", 6},  {"ankaray", -1},  {"e", -1},  {"0", -1},
+      {"", 0},   {"a", 0},   {"an", 0},     {"ant", 1},
+      {"b", 2},  {"c", 3},  // below block 1's first key: block 0 is chosen, the match is block 1's entry 0
+      {"d", 4},  {"den", 5}, {"denizl", 6}, {"ankaray", -1},
+      {"e", -1}, {"0", -1},
   };
   for (const Case& c : cases) {
     const char* k = NameTableFind(t, c.q);
@@ -195,10 +196,22 @@ TEST_F(NameTableTest, DamagedHeadsAreRefusedAtOpen) {
        [](RawTable& t) { t.dictionaryLengthOverride = static_cast<int>(t.DictionaryText().size()) - 1; }},
       {"fewer first keys than blocks", [](RawTable& t) { t.firstKeyLengthOverride = 1 + 17; }},
       {"first key of L bytes", [](RawTable& t) { t.maxKeyLength = 16; }},
-      {"block with no entries", [](RawTable& t) { t.deviations = {3, 1, 3}; }},
-      {"block with negative count", [](RawTable& t) { t.deviations = {3, 0, 3}; }},
-      {"first block with no entries", [](RawTable& t) { t.deviations = {0, 2, 3}; }},
-      {"nibbles fill the whole block", [](RawTable& t) { t.deviations = {16, 15, 16}; }},
+      {"block with no entries",
+       [](RawTable& t) {
+         t.deviations = {3, 1, 3};
+       }},
+      {"block with negative count",
+       [](RawTable& t) {
+         t.deviations = {3, 0, 3};
+       }},
+      {"first block with no entries",
+       [](RawTable& t) {
+         t.deviations = {0, 2, 3};
+       }},
+      {"nibbles fill the whole block",
+       [](RawTable& t) {
+         t.deviations = {16, 15, 16};
+       }},
       {"no blocks", [](RawTable& t) { t.blockCountOverride = 0; }},
       {"key length 0", [](RawTable& t) { t.maxKeyLength = 0; }},
       {"last block past the end", [](RawTable& t) { t.blocks.back().clear(); }},
@@ -244,8 +257,14 @@ TEST_F(NameTableTest, DamagedBlocksFailCleanlyAndLeaveTheTableUsable) {
       {"prefix count beyond the previous key", 5, 4, [](RawTable& t) { t.blocks[2][0] = 0x0F; }},
       {"prefix of entry 0 beyond the first key", 4, 0, [](RawTable& t) { t.blocks[2][0] = 0x21; }},
       {"codes run off the block", 3, 2,
-       [](RawTable& t) { t.fragments[4] = "cz"; t.blocks[1] = {0xF0, 4, 4, 4, 4, 4, 4, 4}; }},
-      {"codes run off a last block cut short", 6, 5, [](RawTable& t) { t.blocks[2] = {0x01, 0x50, 5, 6}; }},
+       [](RawTable& t) {
+         t.fragments[4] = "cz";
+         t.blocks[1] = {0xF0, 4, 4, 4, 4, 4, 4, 4};
+       }},
+      {"codes run off a last block cut short", 6, 5,
+       [](RawTable& t) {
+         t.blocks[2] = {0x01, 0x50, 5, 6};
+       }},
       {"key of L bytes", 3, 6, [](RawTable& t) { t.fragments[4] = std::string(20, 'y') + "\n"; }},
       {"start offset past its fragment", 0, 3, [](RawTable& t) { t.startOffsets[0] = 6; }},
   };

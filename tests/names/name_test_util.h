@@ -101,9 +101,9 @@ struct RawTable {
     Word(out, blockSize);
     Word(out, maxKeyLength);
     Word(out, static_cast<uint16_t>(dictionaryLengthOverride >= 0 ? dictionaryLengthOverride
-                                                                   : static_cast<int>(dictionary.size())));
-    Word(out, static_cast<uint16_t>(firstKeyLengthOverride >= 0 ? firstKeyLengthOverride
-                                                                 : static_cast<int>(keys.size())));
+                                                                  : static_cast<int>(dictionary.size())));
+    Word(out,
+         static_cast<uint16_t>(firstKeyLengthOverride >= 0 ? firstKeyLengthOverride : static_cast<int>(keys.size())));
     out.insert(out.end(), dictionary.begin(), dictionary.end());
     Word(out, nominal);
     for (size_t i = 0; i < nb; ++i) Word(out, static_cast<uint16_t>(i < deviations.size() ? deviations[i] : 0));

@@ -45,12 +45,9 @@ TEST(ScaledValueTest, CompareAndToInt) {
     SV a, b;
     int sign;
   } cmps[] = {
-      {{2, 0}, {1, 0}, 1},
-      {{1, 0}, {2, 0}, -1},
-      {{1, 0}, {1, 2}, -1},
-      {{3, 0}, {1, 1}, 0},       // 1 x 2^1 aligned against 3 loses the low bit: 1 vs 1
-      {{32767, 2}, {0, 0}, 1},
-      {{32767, 1}, {-32767, 1}, -1},  // only the low 16 bits of the difference count
+      {{2, 0}, {1, 0}, 1},     {{1, 0}, {2, 0}, -1},
+      {{1, 0}, {1, 2}, -1},    {{3, 0}, {1, 1}, 0},            // 1 x 2^1 aligned against 3 loses the low bit: 1 vs 1
+      {{32767, 2}, {0, 0}, 1}, {{32767, 1}, {-32767, 1}, -1},  // only the low 16 bits of the difference count
   };
   for (const Cmp& c : cmps) {
     int16_t r = ScaledCmp(c.a, c.b);
@@ -60,8 +57,8 @@ TEST(ScaledValueTest, CompareAndToInt) {
   struct ToInt {
     SV v;
     int32_t want;
-  } ints[] = {{{32767, 1}, 65534}, {{16384, -14}, 1}, {{-3, -1}, -1}, {{-16384, 1}, -32768},
-              {{25000, 2}, 100000}, {{5, -3}, 0}, {{1, 31}, INT32_MIN}, {{1, 40}, 0}};
+  } ints[] = {{{32767, 1}, 65534},  {{16384, -14}, 1}, {{-3, -1}, -1},       {{-16384, 1}, -32768},
+              {{25000, 2}, 100000}, {{5, -3}, 0},      {{1, 31}, INT32_MIN}, {{1, 40}, 0}};
   for (const ToInt& c : ints) EXPECT_EQ(ScaledToInt(c.v), c.want) << Show(c.v);
 }
 
@@ -191,8 +188,8 @@ TEST_F(CostModelTest, ANetworkWithoutLinksKeepsTheStoredMultipliers) {
 TEST(LinkCostTest, ProductIsShiftedAndSaturates) {
   const uint16_t cases[][3] = {
       // multiplier, length, cost
-      {0, 1023, 1},    {1, 1, 1},       {32, 1, 2},       {64, 1023, 2047}, {64, 1, 3},
-      {215, 320, 2048}, {65535, 1023, 2048}, {2048, 32, 2048}, {2047, 32, 2048}, {2047, 31, 1984}, {1000, 65, 2032},
+      {0, 1023, 1},        {1, 1, 1},        {32, 1, 2},       {64, 1023, 2047}, {64, 1, 3},       {215, 320, 2048},
+      {65535, 1023, 2048}, {2048, 32, 2048}, {2047, 32, 2048}, {2047, 31, 1984}, {1000, 65, 2032},
   };
   for (auto& c : cases) EXPECT_EQ(LinkCostOf(c[0], c[1]), c[2]) << c[0] << " x " << c[1];
 }

@@ -25,15 +25,13 @@ using namespace tarvik;
 
 namespace fs = std::filesystem;
 
-
 class NetworkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CleanState();
-    dir = fs::temp_directory_path() /
-          ("tarvik_network_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() / ("tarvik_network_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
+                                       "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     SetDataDirectory(dir.c_str());

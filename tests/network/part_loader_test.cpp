@@ -27,7 +27,8 @@ TEST_F(PartLoaderTest, LoadsThePartsAndAnswersTheMaskItHadOnEntry) {
     EXPECT_EQ(BoundNetwork().NodeX(b.FileNode(i)), xs[i]);
     EXPECT_EQ(BoundNetwork().NodeY(b.FileNode(i)), ys[i]);
   }
-  for (uint32_t n = 1; n < BoundNetwork().NodeCount(); ++n) EXPECT_LE(BoundNetwork().NodeY(n - 1), BoundNetwork().NodeY(n));
+  for (uint32_t n = 1; n < BoundNetwork().NodeCount(); ++n)
+    EXPECT_LE(BoundNetwork().NodeY(n - 1), BoundNetwork().NodeY(n));
   NetworkBounds bounds = BoundNetwork().Bounds();
   EXPECT_EQ(bounds.minX, 0);
   EXPECT_EQ(bounds.minY, 0);
@@ -64,7 +65,8 @@ TEST_F(PartLoaderTest, EveryAllocationFailureLeavesTheEarlierPartsAndFreesTheFai
     EXPECT_FALSE(LoadNetwork(BoundNetwork(), 7));
     TableAllocFailAt(0, false);
     // The parts are loaded in the order 1, 2, 4; those before the failing one stay.
-    EXPECT_TRUE(BoundNetwork().loadedParts == 0 || BoundNetwork().loadedParts == NET_LINKS || BoundNetwork().loadedParts == (NET_LINKS | NET_ROUTING))
+    EXPECT_TRUE(BoundNetwork().loadedParts == 0 || BoundNetwork().loadedParts == NET_LINKS ||
+                BoundNetwork().loadedParts == (NET_LINKS | NET_ROUTING))
         << BoundNetwork().loadedParts;
     uint16_t kept = BoundNetwork().loadedParts;
     LoadNetwork(BoundNetwork(), 0);
@@ -180,7 +182,8 @@ TEST_F(PartLoaderTest, LengthsAreConvertedByTheUnitAndNeverZero) {
         EXPECT_EQ(BoundNetwork().LinkLength(l), expected) << "stored " << stored[i];
         EXPECT_EQ(BoundNetwork().LinkClass(l), 3);
       }
-      EXPECT_TRUE(BoundNetwork().LinkForward(b.ForwardLink(roads[i])) && BoundNetwork().LinkBackward(b.ForwardLink(roads[i])));
+      EXPECT_TRUE(BoundNetwork().LinkForward(b.ForwardLink(roads[i])) &&
+                  BoundNetwork().LinkBackward(b.ForwardLink(roads[i])));
     }
     LoadNetwork(BoundNetwork(), 0);
   }
@@ -249,8 +252,8 @@ TEST_F(PartLoaderTest, AFailedRewriteKeepsTheOldParameterFileWholeAndIsSilent) {
   struct Fault {
     const char* what;
     long DosFaults::*field;
-  } faults[] = {{"write", &DosFaults::failWriteAt}, {"flush", &DosFaults::failFlushAt},
-                {"rename", &DosFaults::failRenameAt}};
+  } faults[] = {
+      {"write", &DosFaults::failWriteAt}, {"flush", &DosFaults::failFlushAt}, {"rename", &DosFaults::failRenameAt}};
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.what);
     ASSERT_EQ(LoadNetwork(BoundNetwork(), 7), 0);
@@ -358,7 +361,8 @@ TEST_F(PartLoaderTest, NodeLevelsOfTheLargestNetwork) {
   // 65,535 nodes need 16,384 bytes of levels: (N + 3) / 4 must not be taken in 16 bits.
   NetworkBuilder b;
   for (uint32_t i = 0; i < 65535; ++i) b.AddNode(static_cast<uint16_t>(i % 200), static_cast<uint16_t>(i / 4));
-  for (uint32_t i : {0u, 1u, 2u, 3u, 4u, 4097u, 65532u, 65533u, 65534u}) b.SetNodeLevel(i, static_cast<uint8_t>(i % 4 ^ 1));
+  for (uint32_t i : {0u, 1u, 2u, 3u, 4u, 4097u, 65532u, 65533u, 65534u})
+    b.SetNodeLevel(i, static_cast<uint8_t>(i % 4 ^ 1));
   Write(b);
   EXPECT_FALSE(BoundNetwork().HasNodeLevels());
   EXPECT_TRUE(LoadNodeLevels(BoundNetwork()));

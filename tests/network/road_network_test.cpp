@@ -74,7 +74,8 @@ TEST_F(RoadNetworkTest, LinkRangesAcrossTheBlocksOfTheFirstLinkIndex) {
     // Each block's base is its first node's first link (L for the empty block after a full one),
     // and the offsets are relative to it: 16 bits each although the link numbers go beyond.
     for (uint32_t k = 0; k < raw.base.size(); ++k)
-      EXPECT_EQ(raw.base[k], k * 4096 < nodes ? BoundNetwork().FirstLink(static_cast<NodeIndex>(k * 4096)) : BoundNetwork().LinkCount());
+      EXPECT_EQ(raw.base[k], k * 4096 < nodes ? BoundNetwork().FirstLink(static_cast<NodeIndex>(k * 4096))
+                                              : BoundNetwork().LinkCount());
     if (nodes >= 8192) {
       EXPECT_GT(raw.base[2], 65535u);
     }

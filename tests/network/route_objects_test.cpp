@@ -115,7 +115,7 @@ TEST_F(RouteObjectsTest, TwoNetworksInOneProcessAnswerFromTheirOwnFiles) {
   ASSERT_FALSE(Take(inSecond.ComputeRoute(from, to)).empty());
   inFirst.RouteTotals(from, nullptr, &firstDistance);
   inSecond.RouteTotals(from, nullptr, &secondDistance);
-  EXPECT_EQ(firstDistance, 310);  // three rails of 10.0 km and one rung of 1.0 km
+  EXPECT_EQ(firstDistance, 310);   // three rails of 10.0 km and one rung of 1.0 km
   EXPECT_EQ(secondDistance, 130);  // three rails of 1.0 km and one rung of 10.0 km
 
   // Releasing one network leaves the other whole.

@@ -29,7 +29,8 @@ class ReferenceSearch {
       for (auto& bucket : buckets_) bucket.clear();
       current_ = 0;
       origin_ = dest;
-      for (SearchLabel& label : labels_) label = static_cast<SearchLabel>((label & ~LABEL_STATE_MASK) | LABEL_UNVISITED);
+      for (SearchLabel& label : labels_)
+        label = static_cast<SearchLabel>((label & ~LABEL_STATE_MASK) | LABEL_UNVISITED);
       labels_[dest] = MakeLabel(0, LABEL_SETTLED);
       frontier_ = dest;
     }
@@ -138,7 +139,8 @@ void PriceRandomly(std::mt19937& rng, const Shape& shape) {
 }
 
 bool SameLabels(const ReferenceSearch& reference) {
-  return std::memcmp(reference.Labels().data(), BoundSearch().Labels(), BoundNetwork().NodeCount() * sizeof(SearchLabel)) == 0;
+  return std::memcmp(reference.Labels().data(), BoundSearch().Labels(),
+                     BoundNetwork().NodeCount() * sizeof(SearchLabel)) == 0;
 }
 
 using RouteSearchOrderTest = NetworkTest;
@@ -160,8 +162,9 @@ using RouteSearchOrderTest = NetworkTest;
       if (!net.LinkForward(l) || LabelState(labels[u]) != LABEL_SETTLED) continue;
       const uint32_t viaU = search.SettledDistance(u) + LinkCost(net, l);
       if (search.SettledDistance(static_cast<NodeIndex>(v)) > viaU)
-        return ::testing::AssertionFailure() << "node " << v << " at " << search.SettledDistance(static_cast<NodeIndex>(v))
-                                             << ", over link " << l << " to node " << u << " only " << viaU;
+        return ::testing::AssertionFailure()
+               << "node " << v << " at " << search.SettledDistance(static_cast<NodeIndex>(v)) << ", over link " << l
+               << " to node " << u << " only " << viaU;
     }
   }
   if (settled < 2) return ::testing::AssertionFailure() << "too few settled nodes to check";
@@ -217,9 +220,10 @@ TEST_F(RouteSearchOrderTest, EveryStepOfAResumedTreeMatchesThePlainSearch) {
         ++compared;
       }
       // Past the last reachable node the queue runs dry; the tree then answers at once.
-      const NodeIndex unreachable = static_cast<NodeIndex>(std::find_if(BoundSearch().Labels(), BoundSearch().Labels() + n, [](SearchLabel l) {
-                                                             return LabelState(l) != LABEL_SETTLED;
-                                                           }) - BoundSearch().Labels());
+      const NodeIndex unreachable =
+          static_cast<NodeIndex>(std::find_if(BoundSearch().Labels(), BoundSearch().Labels() + n,
+                                              [](SearchLabel l) { return LabelState(l) != LABEL_SETTLED; }) -
+                                 BoundSearch().Labels());
       if (unreachable < n) {
         EXPECT_EQ(BoundSearch().Search(unreachable, dest), reference.Search(unreachable, dest));
         EXPECT_EQ(BoundSearch().Frontier(), NONODE);

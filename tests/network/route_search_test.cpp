@@ -282,7 +282,8 @@ void RandomNetwork(NetworkBuilder& b, std::mt19937& rng, uint32_t nodes, bool on
   for (uint32_t i = 1; i < nodes; ++i) {
     road(i - 1, i, 4);
     for (int extra = static_cast<int>(rng() % 3); extra > 0; --extra) {
-      uint32_t j = local ? static_cast<uint32_t>(i - std::min<uint32_t>(i, 1 + rng() % 6)) : static_cast<uint32_t>(rng() % nodes);
+      uint32_t j = local ? static_cast<uint32_t>(i - std::min<uint32_t>(i, 1 + rng() % 6))
+                         : static_cast<uint32_t>(rng() % nodes);
       road(i, j, 3);
     }
   }
@@ -428,7 +429,8 @@ TEST_F(RouteSearchTest, ExcludedClassesAreNeverUsedAndTheRoutesStayCheapest) {
       // One to four classes out, never the connectors; the last set of a round is none again.
       uint16_t mask = 0;
       if (sets < 3)
-        for (int k = 0, count = 1 + static_cast<int>(rng() % 4); k < count; ++k) mask |= uint16_t(1u << (1 + rng() % 15));
+        for (int k = 0, count = 1 + static_cast<int>(rng() % 4); k < count; ++k)
+          mask |= uint16_t(1u << (1 + rng() % 15));
       BoundSearch().SetExcludedClasses(mask);
       NodeIndex dest = static_cast<NodeIndex>(rng() % n);
       std::vector<uint64_t> oracle = CostsToDestination(dest, mask);
@@ -482,7 +484,8 @@ TEST_F(RouteSearchTest, AQueuePoolThatCannotGrowEndsTheSearchWithTheMemoryMessag
               std::string("Insufficient memory, need ") + std::to_string(sizeof(QueueBlock)) + " more bytes.");
     EXPECT_EQ(BoundSearch().Queue().queued, 0u);
     EXPECT_EQ(BoundSearch().Origin(), NONODE);
-    for (uint32_t i = 0; i < BoundNetwork().NodeCount(); ++i) EXPECT_NE(LabelState(BoundSearch().Labels()[i]), LABEL_QUEUED);
+    for (uint32_t i = 0; i < BoundNetwork().NodeCount(); ++i)
+      EXPECT_NE(LabelState(BoundSearch().Labels()[i]), LABEL_QUEUED);
     // With memory again the same query is answered.
     RouteLinks route = ComputeReportedRoute(BoundRouteData(), start, dest);
     ASSERT_NE(route, nullptr);
@@ -502,8 +505,7 @@ TEST_F(RouteSearchTest, NoMemoryForTheRouteArrayIsReported) {
   TableAllocFailAt(0, false);
   ASSERT_EQ(CapturedReports().size(), 1u);
   EXPECT_EQ(CapturedReports()[0].level, Severity::NoMemory);
-  EXPECT_EQ(CapturedReports()[0].text,
-            "Insufficient memory, need " + std::to_string(4 * (nodes + 1)) + " more bytes.");
+  EXPECT_EQ(CapturedReports()[0].text, "Insufficient memory, need " + std::to_string(4 * (nodes + 1)) + " more bytes.");
 }
 
 // Labels that lead round a ring (eight cost-2048 links make 16384, which the 14-bit distances
@@ -515,7 +517,8 @@ TEST_F(RouteSearchTest, AReadOffAroundARingEnds) {
   Write(b);
   LoadWithMultipliers({0, 0, 100});
   ASSERT_TRUE(BoundSearch().Prepare());
-  for (uint32_t i = 0; i < 8; ++i) BoundSearch().MutableLabels()[i] = MakeLabel(static_cast<uint16_t>((16384 - i * 2048) % 16384), LABEL_SETTLED);
+  for (uint32_t i = 0; i < 8; ++i)
+    BoundSearch().MutableLabels()[i] = MakeLabel(static_cast<uint16_t>((16384 - i * 2048) % 16384), LABEL_SETTLED);
   BoundSearch().SetLabelOrigin(8);
   EXPECT_LE(BoundSearch().CountRouteNodes(0), BoundNetwork().NodeCount() + 1u);
   uint32_t minutes = 0;

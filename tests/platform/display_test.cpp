@@ -58,7 +58,8 @@ bool ReadPng(const std::string& path, Png* out) {
   png_set_packing(png);
   png_read_update_info(png, info);
   out->px.resize(static_cast<size_t>(out->width) * out->height);
-  for (int y = 0; y < out->height; ++y) png_read_row(png, out->px.data() + static_cast<size_t>(y) * out->width, nullptr);
+  for (int y = 0; y < out->height; ++y)
+    png_read_row(png, out->px.data() + static_cast<size_t>(y) * out->width, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   return true;
@@ -87,9 +88,8 @@ class DisplayTest : public ::testing::Test {
            const std::string& env = "") {
     const fs::path errFile = dir / "stderr.txt", inFile = dir / "stdin.txt";
     std::ofstream(inFile) << input;
-    const std::string cmd = "cd " + dir.string() + " && " + env + " " + BinDir() +
-                            "/tarvik-gfxdemo " + args + " < " + inFile.string() + " > /dev/null 2> " +
-                            errFile.string();
+    const std::string cmd = "cd " + dir.string() + " && " + env + " " + BinDir() + "/tarvik-gfxdemo " + args + " < " +
+                            inFile.string() + " > /dev/null 2> " + errFile.string();
     const int rc = std::system(cmd.c_str());
     if (err) *err = ReadText(errFile);
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -121,7 +121,8 @@ TEST_F(DisplayTest, ScreenshotIsAnIndexedPngOfTheScreenInTheStandardColours) {
   EXPECT_EQ(png.palette[6], 0xAA5500u) << "brown";
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x)
-      ASSERT_EQ(png.px[static_cast<size_t>(y) * 320 + x], GetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y))) << x << "," << y;
+      ASSERT_EQ(png.px[static_cast<size_t>(y) * 320 + x], GetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y)))
+          << x << "," << y;
   // The two-colour mode gives a black and white 1-bit file.
   ASSERT_EQ(SetVideoMode(VIDEO_VGA_2), 30);
   SetPixel(1, 0);
@@ -224,7 +225,8 @@ TEST_F(DisplayTest, HeadlessWithoutKeysReadsTheScriptFromStandardInput) {
 
 TEST_F(DisplayTest, WindowWithoutADisplayFallsBackToHeadlessWithANotice) {
   std::string err;
-  ASSERT_EQ(Demo("--display=window --keys=Ab{F7} --screenshot=w.png", &err, "", "env -u DISPLAY -u WAYLAND_DISPLAY"), 0) << err;
+  ASSERT_EQ(Demo("--display=window --keys=Ab{F7} --screenshot=w.png", &err, "", "env -u DISPLAY -u WAYLAND_DISPLAY"), 0)
+      << err;
   EXPECT_NE(err.find("running headless"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
   ASSERT_EQ(Demo("--display=headless --keys=Ab{F7} --screenshot=h.png", &err), 0) << err;
@@ -270,8 +272,8 @@ TEST_F(DisplayTest, WindowUnderXvfbShowsWhatHeadlessShows) {
   // process; leak checking (in the sanitizer build) is left to the headless runs.
   const std::string env = "env DISPLAY=:" + std::to_string(display) +
                           " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"";
-  const int rc = Demo("--display=window --scale=1 '--keys=Ankara{Enter}{F3}{shot w1.png}{Up}' --screenshot=w2.png",
-                      &err, "", env);
+  const int rc =
+      Demo("--display=window --scale=1 '--keys=Ankara{Enter}{F3}{shot w1.png}{Up}' --screenshot=w2.png", &err, "", env);
   ::kill(xvfb, SIGTERM);
   ::waitpid(xvfb, nullptr, 0);
   ASSERT_EQ(rc, 0) << err;
@@ -302,12 +304,12 @@ TEST(WindowScale, TheLargestWholeScaleThatFitsTheUsableArea) {
       {640, 480, 2560, 1440 - 48 - 30, 2},
       {640, 480, 3840, 2160 - 48 - 30, 4},
       {640, 480, 800, 600, 1},
-      {640, 480, 320, 240, 1},              // smaller than the picture: still 1
-      {320, 200, 1920, 1080 - 48 - 30, 5},  // mode 13
-      {640, 350, 1920, 1080 - 48 - 30, 2},  // mode 16: the height limits it to 2, not 3
-      {1024, 768, 1920, 1080 - 48 - 30, 1}, // mode 260
-      {640, 200, 1366, 768 - 40 - 30, 2},   // mode 14: the width limits it
-      {640, 480, 20000, 20000, 16},         // no more than 16
+      {640, 480, 320, 240, 1},               // smaller than the picture: still 1
+      {320, 200, 1920, 1080 - 48 - 30, 5},   // mode 13
+      {640, 350, 1920, 1080 - 48 - 30, 2},   // mode 16: the height limits it to 2, not 3
+      {1024, 768, 1920, 1080 - 48 - 30, 1},  // mode 260
+      {640, 200, 1366, 768 - 40 - 30, 2},    // mode 14: the width limits it
+      {640, 480, 20000, 20000, 16},          // no more than 16
       {0, 0, 1920, 1080, 1},
       {640, 480, 0, 0, 1},
   };

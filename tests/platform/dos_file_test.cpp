@@ -108,10 +108,19 @@ TEST(DosReadAtCacheTest, CachedReadsMatchTheFileAcrossPagesAndReopens) {
   std::ofstream(path, std::ios::binary) << bytes;
   FILE* f = DosOpen(HostToDosPath(path.c_str()).c_str(), "rb");
   ASSERT_NE(f, nullptr);
-  struct Case { long offset; size_t length; size_t expected; };
-  const Case cases[] = {{0, 96, 96}, {4000, 200, 200}, {4096, 4096, 4096}, {8190, 9000, 4096 + 123 + 2},
-                        {static_cast<long>(bytes.size()) - 1, 8, 1}, {static_cast<long>(bytes.size()), 8, 0},
-                        {100000, 8, 0}, {5, 0, 0}};
+  struct Case {
+    long offset;
+    size_t length;
+    size_t expected;
+  };
+  const Case cases[] = {{0, 96, 96},
+                        {4000, 200, 200},
+                        {4096, 4096, 4096},
+                        {8190, 9000, 4096 + 123 + 2},
+                        {static_cast<long>(bytes.size()) - 1, 8, 1},
+                        {static_cast<long>(bytes.size()), 8, 0},
+                        {100000, 8, 0},
+                        {5, 0, 0}};
   for (int pass = 0; pass < 2; ++pass) {  // the second pass is served from cached pages
     for (const Case& c : cases) {
       std::string got(c.length, '\x55');

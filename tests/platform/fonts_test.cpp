@@ -50,26 +50,26 @@ struct TinyFont {
   void U16(size_t at, unsigned v) { b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8); }
   void U32(size_t at, unsigned v) { U16(at, v & 0xFFFF), U16(at + 2, v >> 16); }
   TinyFont() {
-    U16(0, 0x300);      // version
-    U32(2, 193);        // size
+    U16(0, 0x300);  // version
+    U32(2, 193);    // size
     std::memcpy(&b[6], "tiny test font", 14);
-    U16(66, 0);         // raster
-    U16(68, 3);         // points
+    U16(66, 0);  // raster
+    U16(68, 3);  // points
     U16(70, 96);
     U16(72, 96);
-    U16(74, 3);         // ascent
-    U16(83, 400);       // weight
-    U16(86, 0);         // pixel width 0: proportional
-    U16(88, 4);         // pixel height
+    U16(74, 3);    // ascent
+    U16(83, 400);  // weight
+    U16(86, 0);    // pixel width 0: proportional
+    U16(88, 4);    // pixel height
     b[90] = 0x21;
-    U16(91, 5);         // average width
-    U16(93, 9);         // maximum width
-    b[95] = 'A';        // first
-    b[96] = 'C';        // last
-    b[97] = 1;          // default: B
+    U16(91, 5);   // average width
+    U16(93, 9);   // maximum width
+    b[95] = 'A';  // first
+    b[96] = 'C';  // last
+    b[97] = 1;    // default: B
     b[98] = 0;
-    U32(105, 188);      // face
-    U32(113, 172);      // bits
+    U32(105, 188);  // face
+    U32(113, 172);  // bits
     // Character table at 148: width and 32-bit offset, one extra entry.
     const unsigned widths[4] = {3, 9, 2, 0}, offsets[4] = {172, 176, 184, 188};
     for (int i = 0; i < 4; ++i) U16(148 + 6 * i, widths[i]), U32(150 + 6 * i, offsets[i]);
@@ -102,7 +102,8 @@ class FontTest : public ::testing::Test {
   }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const fs::path p = dir / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return HostToDosPath(p.string().c_str());
   }
   fs::path dir;
@@ -132,11 +133,11 @@ TEST_F(FontTest, BestFitTakesTheNearestHeightAndTheSmallerOnATie) {
     int height;  // -1: refused
   };
   const Case cases[] = {
-      {"t'helv'h12b", 12}, {"t'helv'h13b", 12}, {"t'helv'h15b", 14}, {"t'helv'h19b", 18},
-      {"t'helv'h24b", 21}, {"t'helv'h25b", 27}, {"t'helv'h65535b", 35}, {"t'helv'h0b", 8},
-      {"t'HELV'h20b", 20}, {"h16 b t'helv'", 16}, {"t'helv'h20", 20}, {"t'helv'h13", -1},
-      {"t'times'h12b", -1}, {"t'helv'h12bv", -1}, {"t'helv'h12bf", -1}, {"t'helv'h12bp", 12},
-      {"t'helv'hb", -1}, {"t'helv", -1}, {"t'helv'x", -1}, {"n11", -1}, {"n3", 12},
+      {"t'helv'h12b", 12},  {"t'helv'h13b", 12},    {"t'helv'h15b", 14},  {"t'helv'h19b", 18},  {"t'helv'h24b", 21},
+      {"t'helv'h25b", 27},  {"t'helv'h65535b", 35}, {"t'helv'h0b", 8},    {"t'HELV'h20b", 20},  {"h16 b t'helv'", 16},
+      {"t'helv'h20", 20},   {"t'helv'h13", -1},     {"t'times'h12b", -1}, {"t'helv'h12bv", -1}, {"t'helv'h12bf", -1},
+      {"t'helv'h12bp", 12}, {"t'helv'hb", -1},      {"t'helv", -1},       {"t'helv'x", -1},     {"n11", -1},
+      {"n3", 12},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(SetFont("t'helv'h35"), 0);
@@ -180,7 +181,8 @@ TEST_F(FontTest, FreeTypeReadsTheCommittedFontAsWeDo) {
     EXPECT_STREQ(face->family_name, "helv");
     for (int code = f.firstChar; code <= f.lastChar; ++code) {
       // FreeType numbers the glyphs from 1 in character order (0 is the default character).
-      ASSERT_EQ(FT_Load_Glyph(face, static_cast<FT_UInt>(code - f.firstChar + 1), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO), 0);
+      ASSERT_EQ(FT_Load_Glyph(face, static_cast<FT_UInt>(code - f.firstChar + 1), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO),
+                0);
       const FT_Bitmap& bm = face->glyph->bitmap;
       const int gi = f.GlyphIndex(static_cast<uint8_t>(code));
       const int w = f.widths[gi];
@@ -206,14 +208,16 @@ TEST_F(FontTest, CodePage850LettersHaveTheirGlyphs) {
   std::vector<RasterFont> fonts;
   ASSERT_TRUE(ParseFontFile(bytes.data(), bytes.size(), &fonts, nullptr));
   const RasterFont* f12 = nullptr;
-  for (const RasterFont& f : fonts) if (f.pixHeight == 12) f12 = &f;
+  for (const RasterFont& f : fonts)
+    if (f.pixHeight == 12) f12 = &f;
   ASSERT_NE(f12, nullptr);
   auto glyph = [&](uint8_t c) {
     const int gi = f12->GlyphIndex(c);
     const size_t n = (f12->widths[gi] + 7) / 8 * f12->pixHeight;
     return std::vector<uint8_t>(f12->bits.begin() + f12->rowsAt[gi], f12->bits.begin() + f12->rowsAt[gi] + n);
   };
-  const std::pair<uint8_t, char> pairs[] = {{0x80, 'C'}, {0x87, 'c'}, {0x81, 'u'}, {0x94, 'o'}, {0x99, 'O'}, {0x9A, 'U'}, {0xD5, 'i'}};
+  const std::pair<uint8_t, char> pairs[] = {{0x80, 'C'}, {0x87, 'c'}, {0x81, 'u'}, {0x94, 'o'},
+                                            {0x99, 'O'}, {0x9A, 'U'}, {0xD5, 'i'}};
   for (const auto& [accented, base] : pairs) {
     EXPECT_NE(glyph(accented), glyph(static_cast<uint8_t>(base))) << std::hex << int(accented);
     EXPECT_NE(glyph(accented), glyph(0x7F)) << std::hex << int(accented) << " is not the box";
@@ -247,11 +251,11 @@ TEST_F(FontTest, TinyFontMetricsWidthsAndText) {
   EXPECT_EQ(GetCurrentPosition().x, 15);
   EXPECT_EQ(GetCurrentPosition().y, 1);
   EXPECT_EQ(Picture(0, 0, 16, 6), std::string("................\n"
-                                               "..#.###.......#.\n"
-                                               ".#.#..#########.\n"
-                                               ".###............\n"
-                                               ".#.###.#.#.#.#..\n"
-                                               "................\n"));
+                                              "..#.###.......#.\n"
+                                              ".#.#..#########.\n"
+                                              ".###............\n"
+                                              ".#.###.#.#.#.#..\n"
+                                              "................\n"));
   EXPECT_EQ(GetPixel(2, 1), 3);
   // Cut by the clip rectangle; only set pixels are drawn over what is there.
   ASSERT_EQ(SetVideoMode(VIDEO_LOW_16), 25);
@@ -266,12 +270,13 @@ TEST_F(FontTest, TinyFontMetricsWidthsAndText) {
     for (int x = 0; x < 16; ++x) got += "0123456789ABCDEF"[GetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y))];
     got += '\n';
   }
-  EXPECT_EQ(got, "9999999999999999\n"
-                 "9999999999999999\n"
-                 "9993993999999999\n"
-                 "9933999999999999\n"
-                 "9993339999999999\n"
-                 "9999999999999999\n");
+  EXPECT_EQ(got,
+            "9999999999999999\n"
+            "9999999999999999\n"
+            "9993993999999999\n"
+            "9933999999999999\n"
+            "9993339999999999\n"
+            "9999999999999999\n");
 }
 
 TEST_F(FontTest, NoFontMeansNoTextAndNoInformation) {
@@ -341,9 +346,11 @@ TEST_F(FontTest, DamagedFonContainersAreRefused) {
       {"resource table beyond the end", [&](std::vector<uint8_t>& b) { b[ne + 0x24] = 0xFF, b[ne + 0x25] = 0xFF; }},
       {"alignment shift 20", [&](std::vector<uint8_t>& b) { b[res] = 20; }},
       {"font count beyond the table", [&](std::vector<uint8_t>& b) { b[fontType + 2] = 0xFF, b[fontType + 3] = 0x7F; }},
-      {"font resource beyond the end", [&](std::vector<uint8_t>& b) { b[fontType + 8] = 0xFF, b[fontType + 9] = 0xFF; }},
+      {"font resource beyond the end",
+       [&](std::vector<uint8_t>& b) { b[fontType + 8] = 0xFF, b[fontType + 9] = 0xFF; }},
       {"no font resources", [&](std::vector<uint8_t>& b) { b[fontType + 2] = 0, b[fontType + 3] = 0; }},
-      {"a font inside damaged", [&](std::vector<uint8_t>& b) {
+      {"a font inside damaged",
+       [&](std::vector<uint8_t>& b) {
          const size_t at = u16(b, fontType + 8) << u16(b, res);
          b[at] = 0x77;  // its version
        }},
@@ -373,7 +380,8 @@ TEST_F(FontTest, AReadErrorIsAFontThatCannotBeRegistered) {
 }
 
 TEST_F(FontTest, CommittedFontIsWhatTheBuilderMakesFromTheStrikes) {
-  if (!fs::exists("/usr/share/fonts/X11/75dpi/helvB12.pcf.gz") || !fs::exists("/usr/share/fonts/X11/100dpi/helvB12.pcf.gz"))
+  if (!fs::exists("/usr/share/fonts/X11/75dpi/helvB12.pcf.gz") ||
+      !fs::exists("/usr/share/fonts/X11/100dpi/helvB12.pcf.gz"))
     GTEST_SKIP() << "xfonts-75dpi and xfonts-100dpi are not installed";
   const std::string out = (dir / "built.fon").string();
   const std::string cmd = BinDir() + "/tarvik-fontbuild " + out + " > /dev/null";

@@ -52,9 +52,8 @@ TEST(VideoModeTest, EveryOfferedModeReportsItsConfigurationAndOthersFail) {
     int16_t mode, x, y, cols, rows, colours, bpp, reported;
   };
   const Case cases[] = {
-      {VIDEO_BEST, 640, 480, 80, 30, 16, 4, 18}, {13, 320, 200, 40, 25, 16, 4, 13},
-      {14, 640, 200, 80, 25, 16, 4, 14},         {16, 640, 350, 80, 25, 16, 4, 16},
-      {17, 640, 480, 80, 30, 2, 1, 17},          {18, 640, 480, 80, 30, 16, 4, 18},
+      {VIDEO_BEST, 640, 480, 80, 30, 16, 4, 18}, {13, 320, 200, 40, 25, 16, 4, 13}, {14, 640, 200, 80, 25, 16, 4, 14},
+      {16, 640, 350, 80, 25, 16, 4, 16},         {17, 640, 480, 80, 30, 2, 1, 17},  {18, 640, 480, 80, 30, 16, 4, 18},
       {260, 1024, 768, 128, 48, 16, 4, 260},
   };
   for (const Case& c : cases) {
@@ -180,10 +179,10 @@ TEST_F(GraphicsTest, LineStyleCarriesOnAcrossLineToCallsAndRestartsWhenSet) {
   SetColor(5);
   SetLineStyle(0xE000);  // three on, thirteen off
   MoveTo(0, 0);
-  LineTo(9, 0);    // bits 0..9
-  LineTo(9, 0);    // bit 10 (the shared end pixel again)
+  LineTo(9, 0);  // bits 0..9
+  LineTo(9, 0);  // bit 10 (the shared end pixel again)
   MoveTo(0, 1);
-  LineTo(19, 1);   // bits 11..30: on at 16, 17, 18 -> x = 5, 6, 7
+  LineTo(19, 1);  // bits 11..30: on at 16, 17, 18 -> x = 5, 6, 7
   EXPECT_EQ(Picture(0, 0, 20, 2), Rows({
                                       "555.................",
                                       ".....555............",
@@ -224,8 +223,8 @@ TEST_F(GraphicsTest, ClippingNeverShiftsTheLineStyle) {
 
 // The line of the contract, pixel by pixel: the minor coordinate at step i is round(i d / D) with
 // halves away from the start, computed here in floating point.
-void OracleLine(std::vector<int>& screen, int w, int h, int x0, int y0, int x1, int y1, int cl, int ct,
-                int cr, int cb) {
+void OracleLine(std::vector<int>& screen, int w, int h, int x0, int y0, int x1, int y1, int cl, int ct, int cr,
+                int cb) {
   const int dx = x1 - x0, dy = y1 - y0;
   const int D = std::max(std::abs(dx), std::abs(dy));
   for (int i = 0; i <= D; ++i) {
@@ -249,7 +248,8 @@ TEST_F(GraphicsTest, RandomClippedLinesMatchThePixelRule) {
   for (int n = 0; n < 300; ++n) {
     ASSERT_EQ(SetVideoMode(VIDEO_LOW_16), 25);
     const int cl = std::uniform_int_distribution<int>(0, 150)(rng), ct = std::uniform_int_distribution<int>(0, 90)(rng);
-    const int cr = cl + std::uniform_int_distribution<int>(0, 160)(rng), cb = ct + std::uniform_int_distribution<int>(0, 100)(rng);
+    const int cr = cl + std::uniform_int_distribution<int>(0, 160)(rng),
+              cb = ct + std::uniform_int_distribution<int>(0, 100)(rng);
     SetClipRect(static_cast<int16_t>(cl), static_cast<int16_t>(ct), static_cast<int16_t>(cr), static_cast<int16_t>(cb));
     const int x0 = coord(rng), y0 = coord(rng) / 2, x1 = coord(rng), y1 = coord(rng) / 2;
     SetColor(1);
@@ -503,7 +503,8 @@ std::string CellColours() {  // the colour of each cell of columns 0..3, rows 0.
       const int colour = GetPixel(static_cast<int16_t>(c * 8), static_cast<int16_t>(r * 8));
       for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-          if (GetPixel(static_cast<int16_t>(c * 8 + x), static_cast<int16_t>(r * 8 + y)) != colour) return "cell not uniform";
+          if (GetPixel(static_cast<int16_t>(c * 8 + x), static_cast<int16_t>(r * 8 + y)) != colour)
+            return "cell not uniform";
       s += "0123456789ABCDEF"[colour];
     }
     s += '\n';
@@ -518,20 +519,19 @@ TEST_F(GraphicsTest, ScrollMovesWholeCellRowsAndFillsWithTheColour) {
     const char* expect;
   };
   const Case cases[] = {
-      {true, 1, "0000\n1221\n2332\n3993\n4444\n"},
-      {true, 2, "0000\n1331\n2992\n3993\n4444\n"},
-      {false, 1, "0000\n1991\n2112\n3223\n4444\n"},
-      {false, 2, "0000\n1991\n2992\n3113\n4444\n"},
-      {true, 0, "0000\n1991\n2992\n3993\n4444\n"},
-      {false, 3, "0000\n1991\n2992\n3993\n4444\n"},
+      {true, 1, "0000\n1221\n2332\n3993\n4444\n"},   {true, 2, "0000\n1331\n2992\n3993\n4444\n"},
+      {false, 1, "0000\n1991\n2112\n3223\n4444\n"},  {false, 2, "0000\n1991\n2992\n3113\n4444\n"},
+      {true, 0, "0000\n1991\n2992\n3993\n4444\n"},   {false, 3, "0000\n1991\n2992\n3993\n4444\n"},
       {true, 200, "0000\n1991\n2992\n3993\n4444\n"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(SetVideoMode(VIDEO_LOW_16), 25);
     PaintCellRows();
     SetClipRect(0, 0, 0, 0);  // the BIOS does not know the library's clip rectangle
-    if (c.up) ScrollCellsUp(c.lines, 9 * 17, 1, 1, 3, 2);
-    else ScrollCellsDown(c.lines, 9 * 17, 1, 1, 3, 2);
+    if (c.up)
+      ScrollCellsUp(c.lines, 9 * 17, 1, 1, 3, 2);
+    else
+      ScrollCellsDown(c.lines, 9 * 17, 1, 1, 3, 2);
     EXPECT_EQ(CellColours(), c.expect) << (c.up ? "up " : "down ") << int(c.lines);
   }
 }

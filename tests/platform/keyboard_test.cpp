@@ -54,17 +54,38 @@ TEST_F(KeyboardTest, EveryNamedKeyGivesItsDosCodes) {
     std::vector<int> codes;
   };
   const Case cases[] = {
-      {"{Enter}", {13}}, {"{Esc}", {27}}, {"{Backspace}", {8}}, {"{Tab}", {9}},
-      {"{Up}", {0, 0x48}}, {"{Down}", {0, 0x50}}, {"{Left}", {0, 0x4B}}, {"{Right}", {0, 0x4D}},
-      {"{PgUp}", {0, 0x49}}, {"{PgDn}", {0, 0x51}}, {"{Home}", {0, 0x47}}, {"{End}", {0, 0x4F}},
-      {"{Ins}", {0, 0x52}}, {"{Del}", {0, 0x53}}, {"{F1}", {0, 0x3B}}, {"{F2}", {0, 0x3C}},
-      {"{F3}", {0, 0x3D}}, {"{F4}", {0, 0x3E}}, {"{F5}", {0, 0x3F}}, {"{F6}", {0, 0x40}},
-      {"{F7}", {0, 0x41}}, {"{F8}", {0, 0x42}}, {"{F9}", {0, 0x43}}, {"{F10}", {0, 0x44}},
-      {"{enter}{PGDN}", {13, 0, 0x51}}, {"{{", {'{'}}, {"a}b", {'a', '}', 'b'}},
+      {"{Enter}", {13}},
+      {"{Esc}", {27}},
+      {"{Backspace}", {8}},
+      {"{Tab}", {9}},
+      {"{Up}", {0, 0x48}},
+      {"{Down}", {0, 0x50}},
+      {"{Left}", {0, 0x4B}},
+      {"{Right}", {0, 0x4D}},
+      {"{PgUp}", {0, 0x49}},
+      {"{PgDn}", {0, 0x51}},
+      {"{Home}", {0, 0x47}},
+      {"{End}", {0, 0x4F}},
+      {"{Ins}", {0, 0x52}},
+      {"{Del}", {0, 0x53}},
+      {"{F1}", {0, 0x3B}},
+      {"{F2}", {0, 0x3C}},
+      {"{F3}", {0, 0x3D}},
+      {"{F4}", {0, 0x3E}},
+      {"{F5}", {0, 0x3F}},
+      {"{F6}", {0, 0x40}},
+      {"{F7}", {0, 0x41}},
+      {"{F8}", {0, 0x42}},
+      {"{F9}", {0, 0x43}},
+      {"{F10}", {0, 0x44}},
+      {"{enter}{PGDN}", {13, 0, 0x51}},
+      {"{{", {'{'}},
+      {"a}b", {'a', '}', 'b'}},
       {"Ankara\n{Enter}\r\n", {'A', 'n', 'k', 'a', 'r', 'a', 13}},
       {"\xC3\xA7\xC3\xB6\xC3\xBC\xC3\x87\xC3\x96\xC3\x9C\xC3\xA9", {0xE7, 0xF6, 0xFC, 0xC7, 0xD6, 0xDC, 0xE9}},
       {"\xC5\x9F\xC4\x9F\xC4\xB1\xC4\xB0\xC5\x9E\xC4\x9E", {'s', 'g', 'i', 'I', 'S', 'G'}},
-      {"a\tb", {'a', 9, 'b'}}, {"", {}},
+      {"a\tb", {'a', 9, 'b'}},
+      {"", {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Codes(c.script), c.codes) << c.script;
@@ -173,10 +194,10 @@ TEST(TypedTextTest, Iso88591PassesTheTurkishLettersAreTransliteratedAndTheRestRe
     uint32_t cp;
     int code;
   };
-  const Case cases[] = {{'A', 'A'}, {' ', ' '}, {'~', '~'}, {0x7F, 0}, {0x1F, 0}, {13, 13},
-                        {27, 27}, {8, 8}, {9, 9}, {10, 0}, {0x80, 0}, {0x9F, 0}, {0xA0, 0xA0},
-                        {0xE7, 0xE7}, {0xFF, 0xFF}, {0x15F, 's'}, {0x11F, 'g'}, {0x131, 'i'},
-                        {0x130, 'I'}, {0x15E, 'S'}, {0x11E, 'G'}, {0x100, 0}, {0x20AC, 0}};
+  const Case cases[] = {{'A', 'A'},   {' ', ' '},   {'~', '~'},   {0x7F, 0},    {0x1F, 0},    {13, 13},
+                        {27, 27},     {8, 8},       {9, 9},       {10, 0},      {0x80, 0},    {0x9F, 0},
+                        {0xA0, 0xA0}, {0xE7, 0xE7}, {0xFF, 0xFF}, {0x15F, 's'}, {0x11F, 'g'}, {0x131, 'i'},
+                        {0x130, 'I'}, {0x15E, 'S'}, {0x11E, 'G'}, {0x100, 0},   {0x20AC, 0}};
   for (const Case& c : cases) EXPECT_EQ(TypedCharacterCode(c.cp), c.code) << std::hex << c.cp;
 }
 
@@ -186,12 +207,21 @@ TEST(SdlKeysTest, PcKeysMapToDosCodes) {
     int key;
   };
   const Case cases[] = {
-      {"Up", 0x148}, {"Down", 0x150}, {"Left", 0x14B}, {"Right", 0x14D}, {"PageUp", 0x149},
-      {"PageDown", 0x151}, {"Home", 0x147}, {"End", 0x14F}, {"Insert", 0x152}, {"Delete", 0x153},
-      {"F1", 0x13B}, {"F3", 0x13D}, {"F4", 0x13E}, {"F5", 0x13F}, {"F7", 0x141}, {"F8", 0x142},
-      {"F10", 0x144}, {"Return", 13}, {"Keypad Enter", 13}, {"Escape", 27}, {"Backspace", 8},
-      {"Tab", 9}, {"Keypad 8", 0x148}, {"Keypad 3", 0x151}, {"F11", 0}, {"A", 0}, {"Space", 0},
-      {"Left Shift", 0}, {"NoSuchKey", 0},
+      {"Up", 0x148},        {"Down", 0x150},
+      {"Left", 0x14B},      {"Right", 0x14D},
+      {"PageUp", 0x149},    {"PageDown", 0x151},
+      {"Home", 0x147},      {"End", 0x14F},
+      {"Insert", 0x152},    {"Delete", 0x153},
+      {"F1", 0x13B},        {"F3", 0x13D},
+      {"F4", 0x13E},        {"F5", 0x13F},
+      {"F7", 0x141},        {"F8", 0x142},
+      {"F10", 0x144},       {"Return", 13},
+      {"Keypad Enter", 13}, {"Escape", 27},
+      {"Backspace", 8},     {"Tab", 9},
+      {"Keypad 8", 0x148},  {"Keypad 3", 0x151},
+      {"F11", 0},           {"A", 0},
+      {"Space", 0},         {"Left Shift", 0},
+      {"NoSuchKey", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(DosKeyForSdlKeyName(c.name), c.key) << c.name;
 }
@@ -205,17 +235,55 @@ TEST(DomKeysTest, BrowserKeyNamesAndTypedCharactersMapToDosCodes) {
     int dos;
   };
   const Case cases[] = {
-      {"ArrowUp", 0x148}, {"ArrowDown", 0x150}, {"ArrowLeft", 0x14B}, {"ArrowRight", 0x14D},
-      {"PageUp", 0x149}, {"PageDown", 0x151}, {"Home", 0x147}, {"End", 0x14F}, {"Insert", 0x152},
-      {"Delete", 0x153}, {"F1", 0x13B}, {"F3", 0x13D}, {"F4", 0x13E}, {"F5", 0x13F}, {"F7", 0x141},
-      {"F8", 0x142}, {"F10", 0x144}, {"Enter", 13}, {"Escape", 27}, {"Backspace", 8}, {"Tab", 9},
-      {"a", 'a'}, {"Z", 'Z'}, {" ", ' '}, {"{", '{'}, {"~", '~'},
-      {"\xc3\xa7", 0xE7}, {"\xc3\x96", 0xD6}, {"\xc3\xbf", 0xFF},            // ç Ö ÿ
-      {"\xc5\x9f", 's'}, {"\xc4\x9f", 'g'}, {"\xc4\xb1", 'i'}, {"\xc4\xb0", 'I'},  // ş ğ ı İ
-      {"\xc5\x9e", 'S'}, {"\xc4\x9e", 'G'},                                      // Ş Ğ
-      {"\xe2\x82\xac", 0}, {"ab", 0}, {"a\xc3\xa7", 0}, {"\xc3", 0}, {"\x7f", 0}, {"\t", 0},
-      {"F11", 0}, {"Shift", 0}, {"Dead", 0}, {"Unidentified", 0}, {"Up", 0}, {"Esc", 0},
-      {"arrowup", 0}, {"", 0},
+      {"ArrowUp", 0x148},
+      {"ArrowDown", 0x150},
+      {"ArrowLeft", 0x14B},
+      {"ArrowRight", 0x14D},
+      {"PageUp", 0x149},
+      {"PageDown", 0x151},
+      {"Home", 0x147},
+      {"End", 0x14F},
+      {"Insert", 0x152},
+      {"Delete", 0x153},
+      {"F1", 0x13B},
+      {"F3", 0x13D},
+      {"F4", 0x13E},
+      {"F5", 0x13F},
+      {"F7", 0x141},
+      {"F8", 0x142},
+      {"F10", 0x144},
+      {"Enter", 13},
+      {"Escape", 27},
+      {"Backspace", 8},
+      {"Tab", 9},
+      {"a", 'a'},
+      {"Z", 'Z'},
+      {" ", ' '},
+      {"{", '{'},
+      {"~", '~'},
+      {"\xc3\xa7", 0xE7},
+      {"\xc3\x96", 0xD6},
+      {"\xc3\xbf", 0xFF},  // ç Ö ÿ
+      {"\xc5\x9f", 's'},
+      {"\xc4\x9f", 'g'},
+      {"\xc4\xb1", 'i'},
+      {"\xc4\xb0", 'I'},  // ş ğ ı İ
+      {"\xc5\x9e", 'S'},
+      {"\xc4\x9e", 'G'},  // Ş Ğ
+      {"\xe2\x82\xac", 0},
+      {"ab", 0},
+      {"a\xc3\xa7", 0},
+      {"\xc3", 0},
+      {"\x7f", 0},
+      {"\t", 0},
+      {"F11", 0},
+      {"Shift", 0},
+      {"Dead", 0},
+      {"Unidentified", 0},
+      {"Up", 0},
+      {"Esc", 0},
+      {"arrowup", 0},
+      {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(tarvik::DosKeyForDomKey(c.key), c.dos) << c.key;
   EXPECT_EQ(tarvik::DosKeyForDomKey(nullptr), 0);
@@ -261,8 +329,9 @@ TEST(PrinterTest, ReadyOnlyWhenItsPathCanBeWrittenAndBytesAreAppended) {
 // ---- Options ------------------------------------------------------------------------------------
 
 TEST(PlatformOptionsTest, DoubleDashOptionsAreTakenOutAndTheRestKeepTheirOrder) {
-  std::vector<std::string> args = {"tarvik", "/V18", "--display=headless", "data", "--scale=3",
-                                   "--keys=A{Enter}", "--screenshot=s.png", "--printer=/tmp/p", "-D"};
+  std::vector<std::string> args = {
+      "tarvik",           "/V18", "--display=headless", "data", "--scale=3", "--keys=A{Enter}", "--screenshot=s.png",
+      "--printer=/tmp/p", "-D"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   PlatformOptions o;
@@ -303,8 +372,8 @@ TEST(PlatformOptionsTest, ALoneDoubleDashHandsTheRestToTheProgram) {
 }
 
 TEST(PlatformOptionsTest, BadOptionsAreRefused) {
-  for (const char* bad : {"--display=tv", "--scale=0", "--scale=17", "--scale=2x", "--scale=",
-                          "--keys-file=", "--screenshot=", "--printer=", "--colour=3"}) {
+  for (const char* bad : {"--display=tv", "--scale=0", "--scale=17", "--scale=2x",
+                          "--scale=", "--keys-file=", "--screenshot=", "--printer=", "--colour=3"}) {
     std::vector<std::string> args = {"tarvik", bad};
     std::vector<char*> argv = {args[0].data(), args[1].data()};
     PlatformOptions o;
@@ -330,7 +399,8 @@ TEST(ProgramPathTest, IsTheRunningExecutableAbsoluteInDosForm) {
   // The DOS form leads back to the file, and to the font the build puts beside it.
   std::string dir = dos.substr(0, dos.rfind('\\') + 1);
   std::string host = dir + "helvb.fon";
-  for (char& c : host) if (c == '\\') c = '/';
+  for (char& c : host)
+    if (c == '\\') c = '/';
   EXPECT_TRUE(fs::exists(host)) << host;
 }
 

@@ -19,9 +19,9 @@ TEST(TextEncoding, Utf8SequencesAreDecodedOrRefused) {
     uint32_t codepoint;
   } cases[] = {
       {"ASCII", "A", 1, 0x41},
-      {"two bytes", "\xC3\xBC", 2, 0xFC},                // ü
-      {"two bytes, Turkish", "\xC5\x9F", 2, 0x15F},       // ş
-      {"three-byte form", "\xE2\x82\xAC", 3, 0x20AC},     // €
+      {"two bytes", "\xC3\xBC", 2, 0xFC},              // ü
+      {"two bytes, Turkish", "\xC5\x9F", 2, 0x15F},    // ş
+      {"three-byte form", "\xE2\x82\xAC", 3, 0x20AC},  // €
       {"four bytes", "\xF0\x9F\x98\x80", 4, 0x1F600},
       {"overlong slash", "\xC0\xAF", 0, 0},
       {"overlong A", "\xC1\x81", 0, 0},
@@ -43,7 +43,10 @@ TEST(TextEncoding, Utf8SequencesAreDecodedOrRefused) {
   }
   // A whole text, and one that goes wrong in its middle.
   std::vector<uint32_t> cps;
-  EXPECT_TRUE(DecodeUtf8("I\xC4\x9F" "dir", &cps));  // Iğdir
+  EXPECT_TRUE(
+      DecodeUtf8("I\xC4\x9F"
+                 "dir",
+                 &cps));  // Iğdir
   EXPECT_EQ(cps, (std::vector<uint32_t>{'I', 0x11F, 'd', 'i', 'r'}));
   cps.clear();
   EXPECT_FALSE(DecodeUtf8("ab\xC3", &cps));
@@ -61,7 +64,10 @@ TEST(TextEncoding, TurkishLettersOutsideLatin1AreTransliteratedAndNothingElse) {
 
 TEST(TextEncoding, Latin1TextIsWrittenAsUtf8) {
   EXPECT_EQ(Latin1ToUtf8("Ankara"), "Ankara");
-  EXPECT_EQ(Latin1ToUtf8("\xC7" "anakkale"), "\xC3\x87" "anakkale");  // Çanakkale
+  EXPECT_EQ(Latin1ToUtf8("\xC7"
+                         "anakkale"),
+            "\xC3\x87"
+            "anakkale");  // Çanakkale
   EXPECT_EQ(Latin1ToUtf8(std::string("\xFF\x80", 2)), "\xC3\xBF\xC2\x80");
 }
 

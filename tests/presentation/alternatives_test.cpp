@@ -24,9 +24,9 @@ struct PenaltyCase {
 
 TEST(PenalisedLength, RoundsFromTheTrueLengthAndStaysInTheLengthField) {
   const PenaltyCase cases[] = {
-      {1, 11, 1},     {10, 11, 11},    {100, 11, 111},  {922, 11, 1023},
+      {1, 11, 1},       {10, 11, 11}, {100, 11, 111}, {922, 11, 1023},
       {923, 11, 1023},  // 1025 would wrap to 1 in the 10-bit field
-      {1023, 11, 1023}, {0, 11, 0},     {100, 0, 100},   {500, 100, 1001},
+      {1023, 11, 1023}, {0, 11, 0},   {100, 0, 100},  {500, 100, 1001},
   };
   for (const PenaltyCase& c : cases) {
     EXPECT_EQ(PenalisedLength(c.length, c.percent), c.penalised) << c.length << " +" << c.percent;
@@ -41,20 +41,14 @@ struct AcceptanceCase {
 
 TEST(AlternativeAccepted, NeedsMoreThanFiveKmAndATenthOnNewRoads) {
   const AcceptanceCase cases[] = {
-      {905, 800, true},
-      {1000, 900, false},  // exactly a tenth new
-      {1000, 899, true},
-      {600, 550, false},   // exactly 5 km new
-      {600, 545, false},   // more than 5 km, less than a tenth
-      {600, 539, true},
-      {40, 30, true},      // below 5 km the first difference wraps: only the tenth counts
-      {40, 36, false},
-      {0, 0, false},
-      {65535, 0, true},
+      {905, 800, true},  {1000, 900, false},  // exactly a tenth new
+      {1000, 899, true}, {600, 550, false},   // exactly 5 km new
+      {600, 545, false},                      // more than 5 km, less than a tenth
+      {600, 539, true},  {40, 30, true},      // below 5 km the first difference wraps: only the tenth counts
+      {40, 36, false},   {0, 0, false},      {65535, 0, true},
   };
   for (const AcceptanceCase& c : cases) {
-    EXPECT_EQ(AlternativeAccepted(c.distance, c.shared), c.accepted)
-        << c.distance << " with " << c.shared << " shared";
+    EXPECT_EQ(AlternativeAccepted(c.distance, c.shared), c.accepted) << c.distance << " with " << c.shared << " shared";
   }
 }
 
@@ -110,7 +104,8 @@ class AlternativesTest : public ::testing::Test {
 
   static uint16_t Minutes(std::initializer_list<uint16_t> lengths) {
     float t = 0;
-    for (uint16_t len : lengths) t = static_cast<float>(t + static_cast<double>(len) / BoundNetwork().ClassSpeed(1) * 6.0);
+    for (uint16_t len : lengths)
+      t = static_cast<float>(t + static_cast<double>(len) / BoundNetwork().ClassSpeed(1) * 6.0);
     return static_cast<uint16_t>(t);
   }
 
@@ -127,8 +122,8 @@ TEST_F(AlternativesTest, FirstAlternativeAvoidsThePenalisedWayAndCountsWhatItSha
   FreeRoute(main);
 
   uint16_t minutes = 1, distance = 1, sharedMinutes = 1, sharedDistance = 1;
-  LinkIndex* alt = BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance,
-                                      &sharedMinutes, &sharedDistance);
+  LinkIndex* alt =
+      BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance, &sharedMinutes, &sharedDistance);
   ASSERT_NE(alt, nullptr);
   EXPECT_EQ(Links(alt), Forward({Sb, bM, MT}));
   EXPECT_EQ(distance, 52 + 53 + 800);
@@ -153,14 +148,14 @@ TEST_F(AlternativesTest, PenaltiesDoNotCompoundAndTheMainRouteAgainEndsTheSeries
   ASSERT_NE(main, nullptr);
   FreeRoute(main);
   uint16_t minutes, distance, sharedMinutes, sharedDistance;
-  ASSERT_NE(BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance,
-                               &sharedMinutes, &sharedDistance),
-            nullptr);
+  ASSERT_NE(
+      BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance, &sharedMinutes, &sharedDistance),
+      nullptr);
   // The direct road lies on both earlier routes but is penalised once: the main route wins again,
   // which brings no new link, so nothing is returned and the list is emptied.
-  EXPECT_EQ(BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance,
-                               &sharedMinutes, &sharedDistance),
-            nullptr);
+  EXPECT_EQ(
+      BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance, &sharedMinutes, &sharedDistance),
+      nullptr);
   EXPECT_EQ(distance, 50 + 50 + 800);
   EXPECT_EQ(sharedDistance, distance);
   EXPECT_EQ(BoundAlternatives().UsedLinks().size(), 0);
@@ -183,8 +178,8 @@ TEST_F(AlternativesTest, NoMemoryGivesNothingAndRestoresEveryLength) {
     FreeRoute(main);
     TableAllocFailAt(failAt, false);
     uint16_t minutes, distance, sharedMinutes, sharedDistance;
-    EXPECT_EQ(BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance,
-                                 &sharedMinutes, &sharedDistance),
+    EXPECT_EQ(BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance, &sharedMinutes,
+                                       &sharedDistance),
               nullptr)
         << failAt;
     TableAllocFailAt(0, false);
@@ -194,8 +189,8 @@ TEST_F(AlternativesTest, NoMemoryGivesNothingAndRestoresEveryLength) {
     // The main route's labels are untouched until the list has grown, so the next call succeeds
     // where the failure came before the penalised search.
     if (failAt <= 2) {
-      EXPECT_NE(BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance,
-                                   &sharedMinutes, &sharedDistance),
+      EXPECT_NE(BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance, &sharedMinutes,
+                                         &sharedDistance),
                 nullptr)
           << failAt;
     }
@@ -233,7 +228,8 @@ TEST(ParallelRoads, AlternativesPenaliseAndRestoreEachRoadInBothDirections) {
   EXPECT_EQ(distance, 100);
   BoundAlternatives().Clear();
 
-  for (LinkIndex l = 0; l < BoundNetwork().LinkCount(); ++l) EXPECT_EQ(BoundNetwork().LinkLength(l), fileLengths[l]) << "link " << l;
+  for (LinkIndex l = 0; l < BoundNetwork().LinkCount(); ++l)
+    EXPECT_EQ(BoundNetwork().LinkLength(l), fileLengths[l]) << "link " << l;
   RouteLinks back = ComputeReportedRoute(BoundRouteData(), b, a);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back[0], f.BackwardLink(shorter));

@@ -34,8 +34,8 @@ uint32_t Fixture::Node(uint16_t x, uint16_t y, const std::string& place) {
   return static_cast<uint32_t>(nodes.size() - 1);
 }
 
-uint32_t Fixture::Road(uint32_t a, uint32_t b, uint16_t roadClass, uint16_t length,
-                       const std::string& name, bool oneway) {
+uint32_t Fixture::Road(uint32_t a, uint32_t b, uint16_t roadClass, uint16_t length, const std::string& name,
+                       bool oneway) {
   roads.push_back(FixtureRoad{a, b, roadClass, length, name, oneway});
   return static_cast<uint32_t>(roads.size() - 1);
 }
@@ -75,8 +75,7 @@ bool Fixture::Load() {
   mapping_ = builder.Mapping();
   links_.clear();
   for (size_t i = 0; i < allRoads.size(); ++i) {
-    links_.emplace_back(builder.ForwardLink(static_cast<uint32_t>(i)),
-                        builder.BackwardLink(static_cast<uint32_t>(i)));
+    links_.emplace_back(builder.ForwardLink(static_cast<uint32_t>(i)), builder.BackwardLink(static_cast<uint32_t>(i)));
   }
 
   std::vector<PlaceNameInput> places;
@@ -94,8 +93,7 @@ bool Fixture::Load() {
 
   uint32_t linkCount = static_cast<uint32_t>(2 * allRoads.size());
   NameTableWriterOptions options;
-  if (!WritePlaceNameFiles(directory.c_str(), places, static_cast<uint16_t>(allNodes.size()), options,
-                           &error)) {
+  if (!WritePlaceNameFiles(directory.c_str(), places, static_cast<uint16_t>(allNodes.size()), options, &error)) {
     ADD_FAILURE() << "places: " << error;
     return false;
   }

@@ -21,8 +21,8 @@ struct FixtureRoad {
   uint32_t a;
   uint32_t b;
   uint16_t roadClass;
-  uint16_t length;    // 0.1 km
-  std::string name;   // empty: no road name
+  uint16_t length;   // 0.1 km
+  std::string name;  // empty: no road name
   bool oneway = false;
 };
 
@@ -32,8 +32,8 @@ class Fixture {
   std::vector<FixtureRoad> roads;
 
   uint32_t Node(uint16_t x, uint16_t y, const std::string& place = "");
-  uint32_t Road(uint32_t a, uint32_t b, uint16_t roadClass, uint16_t length,
-                const std::string& name = "", bool oneway = false);
+  uint32_t Road(uint32_t a, uint32_t b, uint16_t roadClass, uint16_t length, const std::string& name = "",
+                bool oneway = false);
 
   // Writes the data directory (a new temporary folder, also written to `directory`) and loads it.
   // Returns false with a test failure when anything fails.

@@ -18,19 +18,16 @@
 using namespace tarvik;
 
 // Beside this header, wherever the test runs from.
-inline std::filesystem::path GoldenDirectory() {
-  return std::filesystem::path(__FILE__).parent_path() / "golden";
-}
+inline std::filesystem::path GoldenDirectory() { return std::filesystem::path(__FILE__).parent_path() / "golden"; }
 
 inline std::filesystem::path TestOutputDirectory() {
   const char* bin = std::getenv("TARVIK_BIN");
   std::filesystem::path dir =
-      (bin != nullptr ? std::filesystem::path(bin) / ".." : std::filesystem::temp_directory_path()) /
-      "test-output" / "presentation";
+      (bin != nullptr ? std::filesystem::path(bin) / ".." : std::filesystem::temp_directory_path()) / "test-output" /
+      "presentation";
   std::filesystem::create_directories(dir);
   return dir;
 }
-
 
 inline void ExpectGoldenText(const std::string& actual, const std::string& name) {
   std::filesystem::path golden = GoldenDirectory() / name;

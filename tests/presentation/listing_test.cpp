@@ -63,8 +63,8 @@ struct TimeCase {
 
 TEST(NumberFormats, TimesRoundToTheNearestMinute) {
   const TimeCase cases[] = {
-      {0, "0:00"},    {4, "0:00"},    {5, "0:01"},     {594, "0:59"},
-      {595, "1:00"},  {6000, "10:00"}, {65535, "109:14"},  // no 16-bit wrap in the rounding sum
+      {0, "0:00"},   {4, "0:00"},     {5, "0:01"},       {594, "0:59"},
+      {595, "1:00"}, {6000, "10:00"}, {65535, "109:14"},  // no 16-bit wrap in the rounding sum
   };
   for (const TimeCase& c : cases) {
     char text[16];
@@ -85,11 +85,10 @@ TEST(NumberFormats, DistancesShowTheNearestTenth) {
   ResultState results;
   ResultStateScope resultsScope(results);
   const DistanceCase cases[] = {
-      {false, 0, "0.0"},     {false, 9, "0.9"},       {false, 482, "48.2"},
-      {false, 65535, "6553.5"},
-      {true, 482, "30.0"},   // 299.5 tenths of a mile and a half: 300
-      {true, 1, "0.1"},      // 0.62 tenths of a mile round up
-      {true, 0, "0.0"},      {true, 1609, "100.0"},   {true, 1600, "99.4"},
+      {false, 0, "0.0"},        {false, 9, "0.9"},     {false, 482, "48.2"},
+      {false, 65535, "6553.5"}, {true, 482, "30.0"},  // 299.5 tenths of a mile and a half: 300
+      {true, 1, "0.1"},                               // 0.62 tenths of a mile round up
+      {true, 0, "0.0"},         {true, 1609, "100.0"}, {true, 1600, "99.4"},
   };
   for (const DistanceCase& c : cases) {
     Ui().options = StartupOptions{};
@@ -135,10 +134,10 @@ TEST_F(ListingTest, TwoStopsGiveTwoRowsOneWithLegsOneWithTotals) {
   result.slots[0].time = 595;
   result.slots[0].distance = 482;
   std::string text = Listing();
-  const std::string first = std::string("Ankara") + std::string(22, ' ') + "O-4" +
-                            std::string(10, ' ') + "    1:00    48.2\r\n";
-  const std::string second = std::string("Bolu") + std::string(24, ' ') + std::string(13, ' ') +
-                             std::string(16, ' ') + "     1:00    48.2\r\n";
+  const std::string first =
+      std::string("Ankara") + std::string(22, ' ') + "O-4" + std::string(10, ' ') + "    1:00    48.2\r\n";
+  const std::string second = std::string("Bolu") + std::string(24, ' ') + std::string(13, ' ') + std::string(16, ' ') +
+                             "     1:00    48.2\r\n";
   EXPECT_NE(text.find("\r\n" + first + second), std::string::npos) << text;
 }
 

@@ -94,11 +94,12 @@ class MapRoutesTest : public ::testing::Test {
 TEST_F(MapRoutesTest, PlaceMarkerSitsThreeLeftAndFourAboveTheNode) {
   // ICON_FROM's first row is FE: pixels 0..6 of row 0; its left column runs down all 7 rows.
   Ui().iconColours.place[0] = Ui().iconColours.place[1] = 13;
-  const ScreenPoint p = WorldToScreen(view_->transform, WorldPoint{BoundNetwork().NodeX(file_[0]), BoundNetwork().NodeY(file_[0])});
+  const ScreenPoint p =
+      WorldToScreen(view_->transform, WorldPoint{BoundNetwork().NodeX(file_[0]), BoundNetwork().NodeY(file_[0])});
   MarkPlace(view_, file_[0], ICON_FROM);
   EXPECT_EQ(CountColour(0, 0, 639, 479, 13), 7 + 2 + 5 + 5 + 5 + 2 + 7);
-  EXPECT_EQ(GetPixel(p.x - 3, p.y - 4), 13);   // upper left corner
-  EXPECT_EQ(GetPixel(p.x + 3, p.y + 2), 13);   // lower right corner
+  EXPECT_EQ(GetPixel(p.x - 3, p.y - 4), 13);  // upper left corner
+  EXPECT_EQ(GetPixel(p.x + 3, p.y + 2), 13);  // lower right corner
   EXPECT_EQ(GetPixel(p.x - 4, p.y - 4), 0);
   EXPECT_EQ(GetPixel(p.x - 3, p.y - 5), 0);
   EXPECT_EQ(GetPixel(p.x + 4, p.y + 2), 0);
@@ -129,8 +130,7 @@ TEST_F(MapRoutesTest, RouteBoundsAndTheFitToTheShownRoutes) {
   SetWindow(&expected, WorldRect{100, 100, 700, 900});
   ScaleWindow(&expected, 1200);
   EXPECT_EQ(GetWindow(&expected), (WorldRect{40, 20, 760, 980}));
-  const WorldRect fitted =
-      FitWindowToAspect(GetViewport(&expected), GetWindow(&expected), 4.0 / 640, 3.0 / 480);
+  const WorldRect fitted = FitWindowToAspect(GetViewport(&expected), GetWindow(&expected), 4.0 / 640, 3.0 / 480);
   EXPECT_EQ(GetWindow(view_->transform), fitted);
   // The band follows the fitted window.
   const NodeBand band = FindNodeBand(fitted.y1, fitted.y2);

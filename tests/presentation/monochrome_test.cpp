@@ -119,7 +119,9 @@ TEST_P(Monochrome, StationDotsAndTheRouteShow) {
   const ScreenRect M = Ui().layout.mainMapBox;
   std::set<NodeIndex> onRoute = {a};
   for (size_t i = 0; route[i] != NOROAD; ++i) onRoute.insert(BoundNetwork().LinkTarget(route[i]));
-  auto screen = [&](NodeIndex n) { return WorldToScreen(view->transform, WorldPoint{BoundNetwork().NodeX(n), BoundNetwork().NodeY(n)}); };
+  auto screen = [&](NodeIndex n) {
+    return WorldToScreen(view->transform, WorldPoint{BoundNetwork().NodeX(n), BoundNetwork().NodeY(n)});
+  };
   std::set<int> roads;
   for (NodeIndex n = 0; n < BoundNetwork().NodeCount(); ++n) {
     const LinkSpan span = BoundNetwork().LinkRange(n);

@@ -85,9 +85,9 @@ struct LeaveCase {
 
 TEST_F(ResultScreenTest, TheKeyThatLeavesIsHandedBack) {
   const LeaveCase cases[] = {
-      {"{Enter}", 0},        {"{Esc}", 0},        {"{End}", KEY_END},   {"b", 'b'},
-      {" ", ' '},            {"{F1}{F2}{F6}{F9}{F10}{Home}{Left}{Right}{Tab}{Backspace}x", 'x'},
-      {"\xC3\xBC", 0xFC},    // a typed u-umlaut is a printable ISO 8859-1 code
+      {"{Enter}", 0},     {"{Esc}", 0}, {"{End}", KEY_END},
+      {"b", 'b'},         {" ", ' '},   {"{F1}{F2}{F6}{F9}{F10}{Home}{Left}{Right}{Tab}{Backspace}x", 'x'},
+      {"\xC3\xBC", 0xFC},  // a typed u-umlaut is a printable ISO 8859-1 code
   };
   for (const LeaveCase& c : cases) {
     EXPECT_EQ(Run("Istanbul", "Ankara", c.keys), c.result) << c.keys;
@@ -113,8 +113,8 @@ TEST_F(ResultScreenTest, ClosingReleasesRoutesOverlaysAndPanelGeometry) {
 }
 
 TEST_F(ResultScreenTest, F8WritesTheShownRouteWithTheSummaryOfTheRoutesFound) {
-  std::string keys = "{F8}" + Typed("main.txt") + "{Enter}" +      // main route alone
-                     "{F4}{F8}" + Typed("first.txt") + "{Enter}" +  // first alternative
+  std::string keys = "{F8}" + Typed("main.txt") + "{Enter}" +              // main route alone
+                     "{F4}{F8}" + Typed("first.txt") + "{Enter}" +         // first alternative
                      "{F4}{F4}{F8}" + Typed("back.txt") + "{Enter}{Esc}";  // cycled back to main
   EXPECT_EQ(Run("Istanbul", "Ankara", keys), 0);
   std::string main = Written("main.txt");
@@ -133,8 +133,8 @@ TEST_F(ResultScreenTest, F8WritesTheShownRouteWithTheSummaryOfTheRoutesFound) {
 }
 
 TEST_F(ResultScreenTest, CyclingShowsTheSameAlternativesWithoutSearchingAgain) {
-  std::string keys = "{F4}{F8}" + Typed("one.txt") + "{Enter}" + "{F4}{F4}{F4}{F8}" +
-                     Typed("again.txt") + "{Enter}{Esc}";
+  std::string keys =
+      "{F4}{F8}" + Typed("one.txt") + "{Enter}" + "{F4}{F4}{F4}{F8}" + Typed("again.txt") + "{Enter}{Esc}";
   Run("Istanbul", "Ankara", keys);
   std::string one = Written("one.txt");
   std::string again = Written("again.txt");
@@ -146,8 +146,7 @@ TEST_F(ResultScreenTest, CyclingShowsTheSameAlternativesWithoutSearchingAgain) {
 TEST_F(ResultScreenTest, ARouteWithoutAlternativeKeepsTheMainRoute) {
   // Ankara to Golbasi: one road, no other way. The first F4 shows MSG_BEST_SHOWN and waits for a key;
   // the second does nothing.
-  std::string keys = "{F4}{shot " + Shot("refused_wait.png") + "}{Enter}{F4}{F8}" +
-                     Typed("only.txt") + "{Enter}{Esc}";
+  std::string keys = "{F4}{shot " + Shot("refused_wait.png") + "}{Enter}{F4}{F8}" + Typed("only.txt") + "{Enter}{Esc}";
   Run("Ankara", "G\xF6lbasi", keys);
   std::string only = Written("only.txt");
   EXPECT_NE(only.find("\r\nAsil Guzergah.\r\n"), std::string::npos);
@@ -155,8 +154,8 @@ TEST_F(ResultScreenTest, ARouteWithoutAlternativeKeepsTheMainRoute) {
 }
 
 TEST_F(ResultScreenTest, F3TwiceGivesTheShortDescriptionAgain) {
-  std::string keys = "{F8}" + Typed("short.txt") + "{Enter}{F3}{F8}" + Typed("long.txt") +
-                     "{Enter}{F3}{F8}" + Typed("again.txt") + "{Enter}{Esc}";
+  std::string keys = "{F8}" + Typed("short.txt") + "{Enter}{F3}{F8}" + Typed("long.txt") + "{Enter}{F3}{F8}" +
+                     Typed("again.txt") + "{Enter}{Esc}";
   Run("Istanbul", "Ankara", keys);
   std::string shortText = Written("short.txt");
   std::string longText = Written("long.txt");
@@ -177,25 +176,25 @@ struct FileNameCase {
   const char* shown;  // the name in the field when the input starts
   const char* keys;
   int endKey;
-  const char* name;   // the buffer afterwards
+  const char* name;  // the buffer afterwards
 };
 
 const std::string WIDE_NAME(120, 'W');
 
 TEST_F(ResultScreenTest, FileNameInputKeys) {
   const FileNameCase cases[] = {
-      {"route.txt", "x{Enter}", KEY_ENTER, "x"},                   // the first character replaces
-      {"route.txt", "{End}x{Enter}", KEY_ENTER, "route.txtx"},     // End first: appended
+      {"route.txt", "x{Enter}", KEY_ENTER, "x"},                // the first character replaces
+      {"route.txt", "{End}x{Enter}", KEY_ENTER, "route.txtx"},  // End first: appended
       {"route.txt", "{End}{Backspace}{Backspace}{Backspace}lst{Enter}", KEY_ENTER, "route.lst"},
-      {"route.txt", "{Backspace}{Enter}", KEY_ENTER, "route.txt"}, // nothing taken yet: no change
+      {"route.txt", "{Backspace}{Enter}", KEY_ENTER, "route.txt"},  // nothing taken yet: no change
       {"route.txt", "ab{Backspace}c{Enter}", KEY_ENTER, "ac"},
       {"route.txt", "c:\\lists\\r.txt{Enter}", KEY_ENTER, "c:\\lists\\r.txt"},
       // The refused characters neither enter the name nor replace the offered one.
       {"route.txt", "/,&*?|\"<> {Enter}", KEY_ENTER, "route.txt"},
       {"route.txt", "a b?c{Enter}", KEY_ENTER, "abc"},
-      {"route.txt", "\xC3\xBC{Tab}{Enter}", KEY_ENTER, "route.txt"},  // ISO 8859-1 and control codes
-      {"route.txt", "{F1}{Home}{Left}{Del}a{Enter}", KEY_ENTER, "a"},     // extended keys ignored
-      {"route.txt", "ab{Esc}", KEY_ESC, "ab"},                     // Esc keeps what was typed
+      {"route.txt", "\xC3\xBC{Tab}{Enter}", KEY_ENTER, "route.txt"},   // ISO 8859-1 and control codes
+      {"route.txt", "{F1}{Home}{Left}{Del}a{Enter}", KEY_ENTER, "a"},  // extended keys ignored
+      {"route.txt", "ab{Esc}", KEY_ESC, "ab"},                         // Esc keeps what was typed
       // An offered name wider than the field is still replaced by the first character typed.
       {WIDE_NAME.c_str(), "xy{Enter}", KEY_ENTER, "xy"},
   };
@@ -218,8 +217,7 @@ TEST_F(ResultScreenTest, FileNameInputStopsWhenTheFieldIsFull) {
   EXPECT_EQ(std::string(buffer), std::string(n, 'W'));
   // The last character was taken while the field had more than 10 pixels to spare; the next one
   // would not have been.
-  const int16_t promptEnd = static_cast<int16_t>(Ui().layout.statusRect.x1 +
-                                                 TextPixelWidth(MESSAGES[MSG_FILENAME]));
+  const int16_t promptEnd = static_cast<int16_t>(Ui().layout.statusRect.x1 + TextPixelWidth(MESSAGES[MSG_FILENAME]));
   const int room = Ui().layout.statusRect.x2 - promptEnd;
   buffer[n - 1] = '\0';
   EXPECT_GT(room, TextPixelWidth(buffer) + 10);
@@ -278,7 +276,8 @@ TEST_F(ResultScreenTest, F7OnAPrinterThatFailsReportsItAndNeverHangs) {
   struct Case {
     const char* path;
     long failWriteAt;  // injected failure of the n-th write (0: none)
-  } cases[] = {{"lonely", 0}, {"stuck", 0}, {"folder", 0}, {"full", 0}, {"protected.out", 0}, {"file.out", 1}, {"file.out", 3}};
+  } cases[] = {{"lonely", 0},        {"stuck", 0},    {"folder", 0},  {"full", 0},
+               {"protected.out", 0}, {"file.out", 1}, {"file.out", 3}};
   ::alarm(30);
   for (const Case& c : cases) {
     if (!device && std::string(c.path) == "full") continue;
@@ -310,8 +309,8 @@ TEST_F(ResultScreenTest, F7OnAPrinterThatFailsReportsItAndNeverHangs) {
 TEST_F(ResultScreenTest, AFileThatCannotBeWrittenIsReportedAndTheNameFallsBack) {
   reportedLevel.reset();
   SetAlertHandler(RecordReport);
-  std::string keys = "{F8}" + Typed("no-such-dir\\x.txt") + "{Enter}{F8}{shot " +
-                     Shot("file_name_again.png") + "}{Esc}{Esc}";
+  std::string keys =
+      "{F8}" + Typed("no-such-dir\\x.txt") + "{Enter}{F8}{shot " + Shot("file_name_again.png") + "}{Esc}{Esc}";
   Run("Istanbul", "Ankara", keys);
   EXPECT_EQ(reportedLevel, Severity::FileNotWritten);
   EXPECT_NE(reportedText.find("Can not open the file '"), std::string::npos) << reportedText;

@@ -62,8 +62,8 @@ TEST_F(RouteMapsTest, TheFrameIsAtLeast25PixelsAndStaysInsideTheOverview) {
     WorldRect window;
     bool small;
   } cases[] = {
-      {{5000, 6000, 5000, 6000}, true},     // a point
-      {{5000, 6000, 5010, 7000}, true},     // narrow
+      {{5000, 6000, 5000, 6000}, true},         // a point
+      {{5000, 6000, 5010, 7000}, true},         // narrow
       {{-90000, -90000, 90000, 90000}, false},  // far larger than the overview's window
   };
   for (const Case& c : cases) {

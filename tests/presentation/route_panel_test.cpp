@@ -71,10 +71,18 @@ class PanelTest : public ::testing::Test {
 void Keys(const std::string& keys) {
   for (char k : keys) {
     switch (k) {
-      case 'd': StopDown(); break;
-      case 'u': StopUp(); break;
-      case 'n': StopPageDown(); break;
-      case 'p': StopPageUp(); break;
+      case 'd':
+        StopDown();
+        break;
+      case 'u':
+        StopUp();
+        break;
+      case 'n':
+        StopPageDown();
+        break;
+      case 'p':
+        StopPageUp();
+        break;
     }
   }
 }
@@ -91,17 +99,17 @@ TEST_F(PanelTest, MovementKeysOnALongRoute) {
   ASSERT_EQ(Ui().layout.panelLines, 22);
   const MoveCase cases[] = {
       {std::string(21, 'd'), 0, 21},
-      {std::string(22, 'd'), 1, 21},           // the last row scrolls by one
+      {std::string(22, 'd'), 1, 21},  // the last row scrolls by one
       {"n", 22, 0},
-      {"nn", 22, 17},                          // the last page: the last stop is marked
+      {"nn", 22, 17},  // the last page: the last stop is marked
       {"nnn", 22, 17},
-      {std::string(21, 'd') + "n", 22, 17},    // the marked row would fall past the last stop
+      {std::string(21, 'd') + "n", 22, 17},  // the marked row would fall past the last stop
       {"nnp", 0, 17},
       {"nnpp", 0, 0},
-      {std::string(30, 'd') + "p", 0, 21},     // a page up from part of a page: to the top
+      {std::string(30, 'd') + "p", 0, 21},  // a page up from part of a page: to the top
       {"u", 0, 0},
       {std::string(22, 'd') + std::string(22, 'u'), 0, 0},
-      {std::string(45, 'd'), 18, 21},          // Down stops at the last stop
+      {std::string(45, 'd'), 18, 21},  // Down stops at the last stop
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -163,7 +171,8 @@ TEST_F(PanelTest, TheMarkedStopIsFramedAndRingedOnTheMap) {
   EXPECT_EQ(Pixel(L.panelX0 - 1, StopRowY(1) + h / 2), UiColour(UI_PANEL));
   // The ring on the main map around the third stop, in the main route's overlay colour.
   NodeIndex node = Results().stopTable.stops[2].node;
-  ScreenPoint p = WorldToScreen(L.mainView->transform, WorldPoint{BoundNetwork().NodeX(node), BoundNetwork().NodeY(node)});
+  ScreenPoint p =
+      WorldToScreen(L.mainView->transform, WorldPoint{BoundNetwork().NodeX(node), BoundNetwork().NodeY(node)});
   int ring = GetOverlayPen(L.mainView, 0).colour;
   EXPECT_GT(CountColour(p.x - 8, p.y - 8, p.x + 8, p.y + 8, ring), 20);
   // Unmarked, the map shows what was under the ring.
@@ -235,11 +244,17 @@ TEST(FitStopTexts, CutsNamesAndRoadsToTheirColumns) {
   ASSERT_TRUE(StartDemoScreen(&country));
   // The last name is accented (ISO 8859-1 bytes): it is measured on its own bytes, not on the
   // display characters it is drawn with, which are of other widths.
-  const char* names[] = {"Orvel", "Orvel ", "Orvel Kizilay;Shell", "Ankara",
-                         "Abcdefghijklmnopqrstuvwxyz0123", "Orvel Wwwwwwwwwwwwwwwwwwwwwwww", "",
-                         "\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC"};
-  const char* roads[] = {"E80", "O-4(TEM)", "", "E80;D100(TEM)", "D750", "WWWWWWW", "E90",
-                         "\xC7\xC7\xC7\xC7\xC7\xC7\xC7\xC7"};
+  const char* names[] = {"Orvel",
+                         "Orvel ",
+                         "Orvel Kizilay;Shell",
+                         "Ankara",
+                         "Abcdefghijklmnopqrstuvwxyz0123",
+                         "Orvel Wwwwwwwwwwwwwwwwwwwwwwww",
+                         "",
+                         "\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC"
+                         "\xDC\xDC\xDC\xDC\xDC\xDC"};
+  const char* roads[] = {"E80",  "O-4(TEM)", "",    "E80;D100(TEM)",
+                         "D750", "WWWWWWW",  "E90", "\xC7\xC7\xC7\xC7\xC7\xC7\xC7\xC7"};
   const int count = sizeof names / sizeof names[0];
   Results().stopTable = StopTable{};
   for (int i = 0; i < count; ++i) {
@@ -284,8 +299,11 @@ TEST(FitStopTexts, RoadTextsLeaveRoomForTheTimes) {
   const struct {
     const char* road;
     uint16_t time;  // 0.1 min
-  } rows[] = {{"Feribot Eceabat-Canakkale", 13270}, {"D200", 600}, {"Feribot Wwwwwwwwww", 59990},
-              {"E80;D100(TEM)", 20}, {"", 0}};
+  } rows[] = {{"Feribot Eceabat-Canakkale", 13270},
+              {"D200", 600},
+              {"Feribot Wwwwwwwwww", 59990},
+              {"E80;D100(TEM)", 20},
+              {"", 0}};
   const int count = sizeof rows / sizeof rows[0];
   StopTable& table = Results().stopTable;
   table = StopTable{};

@@ -55,8 +55,8 @@ class RouteToolTest : public ::testing::Test {
 
   ToolRun Tool(const std::string& args) {
     fs::path out = dir.path() + "/tool.out", err = dir.path() + "/tool.err";
-    std::string command = "'" + BinDirectory() + "/tarvik-route' " + args + " >'" + out.string() +
-                          "' 2>'" + err.string() + "'";
+    std::string command =
+        "'" + BinDirectory() + "/tarvik-route' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
     int raw = std::system(command.c_str());
     return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
   }
@@ -112,11 +112,10 @@ TEST_F(RouteToolTest, AlternativesAreTheOnesF4Finds) {
   RouteLinks route = ComputeReportedRoute(BoundRouteData(), a, b);
   ASSERT_NE(route, nullptr);
   auto file = [&](const char* name) { return HostToDosPath((dir.path() + "/" + name).c_str()); };
-  UseKeys("{F4}{F4}{F4}{F8}" + file("0.txt") + "{Enter}{F4}{F8}" + file("1.txt") + "{Enter}{F4}{F8}" +
-          file("2.txt") + "{Enter}{Esc}");
+  UseKeys("{F4}{F4}{F4}{F8}" + file("0.txt") + "{Enter}{F4}{F8}" + file("1.txt") + "{Enter}{F4}{F8}" + file("2.txt") +
+          "{Enter}{Esc}");
   ShowRouteResult(a, b, route);
-  std::string screens = Slurp(dir.path() + "/0.txt") + Slurp(dir.path() + "/1.txt") +
-                        Slurp(dir.path() + "/2.txt");
+  std::string screens = Slurp(dir.path() + "/0.txt") + Slurp(dir.path() + "/1.txt") + Slurp(dir.path() + "/2.txt");
   ToolRun run = Tool("--alternatives --dos " + Data() + " Istanbul Ankara");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(screens.find("Diger Guzergah    2."), std::string::npos);
@@ -149,9 +148,8 @@ TEST_F(RouteToolTest, LinksFormGivesNamesLinksAndTotals) {
   BoundSearch().RouteTotals(a, &minutes, &distance);
   want << minutes << " " << distance << "\n";
   FreeRoute(route);
-  for (const std::string& args :
-       {"--links " + Data() + " Ankara Bolu",
-        "--links --nodes " + Data() + " " + std::to_string(a) + " " + std::to_string(b)}) {
+  for (const std::string& args : {"--links " + Data() + " Ankara Bolu",
+                                  "--links --nodes " + Data() + " " + std::to_string(a) + " " + std::to_string(b)}) {
     ToolRun run = Tool(args);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, want.str()) << args;

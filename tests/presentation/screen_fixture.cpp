@@ -49,12 +49,11 @@ struct Town {
 
 // World units of a tenth of a kilometre.
 const Town TOWNS[] = {
-    {"Istanbul", 1000, 8000},     {"Izmit", 2400, 7600},       {"Sakarya", 3200, 7700},
-    {"Duzce", 4200, 7500},        {"Bolu", 5000, 7200},        {"Gerede", 5800, 7000},
-    {"Kizilcahamam", 6400, 6200}, {"+Kazan", 6700, 5700},      {"Orvel Kizilay", 6900, 5300},
-    {"Ankara", 7000, 5000},       {"Bursa", 1800, 6400},       {"Bilecik", 3200, 6300},
-    {"Eskisehir", 4200, 5400},    {"Polatli", 5700, 5000},     {"Yenice~Bilecik", 2600, 7000},
-    {"G\xF6lbasi", 7400, 4700}, {"Camlidere", 6600, 6500},  {"Adakale", 7700, 8500},
+    {"Istanbul", 1000, 8000},      {"Izmit", 2400, 7600},   {"Sakarya", 3200, 7700},        {"Duzce", 4200, 7500},
+    {"Bolu", 5000, 7200},          {"Gerede", 5800, 7000},  {"Kizilcahamam", 6400, 6200},   {"+Kazan", 6700, 5700},
+    {"Orvel Kizilay", 6900, 5300}, {"Ankara", 7000, 5000},  {"Bursa", 1800, 6400},          {"Bilecik", 3200, 6300},
+    {"Eskisehir", 4200, 5400},     {"Polatli", 5700, 5000}, {"Yenice~Bilecik", 2600, 7000}, {"G\xF6lbasi", 7400, 4700},
+    {"Camlidere", 6600, 6500},     {"Adakale", 7700, 8500},
 };
 
 struct Corridor {
@@ -104,8 +103,7 @@ void BuildDemoCountry(Fixture* fixture) {
           to = fixture->Node(static_cast<uint16_t>(fixture->nodes[a].x + dx * t + bend),
                              static_cast<uint16_t>(fixture->nodes[a].y + dy * t - bend));
         }
-        fixture->Road(from, to, c.roadClass, static_cast<uint16_t>(std::lround(length / pieces)),
-                      c.road);
+        fixture->Road(from, to, c.roadClass, static_cast<uint16_t>(std::lround(length / pieces)), c.road);
         from = to;
       }
     }
@@ -140,9 +138,8 @@ bool StartDemoScreen(Fixture* fixture, int16_t mode, bool monochromeSwitch) {
   if (!fixture->Load()) return false;
   // The country's outline and a coast, for the overview map.
   const BoundarySegment outline[] = {
-      {400, 4400, 7800, 4400}, {7800, 4400, 7800, 8600}, {7800, 8600, 400, 8600},
-      {400, 8600, 400, 4400},  {400, 7300, 1500, 7100},  {1500, 7100, 2300, 7300},
-      {2300, 7300, 400, 7300},
+      {400, 4400, 7800, 4400}, {7800, 4400, 7800, 8600}, {7800, 8600, 400, 8600}, {400, 8600, 400, 4400},
+      {400, 7300, 1500, 7100}, {1500, 7100, 2300, 7300}, {2300, 7300, 400, 7300},
   };
   std::string bound = HostToDosPath(fixture->directory.c_str()) + "\\bound.ra";
   if (WriteBoundFile(bound.c_str(), outline, sizeof outline / sizeof outline[0]) != 0) {
@@ -174,7 +171,6 @@ void UseKeys(const std::string& script) {
   SetScriptKeySource(steps);
   SetKeyEndHandler(KeysEnded);
 }
-
 
 void ExpectPngMatchesGolden(const std::string& pngPath, const std::string& name) {
   ASSERT_TRUE(std::filesystem::exists(pngPath)) << "no screenshot " << pngPath;

@@ -33,7 +33,6 @@ void ResetEverything();
 // The folder of the test programs (TARVIK_BIN).
 std::string BinDirectory();
 
-
 // Compares a PNG (a screenshot) with tests/presentation/golden/NAME.png, or records it when
 // TARVIK_RECORD_GOLDEN=1. A failed comparison writes NAME.actual.png and NAME.diff.png (differing
 // pixels white, the rest darkened) into BUILD/test-output/presentation.

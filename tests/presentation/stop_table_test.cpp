@@ -27,10 +27,9 @@ struct TokenCase {
 
 TEST(RoadDesignation, IsTheFirstTokenBeforeSemicolonBracketOrComma) {
   const TokenCase cases[] = {
-      {"E80;D100", true, "E80"},  {"E80(TEM)", true, "E80"},   {"E80 (TEM)", true, "E80 "},
-      {"O-4(TEM)", true, "O-4"},  {"D750", true, "D750"},      {"E90,D200", true, "E90"},
-      {";D100", true, "D100"},    {"", false, ""},             {";(,", false, ""},
-      {nullptr, false, ""},
+      {"E80;D100", true, "E80"}, {"E80(TEM)", true, "E80"}, {"E80 (TEM)", true, "E80 "}, {"O-4(TEM)", true, "O-4"},
+      {"D750", true, "D750"},    {"E90,D200", true, "E90"}, {";D100", true, "D100"},     {"", false, ""},
+      {";(,", false, ""},        {nullptr, false, ""},
   };
   for (const TokenCase& c : cases) {
     char out[STOP_TEXT_SIZE];
@@ -58,13 +57,12 @@ struct ChainCase {
   bool roadsOnly;
   std::vector<std::string> names;  // of the stops, in order
   std::vector<std::string> stopRoads;
-  std::vector<int> stopNodes;      // chain positions
+  std::vector<int> stopNodes;  // chain positions
 };
 
 class ChainTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-  }
+  void SetUp() override {}
 
   // Loads the chain and builds its stops from node 0 to node 3.
   uint16_t Build(const ChainCase& c) {
@@ -97,35 +95,85 @@ class ChainTest : public ::testing::Test {
 TEST_F(ChainTest, StopsFollowPlacesAndRoadChanges) {
   const ChainCase cases[] = {
       {"one designation throughout",
-       {"Ankara", nullptr, nullptr, "Bolu"}, {"E80;D100", "E80(TEM)", "E80"}, false, false,
-       {"Ankara", "Bolu"}, {"E80", ""}, {0, 3}},
+       {"Ankara", nullptr, nullptr, "Bolu"},
+       {"E80;D100", "E80(TEM)", "E80"},
+       false,
+       false,
+       {"Ankara", "Bolu"},
+       {"E80", ""},
+       {0, 3}},
       {"a designation followed by a space is another road",
-       {"Ankara", nullptr, nullptr, "Bolu"}, {"E80;D100", "E80 (TEM)", "E80 (TEM)"}, false, false,
-       {"Ankara", "", "Bolu"}, {"E80", "E80 ", ""}, {0, 1, 3}},
+       {"Ankara", nullptr, nullptr, "Bolu"},
+       {"E80;D100", "E80 (TEM)", "E80 (TEM)"},
+       false,
+       false,
+       {"Ankara", "", "Bolu"},
+       {"E80", "E80 ", ""},
+       {0, 1, 3}},
       {"a named place on the same road",
-       {"Ankara", "Polatli", nullptr, "Bolu"}, {"D200", "D200", "D200"}, false, false,
-       {"Ankara", "Polatli", "Bolu"}, {"D200", "D200", ""}, {0, 1, 3}},
+       {"Ankara", "Polatli", nullptr, "Bolu"},
+       {"D200", "D200", "D200"},
+       false,
+       false,
+       {"Ankara", "Polatli", "Bolu"},
+       {"D200", "D200", ""},
+       {0, 1, 3}},
       {"a minor place in the short description",
-       {"Ankara", "+Kucuk", nullptr, "Bolu"}, {"D200", "D200", "D200"}, false, false,
-       {"Ankara", "Bolu"}, {"D200", ""}, {0, 3}},
+       {"Ankara", "+Kucuk", nullptr, "Bolu"},
+       {"D200", "D200", "D200"},
+       false,
+       false,
+       {"Ankara", "Bolu"},
+       {"D200", ""},
+       {0, 3}},
       {"a minor place in the long description",
-       {"Ankara", "+Kucuk", nullptr, "Bolu"}, {"D200", "D200", "D200"}, true, false,
-       {"Ankara", "Kucuk", "Bolu"}, {"D200", "D200", ""}, {0, 1, 3}},
+       {"Ankara", "+Kucuk", nullptr, "Bolu"},
+       {"D200", "D200", "D200"},
+       true,
+       false,
+       {"Ankara", "Kucuk", "Bolu"},
+       {"D200", "D200", ""},
+       {0, 1, 3}},
       {"a minor place where the road changes",
-       {"Ankara", "+Kucuk", nullptr, "Bolu"}, {"D200", "D750", "D750"}, false, false,
-       {"Ankara", "Kucuk", "Bolu"}, {"D200", "D750", ""}, {0, 1, 3}},
+       {"Ankara", "+Kucuk", nullptr, "Bolu"},
+       {"D200", "D750", "D750"},
+       false,
+       false,
+       {"Ankara", "Kucuk", "Bolu"},
+       {"D200", "D750", ""},
+       {0, 1, 3}},
       {"unnamed links are one road",
-       {"Ankara", nullptr, nullptr, "Bolu"}, {nullptr, nullptr, "D100"}, false, false,
-       {"Ankara", "", "Bolu"}, {"", "D100", ""}, {0, 2, 3}},
+       {"Ankara", nullptr, nullptr, "Bolu"},
+       {nullptr, nullptr, "D100"},
+       false,
+       false,
+       {"Ankara", "", "Bolu"},
+       {"", "D100", ""},
+       {0, 2, 3}},
       {"start and destination without names",
-       {nullptr, nullptr, nullptr, nullptr}, {"D100", "D100", "D100"}, false, false,
-       {"", ""}, {"D100", ""}, {0, 3}},
+       {nullptr, nullptr, nullptr, nullptr},
+       {"D100", "D100", "D100"},
+       false,
+       false,
+       {"", ""},
+       {"D100", ""},
+       {0, 3}},
       {"the province after a tilde is cut off",
-       {"Yenice~Canakkale", nullptr, "Can*Merkez", "Bolu"}, {"D100", "D100", "D100"}, false, false,
-       {"Yenice", "Can", "Bolu"}, {"D100", "D100", ""}, {0, 2, 3}},
+       {"Yenice~Canakkale", nullptr, "Can*Merkez", "Bolu"},
+       {"D100", "D100", "D100"},
+       false,
+       false,
+       {"Yenice", "Can", "Bolu"},
+       {"D100", "D100", ""},
+       {0, 2, 3}},
       {"road changes only, designation in the name column",
-       {"Ankara", "Polatli", nullptr, "Bolu"}, {"E80;D100", "E80", "D750(X)"}, false, true,
-       {"E80", "D750", "D750"}, {"", "", ""}, {0, 2, 3}},
+       {"Ankara", "Polatli", nullptr, "Bolu"},
+       {"E80;D100", "E80", "D750(X)"},
+       false,
+       true,
+       {"E80", "D750", "D750"},
+       {"", "", ""},
+       {0, 2, 3}},
   };
   for (const ChainCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -145,8 +193,7 @@ TEST_F(ChainTest, StopsFollowPlacesAndRoadChanges) {
 }
 
 TEST_F(ChainTest, LegsCoverTheLinksToTheNextStop) {
-  ChainCase c{"", {"Ankara", "Polatli", nullptr, "Bolu"}, {"D200", "D200", "D200"}, false, false,
-              {}, {}, {}};
+  ChainCase c{"", {"Ankara", "Polatli", nullptr, "Bolu"}, {"D200", "D200", "D200"}, false, false, {}, {}, {}};
   ASSERT_EQ(Build(c), 3);
   auto tenths = [](uint16_t length, uint16_t roadClass) {
     return static_cast<double>(length) / BoundNetwork().ClassSpeed(roadClass);
@@ -161,8 +208,7 @@ TEST_F(ChainTest, LegsCoverTheLinksToTheNextStop) {
 }
 
 TEST_F(ChainTest, CumulativeRunsUpAndBack) {
-  ChainCase c{"", {"Ankara", "Polatli", "Sivrihisar", "Bolu"}, {"D200", "D200", "D200"}, false,
-              false, {}, {}, {}};
+  ChainCase c{"", {"Ankara", "Polatli", "Sivrihisar", "Bolu"}, {"D200", "D200", "D200"}, false, false, {}, {}, {}};
   ASSERT_EQ(Build(c), 4);
   StopTable legs = Results().stopTable;
   ToggleCumulative(Results().stopTable);

@@ -43,7 +43,8 @@ TEST_F(AllocFailureTest, LoadNetworkAllPartsFailsCleanlyAtEveryAllocation) {
       ASSERT_TRUE(BoundNetwork().HasParts(NET_LINKS)) << "n = " << n;
       ASSERT_EQ(LinkWords(), links) << "n = " << n;
       // What the failing call did load stays (loaded in order); dropping it must give all back.
-      ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS), NET_LINKS | (BoundNetwork().loadedParts & ~NET_LINKS)) << "n = " << n;
+      ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS), NET_LINKS | (BoundNetwork().loadedParts & ~NET_LINKS))
+          << "n = " << n;
       ASSERT_EQ(TableLiveCount(), withLinks) << "n = " << n;
     }
     EXPECT_GT(n, 3) << "the load made too few allocations for the sweep to mean anything";

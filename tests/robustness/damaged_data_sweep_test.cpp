@@ -38,8 +38,8 @@ void WriteOtherDataSet(const fs::path& to) {
   for (uint32_t i = 0; i < W * H; ++i) b.SetNodeLevel(i, static_cast<uint8_t>((i + 1) % 4));
   std::string error;
   ASSERT_EQ(b.Write(to.c_str(), &error), 0) << error;
-  const char* names[] = {"Samsun", "Van", "Bolu", "Yayladagi", "Ankara", "Hakkari", "Kars", "Sinop",
-                         "Mus",    "Agri", "Igdir", "Bitlis", "Siirt", "Batman", "Mardin", "Tosya"};
+  const char* names[] = {"Samsun", "Van",  "Bolu",  "Yayladagi", "Ankara", "Hakkari", "Kars",   "Sinop",
+                         "Mus",    "Agri", "Igdir", "Bitlis",    "Siirt",  "Batman",  "Mardin", "Tosya"};
   std::vector<PlaceNameInput> places;
   for (uint32_t n = 0; n < 16; ++n) places.push_back({names[n], {b.FileNode(n)}});
   NameTableWriterOptions options;
@@ -48,7 +48,8 @@ void WriteOtherDataSet(const fs::path& to) {
   std::vector<RoadNameInput> roads;
   for (uint32_t r = 0; r < b.RoadCount(); ++r)
     roads.push_back({"E" + std::to_string(90 + r), {b.ForwardLink(r), b.BackwardLink(r)}});
-  ASSERT_TRUE(WriteRoadNameFiles(to.c_str(), roads, static_cast<uint32_t>(2 * b.RoadCount()), options, &error)) << error;
+  ASSERT_TRUE(WriteRoadNameFiles(to.c_str(), roads, static_cast<uint32_t>(2 * b.RoadCount()), options, &error))
+      << error;
 }
 
 struct Query {
@@ -147,25 +148,101 @@ TEST_F(DamagedDataSweep, CrossFileChecksNameTheFileThatDoesNotFit) {
     const char* reason;
   };
   const std::vector<Case> cases = {
-      {"index of another network", "ndind.ra", [&] { fs::copy_file(other / "ndind.ra", work / "ndind.ra", fs::copy_options::overwrite_existing); }, "bytes long"},
-      {"names of another set", "ndind.ra", [&] { fs::copy_file(other / "ndname.ra", work / "ndname.ra", fs::copy_options::overwrite_existing); }, "does not belong"},
-      {"index cut", "ndind.ra", [&] { auto b = bytes("ndind.ra"); b.resize(b.size() - 2); WriteBytes(work / "ndind.ra", b); }, "bytes long"},
-      {"name leads outside the network", "ndind.ra", [&] { auto b = bytes("ndind.ra"); put16(b, 4u * n, n); WriteBytes(work / "ndind.ra", b); }, "leads to node 12; the network has 12"},
-      {"name leads to a node of another name", "ndind.ra", [&] { auto b = bytes("ndind.ra"); put16(b, 4u * n, static_cast<uint16_t>(b[4u * n + 2] | b[4u * n + 3] << 8)); WriteBytes(work / "ndind.ra", b); }, "which has another name"},
-      {"node with a name the table lacks", "ndind.ra", [&] { auto b = bytes("ndind.ra"); b[0] = 99; b[1] = b[2] = b[3] = 0; WriteBytes(work / "ndind.ra", b); }, "has name 99"},
-      {"road index of another network", "rdind.ra", [&] { fs::copy_file(other / "rdind.ra", work / "rdind.ra", fs::copy_options::overwrite_existing); }, "4 x 34 links"},
-      {"road with a name the table lacks", "rdind.ra", [&] { auto b = bytes("rdind.ra"); b[0] = 200; b[1] = b[2] = b[3] = 0; WriteBytes(work / "rdind.ra", b); }, "link 0 has name 200"},
-      {"network grown by a byte", "qivdata.ra", [&] { auto b = bytes("qivdata.ra"); b.push_back(0); WriteBytes(work / "qivdata.ra", b); }, "bytes long; its counts"},
-      {"network zero-filled", "qivdata.ra", [&] { WriteBytes(work / "qivdata.ra", std::vector<uint8_t>(bytes("qivdata.ra").size(), 0)); }, "bytes long"},
-      {"network 0xFF-filled", "qivdata.ra", [&] { WriteBytes(work / "qivdata.ra", std::vector<uint8_t>(bytes("qivdata.ra").size(), 0xFF)); }, "bytes long"},
-      {"nodes out of order", "qivdata.ra", [&] { auto b = bytes("qivdata.ra"); put16(b, 6, 0x7000); WriteBytes(work / "qivdata.ra", b); }, "ascending y"},
-      {"bounds of another network", "minmax.ra", [&] { fs::copy_file(other / "minmax.ra", work / "minmax.ra", fs::copy_options::overwrite_existing); }, "does not hold the network"},
-      {"bounds zero-filled", "minmax.ra", [&] { WriteBytes(work / "minmax.ra", std::vector<uint8_t>(8, 0)); }, "lies outside"},
-      {"length unit 0xFF-filled", "unicorn.ra", [&] { WriteBytes(work / "unicorn.ra", {0xFF, 0xFF}); }, "length unit 65535"},
-      {"parameters cut", "params.ra", [&] { auto b = bytes("params.ra"); b.resize(69); WriteBytes(work / "params.ra", b); }, "shorter than 70 bytes"},
-      {"FIFO for the parameters", "params.ra", [&] { fs::remove(work / "params.ra"); ::mkfifo((work / "params.ra").c_str(), 0644); }, "not a regular file"},
-      {"FIFO for the place names", "ndname.ra", [&] { fs::remove(work / "ndname.ra"); ::mkfifo((work / "ndname.ra").c_str(), 0644); }, "not a regular file"},
-      {"road names zero-filled", "rdname.ra", [&] { WriteBytes(work / "rdname.ra", std::vector<uint8_t>(bytes("rdname.ra").size(), 0)); }, "not a name table"},
+      {"index of another network", "ndind.ra",
+       [&] { fs::copy_file(other / "ndind.ra", work / "ndind.ra", fs::copy_options::overwrite_existing); },
+       "bytes long"},
+      {"names of another set", "ndind.ra",
+       [&] { fs::copy_file(other / "ndname.ra", work / "ndname.ra", fs::copy_options::overwrite_existing); },
+       "does not belong"},
+      {"index cut", "ndind.ra",
+       [&] {
+         auto b = bytes("ndind.ra");
+         b.resize(b.size() - 2);
+         WriteBytes(work / "ndind.ra", b);
+       },
+       "bytes long"},
+      {"name leads outside the network", "ndind.ra",
+       [&] {
+         auto b = bytes("ndind.ra");
+         put16(b, 4u * n, n);
+         WriteBytes(work / "ndind.ra", b);
+       },
+       "leads to node 12; the network has 12"},
+      {"name leads to a node of another name", "ndind.ra",
+       [&] {
+         auto b = bytes("ndind.ra");
+         put16(b, 4u * n, static_cast<uint16_t>(b[4u * n + 2] | b[4u * n + 3] << 8));
+         WriteBytes(work / "ndind.ra", b);
+       },
+       "which has another name"},
+      {"node with a name the table lacks", "ndind.ra",
+       [&] {
+         auto b = bytes("ndind.ra");
+         b[0] = 99;
+         b[1] = b[2] = b[3] = 0;
+         WriteBytes(work / "ndind.ra", b);
+       },
+       "has name 99"},
+      {"road index of another network", "rdind.ra",
+       [&] { fs::copy_file(other / "rdind.ra", work / "rdind.ra", fs::copy_options::overwrite_existing); },
+       "4 x 34 links"},
+      {"road with a name the table lacks", "rdind.ra",
+       [&] {
+         auto b = bytes("rdind.ra");
+         b[0] = 200;
+         b[1] = b[2] = b[3] = 0;
+         WriteBytes(work / "rdind.ra", b);
+       },
+       "link 0 has name 200"},
+      {"network grown by a byte", "qivdata.ra",
+       [&] {
+         auto b = bytes("qivdata.ra");
+         b.push_back(0);
+         WriteBytes(work / "qivdata.ra", b);
+       },
+       "bytes long; its counts"},
+      {"network zero-filled", "qivdata.ra",
+       [&] { WriteBytes(work / "qivdata.ra", std::vector<uint8_t>(bytes("qivdata.ra").size(), 0)); }, "bytes long"},
+      {"network 0xFF-filled", "qivdata.ra",
+       [&] { WriteBytes(work / "qivdata.ra", std::vector<uint8_t>(bytes("qivdata.ra").size(), 0xFF)); }, "bytes long"},
+      {"nodes out of order", "qivdata.ra",
+       [&] {
+         auto b = bytes("qivdata.ra");
+         put16(b, 6, 0x7000);
+         WriteBytes(work / "qivdata.ra", b);
+       },
+       "ascending y"},
+      {"bounds of another network", "minmax.ra",
+       [&] { fs::copy_file(other / "minmax.ra", work / "minmax.ra", fs::copy_options::overwrite_existing); },
+       "does not hold the network"},
+      {"bounds zero-filled", "minmax.ra", [&] { WriteBytes(work / "minmax.ra", std::vector<uint8_t>(8, 0)); },
+       "lies outside"},
+      {"length unit 0xFF-filled", "unicorn.ra",
+       [&] {
+         WriteBytes(work / "unicorn.ra", {0xFF, 0xFF});
+       },
+       "length unit 65535"},
+      {"parameters cut", "params.ra",
+       [&] {
+         auto b = bytes("params.ra");
+         b.resize(69);
+         WriteBytes(work / "params.ra", b);
+       },
+       "shorter than 70 bytes"},
+      {"FIFO for the parameters", "params.ra",
+       [&] {
+         fs::remove(work / "params.ra");
+         ::mkfifo((work / "params.ra").c_str(), 0644);
+       },
+       "not a regular file"},
+      {"FIFO for the place names", "ndname.ra",
+       [&] {
+         fs::remove(work / "ndname.ra");
+         ::mkfifo((work / "ndname.ra").c_str(), 0644);
+       },
+       "not a regular file"},
+      {"road names zero-filled", "rdname.ra",
+       [&] { WriteBytes(work / "rdname.ra", std::vector<uint8_t>(bytes("rdname.ra").size(), 0)); }, "not a name table"},
       {"missing road index", "rdind.ra", [&] { fs::remove(work / "rdind.ra"); }, "No such file"},
   };
   ::alarm(60);
@@ -196,9 +273,15 @@ TEST_F(DamagedDataSweep, EveryDamagedDirectoryEndsInTheDataErrorOrCorrectRoutes)
     std::string why;
     ++tried;
     switch (Try(work, &why)) {
-      case Outcome::DATA_ERROR: ++dataErrors; break;
-      case Outcome::ROUTES: ++routes; break;
-      case Outcome::WRONG: wrong.push_back(what + ": " + why); break;
+      case Outcome::DATA_ERROR:
+        ++dataErrors;
+        break;
+      case Outcome::ROUTES:
+        ++routes;
+        break;
+      case Outcome::WRONG:
+        wrong.push_back(what + ": " + why);
+        break;
     }
   };
   ::alarm(600);
@@ -244,8 +327,11 @@ TEST_F(DamagedDataSweep, EveryDamagedDirectoryEndsInTheDataErrorOrCorrectRoutes)
   }
   // The pairs that belong together, swapped together: a name table with its index, the network
   // with its bounds.
-  for (const std::vector<std::string>& pair : std::vector<std::vector<std::string>>{
-           {"ndname.ra", "ndind.ra"}, {"rdname.ra", "rdind.ra"}, {"qivdata.ra", "minmax.ra"}, {"qivdata.ra", "minmax.ra", "nlevels.ra"}}) {
+  for (const std::vector<std::string>& pair :
+       std::vector<std::vector<std::string>>{{"ndname.ra", "ndind.ra"},
+                                             {"rdname.ra", "rdind.ra"},
+                                             {"qivdata.ra", "minmax.ra"},
+                                             {"qivdata.ra", "minmax.ra", "nlevels.ra"}}) {
     for (const std::string& name : pair) fs::copy_file(other / name, work / name, fs::copy_options::overwrite_existing);
     attempt(pair[0] + " and its partners of another data set");
     for (const std::string& name : pair) fs::copy_file(dir / name, work / name, fs::copy_options::overwrite_existing);
@@ -276,7 +362,8 @@ TEST_F(DamagedDataSweep, TheProgramsNameTheFaultyFileOnStandardError) {
     std::string command;
     const char* says;
   } cases[] = {
-      {programs + "/tarvik --display=headless '--keys={Enter}{Enter}' " + work.string(), "params.ra: is not a regular file"},
+      {programs + "/tarvik --display=headless '--keys={Enter}{Enter}' " + work.string(),
+       "params.ra: is not a regular file"},
       {programs + "/tarvik-route " + work.string() + " Ankara Samsun", "params.ra: is not a regular file"},
   };
   auto run = [](const std::string& command, int* status) {
@@ -305,7 +392,8 @@ TEST_F(DamagedDataSweep, TheProgramsNameTheFaultyFileOnStandardError) {
   fs::remove(shortPath);
   fs::create_directory_symlink(work, shortPath);
   int status = 0;
-  const std::string err = run(programs + "/tarvik --display=headless '--keys={Enter}{Enter}' " + shortPath.string(), &status);
+  const std::string err =
+      run(programs + "/tarvik --display=headless '--keys={Enter}{Enter}' " + shortPath.string(), &status);
   fs::remove(shortPath);
   EXPECT_EQ(status, 3);
   EXPECT_NE(err.find("ndind.ra: name 1 leads to node 0, which has another name"), std::string::npos) << err;

@@ -13,7 +13,7 @@
 using namespace tarvik;
 
 namespace {
-long newFailAt = 0;      // 0: never
+long newFailAt = 0;  // 0: never
 bool newFailOnwards = false;
 long newCalls = 0;
 long newLive = 0;

@@ -192,11 +192,11 @@ TEST_F(IoFaultTest, DamagedDataEndsTheStartUpWithTheNetworkMessage) {
   ASSERT_EQ(RunTarvik(work, "{Enter}{Esc}y"), 0) << "the intact data must start";
   struct Damage {
     const char* file;
-    long cutAt;     // -1: not cut
-    int flipByte;   // -1: none
+    long cutAt;    // -1: not cut
+    int flipByte;  // -1: none
   } damages[] = {{"qivdata.ra", 0, -1}, {"qivdata.ra", 7, -1}, {"qivdata.ra", -1, 1}, {"qivdata.ra", -1, 3},
-                 {"minmax.ra", 5, -1}, {"unicorn.ra", 1, -1}, {"params.ra", 69, -1}, {"ndname.ra", 10, -1},
-                 {"ndname.ra", -1, 0}, {"rdname.ra", -1, 1}, {"rdname.ra", 14, -1}};
+                 {"minmax.ra", 5, -1},  {"unicorn.ra", 1, -1}, {"params.ra", 69, -1}, {"ndname.ra", 10, -1},
+                 {"ndname.ra", -1, 0},  {"rdname.ra", -1, 1},  {"rdname.ra", 14, -1}};
   for (const Damage& d : damages) {
     SCOPED_TRACE(std::string(d.file) + " cut " + std::to_string(d.cutAt) + " flip " + std::to_string(d.flipByte));
     std::vector<uint8_t> bytes = ReadBytes(dir / d.file);

@@ -30,7 +30,6 @@ using namespace tarvik;
 
 namespace fs = std::filesystem;
 
-
 inline std::vector<uint8_t> ReadBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -76,21 +75,25 @@ class RobustTest : public ::testing::Test {
   void WriteDataDirectory() {
     NetworkBuilder b;
     for (int y = 0; y < GRID_H; ++y)
-      for (int x = 0; x < GRID_W; ++x) b.AddNode(static_cast<uint16_t>(1000 + x * 700), static_cast<uint16_t>(500 + y * 650));
+      for (int x = 0; x < GRID_W; ++x)
+        b.AddNode(static_cast<uint16_t>(1000 + x * 700), static_cast<uint16_t>(500 + y * 650));
     uint16_t k = 0;
     for (int y = 0; y < GRID_H; ++y)
       for (int x = 0; x + 1 < GRID_W; ++x, ++k)
-        b.AddRoad(GridNode(x, y), GridNode(x + 1, y), static_cast<uint16_t>(1 + k % 8), static_cast<uint16_t>(60 + 7 * k));
+        b.AddRoad(GridNode(x, y), GridNode(x + 1, y), static_cast<uint16_t>(1 + k % 8),
+                  static_cast<uint16_t>(60 + 7 * k));
     for (int y = 0; y + 1 < GRID_H; ++y)
       for (int x = 0; x < GRID_W; ++x, ++k)
-        b.AddRoad(GridNode(x, y), GridNode(x, y + 1), static_cast<uint16_t>(1 + k % 8), static_cast<uint16_t>(55 + 5 * k));
+        b.AddRoad(GridNode(x, y), GridNode(x, y + 1), static_cast<uint16_t>(1 + k % 8),
+                  static_cast<uint16_t>(55 + 5 * k));
     for (uint32_t n = 0; n < GRID_W * GRID_H; ++n) b.SetNodeLevel(n, static_cast<uint8_t>(n % 4));
     std::string error;
     ASSERT_EQ(b.Write(dir.c_str(), &error), 0) << error;
     builder = b;
 
-    const char* names[GRID_W * GRID_H] = {"Ankara", "+Elmadag", "Orvel Gerede", "Bolu", "Kizilcahamam", "Cerkes",
-                                          "Ilgaz", "Tosya", "Kastamonu", "Orvel Tosya", "Sinop", "Samsun"};
+    const char* names[GRID_W * GRID_H] = {"Ankara",       "+Elmadag",    "Orvel Gerede", "Bolu",
+                                          "Kizilcahamam", "Cerkes",      "Ilgaz",        "Tosya",
+                                          "Kastamonu",    "Orvel Tosya", "Sinop",        "Samsun"};
     std::vector<PlaceNameInput> places;
     for (uint32_t n = 0; n < GRID_W * GRID_H; ++n) places.push_back({names[n], {b.FileNode(n)}});
     NameTableWriterOptions options;
@@ -99,7 +102,8 @@ class RobustTest : public ::testing::Test {
     std::vector<RoadNameInput> roads;
     for (uint32_t r = 0; r < b.RoadCount(); ++r)
       roads.push_back({"D" + std::to_string(100 + r * 10), {b.ForwardLink(r), b.BackwardLink(r)}});
-    ASSERT_TRUE(WriteRoadNameFiles(dir.c_str(), roads, static_cast<uint32_t>(2 * b.RoadCount()), options, &error)) << error;
+    ASSERT_TRUE(WriteRoadNameFiles(dir.c_str(), roads, static_cast<uint32_t>(2 * b.RoadCount()), options, &error))
+        << error;
   }
 
   NodeIndex Node(int x, int y) const { return builder.FileNode(GridNode(x, y)); }

@@ -42,10 +42,18 @@ TEST(DataSetSidecar, WhatIsWrittenIsReadBack) {
   DataSetSidecar s;
   s.id = "0123456789abcdef";
   s.projection = GridProjection{25.5, 35.75, 39.1, 10, 3, 4, 6371};
-  s.places["Sanliurfa"] = SidecarPlace{"\xC5\x9E" "anl\xC4\xB1urfa", "\xC5\x9E" "anl\xC4\xB1urfa"};
+  s.places["Sanliurfa"] = SidecarPlace{
+      "\xC5\x9E"
+      "anl\xC4\xB1urfa",
+      "\xC5\x9E"
+      "anl\xC4\xB1urfa"};
   s.places["+G\xF6lbasi~Ankara"] = SidecarPlace{"+G\xC3\xB6lba\xC5\x9F\xC4\xB1", "Ankara"};
   s.places["Orvel Bolu"] = SidecarPlace{"Orvel Bolu", ""};
-  s.roads["Feribot Eceabat-\xC7" "anakkale"] = "Feribot Eceabat-\xC3\x87" "anakkale";
+  s.roads
+      ["Feribot Eceabat-\xC7"
+       "anakkale"] =
+      "Feribot Eceabat-\xC3\x87"
+      "anakkale";
   s.manifest = {{"qivdata.ra", 51640, 0xad102a14u}, {"params.ra", 70, std::nullopt}};
   DataSetSidecar back;
   std::string reason;
@@ -57,24 +65,34 @@ TEST(DataSetSidecar, WhatIsWrittenIsReadBack) {
   ASSERT_NE(back.Place("+G\xF6lbasi~Ankara"), nullptr);  // keyed by the stored ISO 8859-1 bytes
   EXPECT_EQ(back.Place("+G\xF6lbasi~Ankara")->name, "+G\xC3\xB6lba\xC5\x9F\xC4\xB1");
   EXPECT_EQ(back.Place("Orvel Bolu")->province, "");
-  ASSERT_NE(back.Road("Feribot Eceabat-\xC7" "anakkale"), nullptr);
+  ASSERT_NE(back.Road("Feribot Eceabat-\xC7"
+                      "anakkale"),
+            nullptr);
   ASSERT_EQ(back.manifest.size(), 2u);
   EXPECT_EQ(back.manifest[0].crc32, 0xad102a14u);
   EXPECT_FALSE(back.manifest[1].crc32.has_value());
 
   // The names may stand anywhere in the object, and be null or absent; what is around them stays.
   json reordered = json::parse(FormatDataSetSidecar(s));
-  for (const json& variant : {json{{"places", reordered["places"]}, {"format", 1}, {"id", "x"},
-                                   {"projection", reordered["projection"]}, {"manifest", reordered["manifest"]},
+  for (const json& variant : {json{{"places", reordered["places"]},
+                                   {"format", 1},
+                                   {"id", "x"},
+                                   {"projection", reordered["projection"]},
+                                   {"manifest", reordered["manifest"]},
                                    {"roads", nullptr}},
-                              json{{"format", 1}, {"id", "y"}, {"projection", reordered["projection"]},
-                                   {"manifest", reordered["manifest"]}, {"roads", reordered["roads"]},
+                              json{{"format", 1},
+                                   {"id", "y"},
+                                   {"projection", reordered["projection"]},
+                                   {"manifest", reordered["manifest"]},
+                                   {"roads", reordered["roads"]},
                                    {"places", nullptr}}}) {
     DataSetSidecar v;
     ASSERT_EQ(ParseDataSetSidecar(variant.dump(1), &v, &reason), SidecarStatus::Loaded) << reason;
     EXPECT_EQ(v.manifest.size(), 2u);
     EXPECT_EQ(v.Places().size(), variant["places"].is_null() ? 0u : 3u);
-    EXPECT_EQ(v.Road("Feribot Eceabat-\xC7" "anakkale") != nullptr, !variant["roads"].is_null());
+    EXPECT_EQ(v.Road("Feribot Eceabat-\xC7"
+                     "anakkale") != nullptr,
+              !variant["roads"].is_null());
   }
 
   // Sidecars that must not be taken.
@@ -86,8 +104,8 @@ TEST(DataSetSidecar, WhatIsWrittenIsReadBack) {
   };
   for (const std::string& bad :
        {std::string("[]"), std::string("{"), with("/format", 2), with("/manifest/0/file", "../qivdata.ra"),
-        with("/manifest/0/file", "sub/qivdata.ra"), with("/manifest/0/crc32", "xyz"),
-        with("/projection/unitsPerKm", 0), with("/projection/meanLat", 90)}) {
+        with("/manifest/0/file", "sub/qivdata.ra"), with("/manifest/0/crc32", "xyz"), with("/projection/unitsPerKm", 0),
+        with("/projection/meanLat", 90)}) {
     EXPECT_EQ(ParseDataSetSidecar(bad, &back, &reason), SidecarStatus::Damaged) << bad;
   }
 }
@@ -173,8 +191,7 @@ TEST(DataSetSidecar, TheManifestNamesTheFileThatDoesNotBelong) {
   TempDir temp;
   // Another data set: two towns and a road.
   const std::string other = temp.path + "/other";
-  std::ofstream(temp.path + "/other.geojson")
-      << R"({"type":"FeatureCollection","features":[
+  std::ofstream(temp.path + "/other.geojson") << R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{"name":"Yayladagi"},"geometry":{"type":"Point","coordinates":[36.06,35.90]}},
 {"type":"Feature","properties":{"name":"Antakya"},"geometry":{"type":"Point","coordinates":[36.16,36.20]}},
 {"type":"Feature","properties":{"class":2,"name":"D827"},"geometry":{"type":"LineString","coordinates":[[36.06,35.90],[36.16,36.20]]}}]})";
@@ -196,7 +213,8 @@ TEST(DataSetSidecar, TheManifestNamesTheFileThatDoesNotBelong) {
          f.seekp(100);
          f.put('\x5A');
        }},
-      {"cut short", "rdind.ra", [](const std::string& dir, const std::string&) { fs::resize_file(dir + "/rdind.ra", 1000); }},
+      {"cut short", "rdind.ra",
+       [](const std::string& dir, const std::string&) { fs::resize_file(dir + "/rdind.ra", 1000); }},
       {"zero-filled", "ndind.ra",
        [](const std::string& dir, const std::string&) {
          const auto size = fs::file_size(dir + "/ndind.ra");
@@ -264,7 +282,8 @@ TEST(DataSetSidecar, WithoutItTheToolUsesTheStoredNamesAndSaysSo) {
   EXPECT_EQ(RunProgram("tarvik-route", {dir, "39.9,32.8", "Adana"}).status, 1);
   // With the sidecar the same route has the sources' names.
   EXPECT_EQ(json::parse(RunProgram("tarvik-route", {"--format=json", DATA, "Sanliurfa", "Adana"}).out)["from"]["name"],
-            "\xC5\x9E" "anl\xC4\xB1urfa");
+            "\xC5\x9E"
+            "anl\xC4\xB1urfa");
 }
 
 }  // namespace
@@ -286,8 +305,8 @@ TEST(MapCompilerCommandLine, OptionsAsEitherFormAndUsageErrors) {
   EXPECT_EQ(b.status, 0) << b.err;
   EXPECT_EQ(ReadWhole(temp.path + "/a/qivdata.ra"), ReadWhole(temp.path + "/b/qivdata.ra"));
   EXPECT_EQ(ReadWhole(temp.path + "/a/dataset.json"), ReadWhole(temp.path + "/b/dataset.json"));
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{input}, {"--out", temp.path + "/c"}, {"--bogus", "--out", "x", input}, {"--out"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {input}, {"--out", temp.path + "/c"}, {"--bogus", "--out", "x", input}, {"--out"}}) {
     const ProgramRun run = RunProgram("tarvik-mkdata", args);
     EXPECT_EQ(run.status, 2) << args[0];
     EXPECT_EQ(run.err.rfind("tarvik-mkdata: ", 0), 0u) << run.err;

@@ -28,14 +28,20 @@ TEST(PlaceNames, EveryFormOfANameFindsItsPlace) {
   } cases[] = {
       {"Ankara", "Ankara"},
       {"ankara", "Ankara"},
-      {"  Ankara  ", "Ankara"},            // trimmed
-      {"Ankar", "Ankara"},                 // a prefix of one name only
-      {"\xC4\xB0stanbul", "Istanbul"},     // İstanbul: capital dotted I
+      {"  Ankara  ", "Ankara"},         // trimmed
+      {"Ankar", "Ankara"},              // a prefix of one name only
+      {"\xC4\xB0stanbul", "Istanbul"},  // İstanbul: capital dotted I
       {"\xC4\xB0STANBUL", "Istanbul"},
-      {"\xC4\xB1stanbul", "Istanbul"},     // ıstanbul: dotless i
-      {"\xC5\x9E" "anl\xC4\xB1urfa", "Sanliurfa"},  // Şanlıurfa
-      {"I\xC4\x9E" "DIR", "Igdir"},        // IĞDIR
-      {"I\xC4\x9F" "d\xC4\xB1r", "Igdir"},  // Iğdır
+      {"\xC4\xB1stanbul", "Istanbul"},  // ıstanbul: dotless i
+      {"\xC5\x9E"
+       "anl\xC4\xB1urfa",
+       "Sanliurfa"},  // Şanlıurfa
+      {"I\xC4\x9E"
+       "DIR",
+       "Igdir"},  // IĞDIR
+      {"I\xC4\x9F"
+       "d\xC4\xB1r",
+       "Igdir"},                            // Iğdır
       {"Yenice, Ankara", "Yenice~Ankara"},  // the three ways to give a province
       {"Yenice~Ankara", "Yenice~Ankara"},
       {"Yenice Ankara", "Yenice~Ankara"},
@@ -77,9 +83,9 @@ TEST(PlaceNames, BadNamesGetTheirOwnAnswer) {
       {"   ", 2, {"tarvik-route: a place name is empty"}},
       {"/", 2, {"has no letter or digit"}},
       {"~", 2, {"has no letter or digit"}},
-      {"\xC0\xAF", 2, {"is not valid UTF-8"}},          // an overlong "/"
-      {"Ank\xE0\x80\xAF", 2, {"is not valid UTF-8"}},    // an overlong three-byte "/"
-      {"\xED\xA0\x80", 2, {"is not valid UTF-8"}},       // a surrogate
+      {"\xC0\xAF", 2, {"is not valid UTF-8"}},         // an overlong "/"
+      {"Ank\xE0\x80\xAF", 2, {"is not valid UTF-8"}},  // an overlong three-byte "/"
+      {"\xED\xA0\x80", 2, {"is not valid UTF-8"}},     // a surrogate
       {"Ankara\xFF", 2, {"is not valid UTF-8"}},
       {"Istambul", 1, {"unknown place 'Istambul'; did you mean Istanbul?"}},
       {"Xqzwv", 1, {"unknown place 'Xqzwv'"}},
@@ -104,7 +110,8 @@ TEST(PlaceNames, BadNamesGetTheirOwnAnswer) {
   // At most ten candidates are listed.
   ProgramRun run = RunProgram("tarvik-route", {DATA, "A", "Konya"});
   size_t listed = 0;
-  for (size_t at = run.err.find("tarvik-route:   "); at != std::string::npos; at = run.err.find("tarvik-route:   ", at + 1))
+  for (size_t at = run.err.find("tarvik-route:   "); at != std::string::npos;
+       at = run.err.find("tarvik-route:   ", at + 1))
     ++listed;
   EXPECT_EQ(listed, 11u) << run.err;  // ten names and the "..."
 }

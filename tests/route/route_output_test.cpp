@@ -47,11 +47,17 @@ LinksForm ParseLinks(const std::string& out) {
 struct Inverse {
   double originLon, originLat, meanLat, unitsPerKm, originX, originY, radius;
   explicit Inverse(const json& p)
-      : originLon(p["originLon"]), originLat(p["originLat"]), meanLat(p["meanLat"]), unitsPerKm(p["unitsPerKm"]),
-        originX(p["originX"]), originY(p["originY"]), radius(p["earthRadiusKm"]) {}
+      : originLon(p["originLon"]),
+        originLat(p["originLat"]),
+        meanLat(p["meanLat"]),
+        unitsPerKm(p["unitsPerKm"]),
+        originX(p["originX"]),
+        originY(p["originY"]),
+        radius(p["earthRadiusKm"]) {}
   double Lat(double y) const { return originLat + (y - originY) / (radius * std::numbers::pi / 180 * unitsPerKm); }
   double Lon(double x) const {
-    return originLon + (x - originX) / (radius * std::numbers::pi / 180 * unitsPerKm * std::cos(meanLat * std::numbers::pi / 180));
+    return originLon +
+           (x - originX) / (radius * std::numbers::pi / 180 * unitsPerKm * std::cos(meanLat * std::numbers::pi / 180));
   }
 };
 
@@ -64,11 +70,13 @@ double Metres(double lat1, double lon1, double lat2, double lon2) {
 // Node grid positions from the network file (node count u16, link count u32, then y, x per node).
 std::vector<std::pair<uint16_t, uint16_t>> NodeGrid() {
   const std::string bytes = ReadWhole(DATA + "/qivdata.ra");
-  const uint16_t n = static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) | (static_cast<unsigned char>(bytes[1]) << 8));
+  const uint16_t n =
+      static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) | (static_cast<unsigned char>(bytes[1]) << 8));
   std::vector<std::pair<uint16_t, uint16_t>> nodes;
   for (size_t i = 0; i < n; ++i) {
     auto u16 = [&](size_t at) {
-      return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8));
+      return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                   (static_cast<unsigned char>(bytes[at + 1]) << 8));
     };
     nodes.push_back({u16(6 + 4 * i + 2), u16(6 + 4 * i)});  // x, y
   }
@@ -96,10 +104,10 @@ std::vector<std::pair<uint16_t, uint16_t>> RouteOutput::grid;
 
 TEST_F(RouteOutput, ViaLegsAddUpToTheLegsRunAlone) {
   // Twenty via points: the route is the legs, each as the single query of its two places gives it.
-  const std::vector<std::string> places = {"Edirne", "Tekirdag", "Istanbul", "Izmit", "Bursa", "Balikesir",
-                                           "Manisa", "Izmir", "Aydin", "Denizli", "Burdur", "Antalya",
-                                           "Isparta", "Konya", "Aksaray", "Nevsehir", "Kayseri", "Sivas",
-                                           "Tokat", "Amasya", "Corum", "Ankara"};
+  const std::vector<std::string> places = {"Edirne",  "Tekirdag", "Istanbul", "Izmit",    "Bursa",   "Balikesir",
+                                           "Manisa",  "Izmir",    "Aydin",    "Denizli",  "Burdur",  "Antalya",
+                                           "Isparta", "Konya",    "Aksaray",  "Nevsehir", "Kayseri", "Sivas",
+                                           "Tokat",   "Amasya",   "Corum",    "Ankara"};
   ASSERT_EQ(places.size(), 22u);
   std::vector<std::string> args = {"--format=json", DATA};
   args.insert(args.end(), places.begin(), places.end());
@@ -159,13 +167,26 @@ std::u32string StoredCharacters(const std::string& utf8) {
     char32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
     for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     switch (cp) {
-      case U'\u015F': cp = U's'; break;
-      case U'\u015E': cp = U'S'; break;
-      case U'\u011F': cp = U'g'; break;
-      case U'\u011E': cp = U'G'; break;
-      case U'\u0131': cp = U'i'; break;
-      case U'\u0130': cp = U'I'; break;
-      default: break;
+      case U'\u015F':
+        cp = U's';
+        break;
+      case U'\u015E':
+        cp = U'S';
+        break;
+      case U'\u011F':
+        cp = U'g';
+        break;
+      case U'\u011E':
+        cp = U'G';
+        break;
+      case U'\u0131':
+        cp = U'i';
+        break;
+      case U'\u0130':
+        cp = U'I';
+        break;
+      default:
+        break;
     }
     out.push_back(cp);
     i += n;
@@ -202,7 +223,10 @@ TEST_F(RouteOutput, TheTextListingHasTheSourcesNamesInItsColumns) {
     EXPECT_FALSE(std::getline(lb, y));
     EXPECT_GT(lines, 10u);
   }
-  EXPECT_NE(Route({DATA, "Sanliurfa", "Adana"}).out.find("from \xC5\x9E" "anl\xC4\xB1urfa to Adana.\n"), std::string::npos);
+  EXPECT_NE(Route({DATA, "Sanliurfa", "Adana"})
+                .out.find("from \xC5\x9E"
+                          "anl\xC4\xB1urfa to Adana.\n"),
+            std::string::npos);
   std::filesystem::remove_all(dir);
 }
 
@@ -211,12 +235,8 @@ TEST_F(RouteOutput, AvoidNeverUsesAnAvoidedClassAndFailsCleanly) {
     const char* avoid;
     std::vector<long> classes;
   } cases[] = {
-      {"motorway", {8}},
-      {"ferry", {15}},
-      {"unpaved", {9, 10, 11, 12, 13, 14}},
-      {"track", {6, 14}},
-      {"minor", {4, 5, 12, 13}},
-      {"motorway,minor", {8, 4, 5, 12, 13}},
+      {"motorway", {8}},  {"ferry", {15}},           {"unpaved", {9, 10, 11, 12, 13, 14}},
+      {"track", {6, 14}}, {"minor", {4, 5, 12, 13}}, {"motorway,minor", {8, 4, 5, 12, 13}},
   };
   const std::vector<std::pair<std::string, std::string>> pairs = {
       {"Ankara", "Istanbul"}, {"Izmir", "Canakkale"}, {"Edirne", "Bursa"}, {"Trabzon", "Van"}};
@@ -239,7 +259,8 @@ TEST_F(RouteOutput, AvoidNeverUsesAnAvoidedClassAndFailsCleanly) {
     }
   }
   // The motorway route Ankara - Istanbul uses motorways; avoiding them gives another route.
-  EXPECT_NE(Route({"--links", DATA, "Ankara", "Istanbul"}).out, Route({"--links", "--avoid=motorway", DATA, "Ankara", "Istanbul"}).out);
+  EXPECT_NE(Route({"--links", DATA, "Ankara", "Istanbul"}).out,
+            Route({"--links", "--avoid=motorway", DATA, "Ankara", "Istanbul"}).out);
   // An island reached by ferry only: no route, exit 1, and the message names what was avoided.
   ProgramRun island = Route({"--avoid=ferry,track", DATA, "Ankara", "Bozcaada"});
   EXPECT_EQ(island.status, 1);
@@ -289,8 +310,9 @@ TEST_F(RouteOutput, JsonAndGeoJsonReadBackWithTheirCoordinates) {
   const json places = json::parse(ReadWhole(std::string(getenv("TARVIK_SRC")) + "/data/tr/src/places.geojson"));
   for (const json& f : places["features"]) {
     if (f["properties"]["name"] == "\xC4\xB0zmir") {
-      EXPECT_LT(Metres(f["geometry"]["coordinates"][1], f["geometry"]["coordinates"][0], j["from"]["lat"], j["from"]["lon"]),
-                75.0);
+      EXPECT_LT(
+          Metres(f["geometry"]["coordinates"][1], f["geometry"]["coordinates"][0], j["from"]["lat"], j["from"]["lon"]),
+          75.0);
     }
   }
 
@@ -380,7 +402,9 @@ TEST_F(RouteOutput, GpxIsGpx11InTheSchemasOrder) {
     ASSERT_EQ(segments.size(), 1u);
     EXPECT_EQ(Children(segments[0], "trkpt").size(), route["geometry"]["coordinates"].size());
   }
-  EXPECT_EQ(Text(Children(rtes[0], "rtept").at(0)->children), "\xC5\x9E" "anl\xC4\xB1urfa");
+  EXPECT_EQ(Text(Children(rtes[0], "rtept").at(0)->children),
+            "\xC5\x9E"
+            "anl\xC4\xB1urfa");
   xmlFreeDoc(doc);
 }
 
@@ -391,9 +415,12 @@ std::vector<std::string> CsvRow(const std::string& line) {
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') fields.back() += '"', ++i;
-      else if (c == '"') quoted = false;
-      else fields.back() += c;
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"')
+        fields.back() += '"', ++i;
+      else if (c == '"')
+        quoted = false;
+      else
+        fields.back() += c;
     } else if (c == '"') {
       quoted = true;
     } else if (c == ',') {
@@ -458,8 +485,8 @@ TEST_F(RouteOutput, MatrixEqualsSingleQueries) {
     }
   }
   // Unreachable pairs are marked: the island without its ferry, from a file on standard input.
-  ProgramRun avoided = RunProgram("tarvik-route", {"--matrix-file", "-", "--avoid=ferry", DATA},
-                                  "# places\nAnkara\n\nBozcaada\n");
+  ProgramRun avoided =
+      RunProgram("tarvik-route", {"--matrix-file", "-", "--avoid=ferry", DATA}, "# places\nAnkara\n\nBozcaada\n");
   ASSERT_EQ(avoided.status, 0) << avoided.err;
   std::istringstream rows(avoided.out);
   std::getline(rows, line);
@@ -472,9 +499,9 @@ TEST_F(RouteOutput, MatrixEqualsSingleQueries) {
   ASSERT_EQ(twins.status, 0) << twins.err;
   std::istringstream twinRows(twins.out);
   std::getline(twinRows, line);
-  EXPECT_EQ(CsvRow(line), (std::vector<std::string>{"origin", "Yenice, Ankara min", "Yenice, Ankara km",
-                                                    "Yenice, Aydın min", "Yenice, Aydın km", "Ankara min",
-                                                    "Ankara km"}));
+  EXPECT_EQ(CsvRow(line),
+            (std::vector<std::string>{"origin", "Yenice, Ankara min", "Yenice, Ankara km", "Yenice, Aydın min",
+                                      "Yenice, Aydın km", "Ankara min", "Ankara km"}));
   std::getline(twinRows, line);
   std::getline(twinRows, line);
   EXPECT_EQ(CsvRow(line)[0], "Yenice, Aydın");
@@ -487,8 +514,8 @@ TEST_F(RouteOutput, MatrixEqualsSingleQueries) {
   for (const Endless& e : endless) {
     SCOPED_TRACE(e.source);
     const std::string err = ::testing::TempDir() + "/matrix_err" + std::to_string(::getpid()) + ".txt";
-    const std::string command = std::string(e.source) + " | timeout 120 " + BinPath("tarvik-route") + " --matrix-file - " + DATA +
-                                " > /dev/null 2> " + err;
+    const std::string command = std::string(e.source) + " | timeout 120 " + BinPath("tarvik-route") +
+                                " --matrix-file - " + DATA + " > /dev/null 2> " + err;
     const int rc = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 3) << "status " << rc;
     std::ifstream in(err);
@@ -558,7 +585,8 @@ TEST(RouteToolConventions, TypeOverridesTheDataSetsRouteType) {
   EXPECT_LE(d.distance, t.distance);
   EXPECT_LE(t.minutes, d.minutes);
   EXPECT_NE(time.out, distance.out);
-  EXPECT_EQ(RunProgram("tarvik-route", {"--links", DATA, "Ankara", "Istanbul"}).out, time.out);  // the set's type is time
+  EXPECT_EQ(RunProgram("tarvik-route", {"--links", DATA, "Ankara", "Istanbul"}).out,
+            time.out);  // the set's type is time
 }
 
 TEST(RouteToolConventions, LinksNoDisplayOrImageLibrary) {

@@ -117,14 +117,17 @@ TEST(Palettes, MapColourFile) {
     int fileBytes;
     bool mono;
   };
-  const Case cases[] = {{"no file", -1, false}, {"whole file", 35, false}, {"12 bytes", 12, false},
+  const Case cases[] = {{"no file", -1, false},
+                        {"whole file", 35, false},
+                        {"12 bytes", 12, false},
                         {"monochrome ignores the file", 35, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     UiState ui;
     UiStateScope uiScope(ui);
     std::remove((dir + "/colors.dat").c_str());
-    if (c.fileBytes >= 0) WriteBytes(dir + "/colors.dat", std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.fileBytes));
+    if (c.fileBytes >= 0)
+      WriteBytes(dir + "/colors.dat", std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.fileBytes));
     Ui().monochrome = c.mono;
     LoadMapColours();
     for (int i = 0; i < MAP_COLOUR_COUNT; ++i) {

@@ -24,12 +24,8 @@ namespace {
 
 class DrawTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FreshScreen(0);
-  }
-  void TearDown() override {
-    ResetGraphics();
-  }
+  void SetUp() override { FreshScreen(0); }
+  void TearDown() override { ResetGraphics(); }
 
   UiState ui_;
   UiStateScope uiScope_{ui_};
@@ -56,7 +52,8 @@ TEST_F(DrawTest, BevelBoxFillsInsideAndPutsRingsOutside) {
     int16_t fill;
     std::vector<std::string> picture;  // from (18, 8): rect (20, 12, 24, 10) grown by two pixels
   } cases[] = {
-      {0, 1,
+      {0,
+       1,
        {
            "         ",
            "         ",
@@ -67,7 +64,8 @@ TEST_F(DrawTest, BevelBoxFillsInsideAndPutsRingsOutside) {
            "         ",
        }},
       // Sunken, two rings: dark upper left, light lower right, each ring one pixel further out.
-      {-2, 1,
+      {-2,
+       1,
        {
            "DDDDDDDDL",
            "DDDDDDDLL",
@@ -78,7 +76,8 @@ TEST_F(DrawTest, BevelBoxFillsInsideAndPutsRingsOutside) {
            "LLLLLLLLL",
        }},
       // Raised, one ring, not filled.
-      {1, 0,
+      {1,
+       0,
        {
            "         ",
            " LLLLLLD ",
@@ -101,17 +100,40 @@ TEST(DrawCharset, TableEntriesAndBytesLeftAlone) {
   struct Case {
     uint8_t in, out;
   } cases[] = {
-      {0xA0, 0x20}, {0xB8, 0x2C}, {0xFE, 0xE8}, {0xE7, 0x87}, {0xFC, 0x81}, {0xC7, 0x80},
-      {0xD6, 0x99}, {0xF6, 0x94}, {0xDC, 0x9A}, {0xFF, 0x98}, {0xAF, 0xF0}, {0xBF, 0xA8},
-      {0xC0, 0xB7}, {0xDF, 0xE1}, {0xE0, 0x85}, {0xF0, 0xD0},
+      {0xA0, 0x20},
+      {0xB8, 0x2C},
+      {0xFE, 0xE8},
+      {0xE7, 0x87},
+      {0xFC, 0x81},
+      {0xC7, 0x80},
+      {0xD6, 0x99},
+      {0xF6, 0x94},
+      {0xDC, 0x9A},
+      {0xFF, 0x98},
+      {0xAF, 0xF0},
+      {0xBF, 0xA8},
+      {0xC0, 0xB7},
+      {0xDF, 0xE1},
+      {0xE0, 0x85},
+      {0xF0, 0xD0},
       // Below 0xA0 the message texts use the font's order directly.
-      {0x81, 0x81}, {0x9F, 0x9F}, {0x41, 0x41}, {0x7F, 0x7F}, {0x01, 0x01},
+      {0x81, 0x81},
+      {0x9F, 0x9F},
+      {0x41, 0x41},
+      {0x7F, 0x7F},
+      {0x01, 0x01},
   };
   for (const Case& c : cases) EXPECT_EQ(DisplayCharOf(c.in), c.out) << std::hex << int(c.in);
 
-  char text[] = "\xC7" "anakkale \xFC" "\x81 \xA0";
+  char text[] =
+      "\xC7"
+      "anakkale \xFC"
+      "\x81 \xA0";
   EXPECT_EQ(ToDisplayCharset(text), text);
-  EXPECT_STREQ(text, "\x80" "anakkale \x81" "\x81 \x20");
+  EXPECT_STREQ(text,
+               "\x80"
+               "anakkale \x81"
+               "\x81 \x20");
 
   // The conversion of every byte from 0xA0, a row of sixteen per line, written down apart from the
   // drawing code's own table.
@@ -134,7 +156,8 @@ TEST(DrawCharset, TableEntriesAndBytesLeftAlone) {
   // The whole run converted in place gives the same bytes.
   all[96] = '\0';
   ToDisplayCharset(all);
-  for (int i = 0; i < 96; ++i) EXPECT_EQ(static_cast<uint8_t>(all[i]), DisplayCharOf(static_cast<uint8_t>(0xA0 + i))) << i;
+  for (int i = 0; i < 96; ++i)
+    EXPECT_EQ(static_cast<uint8_t>(all[i]), DisplayCharOf(static_cast<uint8_t>(0xA0 + i))) << i;
   // Every byte below 0xA0 stays.
   for (int c = 1; c < 0xA0; ++c) EXPECT_EQ(DisplayCharOf(static_cast<uint8_t>(c)), c) << c;
 }
@@ -167,7 +190,7 @@ TEST_F(DrawTest, ClearCellsClearsAndScrollsTheExclusiveCellRectangle) {
     for (int r = 0; r < 30; ++r) {
       int inside = (r >= 5 && r <= 26) ? c.expected(r) : rowColour(r);
       for (int16_t y : {int16_t(r * 16), int16_t(r * 16 + 15)}) {
-        EXPECT_EQ(GetPixel(8, y), inside) << "row " << r;         // first pixel of column 1
+        EXPECT_EQ(GetPixel(8, y), inside) << "row " << r;           // first pixel of column 1
         EXPECT_EQ(GetPixel(38 * 8 + 7, y), inside) << "row " << r;  // last pixel of column 38
         EXPECT_EQ(GetPixel(7, y), rowColour(r)) << "column 0, row " << r;
         EXPECT_EQ(GetPixel(39 * 8, y), rowColour(r)) << "column 39, row " << r;
@@ -291,7 +314,10 @@ struct TestDrawing {
     list.push_back(4);
     list.insert(list.end(), {3, 0, 1, 2, 3});
     list.push_back(-1);
-    drawing = {points.data(), static_cast<uint16_t>(points.size() / 2), {0, 0, 100, 100}, list.data(),
+    drawing = {points.data(),
+               static_cast<uint16_t>(points.size() / 2),
+               {0, 0, 100, 100},
+               list.data(),
                static_cast<uint32_t>(list.size())};
   }
 };
@@ -379,9 +405,7 @@ class DrawTextTest : public ::testing::Test {
     ASSERT_GT(RegisterFonts(font.c_str()), 0) << font;
     ASSERT_EQ(SetFont("t'helv'h12b"), 0);
   }
-  void TearDown() override {
-    ResetGraphics();
-  }
+  void TearDown() override { ResetGraphics(); }
   // The screen's pixels in the band of rows 0..99.
   static std::vector<int> Band() {
     std::vector<int> p;
@@ -410,14 +434,23 @@ class DrawTextTest : public ::testing::Test {
 
 TEST_F(DrawTextTest, TextIsConvertedAndDrawnOnePixelBelowItsPosition) {
   SetColor(5);
-  int16_t w = DrawText(40, 20, "\xC7" "anakkale G\xFC" "m\xFC\xFE");
+  int16_t w = DrawText(40, 20,
+                       "\xC7"
+                       "anakkale G\xFC"
+                       "m\xFC\xFE");
   std::vector<int> got = Band();
   Clear();
-  Reference(40, 21, "\x80" "anakkale G\x81" "m\x81\xE8", 5);
+  Reference(40, 21,
+            "\x80"
+            "anakkale G\x81"
+            "m\x81\xE8",
+            5);
   std::vector<int> want = Band();
   EXPECT_GT(Drawn(got), 50);
   EXPECT_EQ(got, want);
-  EXPECT_EQ(w, TextPixelWidth("\x80" "anakkale G\x81" "m\x81\xE8"));
+  EXPECT_EQ(w, TextPixelWidth("\x80"
+                              "anakkale G\x81"
+                              "m\x81\xE8"));
 }
 
 TEST_F(DrawTextTest, LongTextIsCutAt255Bytes) {
@@ -429,7 +462,9 @@ TEST_F(DrawTextTest, LongTextIsCutAt255Bytes) {
 }
 
 TEST_F(DrawTextTest, RightAndCentredPositionsUseTheWidthBeforeConversion) {
-  const char* text = "D\xFC" "zce";  // ü: its width is measured as the unconverted byte
+  const char* text =
+      "D\xFC"
+      "zce";  // ü: its width is measured as the unconverted byte
   const int16_t w = TextPixelWidth(text);
   struct Case {
     const char* what;
@@ -439,9 +474,13 @@ TEST_F(DrawTextTest, RightAndCentredPositionsUseTheWidthBeforeConversion) {
       {"right", static_cast<int16_t>(300 - w), [](const char* t) { DrawTextRight(300, 30, t); }},
       // (x2 - w - x1) / 2 truncates toward zero when the text is wider than the rectangle.
       {"centred, narrow box", static_cast<int16_t>(100 + (110 - w - 100) / 2),
-       [](const char* t) { DrawTextCentred(ScreenRect{100, 60, 110, 30}, t); }},
+       [](const char* t) {
+         DrawTextCentred(ScreenRect{100, 60, 110, 30}, t);
+       }},
       {"centred, wide box", static_cast<int16_t>(100 + (400 - w - 100) / 2),
-       [](const char* t) { DrawTextCentred(ScreenRect{100, 60, 400, 30}, t); }},
+       [](const char* t) {
+         DrawTextCentred(ScreenRect{100, 60, 400, 30}, t);
+       }},
   };
   char converted[16];
   std::strcpy(converted, text);

@@ -75,14 +75,14 @@ TEST(ScreenLayout, EveryModeKeepsItsBoxesInPlace) {
   UiStateScope uiScope(ui);
   const struct {
     int16_t w, h, columns, rows, font;
-  } modes[] = {{320, 200, 40, 25, 8},  {640, 200, 80, 25, 8},   {640, 350, 80, 25, 12},
+  } modes[] = {{320, 200, 40, 25, 8},  {640, 200, 80, 25, 8},    {640, 350, 80, 25, 12},
                {640, 480, 80, 30, 12}, {1024, 768, 128, 48, 12}, {1024, 768, 128, 48, 16}};
   for (const auto& m : modes) {
     SCOPED_TRACE(testing::Message() << m.w << "x" << m.h << " h=" << m.font);
     LayOutScreen(m.w, m.h, m.columns, m.rows, m.font);
     const ScreenLayout& s = Ui().layout;
-    for (const ScreenRect* r : {&s.statusRect, &s.topBar, &s.panelBox, &s.mainMapBox, &s.entryBox,
-                                &s.labelBox, &s.logoBox, &s.overviewBox}) {
+    for (const ScreenRect* r :
+         {&s.statusRect, &s.topBar, &s.panelBox, &s.mainMapBox, &s.entryBox, &s.labelBox, &s.logoBox, &s.overviewBox}) {
       EXPECT_GE(r->x1, 0);
       EXPECT_LT(r->x2, m.w);
       EXPECT_LT(r->x1, r->x2);

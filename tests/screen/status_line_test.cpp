@@ -100,7 +100,7 @@ TEST_F(StatusLine, TextReplacesTheLineAndStaysInsideIt) {
 TEST(ReadKeyTest, ExtendedKeysArriveAsOneCode) {
   ResetAll();
   UseKeys("a{Up}{Down}{PgUp}{PgDn}{End}{F3}{F4}{F5}{F7}{F8}{Enter}{Esc}{Backspace}\xC3\xBC");
-  const int expected[] = {'a',    KEY_UP, KEY_DOWN, KEY_PGUP, KEY_PGDN, KEY_END,       0x13D, 0x13E,
+  const int expected[] = {'a',   KEY_UP, KEY_DOWN, KEY_PGUP, KEY_PGDN, KEY_END, 0x13D, 0x13E,
                           0x13F, 0x141,  0x142,    13,       27,       8,       0xFC};
   for (int key : expected) EXPECT_EQ(ReadKey(), key);
   ResetAll();

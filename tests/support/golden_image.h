@@ -3,8 +3,8 @@
 // A picture (the current screen, or a screenshot file another process wrote) is compared pixel by
 // pixel, as RGB, with GOLDEN_DIR/NAME.png. On a difference NAME.actual.png and NAME.diff.png (the
 // differing pixels in white, the rest of the actual picture darkened) are written into the output
-// folder (by default BUILD/test-output/MODULE under ctest), and the failure says where. With TARVIK_RECORD_GOLDEN=1 in the environment the golden
-// image is (re)written instead; look at every re-recorded picture before committing it:
+// folder (by default BUILD/test-output/MODULE under ctest), and the failure says where. With TARVIK_RECORD_GOLDEN=1 in
+// the environment the golden image is (re)written instead; look at every re-recorded picture before committing it:
 //   TARVIK_RECORD_GOLDEN=1 ctest --test-dir BUILD -R <tests>
 #pragma once
 

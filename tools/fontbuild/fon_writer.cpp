@@ -11,16 +11,30 @@ struct Out {
   std::vector<uint8_t> b;
   size_t Size() const { return b.size(); }
   void U8(uint32_t v) { b.push_back(static_cast<uint8_t>(v)); }
-  void U16(uint32_t v) { U8(v); U8(v >> 8); }
-  void U32(uint32_t v) { U16(v); U16(v >> 16); }
+  void U16(uint32_t v) {
+    U8(v);
+    U8(v >> 8);
+  }
+  void U32(uint32_t v) {
+    U16(v);
+    U16(v >> 16);
+  }
   void Bytes(const void* p, size_t n) {
     const uint8_t* s = static_cast<const uint8_t*>(p);
     b.insert(b.end(), s, s + n);
   }
   void Zeros(size_t n) { b.insert(b.end(), n, 0); }
-  void PadTo(size_t n) { if (b.size() < n) Zeros(n - b.size()); }
-  void Put16(size_t at, uint32_t v) { b[at] = static_cast<uint8_t>(v); b[at + 1] = static_cast<uint8_t>(v >> 8); }
-  void Put32(size_t at, uint32_t v) { Put16(at, v); Put16(at + 2, v >> 16); }
+  void PadTo(size_t n) {
+    if (b.size() < n) Zeros(n - b.size());
+  }
+  void Put16(size_t at, uint32_t v) {
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  void Put32(size_t at, uint32_t v) {
+    Put16(at, v);
+    Put16(at + 2, v >> 16);
+  }
 };
 
 // Header fields up to dfBitsOffset (both versions share them).
@@ -86,8 +100,10 @@ std::vector<uint8_t> EncodeFnt(const RasterFont& f) {
   for (size_t i = 0; i <= chars; ++i) {
     const uint16_t w = i < chars ? f.widths[i] : 0;  // the extra entry marks the end
     o.U16(w);
-    if (version == 0x200) o.U16(static_cast<uint32_t>(at));
-    else o.U32(static_cast<uint32_t>(at));
+    if (version == 0x200)
+      o.U16(static_cast<uint32_t>(at));
+    else
+      o.U32(static_cast<uint32_t>(at));
     if (i < chars) at += static_cast<size_t>((w + 7) / 8) * f.pixHeight;
   }
   // Glyphs as 8-pixel columns, each from the top row down.
@@ -128,7 +144,7 @@ std::vector<uint8_t> EncodeFon(const std::vector<RasterFont>& fonts, const std::
   o.U16(0x80);  // bytes in the last page
   o.U16(1);     // pages
   o.U16(0);
-  o.U16(4);     // header paragraphs
+  o.U16(4);  // header paragraphs
   o.PadTo(0x3C);
   o.U32(NE_AT);
   o.PadTo(NE_AT);
@@ -169,19 +185,19 @@ std::vector<uint8_t> EncodeFon(const std::vector<RasterFont>& fonts, const std::
 
   Out ne;
   ne.U16('N' | ('E' << 8));
-  ne.U8(5);    // linker version
+  ne.U8(5);  // linker version
   ne.U8(10);
   ne.U16(static_cast<uint32_t>(entryTable));
-  ne.U16(2);   // entry table length
-  ne.U32(0);   // checksum
+  ne.U16(2);       // entry table length
+  ne.U32(0);       // checksum
   ne.U16(0x8000);  // a library module
-  ne.U16(0);   // automatic data segment
-  ne.U16(0);   // heap
-  ne.U16(0);   // stack
-  ne.U32(0);   // CS:IP
-  ne.U32(0);   // SS:SP
-  ne.U16(0);   // segments
-  ne.U16(0);   // module references
+  ne.U16(0);       // automatic data segment
+  ne.U16(0);       // heap
+  ne.U16(0);       // stack
+  ne.U32(0);       // CS:IP
+  ne.U32(0);       // SS:SP
+  ne.U16(0);       // segments
+  ne.U16(0);       // module references
   ne.U16(static_cast<uint32_t>(nr.Size()));
   ne.U16(0x40);  // segment table
   ne.U16(static_cast<uint32_t>(resTable));
@@ -189,15 +205,15 @@ std::vector<uint8_t> EncodeFon(const std::vector<RasterFont>& fonts, const std::
   ne.U16(static_cast<uint32_t>(moduleRefs));
   ne.U16(static_cast<uint32_t>(importedNames));
   ne.U32(static_cast<uint32_t>(nonResidentAt));
-  ne.U16(0);   // movable entries
+  ne.U16(0);  // movable entries
   ne.U16(SHIFT);
-  ne.U16(0);   // resource segments
-  ne.U8(2);    // Windows
+  ne.U16(0);  // resource segments
+  ne.U8(2);   // Windows
   ne.U8(0);
-  ne.U16(0);   // fast-load area
+  ne.U16(0);  // fast-load area
   ne.U16(0);
-  ne.U16(0);   // code swap area
-  ne.U16(0x300);  // expected Windows version
+  ne.U16(0);                         // code swap area
+  ne.U16(0x300);                     // expected Windows version
   if (ne.Size() != 0x40) return {};  // the tables above are placed right after 64 bytes
   o.Bytes(ne.b.data(), ne.Size());
   o.Bytes(t.b.data(), t.Size());

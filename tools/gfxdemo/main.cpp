@@ -125,10 +125,14 @@ int DemoMain(int argc, char** argv) {
     const int c = ReadConsoleCode();
     if (c == 27) break;
     char label[16];
-    if (c == 0) std::snprintf(label, sizeof label, "[%d]", ReadConsoleCode());
-    else if (c == 13) std::snprintf(label, sizeof label, "[Enter]");
-    else if (c < 32) std::snprintf(label, sizeof label, "[^%c]", c + 64);
-    else std::snprintf(label, sizeof label, "%c", c);
+    if (c == 0)
+      std::snprintf(label, sizeof label, "[%d]", ReadConsoleCode());
+    else if (c == 13)
+      std::snprintf(label, sizeof label, "[Enter]");
+    else if (c < 32)
+      std::snprintf(label, sizeof label, "[^%c]", c + 64);
+    else
+      std::snprintf(label, sizeof label, "%c", c);
     SetColor(1);
     MoveTo(x, keyY);
     OutText(label);

@@ -31,11 +31,10 @@ bool WritePng(const char* path, int size, const std::vector<uint8_t>& rgba) {
   if (ok && setjmp(png_jmpbuf(png))) ok = false;
   if (ok) {
     png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < size; ++y)
-      png_write_row(png, rgba.data() + static_cast<size_t>(y) * size * 4);
+    for (int y = 0; y < size; ++y) png_write_row(png, rgba.data() + static_cast<size_t>(y) * size * 4);
     png_write_end(png, info);
   }
   png_destroy_write_struct(&png, &info);
@@ -46,7 +45,8 @@ bool WritePng(const char* path, int size, const std::vector<uint8_t>& rgba) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3 || std::strcmp(argv[1], "--help") == 0) {
-    std::fprintf(argc >= 2 ? stdout : stderr, "usage: tarvik-icon OUT.png [SIZE]\n"
+    std::fprintf(argc >= 2 ? stdout : stderr,
+                 "usage: tarvik-icon OUT.png [SIZE]\n"
                  "  writes the brand logo as a square RGBA PNG icon of SIZE pixels (16..192, default 128)\n");
     return argc >= 2 ? 0 : 2;
   }

@@ -66,14 +66,17 @@ int main(int argc, char** argv) {
     return UsageError(e.what());
   }
   if (help || version) {
-    if (help) std::fputs(HELP, stdout);
-    else std::printf("tarvik-mkdata %s\n", TARVIK_VERSION);
+    if (help)
+      std::fputs(HELP, stdout);
+    else
+      std::printf("tarvik-mkdata %s\n", TARVIK_VERSION);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
   if (!budget.empty() || app.count("--budget-nodes") > 0) {
     char* end = nullptr;
     const unsigned long n = std::strtoul(budget.c_str(), &end, 10);
-    if (budget.empty() || *end != '\0' || n < 2 || n > 65535) return UsageError("--budget-nodes wants a number from 2 to 65535");
+    if (budget.empty() || *end != '\0' || n < 2 || n > 65535)
+      return UsageError("--budget-nodes wants a number from 2 to 65535");
     options.budgetNodes = static_cast<uint32_t>(n);
   }
   if (options.outputDir.empty()) return UsageError("--out DIR is needed");

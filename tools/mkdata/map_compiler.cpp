@@ -54,8 +54,8 @@ struct GridPoint {
 double DistanceKm(const LonLat& a, const LonLat& b) {
   const double la1 = a.lat * DEG, la2 = b.lat * DEG;
   const double dla = la2 - la1, dlo = (b.lon - a.lon) * DEG;
-  const double h = std::sin(dla / 2) * std::sin(dla / 2) +
-                   std::cos(la1) * std::cos(la2) * std::sin(dlo / 2) * std::sin(dlo / 2);
+  const double h =
+      std::sin(dla / 2) * std::sin(dla / 2) + std::cos(la1) * std::cos(la2) * std::sin(dlo / 2) * std::sin(dlo / 2);
   return 2 * EARTH_RADIUS_KM * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
@@ -77,8 +77,14 @@ struct Refusal {
 std::string AsciiTag(const std::string& latin1) {
   std::string out;
   for (unsigned char c : latin1) {
-    if (c < 0x80) { out += static_cast<char>(c); continue; }
-    if (c == 0xDF) { out += "ss"; continue; }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    if (c == 0xDF) {
+      out += "ss";
+      continue;
+    }
     const uint8_t f = FOLD[c];
     if (f == 0) continue;
     const bool upper = c >= 0xC0 && c <= 0xDE;
@@ -141,8 +147,9 @@ Settings ReadSettings(const std::string& path) {
   if (!in) Refuse(path, "cannot be read");
   json j = json::parse(in, nullptr, false);
   if (j.is_discarded() || !j.is_object()) Refuse(path, "is not a JSON object");
-  static const std::set<std::string> known = {"comment", "projection", "attachDistanceKm", "classes", "routeType",
-                                              "costPerMinute", "costPerKm", "mapColours", "palette", "paletteMono", "osm"};
+  static const std::set<std::string> known = {
+      "comment",   "projection", "attachDistanceKm", "classes",     "routeType", "costPerMinute",
+      "costPerKm", "mapColours", "palette",          "paletteMono", "osm"};
   for (auto it = j.begin(); it != j.end(); ++it)
     if (!known.count(it.key())) Refuse(path, "unknown setting \"" + it.key() + "\"");
   if (j.contains("projection")) {
@@ -235,7 +242,8 @@ void ReadFeature(const json& f, const std::string& where, Input* in) {
   const json& props = f.contains("properties") && f["properties"].is_object() ? f["properties"] : empty;
   const std::string type = g.value("type", "");
   std::string label = where;
-  if (props.contains("name") && props["name"].is_string()) label += " (" + Quoted(props["name"].get<std::string>()) + ")";
+  if (props.contains("name") && props["name"].is_string())
+    label += " (" + Quoted(props["name"].get<std::string>()) + ")";
 
   if (type == "Point") {
     PlaceIn p;
@@ -297,10 +305,14 @@ void ReadFeature(const json& f, const std::string& where, Input* in) {
   }
   if (props.contains("oneway")) {
     const json& o = props["oneway"];
-    if (o.is_boolean()) r.oneway = o.get<bool>();
-    else if (o.is_number_integer() && (o.get<int>() == 0 || o.get<int>() == 1)) r.oneway = o.get<int>() == 1;
-    else if (o.is_string() && (o == "yes" || o == "no")) r.oneway = o == "yes";
-    else Refuse(label, "\"oneway\" must be true or false");
+    if (o.is_boolean())
+      r.oneway = o.get<bool>();
+    else if (o.is_number_integer() && (o.get<int>() == 0 || o.get<int>() == 1))
+      r.oneway = o.get<int>() == 1;
+    else if (o.is_string() && (o == "yes" || o == "no"))
+      r.oneway = o == "yes";
+    else
+      Refuse(label, "\"oneway\" must be true or false");
   }
   if (props.contains("detour")) {
     if (!props["detour"].is_number() || !(props["detour"].get<double>() >= 1.0) || props["detour"].get<double>() > 10)
@@ -365,8 +377,8 @@ class Compiler {
   GridPoint Project(const LonLat& p, const std::string& where) const;
   void ChooseProjection();
   uint32_t NewNode(const GridPoint& g, const LonLat& pos);
-  void AddStretch(uint32_t a, uint32_t b, std::vector<LonLat> path, int road, int roadClass, double detour,
-                  bool oneway, const std::string& where);
+  void AddStretch(uint32_t a, uint32_t b, std::vector<LonLat> path, int road, int roadClass, double detour, bool oneway,
+                  const std::string& where);
   void AddLink(uint32_t a, uint32_t b, int roadClass, uint16_t length, bool oneway, int road);
   void AttachPlaces();
   void NamePlaces();
@@ -418,8 +430,7 @@ GridPoint Compiler::Project(const LonLat& p, const std::string& where) const {
   if (!(gx >= 0 && gx <= GRID_MAX && gy >= 0 && gy <= GRID_MAX)) {
     std::ostringstream msg;
     msg.precision(10);
-    msg << "position " << p.lon << ", " << p.lat << " falls outside the grid 0..32767 (at " << gx << ", " << gy
-        << ")";
+    msg << "position " << p.lon << ", " << p.lat << " falls outside the grid 0..32767 (at " << gx << ", " << gy << ")";
     Refuse(where, msg.str());
   }
   return {static_cast<int32_t>(gx), static_cast<int32_t>(gy)};
@@ -439,8 +450,7 @@ double PathKm(const std::vector<LonLat>& path) {
 }
 
 // The point at distance km along path, and the path cut there into its two halves.
-LonLat PointAlong(const std::vector<LonLat>& path, double km, std::vector<LonLat>* before,
-                  std::vector<LonLat>* after) {
+LonLat PointAlong(const std::vector<LonLat>& path, double km, std::vector<LonLat>* before, std::vector<LonLat>* after) {
   double walked = 0;
   for (size_t i = 1; i < path.size(); ++i) {
     const double step = DistanceKm(path[i - 1], path[i]);
@@ -505,10 +515,20 @@ void Compiler::AddStretch(uint32_t a, uint32_t b, std::vector<LonLat> path, int 
 
 int ClassLevel(int roadClass) {
   switch (roadClass) {
-    case 1: case 8: case 9: return 0;
-    case 2: case 10: case 15: return 1;
-    case 3: case 7: case 11: return 2;
-    default: return 3;
+    case 1:
+    case 8:
+    case 9:
+      return 0;
+    case 2:
+    case 10:
+    case 15:
+      return 1;
+    case 3:
+    case 7:
+    case 11:
+      return 2;
+    default:
+      return 3;
   }
 }
 
@@ -779,7 +799,8 @@ void Compiler::WriteSidecar(const std::filesystem::path& stage, const std::strin
     sidecar.roads[road.name] = road.sourceName;
   }
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(stage)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(stage))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     // The planner rewrites the multipliers of the routing parameters: their size alone is the set's.
@@ -887,8 +908,7 @@ void Compiler::Write(const std::string& dir, const std::string& palette, MapComp
   // A road name table holds at least one name; without named roads it holds one that no link uses.
   const size_t roadNameCount = roads.size();
   if (roads.empty()) roads.push_back(RoadNameInput{"-", {}});
-  if (!WriteRoadNameFiles(stageDir.c_str(), roads, linkCount, nameOptions, &error))
-    writeFailed(error);
+  if (!WriteRoadNameFiles(stageDir.c_str(), roads, linkCount, nameOptions, &error)) writeFailed(error);
 
   auto systemReason = [] { return std::string(": ") + std::strerror(errno ? errno : EIO); };
   errno = 0;
@@ -974,8 +994,10 @@ int RunMapCompiler(const MapCompilerOptions& options, MapCompilerSummary* summar
     Input input;
     std::vector<std::string> osmFiles;
     for (const std::string& path : options.inputs) {
-      if (tarvik::IsOsmFileName(path)) osmFiles.push_back(path);
-      else ReadGeoJson(path, &input);
+      if (tarvik::IsOsmFileName(path))
+        osmFiles.push_back(path);
+      else
+        ReadGeoJson(path, &input);
     }
     std::string report;
     if (!osmFiles.empty()) {

@@ -41,10 +41,10 @@ struct MapCompilerSummary {
   uint32_t nodes = 0;
   uint32_t links = 0;
   uint32_t places = 0;
-  uint32_t roads = 0;          // road features
-  uint32_t roadNames = 0;      // distinct road names
-  uint32_t connectors = 0;     // places joined by a class 0 connector
-  uint32_t splitLinks = 0;     // extra links made by cutting long or doubled roads
+  uint32_t roads = 0;       // road features
+  uint32_t roadNames = 0;   // distinct road names
+  uint32_t connectors = 0;  // places joined by a class 0 connector
+  uint32_t splitLinks = 0;  // extra links made by cutting long or doubled roads
   uint32_t boundarySegments = 0;
   uint16_t minX = 0, minY = 0, maxX = 0, maxY = 0;
   double widthKm = 0, heightKm = 0;

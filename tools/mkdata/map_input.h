@@ -29,7 +29,7 @@ struct PlaceIn {
 struct RoadIn {
   std::string where;
   int roadClass = 0;
-  std::string name;  // ISO 8859-1, may be empty
+  std::string name;        // ISO 8859-1, may be empty
   std::string sourceName;  // UTF-8 as the source wrote it (for the sidecar); empty: as stored
   bool oneway = false;
   double detour = 1.0;  // the road's length over the length of its drawn line

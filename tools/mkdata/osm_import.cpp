@@ -21,10 +21,21 @@ namespace {
 constexpr double KM_PER_DEG = 6371.0 * 3.14159265358979323846 / 180.0;
 constexpr double DEG = 3.14159265358979323846 / 180.0;
 
-const char* const CLASS_KIND[16] = {"connector",        "main state road", "state road",   "provincial road",
-                                    "minor road",       "local road",      "track",        "urban road",
-                                    "motorway",         "main road, unpaved", "state road, unpaved",
-                                    "provincial, unpaved", "minor, unpaved", "local, unpaved", "track, unpaved",
+const char* const CLASS_KIND[16] = {"connector",
+                                    "main state road",
+                                    "state road",
+                                    "provincial road",
+                                    "minor road",
+                                    "local road",
+                                    "track",
+                                    "urban road",
+                                    "motorway",
+                                    "main road, unpaved",
+                                    "state road, unpaved",
+                                    "provincial, unpaved",
+                                    "minor, unpaved",
+                                    "local, unpaved",
+                                    "track, unpaved",
                                     "ferry"};
 
 // The nearest of a set of points, by cells of about `cellKm`.
@@ -123,11 +134,15 @@ std::vector<std::vector<LonLat>> Clip(const std::vector<LonLat>& line, const Win
       }
       const double r = q / p;
       if (p < 0) {
-        if (r > t1) visible = false;
-        else if (r > t0) t0 = r;
+        if (r > t1)
+          visible = false;
+        else if (r > t0)
+          t0 = r;
       } else {
-        if (r < t0) visible = false;
-        else if (r < t1) t1 = r;
+        if (r < t0)
+          visible = false;
+        else if (r < t1)
+          t1 = r;
       }
     };
     edge(-dx, a.lon - w.minLon);
@@ -492,9 +507,12 @@ bool Importer::Run(std::string* report, std::string* error) {
     const OsmPlace& o = x_.places[places_[i].source];
     const bool station = places_[i].station;
     KindCount& k = placeKinds[station ? "fuel station" : o.kind];
-    if (keepPlace[i]) ++k.kept;
-    else if (!station && droppedKinds_.count(o.kind)) ++k.budget;
-    else ++k.far;
+    if (keepPlace[i])
+      ++k.kept;
+    else if (!station && droppedKinds_.count(o.kind))
+      ++k.budget;
+    else
+      ++k.far;
   }
   for (const auto& [kind, k] : placeKinds) {
     std::snprintf(line, sizeof line, "places %-12s %6u kept, %6u further than %.1f km from a kept road left out%s\n",

@@ -34,7 +34,8 @@ double Number(const json& obj, const char* key, const std::string& where, double
   return v.get<double>();
 }
 
-std::set<std::string> TextSet(const json& obj, const char* key, const std::string& where, std::set<std::string> fallback) {
+std::set<std::string> TextSet(const json& obj, const char* key, const std::string& where,
+                              std::set<std::string> fallback) {
   if (!obj.contains(key)) return fallback;
   const json& v = obj[key];
   if (!v.is_array()) Fail(where + ": \"" + key + "\" must be a list of texts");
@@ -47,12 +48,12 @@ std::set<std::string> TextSet(const json& obj, const char* key, const std::strin
 }
 
 void SetDefaults(OsmSettings* s) {
-  s->highwayClass = {{"motorway", 8},     {"motorway_link", 8}, {"trunk", 1},          {"trunk_link", 1},
-                     {"primary", 2},      {"primary_link", 2},  {"secondary", 3},      {"secondary_link", 3},
-                     {"tertiary", 4},     {"tertiary_link", 4}, {"unclassified", 5},   {"residential", 5},
+  s->highwayClass = {{"motorway", 8}, {"motorway_link", 8}, {"trunk", 1},        {"trunk_link", 1},
+                     {"primary", 2},  {"primary_link", 2},  {"secondary", 3},    {"secondary_link", 3},
+                     {"tertiary", 4}, {"tertiary_link", 4}, {"unclassified", 5}, {"residential", 5},
                      {"track", 6}};
-  s->unpavedSurfaces = {"unpaved", "gravel", "fine_gravel", "dirt", "earth", "ground", "sand",
-                        "mud",     "grass",  "pebblestone", "compacted", "rock"};
+  s->unpavedSurfaces = {"unpaved", "gravel", "fine_gravel", "dirt",        "earth",     "ground",
+                        "sand",    "mud",    "grass",       "pebblestone", "compacted", "rock"};
   s->placeKinds = {"city", "town", "village", "hamlet"};
 }
 
@@ -234,8 +235,8 @@ void Reader::CheckRelationLoops() {
           if (r == member) on = true;
           if (on) path += "r" + std::to_string(r) + " -> ";
         }
-        Fail(x_.files[relationFile_[member]] + ": relation " + std::to_string(member) +
-             " is a member of itself (" + path + "r" + std::to_string(member) + ")");
+        Fail(x_.files[relationFile_[member]] + ": relation " + std::to_string(member) + " is a member of itself (" +
+             path + "r" + std::to_string(member) + ")");
       }
       if (state[member] == 0) {
         state[member] = 1;
@@ -447,7 +448,8 @@ std::string OsmRoadName(const std::string& ref, const std::string& name, std::st
       std::string part = ref.substr(a, b - a);
       while (!part.empty() && part.front() == ' ') part.erase(part.begin());
       while (!part.empty() && part.back() == ' ') part.pop_back();
-      if (!part.empty()) (part.size() > 1 && part[0] == 'E' && part[1] >= '0' && part[1] <= '9' ? eroads : parts).push_back(part);
+      if (!part.empty())
+        (part.size() > 1 && part[0] == 'E' && part[1] >= '0' && part[1] <= '9' ? eroads : parts).push_back(part);
       a = b + 1;
     }
     eroads.insert(eroads.end(), parts.begin(), parts.end());
@@ -476,8 +478,8 @@ bool ReadOsmSettings(const std::string& path, OsmSettings* s, std::string* error
     if (j.is_discarded() || !j.is_object()) Fail(path + ": is not a JSON object");
     if (j.contains("projection") && j["projection"].is_object()) {
       const json& p = j["projection"];
-      s->hasProjection = p.contains("originLon") && p.contains("originLat") && p.contains("meanLat") &&
-                         p.contains("unitsPerKm");
+      s->hasProjection =
+          p.contains("originLon") && p.contains("originLat") && p.contains("meanLat") && p.contains("unitsPerKm");
       s->originLon = p.value("originLon", 0.0);
       s->originLat = p.value("originLat", 0.0);
       s->meanLat = p.value("meanLat", 0.0);
@@ -485,15 +487,24 @@ bool ReadOsmSettings(const std::string& path, OsmSettings* s, std::string* error
       s->originX = p.value("originX", 0.0);
       s->originY = p.value("originY", 0.0);
     }
-    if (j.contains("attachDistanceKm") && j["attachDistanceKm"].is_number()) s->attachKm = j["attachDistanceKm"].get<double>();
+    if (j.contains("attachDistanceKm") && j["attachDistanceKm"].is_number())
+      s->attachKm = j["attachDistanceKm"].get<double>();
     if (!j.contains("osm")) return true;
     const json& o = j["osm"];
     const std::string where = path + " osm";
     if (!o.is_object()) Fail(where + ": is not an object");
-    static const std::set<std::string> known = {"comment", "classes", "unpavedSurfaces", "ferryClass",
-                                                "mergeDistanceKm", "simplifyKm", "placeKinds",
-                                                "placeDistanceKm", "brands", "provinceAdminLevel",
-                                                "boundarySimplifyKm", "boundaryMarginKm"};
+    static const std::set<std::string> known = {"comment",
+                                                "classes",
+                                                "unpavedSurfaces",
+                                                "ferryClass",
+                                                "mergeDistanceKm",
+                                                "simplifyKm",
+                                                "placeKinds",
+                                                "placeDistanceKm",
+                                                "brands",
+                                                "provinceAdminLevel",
+                                                "boundarySimplifyKm",
+                                                "boundaryMarginKm"};
     for (auto it = o.begin(); it != o.end(); ++it)
       if (!known.count(it.key())) Fail(where + ": unknown setting \"" + it.key() + "\"");
     if (o.contains("classes")) {
@@ -509,8 +520,10 @@ bool ReadOsmSettings(const std::string& path, OsmSettings* s, std::string* error
     }
     s->unpavedSurfaces = TextSet(o, "unpavedSurfaces", where, s->unpavedSurfaces);
     if (o.contains("ferryClass")) {
-      if (o["ferryClass"].is_null()) s->ferryClass = -1;
-      else s->ferryClass = static_cast<int>(Number(o, "ferryClass", where, 0, 15, 15));
+      if (o["ferryClass"].is_null())
+        s->ferryClass = -1;
+      else
+        s->ferryClass = static_cast<int>(Number(o, "ferryClass", where, 0, 15, 15));
     }
     s->mergeDistanceKm = Number(o, "mergeDistanceKm", where, 0, 5, s->mergeDistanceKm);
     s->simplifyKm = Number(o, "simplifyKm", where, 0, 10, s->simplifyKm);

@@ -34,7 +34,7 @@ struct OsmSettings {
   int provinceAdminLevel = 4;               // the admin level whose names tell places apart
   double boundarySimplifyKm = 0.3;          // shape tolerance of borders and coasts
   double boundaryMarginKm = 30;             // borders are cut this far outside the roads' extent
-  double attachKm = 1.0;  // the settings' attachDistanceKm: places within it sit on a road node
+  double attachKm = 1.0;                    // the settings' attachDistanceKm: places within it sit on a road node
   // The projection of the settings, when they give one (borders are also cut to its grid).
   bool hasProjection = false;
   double originLon = 0, originLat = 0, meanLat = 0, unitsPerKm = 10, originX = 0, originY = 0;
@@ -58,14 +58,14 @@ struct OsmRoadWay {
 struct OsmPlace {
   int64_t id = 0;
   uint32_t file = 0;
-  char type = 'n';        // 'n' node, 'w' closed way (its centre)
+  char type = 'n';  // 'n' node, 'w' closed way (its centre)
   LonLat pos{};
-  std::string name;       // UTF-8; the first of name, name:tr, int_name, name:en that ISO 8859-1 can write
-  std::string kind;       // city, town, village, hamlet; empty for a station
+  std::string name;  // UTF-8; the first of name, name:tr, int_name, name:en that ISO 8859-1 can write
+  std::string kind;  // city, town, village, hamlet; empty for a station
   long population = -1;
-  int capital = 0;        // the admin level it is the centre of (capital=yes is 2), 0 for none
+  int capital = 0;          // the admin level it is the centre of (capital=yes is 2), 0 for none
   std::string provinceTag;  // is_in:province, addr:province
-  std::string brand;      // a station's brand (as the settings write it)
+  std::string brand;        // a station's brand (as the settings write it)
 };
 
 struct OsmProvince {

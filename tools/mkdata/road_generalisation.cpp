@@ -64,9 +64,9 @@ void Reverse(GeneralEdge* e) {
 
 bool DropLoops(GeneralNetwork* net) {
   const size_t before = net->edges.size();
-  net->edges.erase(std::remove_if(net->edges.begin(), net->edges.end(),
-                                  [](const GeneralEdge& e) { return e.a == e.b; }),
-                   net->edges.end());
+  net->edges.erase(
+      std::remove_if(net->edges.begin(), net->edges.end(), [](const GeneralEdge& e) { return e.a == e.b; }),
+      net->edges.end());
   return net->edges.size() != before;
 }
 
@@ -94,24 +94,24 @@ bool MergeParallels(GeneralNetwork* net) {
       // nearly one length (within 2 %) whatever they are called. Two roads side by side (a
       // motorway and the old main road beside it) are not one road.
       for (int pass = 0; pass < 2; ++pass)
-      for (size_t p = i; p < j; ++p) {
-        GeneralEdge& f = net->edges[order[p]];
-        if (dead[order[p]] || !f.oneway) continue;
-        for (size_t q = p + 1; q < j; ++q) {
-          GeneralEdge& g = net->edges[order[q]];
-          if (dead[order[q]] || !g.oneway || g.a == f.a) continue;
-          const bool sameRoad = f.roadClass == g.roadClass && f.name == g.name;
-          if (pass == 0 && !sameRoad) continue;
-          if (std::abs(f.km - g.km) > (pass == 0 ? 0.15 : 0.02) * std::max(f.km, g.km)) continue;
-          f.km = (f.km + g.km) / 2;
-          f.oneway = false;
-          if (Importance(g.roadClass) < Importance(f.roadClass)) f.roadClass = g.roadClass;
-          if (f.name == 0) f.name = g.name;
-          dead[order[q]] = true;
-          changed = true;
-          break;
+        for (size_t p = i; p < j; ++p) {
+          GeneralEdge& f = net->edges[order[p]];
+          if (dead[order[p]] || !f.oneway) continue;
+          for (size_t q = p + 1; q < j; ++q) {
+            GeneralEdge& g = net->edges[order[q]];
+            if (dead[order[q]] || !g.oneway || g.a == f.a) continue;
+            const bool sameRoad = f.roadClass == g.roadClass && f.name == g.name;
+            if (pass == 0 && !sameRoad) continue;
+            if (std::abs(f.km - g.km) > (pass == 0 ? 0.15 : 0.02) * std::max(f.km, g.km)) continue;
+            f.km = (f.km + g.km) / 2;
+            f.oneway = false;
+            if (Importance(g.roadClass) < Importance(f.roadClass)) f.roadClass = g.roadClass;
+            if (f.name == 0) f.name = g.name;
+            dead[order[q]] = true;
+            changed = true;
+            break;
+          }
         }
-      }
       std::vector<uint32_t> kept;
       for (size_t p = i; p < j; ++p) {
         const uint32_t e = order[p];
@@ -210,9 +210,9 @@ uint32_t KeepLargestPiece(GeneralNetwork* net) {
       bestKm = k;
     }
   const size_t before = net->edges.size();
-  net->edges.erase(std::remove_if(net->edges.begin(), net->edges.end(),
-                                  [&](const GeneralEdge& e) { return find(e.a) != best; }),
-                   net->edges.end());
+  net->edges.erase(
+      std::remove_if(net->edges.begin(), net->edges.end(), [&](const GeneralEdge& e) { return find(e.a) != best; }),
+      net->edges.end());
   return static_cast<uint32_t>(before - net->edges.size());
 }
 
@@ -221,8 +221,8 @@ uint32_t KeepLargestPiece(GeneralNetwork* net) {
 double GeodesicKm(const LonLat& a, const LonLat& b) {
   const double la1 = a.lat * DEG, la2 = b.lat * DEG;
   const double dla = la2 - la1, dlo = (b.lon - a.lon) * DEG;
-  const double h = std::sin(dla / 2) * std::sin(dla / 2) +
-                   std::cos(la1) * std::cos(la2) * std::sin(dlo / 2) * std::sin(dlo / 2);
+  const double h =
+      std::sin(dla / 2) * std::sin(dla / 2) + std::cos(la1) * std::cos(la2) * std::sin(dlo / 2) * std::sin(dlo / 2);
   return 2 * EARTH_RADIUS_KM * std::asin(std::min(1.0, std::sqrt(h)));
 }
 

@@ -20,10 +20,10 @@ struct GeneralEdge {
   uint32_t a = 0, b = 0;  // node indices; a one-way edge runs from a to b
   uint8_t roadClass = 0;
   bool oneway = false;
-  uint32_t name = 0;       // index into OsmExtract::roadNames
-  double km = 0;           // geodesic length along the road
+  uint32_t name = 0;          // index into OsmExtract::roadNames
+  double km = 0;              // geodesic length along the road
   std::vector<LonLat> shape;  // from a to b, ends included
-  int64_t way = 0;         // the first OSM way it came from (for messages)
+  int64_t way = 0;            // the first OSM way it came from (for messages)
   uint32_t file = 0;
 };
 

@@ -41,8 +41,8 @@ struct Pt {
 double DistanceKm(const Pt& a, const Pt& b) {
   const double la1 = a.lat * DEG, la2 = b.lat * DEG;
   const double dla = la2 - la1, dlo = (b.lon - a.lon) * DEG;
-  const double h = std::sin(dla / 2) * std::sin(dla / 2) +
-                   std::cos(la1) * std::cos(la2) * std::sin(dlo / 2) * std::sin(dlo / 2);
+  const double h =
+      std::sin(dla / 2) * std::sin(dla / 2) + std::cos(la1) * std::cos(la2) * std::sin(dlo / 2) * std::sin(dlo / 2);
   return 2 * EARTH_RADIUS_KM * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
@@ -138,7 +138,8 @@ void ReadSource(const std::string& path, Sources* s) {
       if (p.name.empty()) Fail(where + ": a place needs a \"name\"");
       p.province = Text(props, "province");
       p.brand = Text(props, "brand");
-      if (props.contains("population") && props["population"].is_number()) p.population = props["population"].get<long>();
+      if (props.contains("population") && props["population"].is_number())
+        p.population = props["population"].get<long>();
       if (props.contains("level") && props["level"].is_number_integer()) p.level = props["level"].get<int>();
       p.minor = props.contains("minor") && props["minor"].is_boolean() && props["minor"].get<bool>();
       s->places.push_back(std::move(p));
@@ -178,7 +179,8 @@ void ReadSource(const std::string& path, Sources* s) {
         r.oneway = (o.is_boolean() && o.get<bool>()) || (o.is_number_integer() && o.get<int>() == 1) ||
                    (o.is_string() && o == "yes");
       }
-      if (props.contains("detour") && props["detour"].is_number()) r.detour = std::max(1.0, props["detour"].get<double>());
+      if (props.contains("detour") && props["detour"].is_number())
+        r.detour = std::max(1.0, props["detour"].get<double>());
       r.pts = std::move(part);
       s->roads.push_back(std::move(r));
     }
@@ -213,7 +215,9 @@ class OsmModel {
     ways_.push_back(WayOut{std::move(tags), std::move(nodes)});
     return static_cast<int64_t>(ways_.size());
   }
-  void AddRelation(Tags tags, std::vector<int64_t> ways) { relations_.push_back(RelationOut{std::move(tags), std::move(ways)}); }
+  void AddRelation(Tags tags, std::vector<int64_t> ways) {
+    relations_.push_back(RelationOut{std::move(tags), std::move(ways)});
+  }
   void Write(const std::string& path, OsmExportSummary* summary) const;
 
  private:
@@ -292,8 +296,8 @@ void OsmModel::Write(const std::string& path, OsmExportSummary* summary) const {
 // The highway tags the importer's standard class table reads back as each class (class 7, the
 // urban through road, has no OSM kind of its own and goes out as a residential road).
 Tags RoadTags(const Road& r) {
-  static const char* const HIGHWAY[] = {"service", "trunk",       "primary", "secondary", "tertiary", "unclassified",
-                                        "track",   "residential", "motorway"};
+  static const char* const HIGHWAY[] = {"service",      "trunk", "primary",     "secondary", "tertiary",
+                                        "unclassified", "track", "residential", "motorway"};
   Tags t;
   const RoadClass c = RoadClassOf(static_cast<unsigned>(r.roadClass));
   if (c == RoadClass::Ferry) {
@@ -440,11 +444,12 @@ void Exporter::BuildJunctions() {
       }
     }
     for (RingPoint& p : ring) p.angle = std::fmod(std::fmod(p.angle, 2 * PI) + 2 * PI, 2 * PI);
-    std::stable_sort(ring.begin(), ring.end(), [](const RingPoint& x, const RingPoint& y) { return x.angle < y.angle; });
+    std::stable_sort(ring.begin(), ring.end(),
+                     [](const RingPoint& x, const RingPoint& y) { return x.angle < y.angle; });
     std::vector<int64_t> ids;
     for (const RingPoint& p : ring) {
-      const int64_t id = m_.AddNode(Offset(centre, ROUNDABOUT_RADIUS_KM * std::cos(p.angle),
-                                           ROUNDABOUT_RADIUS_KM * std::sin(p.angle)));
+      const int64_t id = m_.AddNode(
+          Offset(centre, ROUNDABOUT_RADIUS_KM * std::cos(p.angle), ROUNDABOUT_RADIUS_KM * std::sin(p.angle)));
       ids.push_back(id);
       if (p.role == 0) continue;
       Attachment& a = attach_[{p.link, p.atStart}];
@@ -524,8 +529,10 @@ void Exporter::EmitLink(size_t l) {
     for (const Pt& p : interior) ids.push_back(m_.AddNode(p));
     ids.push_back(B.in);
     // A motorway is one-way unless tagged otherwise; here it stands for both carriageways.
-    if (road.oneway) tags.push_back({"oneway", "yes"});
-    else if (road.roadClass == 8) tags.push_back({"oneway", "no"});
+    if (road.oneway)
+      tags.push_back({"oneway", "yes"});
+    else if (road.roadClass == 8)
+      tags.push_back({"oneway", "no"});
     m_.AddWay(tags, ids);
     return;
   }
@@ -603,8 +610,10 @@ void Exporter::EmitPlaces() {
     } else {
       t = {{"place", PlaceKind(p)}, {"name", p.name}};
       if (p.population >= 0) t.push_back({"population", std::to_string(p.population)});
-      if (capitals.count(i)) t.push_back({"capital", "4"});
-      else if (!p.minor && p.population < 2500) t.push_back({"capital", "6"});
+      if (capitals.count(i))
+        t.push_back({"capital", "4"});
+      else if (!p.minor && p.population < 2500)
+        t.push_back({"capital", "6"});
     }
     if (!p.province.empty()) t.push_back({"is_in:province", p.province});
     m_.AddNode(p.pos, std::move(t));

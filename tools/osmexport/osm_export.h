@@ -25,7 +25,7 @@ struct OsmExportOptions {
   std::vector<std::string> inputs;  // GeoJSON source files (places, roads, boundaries), any order
   std::string output;               // .osm, .osm.bz2 or .osm.pbf (format by the name's ending)
   bool roundTrip = false;
-  double spacingKm = 0.2;           // round trip: distance between shape points
+  double spacingKm = 0.2;  // round trip: distance between shape points
 };
 
 struct OsmExportSummary {

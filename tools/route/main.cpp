@@ -138,11 +138,16 @@ std::optional<uint16_t> AvoidMask(const std::vector<std::string>& words, std::ve
     while (std::getline(in, word, ',')) {
       if (word.empty()) continue;
       uint16_t classes = 0;
-      if (word == "motorway") classes = 1u << 8;
-      else if (word == "ferry") classes = 1u << 15;
-      else if (word == "unpaved") classes = 0x7E00;  // 9..14: classes 1..6 unpaved or under works
-      else if (word == "track") classes = (1u << 6) | (1u << 14);
-      else if (word == "minor") classes = (1u << 4) | (1u << 5) | (1u << 12) | (1u << 13);
+      if (word == "motorway")
+        classes = 1u << 8;
+      else if (word == "ferry")
+        classes = 1u << 15;
+      else if (word == "unpaved")
+        classes = 0x7E00;  // 9..14: classes 1..6 unpaved or under works
+      else if (word == "track")
+        classes = (1u << 6) | (1u << 14);
+      else if (word == "minor")
+        classes = (1u << 4) | (1u << 5) | (1u << 12) | (1u << 13);
       else {
         *bad = word;
         return std::nullopt;
@@ -240,7 +245,8 @@ int Tool::LoadData(const std::string& directory) {
   DataSetCheck check = CheckDataSet(directory, &sidecar_);
   if (check.problem) {
     Say("the data in '" + EscapedForTerminal(directory) + "' cannot be used: " + check.problem->file + " " +
-        check.problem->reason + (check.problem->file == DATASET_SIDECAR_FILE ? "" : "; it does not belong to the data set"));
+        check.problem->reason +
+        (check.problem->file == DATASET_SIDECAR_FILE ? "" : "; it does not belong to the data set"));
     return EXIT_NO_DATA;
   }
   haveSidecar_ = check.status == SidecarStatus::Loaded;
@@ -276,8 +282,10 @@ int Tool::ResolvePlaces(const std::vector<std::string>& arguments, std::vector<N
   for (const std::string& argument : arguments) {
     PlaceAnswer answer = book.Resolve(argument, o_.nodes);
     for (const std::string& line : answer.messages) Say(line);
-    if (answer.status == PlaceStatus::Usage) status = EXIT_USAGE;
-    else if (answer.status == PlaceStatus::NotFound && status == EXIT_ROUTE) status = EXIT_NO_ROUTE;
+    if (answer.status == PlaceStatus::Usage)
+      status = EXIT_USAGE;
+    else if (answer.status == PlaceStatus::NotFound && status == EXIT_ROUTE)
+      status = EXIT_NO_ROUTE;
     if (o_.verbose && !answer.note.empty()) Say(answer.note);
     nodes->push_back(answer.node);
   }
@@ -344,10 +352,18 @@ int Tool::RunRoute(const std::vector<NodeIndex>& places) {
         out = format_ == OutputFormat::Dos ? dos : TextListing(report, dos);
         break;
       }
-      case OutputFormat::Json: out = FormatJson(report); break;
-      case OutputFormat::GeoJson: out = FormatGeoJson(report); break;
-      case OutputFormat::Gpx: out = FormatGpx(report); break;
-      case OutputFormat::Csv: out = FormatCsv(report); break;
+      case OutputFormat::Json:
+        out = FormatJson(report);
+        break;
+      case OutputFormat::GeoJson:
+        out = FormatGeoJson(report);
+        break;
+      case OutputFormat::Gpx:
+        out = FormatGpx(report);
+        break;
+      case OutputFormat::Csv:
+        out = FormatCsv(report);
+        break;
     }
   }
   return WriteOutput(out) ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
@@ -382,27 +398,35 @@ int Tool::RunMatrix(const std::vector<NodeIndex>& places) {
 }
 
 int Tool::Run() {
-  static const std::pair<const char*, OutputFormat> FORMATS[] = {
-      {"text", OutputFormat::Text}, {"json", OutputFormat::Json}, {"geojson", OutputFormat::GeoJson},
-      {"gpx", OutputFormat::Gpx},   {"csv", OutputFormat::Csv}};
+  static const std::pair<const char*, OutputFormat> FORMATS[] = {{"text", OutputFormat::Text},
+                                                                 {"json", OutputFormat::Json},
+                                                                 {"geojson", OutputFormat::GeoJson},
+                                                                 {"gpx", OutputFormat::Gpx},
+                                                                 {"csv", OutputFormat::Csv}};
   bool knownFormat = false;
   for (const auto& [name, format] : FORMATS)
     if (o_.format == name) format_ = format, knownFormat = true;
-  if (!knownFormat) return UsageError("unknown format '" + EscapedForTerminal(o_.format) + "' (text, json, geojson, gpx, csv)");
+  if (!knownFormat)
+    return UsageError("unknown format '" + EscapedForTerminal(o_.format) + "' (text, json, geojson, gpx, csv)");
   if (o_.dos) {
     if (format_ != OutputFormat::Text) return UsageError("--dos is a form of the text listing; it takes no --format");
     format_ = OutputFormat::Dos;
   }
   std::optional<RouteType> type;
   if (!o_.type.empty()) {
-    if (o_.type == "time") type = RouteType::ByTime;
-    else if (o_.type == "distance") type = RouteType::ByDistance;
-    else if (o_.type == "weighted") type = RouteType::Weighted;
-    else return UsageError("unknown route type '" + EscapedForTerminal(o_.type) + "' (time, distance, weighted)");
+    if (o_.type == "time")
+      type = RouteType::ByTime;
+    else if (o_.type == "distance")
+      type = RouteType::ByDistance;
+    else if (o_.type == "weighted")
+      type = RouteType::Weighted;
+    else
+      return UsageError("unknown route type '" + EscapedForTerminal(o_.type) + "' (time, distance, weighted)");
   }
   std::string badAvoid;
   std::optional<uint16_t> mask = AvoidMask(o_.avoid, &avoided_, &badAvoid);
-  if (!mask) return UsageError("cannot avoid '" + EscapedForTerminal(badAvoid) + "' (motorway, ferry, unpaved, track, minor)");
+  if (!mask)
+    return UsageError("cannot avoid '" + EscapedForTerminal(badAvoid) + "' (motorway, ferry, unpaved, track, minor)");
   avoidMask_ = *mask;
   const bool matrix = o_.matrix || !o_.matrixFile.empty();
   if (o_.links && (matrix || format_ != OutputFormat::Text))
@@ -466,7 +490,10 @@ int main(int argc, char** argv) {
   app.add_flag("-v,--verbose", o.verbose);
   app.add_option("--format", o.format);
   app.add_option("--type", o.type);
-  app.add_option("--avoid", o.avoid)->expected(1)->allow_extra_args(false)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--avoid", o.avoid)
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--matrix-file", o.matrixFile);
   app.add_option("places", o.positional);
   app.positionals_at_end(false);
@@ -477,6 +504,7 @@ int main(int argc, char** argv) {
   }
   // Through WriteOutput like every other output, so that a failed write is also said.
   if (help) return WriteOutput(HELP) ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
-  if (version) return WriteOutput(std::string("tarvik-route ") + TARVIK_VERSION + "\n") ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
+  if (version)
+    return WriteOutput(std::string("tarvik-route ") + TARVIK_VERSION + "\n") ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
   return Tool(std::move(o)).Run();
 }

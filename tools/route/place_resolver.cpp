@@ -63,8 +63,9 @@ std::optional<std::string> TypedFromUtf8(const std::string& utf8, std::string* r
     if (byte == 0) {
       char hex[16];
       std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
-      if (reason) *reason = cp < 0x20 || (cp >= 0x7F && cp < 0xA0) ? std::string("holds a control character")
-                                                                 : std::string("holds ") + hex + ", which no place name has";
+      if (reason)
+        *reason = cp < 0x20 || (cp >= 0x7F && cp < 0xA0) ? std::string("holds a control character")
+                                                         : std::string("holds ") + hex + ", which no place name has";
       return std::nullopt;
     }
     typed.push_back(static_cast<char>(byte));
@@ -127,9 +128,12 @@ std::optional<GeoPosition> ParseLatLon(const std::string& text) {
     size_t i = part[0] == '-' || part[0] == '+' ? 1 : 0;
     bool digit = false, point = false;
     for (; i < part.size(); ++i) {
-      if (part[i] >= '0' && part[i] <= '9') digit = true;
-      else if (part[i] == '.' && !point) point = true;
-      else return false;
+      if (part[i] >= '0' && part[i] <= '9')
+        digit = true;
+      else if (part[i] == '.' && !point)
+        point = true;
+      else
+        return false;
     }
     if (!digit) return false;
     *out = std::strtod(part.c_str(), nullptr);
@@ -141,8 +145,7 @@ std::optional<GeoPosition> ParseLatLon(const std::string& text) {
 }
 
 std::optional<NodeIndex> ParseNodeNumber(const std::string& text) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
   const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
   if (value >= NONODE) return std::nullopt;
   return static_cast<NodeIndex>(value);
@@ -238,7 +241,8 @@ PlaceAnswer PlaceBook::Choose(const std::string& shownArgument, const std::strin
   if (pool.size() == 1) {
     answer.node = NodeOfStored(pool[0]->stored);
     answer.status = answer.node == NONODE ? PlaceStatus::NotFound : PlaceStatus::Found;
-    if (answer.node == NONODE) answer.messages.push_back("place " + Quoted(shownArgument) + " has no node in the network");
+    if (answer.node == NONODE)
+      answer.messages.push_back("place " + Quoted(shownArgument) + " has no node in the network");
     return answer;
   }
   answer.status = PlaceStatus::NotFound;
@@ -378,7 +382,8 @@ PlaceAnswer PlaceBook::ByPosition(GeoPosition position) const {
   for (uint32_t n = 0; n < data_->network.NodeCount(); ++n) {
     const LinkSpan span = data_->network.LinkRange(static_cast<NodeIndex>(n));
     if (span.first == span.end) continue;
-    const double dx = data_->network.NodeX(static_cast<NodeIndex>(n)) - x, dy = data_->network.NodeY(static_cast<NodeIndex>(n)) - y;
+    const double dx = data_->network.NodeX(static_cast<NodeIndex>(n)) - x,
+                 dy = data_->network.NodeY(static_cast<NodeIndex>(n)) - y;
     const double square = dx * dx + dy * dy;
     if (square < bestSquare) {
       bestSquare = square;

@@ -83,13 +83,13 @@ class PlaceBook {
 
  private:
   struct Candidate {
-    std::string stored;  // ISO 8859-1 display name
+    std::string stored;   // ISO 8859-1 display name
     std::string nameKey;  // search key of the name without its "~" tag
   };
   // Places whose key begins with the search key, in index order (at most `limit`).
   std::vector<Candidate> Beginning(const std::string& key, size_t limit) const;
-  PlaceAnswer Choose(const std::string& shownArgument, const std::string& key,
-                     const std::vector<Candidate>& candidates, bool qualified) const;
+  PlaceAnswer Choose(const std::string& shownArgument, const std::string& key, const std::vector<Candidate>& candidates,
+                     bool qualified) const;
   std::vector<std::string> Suggestions(const std::string& key) const;
   NodeIndex NodeOfStored(const std::string& stored) const;
 

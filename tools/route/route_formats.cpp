@@ -67,7 +67,8 @@ json LineJson(const RouteReport& r, const PlannedRoute& route) {
 std::vector<std::string> RoadsOf(const PlannedRoute& route) {
   std::vector<std::string> roads;
   for (const PlannedStop& s : route.stops)
-    if (!s.road.empty() && (roads.empty() || roads.back() != Latin1ToUtf8(s.road))) roads.push_back(Latin1ToUtf8(s.road));
+    if (!s.road.empty() && (roads.empty() || roads.back() != Latin1ToUtf8(s.road)))
+      roads.push_back(Latin1ToUtf8(s.road));
   return roads;
 }
 
@@ -92,11 +93,20 @@ std::string XmlEscaped(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;

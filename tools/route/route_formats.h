@@ -33,7 +33,7 @@ bool FormatNeedsCoordinates(OutputFormat format);
 struct RouteReport {
   std::vector<NodeIndex> places;  // from, vias..., to
   PlanAnswer plan;
-  std::string routeType;          // "time", "distance", "weighted"
+  std::string routeType;  // "time", "distance", "weighted"
   std::vector<std::string> avoided;
   const DataSetSidecar* sidecar = nullptr;  // null: no coordinates
   const PlaceBook* book = nullptr;

@@ -132,7 +132,8 @@ PlanAnswer PlanRoute(RouteData& data, const std::vector<NodeIndex>& places, bool
     bool noMemory = false;
     if (!SearchLeg(data, places[i], places[i + 1], &leg, &noMemory)) {
       answer.status = noMemory ? PlanStatus::NoMemory : PlanStatus::Unreachable;
-      answer.message = noMemory ? std::string("not enough memory for the route search") : Unreachable(data, places[i + 1]);
+      answer.message =
+          noMemory ? std::string("not enough memory for the route search") : Unreachable(data, places[i + 1]);
       return answer;
     }
     main.minutes += leg.minutes;

@@ -25,14 +25,14 @@ struct PlannedLeg {
 // A stop of a route: the stop table's record, with the leg it lies on.
 struct PlannedStop {
   NodeIndex node = NONODE;
-  std::string name;      // the stop table's text (ISO 8859-1, cut at "~", "+" or "*")
-  std::string road;      // designation of the road taken from here; empty at the last stop
-  uint16_t time = 0;     // 0.1 min to the next stop
-  uint16_t distance = 0; // 0.1 km to the next stop
+  std::string name;            // the stop table's text (ISO 8859-1, cut at "~", "+" or "*")
+  std::string road;            // designation of the road taken from here; empty at the last stop
+  uint16_t time = 0;           // 0.1 min to the next stop
+  uint16_t distance = 0;       // 0.1 km to the next stop
   uint32_t totalTime = 0;      // 0.1 min from the start to this stop
   uint32_t totalDistance = 0;  // 0.1 km from the start to this stop
-  size_t leg = 0;        // index of the leg that leaves this stop (the last leg for the last stop)
-  bool via = false;      // a via point given on the command line
+  size_t leg = 0;              // index of the leg that leaves this stop (the last leg for the last stop)
+  bool via = false;            // a via point given on the command line
 };
 
 struct PlannedRoute {
@@ -49,7 +49,7 @@ enum class PlanStatus {
   Found,
   Unreachable,  // a leg has no route (the message names its destination)
   NoMemory,
-  TooManyStops, // the route has more stops than the listing's table holds
+  TooManyStops,  // the route has more stops than the listing's table holds
 };
 
 struct PlanAnswer {

@@ -7,11 +7,11 @@
 using namespace tarvik;
 
 const uint8_t STANDARD_MAP_COLOURS[MAP_COLOUR_BYTES] = {
-    3,  15, 15, 3,  8,  1,  0,   // 0..6: 2 main map background, 3 boundary lines
-    0,  1,  2,  0,               // 7..10: route overlays 0..3
-    0,  1,  2,  0,  0,  1,  2,  0,  // 11..18: not used
-    0,  12, 13, 5,  6,  2,  7,  9,  // 19..26: road classes 0..7
-    0,  12, 13, 5,  6,  2,  7,  0,  // 27..34: road classes 8..15
+    3, 15, 15, 3, 8, 1, 0,     // 0..6: 2 main map background, 3 boundary lines
+    0, 1,  2,  0,              // 7..10: route overlays 0..3
+    0, 1,  2,  0, 0, 1, 2, 0,  // 11..18: not used
+    0, 12, 13, 5, 6, 2, 7, 9,  // 19..26: road classes 0..7
+    0, 12, 13, 5, 6, 2, 7, 0,  // 27..34: road classes 8..15
 };
 
 const uint8_t STANDARD_UI_PALETTE[UI_PALETTE_BYTES] = {
@@ -38,8 +38,7 @@ int WriteMapColours(const char* dosPath, const uint8_t colours[MAP_COLOUR_BYTES]
   return DosReplaceFile(dosPath, colours, MAP_COLOUR_BYTES) == 0 ? 0 : -1;
 }
 
-int WriteUiPalette(const char* dosPath, const uint8_t colour[UI_PALETTE_BYTES],
-                   const uint8_t mono[UI_PALETTE_BYTES]) {
+int WriteUiPalette(const char* dosPath, const uint8_t colour[UI_PALETTE_BYTES], const uint8_t mono[UI_PALETTE_BYTES]) {
   if (dosPath == nullptr || colour == nullptr || mono == nullptr) return -1;
   if (!AllColours(colour, UI_PALETTE_BYTES) || !AllColours(mono, UI_PALETTE_BYTES)) return -1;
   uint8_t bytes[PCOL_FILE_BYTES];

@@ -21,5 +21,4 @@ extern const uint8_t STANDARD_UI_PALETTE_MONO[UI_PALETTE_BYTES];
 int WriteMapColours(const char* dosPath, const uint8_t colours[MAP_COLOUR_BYTES]);
 
 // Writes "pcol.dat": the colour record, then the monochrome record. Returns 0 or -1 as above.
-int WriteUiPalette(const char* dosPath, const uint8_t colour[UI_PALETTE_BYTES],
-                   const uint8_t mono[UI_PALETTE_BYTES]);
+int WriteUiPalette(const char* dosPath, const uint8_t colour[UI_PALETTE_BYTES], const uint8_t mono[UI_PALETTE_BYTES]);

@@ -20,7 +20,7 @@ using namespace tarvik;
 
 namespace {
 
-constexpr size_t MAX_FRAGMENT = 24;    // longest fragment the dictionary learns
+constexpr size_t MAX_FRAGMENT = 24;      // longest fragment the dictionary learns
 constexpr uint16_t MIN_KEY_LENGTH = 64;  // default L is at least this
 constexpr int MAX_PREFIX = 15;
 
@@ -246,8 +246,8 @@ Parse ParseText(const Dictionary& d, const std::string& text, bool wantSequence)
 }
 
 struct Entries {
-  std::vector<std::string> keys;      // sorted
-  std::vector<uint8_t> prefix;        // shared prefix with the previous key, at most 15
+  std::vector<std::string> keys;  // sorted
+  std::vector<uint8_t> prefix;    // shared prefix with the previous key, at most 15
 };
 
 // The first key of a block starting at entry s: the shortest prefix of its first entry's key that
@@ -325,9 +325,8 @@ bool BuildNameTable(const std::vector<std::string>& names, const NameTableWriter
   size_t longest = 0;
   for (size_t i = 0; i < count; ++i) {
     const std::string& name = names[i];
-    if (name.find('\0') != std::string::npos || std::any_of(name.begin(), name.end(), [](char c) {
-          return static_cast<unsigned char>(c) < 0x20;
-        }))
+    if (name.find('\0') != std::string::npos ||
+        std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
       return Fail(error, "name '" + Printable(name) + "' holds a control byte (below 0x20)");
     std::vector<char> buffer(FoldedKeyCapacity(name.size()));
     FoldName(name.c_str(), buffer.data(), buffer.size());
@@ -355,7 +354,8 @@ bool BuildNameTable(const std::vector<std::string>& names, const NameTableWriter
   }
   e.prefix.resize(count);
   for (size_t k = 0; k < count; ++k)
-    e.prefix[k] = k == 0 ? 0 : static_cast<uint8_t>(std::min<size_t>(MAX_PREFIX, CommonPrefix(e.keys[k - 1], e.keys[k])));
+    e.prefix[k] =
+        k == 0 ? 0 : static_cast<uint8_t>(std::min<size_t>(MAX_PREFIX, CommonPrefix(e.keys[k - 1], e.keys[k])));
 
   // The dictionary, learnt from the suffixes as if the table were one block.
   std::string corpus;
@@ -370,8 +370,8 @@ bool BuildNameTable(const std::vector<std::string>& names, const NameTableWriter
   std::vector<size_t> starts;
   for (size_t at = 0; at < count;) {
     if (BlockCost(d, e, at, at + 1) > s)
-      return Fail(error, "name '" + Printable(names[order[at]]) + "' does not fit in a block of " +
-                             std::to_string(s) + " bytes");
+      return Fail(error, "name '" + Printable(names[order[at]]) + "' does not fit in a block of " + std::to_string(s) +
+                             " bytes");
     size_t good = 1, step = 1;
     const size_t most = std::min<size_t>(count - at, INT16_MAX);
     while (good < most) {

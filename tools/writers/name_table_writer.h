@@ -19,8 +19,8 @@ struct NameTableWriterOptions {
   // S, at least 16. Small blocks keep a lookup short (one block read and a few entries decoded);
   // 96-byte blocks make a national place list about a tenth larger than 512-byte ones.
   uint16_t blockSize = 96;
-  uint16_t maxKeyLength = 0;   // L; 0 picks the smallest that holds every key, but at least 64
-  bool bigEndian = false;      // head and deviation words big-endian ("0F FA" magic)
+  uint16_t maxKeyLength = 0;  // L; 0 picks the smallest that holds every key, but at least 64
+  bool bigEndian = false;     // head and deviation words big-endian ("0F FA" magic)
 };
 
 // The bytes of a name table for names (each used once; no bytes below 0x20). On success,

@@ -27,9 +27,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 // The path as the user knows it (host separators) and the system's reason.
-std::string Described(const char* path) {
-  return DosToHostPath(path) + ": " + std::strerror(errno ? errno : EIO);
-}
+std::string Described(const char* path) { return DosToHostPath(path) + ": " + std::strerror(errno ? errno : EIO); }
 
 int WriteBytes(const char* path, const std::vector<uint8_t>& bytes, std::string* error) {
   errno = 0;
@@ -179,7 +177,8 @@ int NetworkBuilder::Write(const char* directory, std::string* error) {
   if (n > 65535) return Fail(error, "too many nodes: " + std::to_string(n) + " (at most 65535)"), -1;
   if (levels_.size() > n) return Fail(error, "a level is given for a node that does not exist"), -1;
   for (size_t i = 0; i < levels_.size(); ++i)
-    if (levels_[i] > 3) return Fail(error, "node " + std::to_string(i) + " has level " + std::to_string(levels_[i])), -1;
+    if (levels_[i] > 3)
+      return Fail(error, "node " + std::to_string(i) + " has level " + std::to_string(levels_[i])), -1;
   if (lengthUnit_ < 1 || lengthUnit_ > 100)
     return Fail(error, "length unit " + std::to_string(lengthUnit_) + " is not within 1..100"), -1;
   for (size_t r = 0; r < roads_.size(); ++r) {
