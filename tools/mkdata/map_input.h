@@ -3,10 +3,14 @@
 // as the data files store them, with the source's UTF-8 text beside them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace tarvik {
+
+// The main loop keeps a typed place name in a 133-byte buffer; names are kept within it.
+inline constexpr size_t MAX_NAME_BYTES = 132;
 
 struct LonLat {
   double lon;

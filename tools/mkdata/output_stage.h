@@ -1,0 +1,19 @@
+// The map compiler's output stage: numbers the built network as the network file wants it and
+// writes the whole data directory (network, name tables, boundary lines, map colours, the sidecar
+// with its manifest) into a staging folder inside the target, then moves the files into place; a
+// failed run leaves nothing behind.
+#pragma once
+
+#include <string>
+
+#include "tools/mkdata/map_compiler.h"
+#include "tools/mkdata/network_builder.h"
+
+namespace tarvik {
+
+// Writes the data set of net into dir, and the UI palette to `palette` when it is not empty; fills
+// *summary. Refuses (compiler_refusal.h) what cannot be written, naming the file.
+void WriteDataSet(const CompiledNetwork& net, const std::string& dir, const std::string& palette,
+                  MapCompilerSummary* summary);
+
+}  // namespace tarvik
