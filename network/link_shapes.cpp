@@ -89,8 +89,8 @@ bool DecodeRecord(const std::string& bytes, size_t at, size_t end, std::vector<G
     lat += stepLat;
     if (lon < -MAX_LON_UNITS || lon > MAX_LON_UNITS || lat < -MAX_LAT_UNITS || lat > MAX_LAT_UNITS) return false;
     if (points)
-      points->push_back(GeoPosition{static_cast<double>(lat) / UNITS_PER_DEGREE,
-                                    static_cast<double>(lon) / UNITS_PER_DEGREE});
+      points->push_back(
+          GeoPosition{static_cast<double>(lat) / UNITS_PER_DEGREE, static_cast<double>(lon) / UNITS_PER_DEGREE});
   }
   return r.AtEnd();
 }

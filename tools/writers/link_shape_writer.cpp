@@ -25,7 +25,8 @@ int WriteLinkShapeFile(const char* dosPath, uint32_t linkCount, const std::vecto
   const std::string bytes = EncodeLinkShapes(byLink);
   errno = 0;
   if (DosReplaceFile(dosPath, bytes.data(), bytes.size()) != 0) {
-    if (error) *error = std::string("cannot write ") + DosToHostPath(dosPath) + ": " + std::strerror(errno ? errno : EIO);
+    if (error)
+      *error = std::string("cannot write ") + DosToHostPath(dosPath) + ": " + std::strerror(errno ? errno : EIO);
     return -1;
   }
   return 0;
