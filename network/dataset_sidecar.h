@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include "network/dataset_manifest.h"
+
 namespace tarvik {
 
 inline constexpr const char* DATASET_SIDECAR_FILE = "dataset.json";
@@ -64,12 +66,6 @@ struct SidecarPlace {
   std::string province;  // UTF-8, empty when the source gave none
 };
 
-struct ManifestEntry {
-  std::string file;  // name in the data directory, as written
-  uint64_t size = 0;
-  std::optional<uint32_t> crc32;  // absent: the size alone is checked
-};
-
 struct DataSetSidecar {
   int format = DATASET_SIDECAR_FORMAT;
   std::string id;
@@ -96,7 +92,7 @@ struct DataSetSidecar {
   std::pair<size_t, size_t> roadsSpan{std::string::npos, std::string::npos};
   mutable std::unordered_map<std::string, std::pair<size_t, size_t>> placeIndex, roadIndex;
   mutable bool indexed = false;
-  void IndexNames() const;  // where each name's value lies in pendingNames
+  void IndexNames() const;  // where each name's value lies in pendingNames (sidecar_names.cpp)
   void LoadNames() const;   // every name read into places and roads
 };
 
@@ -113,24 +109,6 @@ SidecarStatus ReadDataSetSidecar(const std::string& dataDirectory, DataSetSideca
 SidecarStatus ParseDataSetSidecar(const std::string& text, DataSetSidecar* sidecar, std::string* reason);
 // The sidecar's JSON text (ends with a line feed).
 std::string FormatDataSetSidecar(const DataSetSidecar& sidecar);
-
-// The CRC-32 (ISO 3309, as zip and PNG use it) of a regular file's bytes and its size; nullopt (with
-// the reason) when it cannot be read or is no regular file (a FIFO or a device is never waited on).
-std::optional<uint32_t> FileCrc32(const std::string& hostPath, uint64_t* size, std::string* reason);
-
-// A manifest entry of a file, measured now; nullopt when it cannot be read. withCrc false: size only.
-std::optional<ManifestEntry> MeasureDataFile(const std::string& hostDirectory, const std::string& file, bool withCrc);
-
-// The id of a data set: 16 hex digits computed from its manifest.
-std::string DataSetIdOf(const std::vector<ManifestEntry>& manifest);
-
-// The first file of the manifest that does not belong: present in the directory but of another size
-// or CRC-32. A listed file that is absent is left to the loader (some files are optional).
-struct ManifestMismatch {
-  std::string file;
-  std::string reason;  // "is 1024 bytes, the data set's is 51640" and the like
-};
-std::optional<ManifestMismatch> CheckManifest(const std::string& dataDirectory, const DataSetSidecar& sidecar);
 
 // The result of looking at a data directory's sidecar: nothing to say, or the data error (a damaged
 // sidecar, or a file that does not belong) naming the file.

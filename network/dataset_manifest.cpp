@@ -1,0 +1,116 @@
+#include "network/dataset_manifest.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "network/dataset_sidecar.h"
+#include "platform/crc32.h"
+#include "platform/dos_file.h"
+
+namespace tarvik {
+
+std::string HexDigits(uint64_t value, int digits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%0*llx", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string DataFileHostPath(const std::string& dataDirectory, const std::string& file) {
+  return DosResolvePath((dataDirectory + "\\" + file).c_str());
+}
+
+bool ReadRegularFile(const std::string& path, uint64_t maxBytes, uint64_t* size, std::string* reason,
+                     const std::function<void(const unsigned char*, size_t)>& consume) {
+  errno = 0;
+  DosFile file = DosOpenFile(path.c_str(), "rb");
+  if (!file) {
+    *reason = errno == ENOENT                      ? "does not exist"
+              : errno == EINVAL || errno == EISDIR ? "is not a regular file"
+                                                   : "cannot be opened";
+    return false;
+  }
+  struct stat st;
+  if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
+    *reason = "is not a regular file";
+    return false;
+  }
+  const uint64_t expected = static_cast<uint64_t>(st.st_size);
+  if (expected > maxBytes) {
+    *reason = "is too large";
+    return false;
+  }
+  unsigned char buffer[16384];
+  uint64_t total = 0;
+  while (total < expected) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, expected - total));
+    const size_t got = DosRead(buffer, 1, want, file.get());
+    if (got == 0) {
+      // The end of a file that shrank since it was opened; anything else is a failed read.
+      if (std::feof(file.get()) && !std::ferror(file.get())) break;
+      *reason = "cannot be read";
+      return false;
+    }
+    consume(buffer, got);
+    total += got;
+  }
+  *size = total;
+  return true;
+}
+
+std::optional<uint32_t> FileCrc32(const std::string& hostPath, uint64_t* size, std::string* reason) {
+  uint32_t crc = 0;
+  uint64_t total = 0;
+  std::string why;
+  if (!ReadRegularFile(hostPath, UINT64_MAX, &total, &why,
+                       [&](const unsigned char* bytes, size_t count) { crc = Crc32(crc, bytes, count); })) {
+    if (reason) *reason = why;
+    return std::nullopt;
+  }
+  if (size) *size = total;
+  return crc;
+}
+
+std::optional<ManifestEntry> MeasureDataFile(const std::string& hostDirectory, const std::string& file, bool withCrc) {
+  ManifestEntry entry;
+  entry.file = file;
+  std::optional<uint32_t> crc = FileCrc32(hostDirectory + "/" + file, &entry.size, nullptr);
+  if (!crc) return std::nullopt;
+  if (withCrc) entry.crc32 = crc;
+  return entry;
+}
+
+std::string DataSetIdOf(const std::vector<ManifestEntry>& manifest) {
+  // Two CRCs of the listed facts, one over them forwards and one with a different seed, make the id.
+  std::string facts;
+  for (const ManifestEntry& e : manifest)
+    facts += e.file + ":" + std::to_string(e.size) + ":" + (e.crc32 ? HexDigits(*e.crc32, 8) : "-") + "\n";
+  const auto* bytes = reinterpret_cast<const unsigned char*>(facts.data());
+  const uint32_t a = Crc32(0, bytes, facts.size());
+  const uint32_t b = Crc32(0x5441525655L & 0xFFFFFFFF, bytes, facts.size());
+  return HexDigits((uint64_t(a) << 32) | b, 16);
+}
+
+std::optional<ManifestMismatch> CheckManifest(const std::string& dataDirectory, const DataSetSidecar& sidecar) {
+  for (const ManifestEntry& e : sidecar.manifest) {
+    const std::string path = DataFileHostPath(dataDirectory, e.file);
+    struct stat st;
+    // Absent: the loader decides whether the set can do without the file.
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) continue;
+    uint64_t size = 0;
+    std::string reason;
+    std::optional<uint32_t> crc = FileCrc32(path, &size, &reason);
+    if (!crc) return ManifestMismatch{e.file, reason};
+    if (size != e.size)
+      return ManifestMismatch{
+          e.file, "is " + std::to_string(size) + " bytes; the data set's is " + std::to_string(e.size) + " bytes"};
+    if (e.crc32 && *crc != *e.crc32)
+      return ManifestMismatch{e.file,
+                              "has CRC-32 " + HexDigits(*crc, 8) + "; the data set's has " + HexDigits(*e.crc32, 8)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarvik
