@@ -26,6 +26,7 @@
 #include "tools/writers/name_table_writer.h"
 #include "tools/writers/network_writer.h"
 #include "tests/support/route_data_holder.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace tarvik;
 
@@ -121,7 +122,8 @@ std::vector<std::string> GenerateNames(size_t count) {
 }
 
 struct Fixture {
-  std::string dir;
+  ScratchDir scratch{"tarvik-name-bench"};
+  std::string dir = scratch.str();
   std::vector<std::string> names, sortedKeys;
   std::vector<std::string> prefixes;    // typed texts, 1..8 characters of a name
   std::vector<std::string> prefixKeys;  // their search keys
@@ -134,15 +136,15 @@ Fixture* fixture = nullptr;
 
 void Die(const std::string& what) {
   std::fprintf(stderr, "bench_name_lookup: %s\n", what.c_str());
+  delete fixture;  // removes its scratch directory
+  fixture = nullptr;
   std::exit(1);
 }
 
 void Setup() {
   fixture = new Fixture;
   Fixture& f = *fixture;
-  char pattern[] = "/tmp/tarvik-name-bench-XXXXXX";
-  if (!::mkdtemp(pattern)) Die("no scratch directory");
-  f.dir = pattern;
+  if (f.dir.empty()) Die("no scratch directory");
   f.names = GenerateNames(PLACES);
 
   // A network of as many nodes as places (no links is enough for the index), one place a node.
@@ -226,8 +228,6 @@ void Teardown() {
   LoadNetwork(BoundNetwork(), 0);
   sqlite3_finalize(fixture->query);
   sqlite3_close(fixture->db);
-  std::error_code ec;
-  std::filesystem::remove_all(fixture->dir, ec);
   delete fixture;
   fixture = nullptr;
 }

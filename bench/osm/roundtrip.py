@@ -11,9 +11,11 @@ memory (/usr/bin/time -v), and the worst pairs.
     bench/osm/roundtrip.py [--build build] [--spacing 0.2] [--work DIR]
 """
 import argparse
+import atexit
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -68,7 +70,11 @@ def main():
     ap.add_argument("--work", default=None)
     args = ap.parse_args()
     bin_dir = os.path.join(args.build, "bin")
-    work = args.work or tempfile.mkdtemp(prefix="tarvik-roundtrip-")
+    work = args.work
+    if not work:
+        # A scratch folder of its own, removed at exit however the run ends.
+        work = tempfile.mkdtemp(prefix="tarvik-roundtrip-")
+        atexit.register(shutil.rmtree, work, True)
     os.makedirs(work, exist_ok=True)
     src = os.path.join(ROOT, "data/tr/src")
     sources = [os.path.join(src, n) for n in ("places.geojson", "roads.geojson", "boundaries.geojson")]

@@ -14,10 +14,12 @@ Without --file it writes the bundled Turkey sources with tarvik-osm-export (plai
 link; --round-trip: dual carriageways, roundabouts, a shape point every 200 m).
 """
 import argparse
+import atexit
 import json
 import os
 import random
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -76,7 +78,11 @@ def main():
     ap.add_argument("--work", default=None)
     args = ap.parse_args()
     bin_dir = os.path.join(args.build, "bin")
-    work = args.work or tempfile.mkdtemp(prefix="tarvik-routino-")
+    work = args.work
+    if not work:
+        # A scratch folder of its own, removed at exit however the run ends.
+        work = tempfile.mkdtemp(prefix="tarvik-routino-")
+        atexit.register(shutil.rmtree, work, True)
     os.makedirs(work, exist_ok=True)
     src = os.path.join(ROOT, "data/tr/src")
     sources = [os.path.join(src, n) for n in ("places.geojson", "roads.geojson", "boundaries.geojson")]

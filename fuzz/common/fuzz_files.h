@@ -20,14 +20,13 @@
 
 namespace fuzzfiles {
 
-// A scratch directory made once per process (in memory where the system offers it) and removed at
-// exit. Files are written into it for each input.
+// A scratch directory made once per process under $TMPDIR (/tmp when it is not set; point it at
+// /dev/shm for speed) and removed at exit. Files are written into it for each input.
 inline const std::string& ScratchDir() {
   static std::string dir = [] {
-    char shm[] = "/dev/shm/tarvik_fuzz_XXXXXX";
-    char tmp[] = "/tmp/tarvik_fuzz_XXXXXX";
-    const char* made = ::mkdtemp(shm);
-    if (!made) made = ::mkdtemp(tmp);
+    const char* root = std::getenv("TMPDIR");
+    std::string pattern = std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/tarvik_fuzz_XXXXXX";
+    const char* made = ::mkdtemp(pattern.data());
     if (!made) std::abort();
     std::string d = made;
     static std::string removeAtExit;

@@ -18,6 +18,7 @@
 #include "tools/writers/colour_writer.h"
 #include "tools/writers/name_table_writer.h"
 #include "tools/writers/network_writer.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace tarvik;
 
@@ -39,8 +40,10 @@ void Seed(const char* target, const std::string& name, const std::string& bytes)
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A folder of the run under $TMPDIR, removed at exit (std::exit included).
 fs::path Scratch(const std::string& name) {
-  fs::path d = fs::temp_directory_path() / ("tarvik_seeds_" + std::to_string(::getpid())) / name;
+  static const ScratchDir root("tarvik-seeds");
+  fs::path d = root.path() / name;
   fs::remove_all(d);
   fs::create_directories(d);
   return d;
@@ -308,6 +311,5 @@ int main(int argc, char** argv) {
   FontSeeds(font);
   KeySeeds();
   GeoJsonSeeds();
-  fs::remove_all(fs::temp_directory_path() / ("tarvik_seeds_" + std::to_string(::getpid())));
   return 0;
 }

@@ -91,15 +91,11 @@ const std::vector<std::string>& FixturePlaceNames() {
   return names;
 }
 
-std::string MakeTempDir() {
-  char pattern[] = "/tmp/tarvik-control-XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  return dir ? dir : "";
-}
+ScratchDir MakeTempDir() { return ScratchDir("tarvik-control"); }
 
-std::string MakeFixtureData() {
-  const std::string dir = MakeTempDir();
-  const std::string dos = HostToDosPath(dir.c_str());
+ScratchDir MakeFixtureData() {
+  ScratchDir dir = MakeTempDir();
+  const std::string dos = HostToDosPath(dir.str().c_str());
   const auto& names = FixturePlaceNames();
   NetworkBuilder b;
   // The places on a 6-wide grid, each joined to its right and upper neighbour.

@@ -3,6 +3,7 @@
 // scripts, and golden-image comparison.
 #pragma once
 
+#include "tests/support/scratch_dir.h"
 #include "tests/support/screen_pixels.h"
 
 #include <cstdint>
@@ -16,15 +17,15 @@ using namespace tarvik;
 // The place names of the fixture, in ISO 8859-1, as written. The last one is on no road.
 const std::vector<std::string>& FixturePlaceNames();
 
-// Writes the fixture's data directory (network, names, boundary lines) under a fresh temporary
-// directory; returns its host path. Every call makes a new directory.
-std::string MakeFixtureData();
+// Writes the fixture's data directory (network, names, boundary lines) into a fresh scratch
+// directory, removed when the returned object goes. Every call makes a new directory.
+ScratchDir MakeFixtureData();
 
 // The node that the fixture gave the place.
 NodeIndex FixtureNode(const std::string& name);
 
-// Host path of a fresh, empty temporary directory.
-std::string MakeTempDir();
+// A fresh, empty scratch directory under $TMPDIR, removed when the returned object goes.
+ScratchDir MakeTempDir();
 
 // The directory of the built programs (with helvb.fon), from TARVIK_BIN.
 std::string BinDir();

@@ -25,12 +25,12 @@ namespace {
 
 class EntryField : public testing::Test {
  protected:
-  static void SetUpTestSuite() { dataDir_ = new std::string(MakeFixtureData()); }
+  static void SetUpTestSuite() { dataDir_ = new ScratchDir(MakeFixtureData()); }
   static void TearDownTestSuite() {
     delete dataDir_;
     dataDir_ = nullptr;
   }
-  void SetUp() override { ASSERT_TRUE(StartScreen(*dataDir_)); }
+  void SetUp() override { ASSERT_TRUE(StartScreen(dataDir_->str())); }
   void TearDown() override { ResetAll(); }
 
   // Runs one entry on line field with a previous name and a pending key.
@@ -44,9 +44,9 @@ class EntryField : public testing::Test {
     return key;
   }
 
-  static std::string* dataDir_;
+  static ScratchDir* dataDir_;
 };
-std::string* EntryField::dataDir_ = nullptr;
+ScratchDir* EntryField::dataDir_ = nullptr;
 
 constexpr int ENDED = -1;  // the script ran out before a name was accepted
 

@@ -75,7 +75,7 @@ std::string Totals(const std::string& links) {
 class InstalledTree : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(MakeTempDir());
+    root_ = scratch_.path();
     const fs::path built = fs::path(BinDir()) / "../data/tr";
     ASSERT_TRUE(fs::exists(built / "qivdata.ra")) << "the Turkey data set is not built";
     fs::create_directories(root_ / "usr/bin");
@@ -86,7 +86,6 @@ class InstalledTree : public testing::Test {
     fs::copy(built, shipped());
     fs::create_directories(elsewhere());
   }
-  void TearDown() override { fs::remove_all(root_); }
   fs::path shipped() const { return root_ / "usr/share/tarvik/tr"; }
   fs::path elsewhere() const { return root_ / "home/work"; }
   fs::path state() const { return root_ / "state"; }
@@ -95,6 +94,7 @@ class InstalledTree : public testing::Test {
   fs::path stateParams() const {
     return state() / "tarvik/data" / fs::weakly_canonical(shipped()).relative_path() / "params.ra";
   }
+  const ScratchDir scratch_ = MakeTempDir();
   fs::path root_;
 };
 

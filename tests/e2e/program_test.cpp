@@ -54,13 +54,13 @@ ProgramRun Tarvik(const std::vector<std::string>& args) { return RunProgram(BinD
 
 class Program : public testing::Test {
  protected:
-  static void SetUpTestSuite() { dataDir_ = new std::string(MakeFixtureData()); }
+  static void SetUpTestSuite() { dataDir_ = new ScratchDir(MakeFixtureData()); }
   static void TearDownTestSuite() {
     delete dataDir_;
     dataDir_ = nullptr;
   }
   void SetUp() override { shots_ = MakeTempDir(); }
-  std::string Shot(const std::string& name) const { return shots_ + "/" + name + ".png"; }
+  std::string Shot(const std::string& name) const { return shots_.str() + "/" + name + ".png"; }
   // The layout of the program's 640 x 480 screen with its 12-pixel font, laid out by the layout
   // code itself without drawing (for the coordinates the checks look at).
   static ScreenLayout Layout() {
@@ -88,10 +88,10 @@ class Program : public testing::Test {
     return ScreenRect{static_cast<int16_t>(b.x1 + 1), static_cast<int16_t>(bottom - FONT_HEIGHT - 1),
                       static_cast<int16_t>(b.x2 - 1), static_cast<int16_t>(bottom - 1)};
   }
-  static std::string* dataDir_;
-  std::string shots_;
+  static ScratchDir* dataDir_;
+  ScratchDir shots_;
 };
-std::string* Program::dataDir_ = nullptr;
+ScratchDir* Program::dataDir_ = nullptr;
 
 struct Picture {
   int w = 0, h = 0;
@@ -123,7 +123,8 @@ Picture Load(const std::string& path) {
 constexpr int STATUS_FILL = 3, ALERT_FILL = 12, FIELD_TEXT = 14;
 
 TEST_F(Program, MissingNetworkIsReportedAndEndsWithStatusThree) {
-  const std::string empty = MakeTempDir();
+  const ScratchDir emptyScratch = MakeTempDir();
+  const std::string empty = emptyScratch.str();
   const ProgramRun run = Tarvik({"--display=headless", "--keys={shot " + Shot("alert") + "}x", empty});
   EXPECT_EQ(run.status, 3);
   const Picture alert = Load(Shot("alert"));
@@ -132,14 +133,15 @@ TEST_F(Program, MissingNetworkIsReportedAndEndsWithStatusThree) {
 }
 
 TEST_F(Program, MissingNetworkStillEndsWithStatusThreeWhenTheKeysRunOut) {
-  const ProgramRun run = Tarvik({"--display=headless", "--keys=", MakeTempDir()});
+  const ProgramRun run = Tarvik({"--display=headless", "--keys=", MakeTempDir().str()});
   EXPECT_EQ(run.status, 3);
 }
 
 TEST_F(Program, MissingFontFileEndsWithStatusTwo) {
-  const std::string dir = MakeTempDir();
+  const ScratchDir dirScratch = MakeTempDir();
+  const std::string dir = dirScratch.str();
   std::filesystem::copy_file(BinDir() + "/tarvik", dir + "/tarvik");
-  const ProgramRun run = RunProgram(dir + "/tarvik", {"--display=headless", "--keys={Enter}", *dataDir_});
+  const ProgramRun run = RunProgram(dir + "/tarvik", {"--display=headless", "--keys={Enter}", dataDir_->str()});
   EXPECT_EQ(run.status, 2);
   // The font's full path as the host writes it.
   const std::string host = std::filesystem::canonical(dir).string() + "/helvb.fon";
@@ -166,7 +168,7 @@ TEST_F(Program, HelpAndVersionAnswerOnStandardOutputWithoutStarting) {
 TEST_F(Program, UnknownGraphicsModeEndsWithStatusZero) {
   // Text mode 3 (also -65533, which wraps to 3) is a mode the program cannot draw on.
   for (const char* mode : {"/V99", "-v1", "/V3", "-v3", "/V-65533"}) {
-    const ProgramRun run = Tarvik({"--display=headless", "--keys={Enter}", mode, *dataDir_});
+    const ProgramRun run = Tarvik({"--display=headless", "--keys={Enter}", mode, dataDir_->str()});
     EXPECT_EQ(run.status, 0) << mode;
     EXPECT_EQ(run.out, std::string(MESSAGES[MSG_NO_GRAPHICS]) + "\n") << mode;
   }
@@ -174,19 +176,20 @@ TEST_F(Program, UnknownGraphicsModeEndsWithStatusZero) {
 
 // Switch groups after the data directory and before it, and '/' arguments that are paths.
 TEST_F(Program, SwitchGroupsAndAbsolutePaths) {
-  ProgramRun run = Tarvik({"--display=headless", "--keys={Enter}{shot " + Shot("group") + "}", *dataDir_, "/V18/B"});
+  ProgramRun run =
+      Tarvik({"--display=headless", "--keys={Enter}{shot " + Shot("group") + "}", dataDir_->str(), "/V18/B"});
   EXPECT_EQ(run.status, 0);
-  run = Tarvik({"--display=headless", "--keys={Enter}{shot " + Shot("apart") + "}", "-v18", "-b", *dataDir_});
+  run = Tarvik({"--display=headless", "--keys={Enter}{shot " + Shot("apart") + "}", "-v18", "-b", dataDir_->str()});
   EXPECT_EQ(run.status, 0);
   const Picture group = Load(Shot("group")), apart = Load(Shot("apart"));
   ASSERT_EQ(group.w, 640);
   EXPECT_EQ(group.px, apart.px);
   // The font height of "/F14/B" before the data directory is kept: the title differs from /B alone.
-  run = Tarvik({"--display=headless", "--keys={Enter}{shot " + Shot("f14") + "}", "/F14/B", *dataDir_});
+  run = Tarvik({"--display=headless", "--keys={Enter}{shot " + Shot("f14") + "}", "/F14/B", dataDir_->str()});
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(Load(Shot("f14")).px, apart.px);
   // A path that is no switch group is the data directory, after "--" also one that looks like one.
-  const std::string absolute = std::filesystem::absolute(*dataDir_).string();
+  const std::string absolute = std::filesystem::absolute(dataDir_->str()).string();
   EXPECT_EQ(Tarvik({"--display=headless", "--keys={Enter}", absolute}).status, 0);
   EXPECT_EQ(Tarvik({"--display=headless", "--keys={Enter}", "--", absolute}).status, 0);
   EXPECT_EQ(Tarvik({"--display=headless", "--keys={Enter}", "/nonexistent"}).status, 3);
@@ -195,14 +198,14 @@ TEST_F(Program, SwitchGroupsAndAbsolutePaths) {
 
 TEST_F(Program, QuitPrompt) {
   // 'n' goes on (the program asks for another key), 'y' ends at once with status 0.
-  ProgramRun run =
-      Tarvik({"--display=headless",
-              "--keys={Enter}{Esc}n{shot " + Shot("goes_on") + "}{Esc}y{shot " + Shot("never") + "}x", *dataDir_});
+  ProgramRun run = Tarvik({"--display=headless",
+                           "--keys={Enter}{Esc}n{shot " + Shot("goes_on") + "}{Esc}y{shot " + Shot("never") + "}x",
+                           dataDir_->str()});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(std::filesystem::exists(Shot("goes_on")));
   EXPECT_FALSE(std::filesystem::exists(Shot("never")));
   // While the prompt waits, the status line shows it in the status colours.
-  run = Tarvik({"--display=headless", "--keys={Enter}{Esc}{shot " + Shot("prompt") + "}Y", *dataDir_});
+  run = Tarvik({"--display=headless", "--keys={Enter}{Esc}{shot " + Shot("prompt") + "}Y", dataDir_->str()});
   EXPECT_EQ(run.status, 0);
   const Picture prompt = Load(Shot("prompt"));
   EXPECT_EQ(prompt.At(StatusFillPoint()), STATUS_FILL);
@@ -210,7 +213,7 @@ TEST_F(Program, QuitPrompt) {
 }
 
 TEST_F(Program, TitleKeyIsNotTyped) {
-  const ProgramRun run = Tarvik({"--display=headless", "--keys=a{shot " + Shot("entry") + "}x", *dataDir_});
+  const ProgramRun run = Tarvik({"--display=headless", "--keys=a{shot " + Shot("entry") + "}x", dataDir_->str()});
   EXPECT_EQ(run.status, 0);
   const Picture entry = Load(Shot("entry"));
   EXPECT_EQ(entry.Count(EntryLine(0), FIELD_TEXT), 0);  // the From line is empty
@@ -221,7 +224,7 @@ TEST_F(Program, QueryWithUpBackToFromAndAnUnreachablePlace) {
       Tarvik({"--display=headless",
               "--keys={Enter}{shot " + Shot("empty") + "}adana{Enter}{shot " + Shot("from") + "}bo{Esc}{Up}{shot " +
                   Shot("back") + "}{Enter}yoz{Enter}{shot " + Shot("alert") + "}x{shot " + Shot("again") + "}",
-              *dataDir_});
+              dataDir_->str()});
   EXPECT_EQ(run.status, 0);
   const ScreenRect o = Layout().overviewBox;
   const Picture empty = Load(Shot("empty")), from = Load(Shot("from")), back = Load(Shot("back"));
@@ -243,14 +246,15 @@ TEST_F(Program, QueryWithUpBackToFromAndAnUnreachablePlace) {
 // Up in the empty To line of the first query goes back to the From line and takes the From marker
 // away; a refused first letter and Enter in the empty From line accept nothing.
 TEST_F(Program, UpInAnEmptyToLineAndEnterInAnEmptyFromLine) {
-  const std::string dir = MakeTempDir();
+  const ScratchDir dirScratch = MakeTempDir();
+  const std::string dir = dirScratch.str();
   std::string file = dir + "/out.txt";
   for (char& ch : file)
     if (ch == '/') ch = '\\';
   const ProgramRun run = Tarvik({"--display=headless",
                                  "--keys={Enter}{shot " + Shot("empty") + "}adana{Enter}{Up}{shot " + Shot("back") +
                                      "}x{Enter}bol{Enter}{Enter}ank{Enter}{F8}" + file + "{Enter}{Esc}",
-                                 *dataDir_});
+                                 dataDir_->str()});
   EXPECT_EQ(run.status, 0);
   const ScreenRect o = Layout().overviewBox;
   EXPECT_TRUE(Load(Shot("back")).SameArea(Load(Shot("empty")), o.x1, o.y2, o.x2, o.y1));
@@ -264,8 +268,11 @@ TEST_F(Program, UpInAnEmptyToLineAndEnterInAnEmptyFromLine) {
 // inside the map, nothing is drawn over the map's frame, and the next query draws what it draws
 // after a fresh start.
 TEST_F(Program, AVeryShortRouteKeepsToTheMapAndLeavesNothingBehind) {
-  const std::string turkey = TARVIK_DATA_TR;
-  ASSERT_TRUE(StartScreen(*dataDir_));
+  // On a copy: the planner writes its parameters back into a data directory it may write to.
+  const ScratchDir copy = MakeTempDir();
+  const std::string turkey = copy / "tr";
+  std::filesystem::copy(TARVIK_DATA_TR, turkey);
+  ASSERT_TRUE(StartScreen(dataDir_->str()));
   const ScreenRect M = Ui().layout.mainMapBox;
   ResetAll();
   ProgramRun run =
@@ -292,8 +299,8 @@ TEST_F(Program, AVeryShortRouteKeepsToTheMapAndLeavesNothingBehind) {
 }
 
 TEST_F(Program, RouteIsComputedAndTheLoopGoesOn) {
-  const ProgramRun run =
-      Tarvik({"--display=headless", "--keys={Enter}adana{Enter}bolu{Enter}{shot " + Shot("next") + "}", *dataDir_});
+  const ProgramRun run = Tarvik(
+      {"--display=headless", "--keys={Enter}adana{Enter}bolu{Enter}{shot " + Shot("next") + "}", dataDir_->str()});
   EXPECT_EQ(run.status, 0);
   const Picture next = Load(Shot("next"));
   EXPECT_NE(next.At(StatusFillPoint()), ALERT_FILL);
@@ -305,7 +312,8 @@ TEST_F(Program, RouteIsComputedAndTheLoopGoesOn) {
 // program by SIGXFSZ. Every failure shows the alert, and the old file stays whole.
 TEST_F(Program, F8KeepsProtectedFilesFollowsLinksAndSurvivesAFileSizeLimit) {
   namespace fs = std::filesystem;
-  const std::string dir = MakeTempDir();
+  const ScratchDir dirScratch = MakeTempDir();
+  const std::string dir = dirScratch.str();
   std::ofstream(dir + "/kept.txt") << "old";
   fs::permissions(dir + "/kept.txt", fs::perms(0444));
   std::ofstream(dir + "/real.txt") << "old";
@@ -332,7 +340,7 @@ TEST_F(Program, F8KeepsProtectedFilesFollowsLinksAndSurvivesAFileSizeLimit) {
     const std::string keys = "{Enter}adana{Enter}bolu{Enter}{F8}" + typed + "{Enter}" +
                              (limited ? std::string() : "{shot " + shot + "}") + "{Esc}";
     const std::string command = std::string(c.limit) + Quote(BinDir() + "/tarvik") + " --display=headless " +
-                                Quote("--keys=" + keys) + " " + Quote(*dataDir_) + " >/dev/null 2>&1";
+                                Quote("--keys=" + keys) + " " + Quote(dataDir_->str()) + " >/dev/null 2>&1";
     const int raw = std::system(("sh -c " + Quote(command)).c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
     EXPECT_EQ(WEXITSTATUS(raw), 0);
@@ -355,7 +363,8 @@ TEST_F(Program, F8KeepsProtectedFilesFollowsLinksAndSurvivesAFileSizeLimit) {
 // The tools under a file size limit (ulimit -f): a write fails with its reason and the status says
 // so, instead of the process ending by SIGXFSZ (the map compiler with its output folder half made).
 TEST_F(Program, ToolsUnderAFileSizeLimitSayWhy) {
-  const std::string dir = MakeTempDir();
+  const ScratchDir dirScratch = MakeTempDir();
+  const std::string dir = dirScratch.str();
   std::ofstream(dir + "/in.geojson")
       << R"({"type":"FeatureCollection","features":[)"
       << R"({"type":"Feature","properties":{"class":2},"geometry":{"type":"LineString","coordinates":[[30,40],[30.5,40.2]]}},)"
@@ -365,7 +374,7 @@ TEST_F(Program, ToolsUnderAFileSizeLimitSayWhy) {
     int status;
   } cases[] = {
       {Quote(BinDir() + "/tarvik-mkdata") + " --out " + Quote(dir + "/out") + " " + Quote(dir + "/in.geojson"), 1},
-      {Quote(BinDir() + "/tarvik-route") + " " + Quote(*dataDir_) + " Adana Bolu", 4},
+      {Quote(BinDir() + "/tarvik-route") + " " + Quote(dataDir_->str()) + " Adana Bolu", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -384,7 +393,7 @@ TEST_F(Program, ToolsUnderAFileSizeLimitSayWhy) {
 
 TEST_F(Program, KeysFromStandardInput) {
   const std::string command = "printf '{Enter}ank{shot " + Shot("stdin") + "}' | " + Quote(BinDir() + "/tarvik") +
-                              " --display=headless " + Quote(*dataDir_) + " >/dev/null 2>&1";
+                              " --display=headless " + Quote(dataDir_->str()) + " >/dev/null 2>&1";
   const int raw = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
   const Picture p = Load(Shot("stdin"));
@@ -399,11 +408,11 @@ TEST_F(Program, WindowUnderXvfbShowsTheSameScreen) {
   const std::string command =
       "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy xvfb-run -a -s "
       "'-screen 0 1400x1000x24' " +
-      Quote(BinDir() + "/tarvik") + " --display=window " + Quote(script(Shot("window"))) + " " + Quote(*dataDir_) +
-      " >/dev/null 2>" + Quote(shots_ + "/window.err");
+      Quote(BinDir() + "/tarvik") + " --display=window " + Quote(script(Shot("window"))) + " " +
+      Quote(dataDir_->str()) + " >/dev/null 2>" + Quote(shots_.str() + "/window.err");
   const int raw = std::system(command.c_str());
   if (!std::filesystem::exists(Shot("window"))) {
-    std::ifstream err(shots_ + "/window.err");
+    std::ifstream err(shots_.str() + "/window.err");
     std::string why((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
     if (why.find("notice") != std::string::npos || why.find("Xvfb") != std::string::npos)
       GTEST_SKIP() << "no window: " << why;
@@ -411,11 +420,11 @@ TEST_F(Program, WindowUnderXvfbShowsTheSameScreen) {
   }
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
   {
-    std::ifstream err(shots_ + "/window.err");
+    std::ifstream err(shots_.str() + "/window.err");
     std::string notice((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
     EXPECT_EQ(notice.find("headless"), std::string::npos) << "the window did not open: " << notice;
   }
-  const ProgramRun headless = Tarvik({"--display=headless", script(Shot("headless")), *dataDir_});
+  const ProgramRun headless = Tarvik({"--display=headless", script(Shot("headless")), dataDir_->str()});
   EXPECT_EQ(headless.status, 0);
   const Picture w = Load(Shot("window")), h = Load(Shot("headless"));
   ASSERT_EQ(w.w, h.w);

@@ -21,10 +21,7 @@ using namespace tarvik;
 inline std::filesystem::path GoldenDirectory() { return std::filesystem::path(__FILE__).parent_path() / "golden"; }
 
 inline std::filesystem::path TestOutputDirectory() {
-  const char* bin = std::getenv("TARVIK_BIN");
-  std::filesystem::path dir =
-      (bin != nullptr ? std::filesystem::path(bin) / ".." : std::filesystem::temp_directory_path()) / "test-output" /
-      "presentation";
+  const std::filesystem::path dir = TestOutputRoot() / "presentation";
   std::filesystem::create_directories(dir);
   return dir;
 }

@@ -22,12 +22,8 @@ using json = nlohmann::json;
 const std::string DATA = TARVIK_DATA_TR;
 
 struct TempDir {
-  TempDir() {
-    char pattern[] = "/tmp/tarvik-sidecar-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string path;
+  const ScratchDir scratch{"tarvik-sidecar"};
+  const std::string path = scratch.str();
 };
 
 std::string CopyOfTheDataSet(const std::string& to) {

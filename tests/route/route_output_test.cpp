@@ -197,8 +197,8 @@ std::u32string StoredCharacters(const std::string& utf8) {
 TEST_F(RouteOutput, TheTextListingHasTheSourcesNamesInItsColumns) {
   // Without the sidecar the listing has the stored names; with it the sources' names, character
   // for character in the same places.
-  char pattern[] = "/tmp/tarvik-text-XXXXXX";
-  const std::string dir = ::mkdtemp(pattern);
+  const ScratchDir scratch("tarvik-text");
+  const std::string dir = scratch.str();
   for (const auto& entry : std::filesystem::directory_iterator(DATA))
     if (entry.is_regular_file() && entry.path().filename() != "dataset.json")
       std::filesystem::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
@@ -227,7 +227,6 @@ TEST_F(RouteOutput, TheTextListingHasTheSourcesNamesInItsColumns) {
                 .out.find("from \xC5\x9E"
                           "anl\xC4\xB1urfa to Adana.\n"),
             std::string::npos);
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(RouteOutput, AvoidNeverUsesAnAvoidedClassAndFailsCleanly) {
@@ -513,7 +512,8 @@ TEST_F(RouteOutput, MatrixEqualsSingleQueries) {
   } endless[] = {{"yes Ankara", "more than 65535 places"}, {"yes | tr -d '\\n'", "line 1 is longer than 4096 bytes"}};
   for (const Endless& e : endless) {
     SCOPED_TRACE(e.source);
-    const std::string err = ::testing::TempDir() + "/matrix_err" + std::to_string(::getpid()) + ".txt";
+    const ScratchDir scratch("tarvik-matrix");
+    const std::string err = scratch / "err.txt";
     const std::string command = std::string(e.source) + " | timeout 120 " + BinPath("tarvik-route") +
                                 " --matrix-file - " + DATA + " > /dev/null 2> " + err;
     const int rc = std::system(command.c_str());

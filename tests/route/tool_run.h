@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 namespace tarvik::test {
 
 struct ProgramRun {
@@ -39,8 +41,8 @@ inline std::string BinPath(const std::string& program) {
 // Runs BIN/program args...; stdoutPath replaces the captured standard output (e.g. "/dev/full").
 inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                              const std::string& input = "", const std::string& stdoutPath = "") {
-  char pattern[] = "/tmp/tarvik-run-XXXXXX";
-  const std::string dir = ::mkdtemp(pattern);
+  const ScratchDir scratch("tarvik-run");
+  const std::string dir = scratch.str();
   const std::string out = stdoutPath.empty() ? dir + "/out" : stdoutPath, err = dir + "/err", in = dir + "/in";
   std::ofstream(in, std::ios::binary) << input;
   posix_spawn_file_actions_t actions;
@@ -63,7 +65,6 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
   posix_spawn_file_actions_destroy(&actions);
   if (stdoutPath.empty()) run.out = ReadWhole(out);
   run.err = ReadWhole(err);
-  std::filesystem::remove_all(dir);
   return run;
 }
 

@@ -58,7 +58,8 @@ TEST(Palettes, BuiltInTablesAgreeWithTheDataWriters) {
 }
 
 TEST(Palettes, UiPaletteFile) {
-  const std::string dir = MakeTempDir();
+  const ScratchDir dirScratch = MakeTempDir();
+  const std::string dir = dirScratch.str();
   const std::string path = dir + "/pcol.dat";
   const std::vector<uint8_t> colour = Sequence(21, 1), mono = Sequence(21, 9);
   std::vector<uint8_t> both = colour;
@@ -109,7 +110,8 @@ TEST(Palettes, UiPaletteFile) {
 }
 
 TEST(Palettes, MapColourFile) {
-  const std::string dir = MakeTempDir();
+  const ScratchDir dirScratch = MakeTempDir();
+  const std::string dir = dirScratch.str();
   SetDataDirectory(HostToDosPath(dir.c_str()).c_str());
   const std::vector<uint8_t> bytes = Sequence(35, 4);
   struct Case {
@@ -159,7 +161,8 @@ TEST(Fonts, SelectFontReturnsThePreviousHeight) {
 }
 
 TEST(Fonts, ProgramPathWithoutDirectoryUsesTheCurrentDirectory) {
-  const std::string dir = MakeTempDir();
+  const ScratchDir dirScratch = MakeTempDir();
+  const std::string dir = dirScratch.str();
   std::filesystem::copy_file(BinDir() + "/helvb.fon", dir + "/helvb.fon");
   const std::vector<uint8_t> colour = Sequence(21, 2);
   WriteBytes(dir + "/pcol.dat", colour);
@@ -179,10 +182,10 @@ class MapPens : public testing::Test {
  protected:
   void SetUp() override {
     dataDir_ = MakeFixtureData();
-    ASSERT_TRUE(StartScreen(dataDir_));
+    ASSERT_TRUE(StartScreen(dataDir_.str()));
   }
   void TearDown() override { ResetAll(); }
-  std::string dataDir_;
+  ScratchDir dataDir_;
 };
 
 TEST_F(MapPens, StandardAndOverviewPens) {

@@ -18,15 +18,15 @@ namespace {
 
 class StatusLine : public testing::Test {
  protected:
-  static void SetUpTestSuite() { dataDir_ = new std::string(MakeFixtureData()); }
+  static void SetUpTestSuite() { dataDir_ = new ScratchDir(MakeFixtureData()); }
   static void TearDownTestSuite() {
     delete dataDir_;
     dataDir_ = nullptr;
   }
   void TearDown() override { ResetAll(); }
-  static std::string* dataDir_;
+  static ScratchDir* dataDir_;
 };
-std::string* StatusLine::dataDir_ = nullptr;
+ScratchDir* StatusLine::dataDir_ = nullptr;
 
 // Colours seen inside the status line in a screenshot: the fill at its left end, and whether the
 // text colour appears.
@@ -49,8 +49,9 @@ Seen StatusColoursInShot(const std::string& path, int textColour) {
 TEST_F(StatusLine, AlertColoursAndTheKeyThatEndsIt) {
   for (bool mono : {false, true}) {
     SCOPED_TRACE(mono ? "monochrome" : "colour");
-    ASSERT_TRUE(StartScreen(*dataDir_, 18, 12, mono));
-    const std::string shot = MakeTempDir() + "/alert.png";
+    ASSERT_TRUE(StartScreen(dataDir_->str(), 18, 12, mono));
+    const ScratchDir shotDir = MakeTempDir();
+    const std::string shot = shotDir / "alert.png";
     StatusPrintf("%s", "before");
     // The screenshot is taken when the alert asks for its key; an arrow key ends the wait whole.
     UseKeys(("{shot " + shot + "}{Up}x").c_str());
@@ -69,7 +70,7 @@ TEST_F(StatusLine, AlertColoursAndTheKeyThatEndsIt) {
 }
 
 TEST_F(StatusLine, AlertBelowLevelOneGoesToStandardOutput) {
-  ASSERT_TRUE(StartScreen(*dataDir_));
+  ASSERT_TRUE(StartScreen(dataDir_->str()));
   StatusPrintf(MESSAGES[MSG_CALCULATING]);
   UseKeys("x");
   testing::internal::CaptureStdout();
@@ -80,7 +81,7 @@ TEST_F(StatusLine, AlertBelowLevelOneGoesToStandardOutput) {
 }
 
 TEST_F(StatusLine, TextReplacesTheLineAndStaysInsideIt) {
-  ASSERT_TRUE(StartScreen(*dataDir_));
+  ASSERT_TRUE(StartScreen(dataDir_->str()));
   const ScreenRect r = Ui().layout.statusRect;
   std::string longDir(300, 'W');
   StatusPrintf(MESSAGES[MSG_NO_NETWORK], longDir.c_str());

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/display.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace tarvik;
 
@@ -54,11 +55,7 @@ std::string ComparePngWithGolden(const fs::path& picture, const fs::path& golden
   RgbImage got, want;
   if (!ReadRgbPng(picture, &got)) return "cannot read the picture " + picture.string();
   fs::path out = outputDir;
-  if (out.empty()) {
-    // Beside the build's programs when the tests run under ctest, else beside the golden image.
-    const char* bin = std::getenv("TARVIK_BIN");
-    out = bin && *bin ? fs::path(bin).parent_path() / "test-output" / goldenDir.parent_path().filename() : goldenDir;
-  }
+  if (out.empty()) out = TestOutputRoot() / goldenDir.parent_path().filename();
   fs::create_directories(out, ec);
   const fs::path actual = out / (name + ".actual.png");
   const fs::path diff = out / (name + ".diff.png");
@@ -90,12 +87,11 @@ std::string ComparePngWithGolden(const fs::path& picture, const fs::path& golden
          diff.string();
 }
 
+fs::path TestOutputRoot() { return TARVIK_TEST_OUTPUT; }
+
 std::string CompareScreenWithGolden(const fs::path& goldenDir, const std::string& name, const fs::path& outputDir) {
-  const fs::path shot =
-      fs::temp_directory_path() / ("tarvik_golden_" + std::to_string(::getpid()) + "_" + name + ".png");
+  const ScratchDir scratch("tarvik-golden");
+  const fs::path shot = scratch.path() / (name + ".png");
   if (WriteScreenshot(shot.c_str()) != 0) return "cannot take a screenshot";
-  std::string result = ComparePngWithGolden(shot, goldenDir, name, outputDir);
-  std::error_code ec;
-  fs::remove(shot, ec);
-  return result;
+  return ComparePngWithGolden(shot, goldenDir, name, outputDir);
 }

@@ -5,7 +5,8 @@
 //
 //   node web_test.mjs SITE_DIR NATIVE_TARVIK NATIVE_DATA_DIR [OUT_DIR]
 //
-// OUT_DIR (default: a temporary folder) receives the actual picture of a failed comparison.
+// OUT_DIR (default: test-output/web in the native program's build folder) receives the actual
+// picture of a failed comparison. The scratch folder (under $TMPDIR) goes at exit, however the run ends.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -21,7 +22,8 @@ if (!siteDir || !nativeTarvik || !nativeData) {
   process.exit(2);
 }
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvik-web-test-'));
-const outDir = outArg || work;
+process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
+const outDir = outArg || path.join(path.dirname(path.dirname(path.resolve(nativeTarvik))), 'test-output', 'web');
 fs.mkdirSync(outDir, { recursive: true });
 
 // The query of the tests: the title screen's key, a start and a destination picked from their
@@ -368,6 +370,5 @@ for (const t of tests) {
 }
 await browser.close();
 server.close();
-if (!outArg && failed === 0) fs.rmSync(work, { recursive: true, force: true });
 console.log(`web-test: ${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);
