@@ -9,6 +9,14 @@ const BOSPHORUS_1_WEST = [29.0335, 41.0475];
 const BOSPHORUS_1_EAST = [29.0445, 41.0455];
 const BOSPHORUS_2_WEST = [29.0565, 41.0905];
 const BOSPHORUS_2_EAST = [29.0675, 41.0920];
+// Crossings of the Euphrates' reservoirs and of the river (gaps in make_sources.js' barriers).
+const KOMURHAN_BRIDGE = [38.775, 38.510];
+const ATATURK_DAM = [38.318, 37.483];
+const BIRECIK_BRIDGE = [37.955, 37.028];
+const KAHTA_PIER = [38.775, 37.800];
+const SIVEREK_PIER = [38.830, 37.765];
+const PERTEK_PIER_SOUTH = [39.295, 38.800];
+const PERTEK_PIER_NORTH = [39.315, 38.845];
 
 module.exports = [
   // Motorways
@@ -23,7 +31,7 @@ module.exports = [
   { name: 'O-5', cls: 8, stops: ['Altınova', 'Orhangazi', 'Bursa', 'Susurluk', 'Balıkesir', 'Savaştepe', 'Soma', 'Akhisar', 'Saruhanlı', 'Manisa', 'İzmir'] },
   { name: 'O-21', cls: 8, stops: ['Ankara', 'Gölbaşı@Ankara', 'Şereflikoçhisar', 'Aksaray', 'Niğde', 'Ulukışla', 'Pozantı', 'Tarsus'] },
   { name: 'O-51', cls: 8, stops: ['Mersin', 'Tarsus', 'Adana'] },
-  { name: 'O-52', cls: 8, stops: ['Adana', 'Ceyhan', 'Toprakkale', 'Bahçe', 'Nurdağı', 'Gaziantep', 'Nizip', 'Birecik', 'Şanlıurfa'] },
+  { name: 'O-52', cls: 8, stops: ['Adana', 'Ceyhan', 'Toprakkale', 'Bahçe', 'Nurdağı', 'Gaziantep', 'Nizip', BIRECIK_BRIDGE, 'Birecik', 'Şanlıurfa'] },
   { name: 'O-53', cls: 8, stops: ['Toprakkale', 'Erzin', 'Dörtyol', 'İskenderun'] },
   { name: 'O-31', cls: 8, stops: ['İzmir', 'Torbalı', 'Germencik', 'Aydın'] },
   { name: 'O-32', cls: 8, stops: ['İzmir', 'Urla', 'Çeşme'] },
@@ -41,7 +49,7 @@ module.exports = [
   // The old road beside the O-4 through the Köroglu mountains: as long as the motorway, slower.
   { name: 'E89;D750', cls: 1, detour: 1.14, stops: ['Gerede', 'Kızılcahamam', 'Ankara'] },
   { name: 'E90;D750', cls: 1, stops: ['Ankara', 'Gölbaşı@Ankara', 'Şereflikoçhisar', 'Aksaray', 'Niğde', 'Bor', 'Ulukışla', 'Pozantı', 'Tarsus'] },
-  { name: 'E90;D400', cls: 1, stops: ['Tarsus', 'Adana', 'Ceyhan', 'Osmaniye', 'Bahçe', 'Nurdağı', 'Gaziantep', 'Nizip', 'Birecik', 'Şanlıurfa', 'Viranşehir', 'Kızıltepe', 'Nusaybin', 'Cizre', 'Silopi'] },
+  { name: 'E90;D400', cls: 1, stops: ['Tarsus', 'Adana', 'Ceyhan', 'Osmaniye', 'Bahçe', 'Nurdağı', 'Gaziantep', 'Nizip', BIRECIK_BRIDGE, 'Birecik', 'Şanlıurfa', 'Viranşehir', 'Kızıltepe', 'Nusaybin', 'Cizre', 'Silopi'] },
   { name: 'E90;D200', cls: 1, stops: ['Bursa', 'Bozüyük', 'Eskişehir', 'Sivrihisar', 'Polatlı', 'Ankara'] },
   { name: 'E91;D817', cls: 1, stops: ['Toprakkale', 'Dörtyol', 'İskenderun', 'Belen', 'Antakya', 'Reyhanlı'] },
   { name: 'E95;D795', cls: 1, stops: ['Samsun', 'Kavak', 'Havza', 'Merzifon'] },
@@ -63,7 +71,7 @@ module.exports = [
   { name: 'D230', cls: 2, stops: ['Edremit@Balıkesir', 'Balıkesir', 'Bigadiç', 'Sındırgı', 'Simav', 'Gediz', 'Kütahya', 'Eskişehir'] },
   { name: 'D650', cls: 1, stops: ['Adapazarı', 'Geyve', 'Pamukova', 'Osmaneli', 'Bilecik', 'Bozüyük', 'Kütahya', 'Altıntaş', 'Afyonkarahisar', 'Dinar', 'Burdur', 'Bucak', 'Antalya'] },
   { name: 'D300', cls: 1, stops: ['Afyonkarahisar', 'Çay', 'Sultandağı', 'Akşehir', 'Ilgın', 'Kadınhanı', 'Konya', 'Sultanhanı', 'Aksaray', 'Nevşehir', 'Ürgüp', 'Kayseri'] },
-  { name: 'D300', cls: 1, stops: ['Kayseri', 'Pınarbaşı@Kayseri', 'Gürün', 'Darende', 'Malatya', 'Elazığ', 'Bingöl', 'Muş', 'Tatvan', 'Gevaş', 'Van'] },
+  { name: 'D300', cls: 1, stops: ['Kayseri', 'Pınarbaşı@Kayseri', 'Gürün', 'Darende', 'Malatya', KOMURHAN_BRIDGE, 'Elazığ', 'Bingöl', 'Muş', 'Tatvan', 'Gevaş', 'Van'] },
   { name: 'D260', cls: 2, stops: ['Kırıkkale', 'Kaman', 'Kırşehir', 'Mucur', 'Kayseri'] },
   { name: 'D260', cls: 2, stops: ['Kayseri', 'Sarıoğlan', 'Gemerek', 'Şarkışla', 'Sivas'] },
   { name: 'D715', cls: 2, stops: ['Gölbaşı@Ankara', 'Kulu', 'Cihanbeyli', 'Konya', 'Çumra', 'Karaman', 'Mut', 'Silifke'] },
@@ -85,7 +93,10 @@ module.exports = [
   { name: 'D835', cls: 2, stops: ['Kahramanmaraş', 'Türkoğlu', 'Gaziantep'] },
   { name: 'D825', cls: 2, stops: ['Kayseri', 'Sarız', 'Göksun', 'Kahramanmaraş'] },
   { name: 'D805', cls: 2, stops: ['Kayseri', 'İncesu', 'Niğde'] },
-  { name: 'D880', cls: 2, stops: ['Gölbaşı@Adıyaman', 'Besni', 'Adıyaman', 'Kâhta', 'Siverek'] },
+  // Since the Atatürk reservoir (1990) the road from Kâhta to Siverek takes a ferry over it.
+  { name: 'D880', cls: 2, stops: ['Gölbaşı@Adıyaman', 'Besni', 'Adıyaman', 'Kâhta', KAHTA_PIER] },
+  { name: 'D880', cls: 2, stops: [SIVEREK_PIER, 'Siverek'] },
+  { name: 'D875', cls: 2, stops: ['Adıyaman', ATATURK_DAM, 'Bozova', 'Şanlıurfa'] },
   { name: 'D875', cls: 2, stops: ['Şanlıurfa', 'Siverek', 'Diyarbakır'] },
   { name: 'D360', cls: 2, stops: ['Elazığ', 'Maden', 'Ergani', 'Diyarbakır', 'Silvan', 'Bitlis', 'Tatvan'] },
   { name: 'D370', cls: 2, stops: ['Diyarbakır', 'Bismil', 'Batman', 'Kurtalan', 'Siirt'] },
@@ -105,6 +116,8 @@ module.exports.ferries = [
   { name: 'Feribot Kabatepe-Gökçeada', stops: [[26.2730, 40.2010], 'Gökçeada'] },
   { name: 'Feribot Geyikli-Bozcaada', stops: [[26.1930, 39.7980], 'Bozcaada'] },
   { name: 'Feribot Erdek-Marmara', stops: ['Erdek', 'Marmara'] },
+  { name: 'Feribot Kahta-Siverek', stops: [KAHTA_PIER, SIVEREK_PIER] },
+  { name: 'Feribot Pertek', stops: [PERTEK_PIER_SOUTH, PERTEK_PIER_NORTH] },
 ];
 
 // Short roads that tie a point of the corridors above to the towns about it.
@@ -114,4 +127,6 @@ module.exports.ties = [
   { cls: 2, stops: ['Eceabat', [26.2730, 40.2010]] },
   { cls: 2, stops: ['Ezine', [26.1930, 39.7980]] },
   { cls: 2, stops: ['Bandırma', 'Erdek'] },
+  { cls: 2, stops: ['Elazığ', PERTEK_PIER_SOUTH] },
+  { cls: 2, stops: [PERTEK_PIER_NORTH, 'Pertek'] },
 ];

@@ -128,15 +128,47 @@ const LAKES = [
   [[30.78, 38.08], [30.90, 38.25], [30.93, 38.05], [30.87, 37.86], [30.80, 37.90]],
 ];
 
-// Straits, bays and a mountain crest that proximity roads must not cross (the bridges and ferries
-// do).
+// Straits, bays, reservoirs and mountain crests that proximity roads must not cross, as lines
+// [lon, lat]. The bridges, dams with a road and ferries cross them where a line leaves a gap
+// (corridors.js puts a stop in each gap); a road that would cross elsewhere goes round over land.
 const BARRIERS = [
+  // The Bosphorus, the Dardanelles and Izmit Bay.
   [[29.13, 41.24], [29.07, 41.17], [29.06, 41.12], [29.05, 41.07], [29.035, 41.03], [29.00, 40.98], [28.98, 40.95]],
   [[26.15, 40.02], [26.30, 40.12], [26.40, 40.19], [26.52, 40.30], [26.68, 40.40], [26.78, 40.47]],
   [[29.30, 40.74], [29.45, 40.74], [29.60, 40.72], [29.75, 40.72], [29.93, 40.75]],
   // The crest of the Kaçkar mountains between Rize and the Çoruh valley: its one pass (Ovit) had
   // only a summer track, so the roads from the coast to Erzurum go over Zigana or along the Çoruh.
   [[40.10, 40.55], [40.60, 40.66], [41.00, 40.80], [41.30, 40.95]],
+  // The Euphrates' reservoirs, from the Keban dam down to the Syrian border. The Keban reservoir
+  // (filled 1974): its Murat arm east to below Palu, crossed by the Pertek ferry, and its
+  // Euphrates arm north to Kemaliye; the dam carries a road (the gap about it).
+  [[38.780, 38.800], [38.90, 38.79], [39.05, 38.78], [39.20, 38.80], [39.30, 38.82], [39.45, 38.80],
+   [39.60, 38.78], [39.72, 38.75]],
+  [[38.745, 38.825], [38.70, 38.88], [38.66, 38.95], [38.62, 39.05], [38.56, 39.15], [38.53, 39.25], [38.55, 39.35]],
+  // The Karakaya reservoir (1987) from below the Keban dam to the Karakaya dam, crossed by the
+  // Malatya-Elazığ road on the Kömürhan bridge, and the Atatürk reservoir (1990-92) on to the
+  // Atatürk dam, crossed by the Kâhta-Siverek ferry; the Atatürk dam carries the Adıyaman-
+  // Şanlıurfa road.
+  [[38.745, 38.785], [38.68, 38.70], [38.70, 38.60], [38.765, 38.52]],
+  [[38.785, 38.50], [38.86, 38.40], [38.95, 38.31], [39.05, 38.25], [39.12, 38.235], [39.10, 38.12],
+   [39.06, 38.00], [38.97, 37.93], [38.88, 37.86], [38.812, 37.792]],
+  [[38.788, 37.773], [38.72, 37.70], [38.60, 37.62], [38.50, 37.56], [38.40, 37.51], [38.330, 37.487]],
+  // The Euphrates below the Atatürk dam past Halfeti, bridged at Birecik.
+  [[38.306, 37.478], [38.20, 37.42], [38.05, 37.36], [37.92, 37.30], [37.85, 37.25], [37.88, 37.12],
+   [37.955, 37.045]],
+  [[37.955, 37.012], [37.98, 36.90], [38.00, 36.82]],
+  // The Southeastern Taurus between the Lake Van basin (Çatak, Bahçesaray, Hizan) and the Botan
+  // and Zap gorges: no road over it, so Van reaches Şırnak over Bitlis and Siirt, or Hakkâri.
+  [[42.20, 38.12], [42.55, 38.02], [42.80, 37.98], [43.05, 37.88], [43.35, 37.82], [43.55, 37.78]],
+  // The Malatya mountains between the Malatya plain and Adıyaman: the road goes round their west
+  // end over Doğanşehir.
+  [[37.98, 38.12], [38.30, 38.14], [38.60, 38.12], [38.85, 38.10], [39.02, 38.06]],
+  // The mountains between the Eleşkirt-Ağrı plain and the Aras valley: the roads to Kars go over
+  // Horasan and Sarıkamış, or over Doğubayazıt and Iğdır.
+  [[42.55, 40.02], [42.85, 39.95], [43.20, 39.92], [43.55, 39.88], [43.85, 39.80]],
+  // The Munzur crest between Tunceli and the Erzincan plain: the road goes through the Pülümür
+  // valley east of it, or along the Euphrates west of it.
+  [[38.80, 39.50], [39.10, 39.46], [39.40, 39.47], [39.70, 39.50]],
 ];
 
 // The land as a raster of cells about 1.7 km across: Turkey's outlines filled row by row, the
