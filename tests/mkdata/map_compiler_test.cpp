@@ -6,6 +6,8 @@
 #include <set>
 
 #include "mkdata_fixture.h"
+#include "network/dataset_sidecar.h"
+#include "network/link_shapes.h"
 #include "platform/dos_file.h"
 #include "tests/support/route_data_holder.h"
 
@@ -424,4 +426,71 @@ TEST(Utf8ToLatin1, TurkishLettersAndRefusals) {
 }
 
 }  // namespace
+}  // namespace mkdata_test
+
+namespace mkdata_test {
+namespace {
+
+// The WGS84 position of grid point (x, y) in the fixtures' projection.
+GeoPosition GridWgs84(double x, double y) {
+  return GeoPosition{ORIGIN_LAT + (y - ORIGIN_GRID) / (KmPerDegLat() * 10),
+                     ORIGIN_LON + (x - ORIGIN_GRID) / (KmPerDegLon() * 10)};
+}
+
+}  // namespace
+
+TEST_F(CompilerTest, EveryLinkCarriesItsRoadsLine) {
+  // A bent road, and a long one with a bend that is cut into three links.
+  ASSERT_EQ(0, Compile({
+                   Road({{1100, 1100}, {1150, 1150}, {1200, 1200}}, R"("class":4)"),
+                   Road({{1200, 1200}, {1300, 2450}, {1200, 3700}}, R"("class":1)"),
+                   Place(1100, 1100, R"("name":"South")"),
+               }));
+  Load();
+  ASSERT_EQ(5u, BoundNetwork().NodeCount());
+  LinkShapes shapes;
+  std::string reason;
+  ASSERT_EQ(LinkShapeStatus::Loaded, ReadLinkShapes(BoundNetwork(), &shapes, &reason)) << reason;
+  GridProjection projection;  // not used where shapes are stored
+  const LinkIndex bent = LinkBetween(NodeAt(1100, 1100), NodeAt(1200, 1200));
+  ASSERT_NE(NOROAD, bent);
+  const std::vector<GeoPosition> line = LinkLine(BoundNetwork(), shapes, projection, bent);
+  ASSERT_EQ(3u, line.size());
+  const GeoPosition bend = GridWgs84(1150, 1150);
+  EXPECT_LT(DistanceMetres(line[1], bend), 0.05);
+  const std::vector<GeoPosition> back = LinkLine(BoundNetwork(), shapes, projection, BoundNetwork().ReverseLink(bent));
+  ASSERT_EQ(3u, back.size());
+  EXPECT_LT(DistanceMetres(back[0], line[2]), 0.05);
+  // The long road's three links chain from one end to the other along its line: each link's line
+  // begins where the one before ended, the bend lies on one of them, and together they are as long
+  // as the road.
+  NodeIndex at = NodeAt(1200, 1200);
+  GeoPosition end = GridWgs84(1200, 1200);
+  double km = 0;
+  bool bendFound = false;
+  for (int k = 0; k < 3; ++k) {
+    LinkIndex next = NOROAD;
+    const LinkSpan span = BoundNetwork().LinkRange(at);
+    for (LinkIndex l = span.first; l < span.end; ++l)
+      if (BoundNetwork().NodeY(BoundNetwork().LinkTarget(l)) > BoundNetwork().NodeY(at)) next = l;
+    ASSERT_NE(NOROAD, next) << "link " << k;
+    const std::vector<GeoPosition> part = LinkLine(BoundNetwork(), shapes, projection, next);
+    EXPECT_LT(DistanceMetres(part.front(), end), 0.05) << "link " << k;
+    for (const GeoPosition& p : part) bendFound = bendFound || DistanceMetres(p, GridWgs84(1300, 2450)) < 0.05;
+    km += LineKm(part);
+    end = part.back();
+    at = BoundNetwork().LinkTarget(next);
+  }
+  EXPECT_TRUE(bendFound);
+  EXPECT_LT(DistanceMetres(end, GridWgs84(1200, 3700)), 0.05);
+  const double roadKm = LineKm({GridWgs84(1200, 1200), GridWgs84(1300, 2450), GridWgs84(1200, 3700)});
+  EXPECT_NEAR(roadKm, km, 0.001);
+  // The shape file belongs to the data set: the sidecar's manifest lists it with its CRC-32.
+  DataSetSidecar sidecar;
+  ASSERT_EQ(SidecarStatus::Loaded, ReadDataSetSidecar(out_, &sidecar, &reason)) << reason;
+  bool listed = false;
+  for (const ManifestEntry& e : sidecar.manifest) listed = listed || (e.file == LINK_SHAPE_FILE && e.crc32);
+  EXPECT_TRUE(listed);
+}
+
 }  // namespace mkdata_test

@@ -89,11 +89,14 @@ class RouteOutput : public ::testing::Test {
     sidecar = json::parse(ReadWhole(DATA + "/dataset.json"));
     grid = NodeGrid();
   }
-  // Checks a coordinate of node n against the inverse projection (5 decimals: about a metre).
+  // Checks a coordinate of node n against the inverse projection: the roads meet at a node where
+  // their source puts them, within the grid's rounding of its grid point (half a unit each way),
+  // and 5 decimals are about a metre.
   static void ExpectAt(long node, double lat, double lon) {
     ASSERT_LT(node, static_cast<long>(grid.size()));
     Inverse inverse(sidecar["projection"]);
-    EXPECT_LT(Metres(lat, lon, inverse.Lat(grid[node].second), inverse.Lon(grid[node].first)), 3.0)
+    const double rounding = 1000.0 * std::sqrt(0.5) / sidecar["projection"]["unitsPerKm"].get<double>();
+    EXPECT_LT(Metres(lat, lon, inverse.Lat(grid[node].second), inverse.Lon(grid[node].first)), rounding + 3.0)
         << "node " << node << " at " << lat << "," << lon;
   }
   static json sidecar;

@@ -72,7 +72,8 @@ class Compiler {
   uint32_t NewNode(const GridPoint& g, const LonLat& pos);
   void AddStretch(uint32_t a, uint32_t b, std::vector<LonLat> path, int road, int roadClass, double detour, bool oneway,
                   const std::string& where);
-  void AddLink(uint32_t a, uint32_t b, int roadClass, uint16_t length, bool oneway, int road);
+  void AddLink(uint32_t a, uint32_t b, int roadClass, uint16_t length, bool oneway, int road,
+               std::vector<LonLat> shape);
   void AttachPlaces();
   void NamePlaces();
 
@@ -163,8 +164,10 @@ LonLat PointAlong(const std::vector<LonLat>& path, double km, std::vector<LonLat
   return path.back();
 }
 
-void Compiler::AddLink(uint32_t a, uint32_t b, int roadClass, uint16_t length, bool oneway, int road) {
-  edges_.push_back(CompiledEdge{a, b, static_cast<uint16_t>(roadClass), std::max<uint16_t>(length, 1), oneway, road});
+void Compiler::AddLink(uint32_t a, uint32_t b, int roadClass, uint16_t length, bool oneway, int road,
+                       std::vector<LonLat> shape) {
+  edges_.push_back(CompiledEdge{a, b, static_cast<uint16_t>(roadClass), std::max<uint16_t>(length, 1), oneway, road,
+                                std::move(shape)});
   pairs_.insert({std::min(a, b), std::max(a, b)});
 }
 
@@ -179,7 +182,7 @@ void Compiler::AddStretch(uint32_t a, uint32_t b, std::vector<LonLat> path, int 
   if (parts == 1 && a == b) parts = 3;
   if (parts == 1 && pairs_.count({std::min(a, b), std::max(a, b)})) parts = 2;
   if (parts == 1) {
-    AddLink(a, b, roadClass, static_cast<uint16_t>(units), oneway, road);
+    AddLink(a, b, roadClass, static_cast<uint16_t>(units), oneway, road, std::move(path));
     return;
   }
   splitLinks_ += static_cast<uint32_t>(parts - 1);
@@ -191,7 +194,7 @@ void Compiler::AddStretch(uint32_t a, uint32_t b, std::vector<LonLat> path, int 
     const long share = units * k / parts - given;
     given += share;
     if (k == parts) {
-      AddLink(from, b, roadClass, static_cast<uint16_t>(share), oneway, road);
+      AddLink(from, b, roadClass, static_cast<uint16_t>(share), oneway, road, std::move(rest));
       break;
     }
     std::vector<LonLat> before, after;
@@ -199,7 +202,7 @@ void Compiler::AddStretch(uint32_t a, uint32_t b, std::vector<LonLat> path, int 
     const LonLat p = PointAlong(rest, at, &before, &after);
     walked += at;
     const uint32_t mid = NewNode(Project(p, where), p);
-    AddLink(from, mid, roadClass, static_cast<uint16_t>(share), oneway, road);
+    AddLink(from, mid, roadClass, static_cast<uint16_t>(share), oneway, road, std::move(before));
     from = mid;
     rest = std::move(after);
   }

@@ -30,7 +30,8 @@ struct CompiledEdge {
   uint16_t roadClass;
   uint16_t length;
   bool oneway;
-  int road;  // index into roads, -1 for a connector
+  int road;                   // index into roads, -1 for a connector
+  std::vector<LonLat> shape;  // the road's line from a to b
 };
 
 // The network as built, before the files number it: nodes in the order made, the links between

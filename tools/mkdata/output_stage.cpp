@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "network/dataset_sidecar.h"
+#include "network/link_shapes.h"
 #include "network/road_network.h"
 #include "platform/text_encoding.h"
 #include "tools/mkdata/compiler_refusal.h"
 #include "tools/writers/bound_writer.h"
 #include "tools/writers/colour_writer.h"
+#include "tools/writers/link_shape_writer.h"
 #include "tools/writers/name_table_writer.h"
 #include "tools/writers/network_writer.h"
 
@@ -171,6 +173,22 @@ void WriteDataSet(const CompiledNetwork& net, const std::string& dir, const std:
   errno = 0;
   if (WriteMapColours((stage / "colors.dat").string().c_str(), net.settings.mapColours) != 0)
     Refuse(dir, "cannot write " + (std::filesystem::path(dir) / "colors.dat").string() + systemReason());
+
+  // The roads' lines, with each road's forward link. Every line ends at its nodes' one position (the
+  // first road point that made the node), so the lines that meet at a node meet in one point.
+  {
+    std::vector<uint32_t> forward(net.edges.size());
+    std::vector<std::vector<GeoPosition>> shapes(net.edges.size());
+    for (size_t i = 0; i < net.edges.size(); ++i) {
+      forward[i] = builder.ForwardLink(roadOf[i]);
+      const CompiledEdge& e = net.edges[i];
+      shapes[i].push_back(GeoPosition{net.nodes[e.a].pos.lat, net.nodes[e.a].pos.lon});
+      for (size_t k = 1; k + 1 < e.shape.size(); ++k) shapes[i].push_back(GeoPosition{e.shape[k].lat, e.shape[k].lon});
+      shapes[i].push_back(GeoPosition{net.nodes[e.b].pos.lat, net.nodes[e.b].pos.lon});
+    }
+    const std::string path = (stage / LINK_SHAPE_FILE).string();
+    if (WriteLinkShapeFile(path.c_str(), linkCount, forward, shapes, &error) != 0) writeFailed(error);
+  }
 
   WriteSidecar(net, stage, dir);
 

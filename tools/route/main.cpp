@@ -236,6 +236,7 @@ class Tool {
   OutputFormat format_ = OutputFormat::Text;
   DataSetSidecar sidecar_;
   bool haveSidecar_ = false;
+  LinkShapes shapes_;
   std::vector<std::string> avoided_;
   uint16_t avoidMask_ = 0;
 };
@@ -273,6 +274,14 @@ int Tool::LoadData(const std::string& directory) {
     return EXIT_NO_DATA;
   }
   if (o_.nodes) LoadNetwork(data_->network, NET_ALL_PARTS);  // names for the output when there are any
+  // The roads' lines, for the formats that draw the route.
+  if (haveSidecar_ && format_ != OutputFormat::Text && format_ != OutputFormat::Dos) {
+    std::string reason;
+    if (ReadLinkShapes(data_->network, &shapes_, &reason) == LinkShapeStatus::Damaged) {
+      Say("the data in '" + EscapedForTerminal(directory) + "' cannot be used: " + LINK_SHAPE_FILE + " " + reason);
+      return EXIT_NO_DATA;
+    }
+  }
   return EXIT_ROUTE;
 }
 
@@ -333,6 +342,7 @@ int Tool::RunRoute(const std::vector<NodeIndex>& places) {
   report.network = &data_->network;
   report.avoided = avoided_;
   report.sidecar = haveSidecar_ ? &sidecar_ : nullptr;
+  report.shapes = &shapes_;
   report.book = &book;
   std::string out;
   if (o_.links) {

@@ -21,9 +21,14 @@ double Rounded5(double v) { return std::round(v * 1e5) / 1e5; }
 double Km(uint32_t tenths) { return tenths / 10.0; }
 double Minutes(uint32_t tenths) { return std::round(tenths) / 10.0; }
 
+// A node's position: where the roads' lines meet at it, else its grid point.
 std::optional<GeoPosition> PositionOf(const RouteReport& r, NodeIndex node) {
   if (r.sidecar == nullptr || node >= r.network->NodeCount() || !r.network->HasParts(NET_NODES)) return std::nullopt;
   GeoPosition p = r.sidecar->projection.ToWgs84(r.network->NodeX(node), r.network->NodeY(node));
+  if (r.shapes && r.shapes->Loaded() && r.network->HasParts(NET_LINKS)) {
+    const LinkSpan span = r.network->LinkRange(node);
+    if (span.first < span.end) p = LinkLine(*r.network, *r.shapes, r.sidecar->projection, span.first).front();
+  }
   return GeoPosition{Rounded5(p.lat), Rounded5(p.lon)};
 }
 
@@ -54,12 +59,30 @@ json PlaceJson(const RouteReport& r, NodeIndex node) {
   return j;
 }
 
+// The route's line along the roads' shapes, rounded to 5 decimals, without repeated points.
+std::vector<GeoPosition> RouteLine(const RouteReport& r, const PlannedRoute& route) {
+  std::vector<GeoPosition> line;
+  if (r.sidecar == nullptr || !r.network->HasParts(NET_LINKS | NET_NODES)) return line;
+  static const LinkShapes none;
+  const LinkShapes& shapes = r.shapes ? *r.shapes : none;
+  auto add = [&](GeoPosition p) {
+    p = GeoPosition{Rounded5(p.lat), Rounded5(p.lon)};
+    if (line.empty() || line.back().lat != p.lat || line.back().lon != p.lon) line.push_back(p);
+  };
+  const std::vector<LinkIndex> links = route.Links();
+  if (links.empty()) {
+    for (NodeIndex n : route.Nodes(*r.network))
+      if (std::optional<GeoPosition> p = PositionOf(r, n)) add(*p);
+    return line;
+  }
+  for (LinkIndex l : links)
+    for (const GeoPosition& p : LinkLine(*r.network, shapes, r.sidecar->projection, l)) add(p);
+  return line;
+}
+
 json LineJson(const RouteReport& r, const PlannedRoute& route) {
   json coordinates = json::array();
-  for (NodeIndex n : route.Nodes(*r.network)) {
-    std::optional<GeoPosition> p = PositionOf(r, n);
-    if (p) coordinates.push_back(json::array({p->lon, p->lat}));
-  }
+  for (const GeoPosition& p : RouteLine(r, route)) coordinates.push_back(json::array({p.lon, p.lat}));
   return json{{"type", "LineString"}, {"coordinates", std::move(coordinates)}};
 }
 
@@ -314,7 +337,8 @@ std::string FormatGpx(const RouteReport& r) {
   for (size_t k = 0; k < r.plan.routes.size(); ++k) {
     out += " <trk>\n  <name>" + XmlEscaped(RouteTitle(r, k)) + "</name>\n  <number>" + std::to_string(k + 1) +
            "</number>\n  <trkseg>\n";
-    for (NodeIndex n : r.plan.routes[k].Nodes(*r.network)) out += "   " + point("trkpt", n, "") + "\n";
+    for (const GeoPosition& p : RouteLine(r, r.plan.routes[k]))
+      out += "   <trkpt lat=\"" + Fixed5(p.lat) + "\" lon=\"" + Fixed5(p.lon) + "\"/>\n";
     out += "  </trkseg>\n </trk>\n";
   }
   out += "</gpx>\n";

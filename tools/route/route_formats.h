@@ -9,8 +9,9 @@
 //   gpx      GPX 1.1: a <rte> of the stops and a <trk> of the line per route
 //   csv      the stop table with a header row, one row per stop of every route
 //
-// Coordinates are WGS84 with 5 decimals, [lon, lat] in JSON and GeoJSON. They come from the data
-// set's sidecar; without it JSON and CSV leave them out (null, empty) and GeoJSON and GPX cannot be
+// Coordinates are WGS84 with 5 decimals, [lon, lat] in JSON and GeoJSON. A route's line follows the
+// roads' shapes (the data set's shape file), straight from node to node where it has none. They
+// come from the data set's sidecar; without it JSON and CSV leave them out (null, empty) and GeoJSON and GPX cannot be
 // written. Names are UTF-8 as the data set's sources wrote them where the sidecar has them.
 #pragma once
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "network/dataset_sidecar.h"
+#include "network/link_shapes.h"
 #include "tools/route/place_resolver.h"
 #include "tools/route/route_plan.h"
 
@@ -36,6 +38,7 @@ struct RouteReport {
   std::string routeType;  // "time", "distance", "weighted"
   std::vector<std::string> avoided;
   const DataSetSidecar* sidecar = nullptr;  // null: no coordinates
+  const LinkShapes* shapes = nullptr;       // the roads' lines; null or none loaded: straight lines
   const PlaceBook* book = nullptr;
   const RoadNetwork* network = nullptr;
 };
