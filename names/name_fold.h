@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace tarvik {
 
@@ -146,6 +148,13 @@ inline void UnfoldName(const char* key, char* output) {
   }
   while (p < primaryLength) output[out++] = key[p++];
   output[out] = 0;
+}
+
+// The primary key of a name: what a typed search compares (case, accents and punctuation gone).
+inline std::string SearchKey(const std::string& latin1) {
+  std::vector<char> key(FoldedKeyCapacity(latin1.size()));
+  const int32_t end = FoldName(latin1.c_str(), key.data(), key.size());
+  return std::string(key.data(), end > 0 ? static_cast<size_t>(end) : 0);
 }
 
 }  // namespace tarvik

@@ -80,29 +80,9 @@ bool KeypadTypesText(SDL_Keycode key, Uint16 mod) {
 
 // Queues the typed text (UTF-8) as keys; returns the first, or 0 when none can be typed.
 int QueueText(const char* text) {
-  int first = 0;
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-  while (*s) {
-    uint32_t cp = *s;
-    int n = 1;
-    if (cp >= 0xC0 && cp < 0xE0)
-      cp &= 0x1F, n = 2;
-    else if (cp >= 0xE0 && cp < 0xF0)
-      cp &= 0x0F, n = 3;
-    else if (cp >= 0xF0)
-      cp &= 0x07, n = 4;
-    int i = 1;
-    for (; i < n && (s[i] & 0xC0) == 0x80; ++i) cp = (cp << 6) | (s[i] & 0x3F);
-    s += i;
-    if (i < n) continue;  // broken sequence: not typed
-    const int code = TypedCharacterCode(cp);
-    if (code <= 0 || code < 0x20) continue;
-    if (!first)
-      first = code;
-    else
-      QueueTypedKey(code);
-  }
-  return first;
+  const std::vector<int> keys = TypedKeysOfText(text);
+  for (size_t k = 1; k < keys.size(); ++k) QueueTypedKey(keys[k]);
+  return keys.empty() ? 0 : keys.front();
 }
 
 class SdlBackend final : public DisplayBackend {

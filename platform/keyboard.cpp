@@ -65,9 +65,24 @@ int NextSourceKey() {
 
 int TypedCharacterCode(uint32_t cp) {
   if (cp == 8 || cp == 9 || cp == 13 || cp == 27) return static_cast<int>(cp);
-  if (const char letter = TransliteratedLetter(cp)) return letter;
-  if ((cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
-  return 0;
+  return Latin1ByteOf(cp);
+}
+
+std::vector<int> TypedKeysOfText(std::string_view utf8) {
+  std::vector<int> keys;
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp = 0;
+    const size_t n = DecodeUtf8Char(s + i, utf8.size() - i, &cp);
+    if (n == 0) {  // not UTF-8: this byte types nothing, the text goes on after it
+      ++i;
+      continue;
+    }
+    i += n;
+    const int code = TypedCharacterCode(cp);
+    if (code >= 0x20) keys.push_back(code);
+  }
+  return keys;
 }
 
 bool ParseKeyScript(const char* script, std::vector<ScriptStep>* steps, std::string* error) {

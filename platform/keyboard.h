@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvik {
@@ -67,6 +68,11 @@ bool ParseKeyScript(const char* script, std::vector<ScriptStep>* steps, std::str
 // Converts one Unicode character as typed text: the ISO 8859-1 code, the transliterated letter, or
 // 0 when it cannot be typed (and for control characters other than Tab, Enter, Esc, Backspace).
 int TypedCharacterCode(uint32_t codepoint);
+
+// The keys that typed text (UTF-8, as a window's text input delivers it) gives: each character's
+// TypedCharacterCode, without control codes (those keys come as keys, not as text) and without the
+// characters that cannot be typed. A byte that is not part of valid UTF-8 types nothing.
+std::vector<int> TypedKeysOfText(std::string_view utf8);
 
 // Makes the steps the key source (replacing whatever source there was).
 void SetScriptKeySource(const std::vector<ScriptStep>& steps);

@@ -1,5 +1,7 @@
 #include "platform/text_encoding.h"
 
+#include <cstdio>
+
 namespace tarvik {
 
 size_t DecodeUtf8Char(const unsigned char* s, size_t length, uint32_t* codepoint) {
@@ -58,6 +60,44 @@ char TransliteratedLetter(uint32_t codepoint) {
     default:
       return 0;
   }
+}
+
+bool IsControlCharacter(uint32_t codepoint) { return codepoint < 0x20 || (codepoint >= 0x7F && codepoint < 0xA0); }
+
+unsigned char Latin1ByteOf(uint32_t codepoint) {
+  if (const char letter = TransliteratedLetter(codepoint)) return static_cast<unsigned char>(letter);
+  if (IsControlCharacter(codepoint) || codepoint > 0xFF) return 0;
+  return static_cast<unsigned char>(codepoint);
+}
+
+std::optional<std::string> Latin1FromUtf8(std::string_view utf8, Latin1Refusal* why) {
+  std::string out;
+  out.reserve(utf8.size());
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp = 0;
+    const size_t n = DecodeUtf8Char(s + i, utf8.size() - i, &cp);
+    if (n == 0) {
+      if (why) *why = Latin1Refusal{Latin1Refusal::Kind::NotUtf8, 0};
+      return std::nullopt;
+    }
+    const unsigned char byte = Latin1ByteOf(cp);
+    if (byte == 0) {
+      if (why)
+        *why = Latin1Refusal{
+            IsControlCharacter(cp) ? Latin1Refusal::Kind::ControlCharacter : Latin1Refusal::Kind::OutsideLatin1, cp};
+      return std::nullopt;
+    }
+    out.push_back(static_cast<char>(byte));
+    i += n;
+  }
+  return out;
+}
+
+std::string CodepointName(uint32_t codepoint) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(codepoint));
+  return text;
 }
 
 std::string Latin1ToUtf8(std::string_view latin1) {

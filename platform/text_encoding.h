@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,28 @@ bool DecodeUtf8(std::string_view text, std::vector<uint32_t>* out);
 // The letter a Turkish letter outside ISO 8859-1 is written as (ş -> 's', İ -> 'I', ...), or 0 for
 // every other code point.
 char TransliteratedLetter(uint32_t codepoint);
+
+// Whether a code point is a control character: C0 (below U+0020), DEL or C1 (U+0080..U+009F).
+bool IsControlCharacter(uint32_t codepoint);
+
+// The ISO 8859-1 byte a character is kept as in a name, and typed as: the character itself, or a
+// Turkish letter outside ISO 8859-1 transliterated; 0 for a control character and for a character
+// that ISO 8859-1 cannot write.
+unsigned char Latin1ByteOf(uint32_t codepoint);
+
+// Why a UTF-8 text has no ISO 8859-1 form.
+struct Latin1Refusal {
+  enum class Kind { NotUtf8, ControlCharacter, OutsideLatin1 };
+  Kind kind = Kind::NotUtf8;
+  uint32_t codepoint = 0;  // the character at fault (none for NotUtf8)
+};
+
+// UTF-8 text as ISO 8859-1 bytes (Latin1ByteOf for each character); nullopt, with the first fault
+// in *why when it is not null, for text that is not UTF-8 or holds a character without a byte.
+std::optional<std::string> Latin1FromUtf8(std::string_view utf8, Latin1Refusal* why);
+
+// A code point as "U+0141" (at least four hex digits), as messages name a character.
+std::string CodepointName(uint32_t codepoint);
 
 // ISO 8859-1 bytes as UTF-8.
 std::string Latin1ToUtf8(std::string_view latin1);

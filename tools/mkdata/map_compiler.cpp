@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,30 +19,25 @@
 using namespace tarvik;
 
 bool Utf8ToLatin1(const std::string& utf8, std::string* latin1, std::string* reason) {
-  std::vector<uint32_t> cps;
-  if (!DecodeUtf8(utf8, &cps)) {
-    if (reason) *reason = "is not valid UTF-8";
+  Latin1Refusal why;
+  std::optional<std::string> out = Latin1FromUtf8(utf8, &why);
+  if (!out) {
+    if (reason) {
+      switch (why.kind) {
+        case Latin1Refusal::Kind::NotUtf8:
+          *reason = "is not valid UTF-8";
+          break;
+        case Latin1Refusal::Kind::ControlCharacter:
+          *reason = "holds a control character";
+          break;
+        case Latin1Refusal::Kind::OutsideLatin1:
+          *reason = "holds " + CodepointName(why.codepoint) + ", which ISO 8859-1 cannot write";
+          break;
+      }
+    }
     return false;
   }
-  std::string out;
-  for (uint32_t cp : cps) {
-    if (const char letter = TransliteratedLetter(cp)) {
-      out += letter;
-      continue;
-    }
-    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
-      if (reason) *reason = "holds a control character";
-      return false;
-    }
-    if (cp > 0xFF) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
-      if (reason) *reason = std::string("holds ") + hex + ", which ISO 8859-1 cannot write";
-      return false;
-    }
-    out += static_cast<char>(cp);
-  }
-  *latin1 = std::move(out);
+  *latin1 = std::move(*out);
   return true;
 }
 

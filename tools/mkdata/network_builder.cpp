@@ -410,13 +410,6 @@ void Compiler::AttachPlaces() {
   }
 }
 
-// The primary key of a name: what a typed search compares (case, accents and punctuation gone).
-std::string SearchKey(const std::string& latin1) {
-  std::vector<char> key(FoldedKeyCapacity(latin1.size()));
-  const int32_t end = FoldName(latin1.c_str(), key.data(), key.size());
-  return std::string(key.data(), end > 0 ? static_cast<size_t>(end) : 0);
-}
-
 // A typed name finds the first place whose key begins with it, so places whose names agree but
 // for case, accents, punctuation or the "+" of a minor place could not be told apart: they get "~"
 // and their province, and a number where the province does not tell them apart either. Only a place

@@ -86,12 +86,6 @@ std::string Latin1(const std::string& utf8) {
   return Utf8ToLatin1(utf8, &out, &reason) ? out : std::string();
 }
 
-std::string SearchKey(const std::string& latin1) {
-  std::vector<char> key(FoldedKeyCapacity(latin1.size()));
-  const int32_t end = FoldName(latin1.c_str(), key.data(), key.size());
-  return std::string(key.data(), end > 0 ? static_cast<size_t>(end) : 0);
-}
-
 // Whether p lies inside the area whose outline the lines make (an odd number of crossings of the
 // ray from p to the east).
 bool Inside(const OsmProvince& area, const LonLat& p) {

@@ -32,14 +32,6 @@ size_t DecodeOne(const std::string& text, size_t i, uint32_t* codepoint) {
   return DecodeUtf8Char(reinterpret_cast<const unsigned char*>(text.data()) + i, text.size() - i, codepoint);
 }
 
-// The byte the keyboard types for a character, or 0 when it types none: ISO 8859-1 as itself, the
-// Turkish letters outside it transliterated, no control characters.
-int TypedByte(uint32_t cp) {
-  if (const char letter = TransliteratedLetter(cp)) return letter;
-  if ((cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
-  return 0;
-}
-
 std::string Quoted(const std::string& utf8) { return "'" + EscapedForTerminal(utf8) + "'"; }
 
 // The stored name up to its "~" tag.
@@ -51,25 +43,20 @@ std::string NamePart(const std::string& stored) {
 }  // namespace
 
 std::optional<std::string> TypedFromUtf8(const std::string& utf8, std::string* reason) {
-  std::string typed;
-  for (size_t i = 0; i < utf8.size();) {
-    uint32_t cp = 0;
-    const size_t n = DecodeOne(utf8, i, &cp);
-    if (n == 0) {
-      if (reason) *reason = "is not valid UTF-8";
-      return std::nullopt;
+  Latin1Refusal why;
+  std::optional<std::string> typed = Latin1FromUtf8(utf8, &why);
+  if (!typed && reason) {
+    switch (why.kind) {
+      case Latin1Refusal::Kind::NotUtf8:
+        *reason = "is not valid UTF-8";
+        break;
+      case Latin1Refusal::Kind::ControlCharacter:
+        *reason = "holds a control character";
+        break;
+      case Latin1Refusal::Kind::OutsideLatin1:
+        *reason = "holds " + CodepointName(why.codepoint) + ", which no place name has";
+        break;
     }
-    const int byte = TypedByte(cp);
-    if (byte == 0) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
-      if (reason)
-        *reason = cp < 0x20 || (cp >= 0x7F && cp < 0xA0) ? std::string("holds a control character")
-                                                         : std::string("holds ") + hex + ", which no place name has";
-      return std::nullopt;
-    }
-    typed.push_back(static_cast<char>(byte));
-    i += n;
   }
   return typed;
 }
@@ -94,12 +81,6 @@ std::string EscapedForTerminal(const std::string& text) {
     i += n;
   }
   return out;
-}
-
-std::string SearchKeyOf(const std::string& latin1) {
-  std::vector<char> key(FoldedKeyCapacity(latin1.size()));
-  const int32_t end = FoldName(latin1.c_str(), key.data(), key.size());
-  return std::string(key.data(), end > 0 ? static_cast<size_t>(end) : 0);
 }
 
 size_t EditDistance(const std::string& a, const std::string& b) {
@@ -184,8 +165,8 @@ std::vector<PlaceBook::Candidate> PlaceBook::Beginning(const std::string& key, s
     const char* name = data_->names.PlaceNameAt(ordinal);
     if (name == nullptr) break;
     std::string stored = name;
-    if (SearchKeyOf(stored).compare(0, key.size(), key) != 0) break;
-    out.push_back(Candidate{stored, SearchKeyOf(NamePart(stored))});
+    if (SearchKey(stored).compare(0, key.size(), key) != 0) break;
+    out.push_back(Candidate{stored, SearchKey(NamePart(stored))});
   }
   return out;
 }
@@ -203,7 +184,7 @@ std::vector<std::string> PlaceBook::Suggestions(const std::string& key) const {
     const char* name = data_->names.PlaceNameAt(ordinal);
     if (name == nullptr) break;
     const std::string stored = name;
-    const std::string nameKey = SearchKeyOf(NamePart(stored));
+    const std::string nameKey = SearchKey(NamePart(stored));
     // Cheap bound first: the distance is at least the difference of the lengths.
     const size_t gap = nameKey.size() > key.size() ? nameKey.size() - key.size() : key.size() - nameKey.size();
     if (gap > limit) continue;
@@ -229,7 +210,7 @@ PlaceAnswer PlaceBook::Choose(const std::string& shownArgument, const std::strin
   std::vector<const Candidate*> whole, exact;
   for (const Candidate& c : candidates) {
     if (c.nameKey == key) exact.push_back(&c);
-    if (SearchKeyOf(c.stored) == key) whole.push_back(&c);
+    if (SearchKey(c.stored) == key) whole.push_back(&c);
   }
   if (whole.size() == 1) exact = whole;
   std::vector<const Candidate*> pool;
@@ -282,7 +263,7 @@ PlaceAnswer PlaceBook::ByName(const std::string& utf8) const {
     }
     return answer;
   }
-  const std::string key = SearchKeyOf(*typed);
+  const std::string key = SearchKey(*typed);
   if (key.find_first_not_of(' ') == std::string::npos) {
     answer.messages.push_back("place name " + Quoted(text) + " has no letter or digit to search for");
     return answer;
@@ -292,23 +273,23 @@ PlaceAnswer PlaceBook::ByName(const std::string& utf8) const {
 
   // "Name~Province" or "Name, Province": the province tells places of one name apart.
   auto qualifiedBy = [&](const std::string& name, const std::string& province) -> std::optional<PlaceAnswer> {
-    const std::string nameKey = SearchKeyOf(name);
-    const std::string provinceKey = SearchKeyOf(province);
+    const std::string nameKey = SearchKey(name);
+    const std::string provinceKey = SearchKey(province);
     if (nameKey.find_first_not_of(' ') == std::string::npos || provinceKey.empty()) return std::nullopt;
     std::vector<Candidate> all = Beginning(nameKey, 100000);
     std::vector<Candidate> inProvince;
     for (Candidate& c : all) {
       std::string reasonIgnored;
       std::optional<std::string> p = TypedFromUtf8(Province(c.stored), &reasonIgnored);
-      if (p && SearchKeyOf(*p) == provinceKey) inProvince.push_back(std::move(c));
+      if (p && SearchKey(*p) == provinceKey) inProvince.push_back(std::move(c));
     }
     if (inProvince.empty()) return std::nullopt;
     // Two places of one name in one province are stored "Name~Province" and "Name~Province 2": the
     // name and province given are the whole stored name of the first, taken before the second.
-    const std::string wholeKey = SearchKeyOf(name + "~" + province);
+    const std::string wholeKey = SearchKey(name + "~" + province);
     std::vector<Candidate> whole;
     for (const Candidate& c : inProvince)
-      if (SearchKeyOf(c.stored) == wholeKey || SearchKeyOf("+" + name + "~" + province) == SearchKeyOf(c.stored))
+      if (SearchKey(c.stored) == wholeKey || SearchKey("+" + name + "~" + province) == SearchKey(c.stored))
         whole.push_back(c);
     if (whole.size() == 1) return Choose(text, nameKey, whole, true);
     return Choose(text, nameKey, inProvince, true);
@@ -328,7 +309,7 @@ PlaceAnswer PlaceBook::ByName(const std::string& utf8) const {
         return *a;
     }
     answer.status = PlaceStatus::NotFound;
-    std::vector<std::string> near = Suggestions(SearchKeyOf(NamePart(*typed)));
+    std::vector<std::string> near = Suggestions(SearchKey(NamePart(*typed)));
     std::string line = "unknown place " + Quoted(text);
     if (!near.empty()) {
       line += "; did you mean ";

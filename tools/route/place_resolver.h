@@ -49,9 +49,6 @@ std::optional<std::string> TypedFromUtf8(const std::string& utf8, std::string* r
 // as \xHH, so that echoing a user's argument never sends control or escape bytes to a terminal.
 std::string EscapedForTerminal(const std::string& text);
 
-// The primary key of ISO 8859-1 text: what a typed search compares.
-std::string SearchKeyOf(const std::string& latin1);
-
 // Levenshtein distance of two byte strings.
 size_t EditDistance(const std::string& a, const std::string& b);
 
