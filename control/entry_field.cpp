@@ -4,7 +4,7 @@
 
 #include "control/program.h"
 #include "names/name_index.h"
-#include "names/route_data.h"
+#include "dataset/route_workspace.h"
 #include "platform/graphics.h"
 #include "screen/draw.h"
 #include "screen/keys.h"

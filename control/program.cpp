@@ -29,7 +29,7 @@
 #include "screen/startup_options.h"
 #include "screen/status_line.h"
 #include "screen/ui_state.h"
-#include "names/route_data.h"
+#include "dataset/route_workspace.h"
 #include "presentation/route_query.h"
 #include "platform/narrow.h"
 
@@ -202,7 +202,7 @@ int ProgramMain(int argc, char** argv) {
   // Lives until the process ends (every way of ending leaves from inside the query loop).
   auto program = std::make_unique<Program>();
   ProgramScope scope(*program);
-  auto routeData = std::make_unique<RouteData>();
+  auto routeData = std::make_unique<RouteWorkspace>();
   RouteDataBinding binding(*routeData);
   StartUp(argc, argv);
   if (RunQueryLoop() == QueryLoopEnd::KeysEnded) EndWhenKeysEnded();

@@ -31,7 +31,7 @@ struct QueryState {
 
 // The program object: the state of the screens, the result screen and the query loop, owned for
 // the whole run. ProgramMain makes one and makes it current (beside the route data it owns and
-// binds, names/route_data.h); a test that runs the program's pieces makes its own.
+// binds, dataset/route_workspace.h); a test that runs the program's pieces makes its own.
 struct Program {
   UiState ui;           // layout, palettes, map colours, icons, start-up options
   ResultState results;  // stop table, route panel, listing file

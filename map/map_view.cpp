@@ -1,7 +1,7 @@
 #include "map/map_view.h"
 
 #include "map/boundaries.h"
-#include "names/route_data.h"
+#include "dataset/route_workspace.h"
 #include "network/road_network.h"
 #include "platform/graphics.h"
 #include "platform/table_alloc.h"

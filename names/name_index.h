@@ -7,11 +7,16 @@
 //
 // Display names returned here live in the table's display buffer until the next lookup on the
 // same table; copy them or use them at once. Null means none.
+//
+// The tables are read through one cursor each, so a lookup changes the index. The program's own
+// lookups run on its one thread; code that shares one loaded index between threads makes its
+// lookups through a NameLookup, which holds the index's lock while it lives.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "names/name_table.h"
 #include "network/part_loader.h"
@@ -78,11 +83,35 @@ class NameIndex final : public NamePartHooks {
   };
   bool LoadPair(NamePair& pair, const char* indexName, const char* tableName, uint32_t recordCount);
   const char* NameOfRecord(NamePair& pair, uint32_t record);
+  friend class NameLookup;
 
   RoadNetwork& network_;
+  mutable std::mutex lookupLock_;  // held by a NameLookup
   NamePair places_;
   NamePair roads_;
   DataFault fault_;
+};
+
+// The lookups of a shared name index, one thread at a time: the lookup holds the index's lock from
+// its construction to its end, so the names it returns stay valid until its next lookup or its end.
+// Keep one for a run of lookups (a route's stops), not for longer.
+class NameLookup {
+ public:
+  explicit NameLookup(const NameIndex& index) : index_(const_cast<NameIndex&>(index)), lock_(index.lookupLock_) {}
+  NameLookup(const NameLookup&) = delete;
+  NameLookup& operator=(const NameLookup&) = delete;
+
+  const char* PlaceNameOfNode(NodeIndex node) { return index_.PlaceNameOfNode(node); }
+  const char* RoadNameOf(LinkIndex link) { return index_.RoadNameOf(link); }
+  const char* PlaceNameAt(int32_t ordinal) { return index_.PlaceNameAt(ordinal); }
+  int32_t FindPlaceOrdinal(const char* text) { return index_.FindPlaceOrdinal(text); }
+  NodeIndex FindPlaceNode(const char* text) { return index_.FindPlaceNode(text); }
+  int32_t PlaceNameCount() { return index_.PlaceNameCount(); }
+
+ private:
+  // The index's tables and cursors change only under the lock (the lookups' own reading).
+  NameIndex& index_;
+  std::lock_guard<std::mutex> lock_;
 };
 
 }  // namespace tarvik

@@ -1,6 +1,7 @@
 #include "network/alternatives.h"
 
 #include <cstddef>
+#include <vector>
 
 #include "network/route_search.h"
 #include "platform/table_alloc.h"
@@ -11,24 +12,29 @@ namespace {
 constexpr uint16_t MAX_LINK_LENGTH = 1023;
 }  // namespace
 
-// Each listed road, both its links, gets its penalised length; the restore puts back exactly what
-// each of those links held, so nothing else is touched and nothing stays changed.
-void AlternativeRoutes::ApplyPenalty(uint16_t percent) {
-  RoadNetwork& net = search_.Network();
+// The search runs over a copy of the network's link table in which each listed road, both its
+// links, has its penalised length; the network itself is never changed, so other searches over it
+// (other threads' among them) are not disturbed.
+bool AlternativeRoutes::ApplyPenalty(uint16_t percent) {
+  const RoadNetwork& net = search_.Network();
+  if (!net.links) return false;
+  penalised_.assign(net.links.get(), net.links.get() + net.LinkCount());
+  auto setLength = [&](LinkIndex l, uint16_t length) {
+    if (l >= penalised_.size()) return;
+    LinkRecord& link = penalised_[l];
+    link.attributes = static_cast<uint16_t>((link.attributes & ~LINK_LENGTH_MASK) |
+                                            ((length & LINK_MAX_LENGTH) << LINK_LENGTH_SHIFT));
+  };
   for (uint16_t i = 0; i < usedCount_; ++i) {
     const uint16_t length = PenalisedLength(usedLinks_[i].length, percent);
-    net.SetSingleLinkLength(usedLinks_[i].link, length);
-    if (usedLinks_[i].partner != NOROAD) net.SetSingleLinkLength(usedLinks_[i].partner, length);
+    setLength(usedLinks_[i].link, length);
+    if (usedLinks_[i].partner != NOROAD) setLength(usedLinks_[i].partner, length);
   }
+  search_.UseLinkTable(penalised_.data());
+  return true;
 }
 
-void AlternativeRoutes::RestoreLengths() {
-  RoadNetwork& net = search_.Network();
-  for (uint16_t i = usedCount_; i-- > 0;) {
-    if (usedLinks_[i].partner != NOROAD) net.SetSingleLinkLength(usedLinks_[i].partner, usedLinks_[i].partnerLength);
-    net.SetSingleLinkLength(usedLinks_[i].link, usedLinks_[i].length);
-  }
-}
+void AlternativeRoutes::RestoreLengths() { search_.UseLinkTable(nullptr); }
 
 bool AlternativeRoutes::IsListed(LinkIndex link) const {
   for (uint16_t i = 0; i < usedCount_; ++i) {
@@ -98,8 +104,7 @@ LinkIndex* AlternativeRoutes::Next(NodeIndex start, NodeIndex dest, uint16_t per
   float sharedTime = 0.0f;
 
   // The previous route, read off the labels under the lengths its search used.
-  ApplyPenalty(percent);
-  bool readOff = ReadOffRoute(start);
+  bool readOff = ApplyPenalty(percent) && ReadOffRoute(start);
   RestoreLengths();
   if (!readOff) return nullptr;
 
@@ -129,11 +134,11 @@ LinkIndex* AlternativeRoutes::Next(NodeIndex start, NodeIndex dest, uint16_t per
 
   // Search again with every listed link penalised once, from its true length. The penalised tree
   // must not be resumed by a later normal query.
-  ApplyPenalty(percent);
   // The destination is reachable by construction; a search that still fails (its queue could not
   // grow) leaves no tree to read a route from.
   search_.DiscardTree();
-  const SearchResult found = search_.Search(start, dest);
+  const bool penalised = ApplyPenalty(percent);
+  const SearchResult found = penalised ? search_.Search(start, dest) : SearchResult::Unreachable;
   search_.DiscardTree();
   readOff = found == SearchResult::Found && ReadOffRoute(start);
   RestoreLengths();
@@ -171,6 +176,7 @@ void AlternativeRoutes::Clear() {
   usedCount_ = 0;
   TableFree(routeArray_);
   routeArray_ = nullptr;
+  penalised_ = {};
 }
 
 }  // namespace tarvik

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "network/road_network.h"
 #include "network/route_search.h"
@@ -34,8 +35,9 @@ struct UsedLink {
 uint16_t PenalisedLength(uint16_t length, uint16_t percent);
 
 // The series of alternatives over one route search (and its network). It owns the used-link list
-// and the route array of the last read-off; it changes link lengths only while it runs and puts
-// them back before it returns.
+// and the route array of the last read-off. It never changes the network: the penalised lengths are
+// in a link table of its own that its search runs over while it runs. Each thread has its own
+// series and search; any number of them may work over one shared network.
 class AlternativeRoutes {
  public:
   explicit AlternativeRoutes(RouteSearch& search) : search_(search) {}
@@ -48,7 +50,7 @@ class AlternativeRoutes {
   // minutes and distance of its links that lie on earlier routes (0 when memory failed). Returns
   // the route as a NOROAD-ended link array that belongs to this object (valid until the next call
   // or Clear; copy it), or null when memory failed or the new route brings no new link (the list
-  // is then emptied). Every link length is back at its true value when this returns.
+  // is then emptied). The search runs over the true lengths again when this returns.
   LinkIndex* Next(NodeIndex start, NodeIndex dest, uint16_t percent, uint16_t* minutes, uint16_t* distance,
                   uint16_t* sharedMinutes, uint16_t* sharedDistance);
 
@@ -61,7 +63,7 @@ class AlternativeRoutes {
   RouteSearch& Search() const { return search_; }
 
  private:
-  void ApplyPenalty(uint16_t percent);
+  bool ApplyPenalty(uint16_t percent);
   void RestoreLengths();
   bool IsListed(LinkIndex link) const;
   bool ReadOffRoute(NodeIndex start);
@@ -69,7 +71,8 @@ class AlternativeRoutes {
   RouteSearch& search_;
   UsedLink* usedLinks_ = nullptr;  // the links of every route shown so far, each once
   uint16_t usedCount_ = 0;
-  LinkIndex* routeArray_ = nullptr;  // the route read off last; replaced on every read-off
+  LinkIndex* routeArray_ = nullptr;    // the route read off last; replaced on every read-off
+  std::vector<LinkRecord> penalised_;  // the links with the listed roads penalised, while it searches
 };
 
 }  // namespace tarvik

@@ -86,8 +86,8 @@ int32_t ScaledToInt(ScaledValue a) {
   return m;
 }
 
-void ComputeClassMultipliers(RoadNetwork& network) {
-  if (!network.costDirty || !network.classes || !network.links) return;
+void ComputeMultipliersFor(const RoadNetwork& network, RouteType routeType, uint16_t multipliers[ROAD_CLASS_COUNT]) {
+  if (!network.classes || !network.links) return;
   uint16_t maxLen[ROAD_CLASS_COUNT] = {};
   for (uint32_t i = 0; i < network.LinkCount(); ++i) {
     uint16_t a = network.links[i].attributes;
@@ -101,7 +101,7 @@ void ComputeClassMultipliers(RoadNetwork& network) {
     if (maxLen[k] == 0) continue;
     const ClassParams& c = network.classes[k];
     ScaledValue byPreference = ScaledDiv(ScaledFromInt(100), ScaledFromInt(c.preference));
-    switch (network.routeType) {
+    switch (routeType) {
       case RouteType::ByDistance:
         w[k] = byPreference;
         break;
@@ -119,13 +119,20 @@ void ComputeClassMultipliers(RoadNetwork& network) {
     if (ScaledCmp(x, max) > 0) max = x;
   }
   // Without a priced link (no links, or every weight 0) there is nothing to scale: the multipliers
-  // stay as read.
+  // stay as they were.
   if (max.mantissa > 0) {
     ScaledValue scale = ScaledDiv(ScaledFromInt(65535), max);
     for (int k = 0; k < ROAD_CLASS_COUNT; ++k)
-      if (maxLen[k] != 0)
-        network.classes[k].multiplier = static_cast<uint16_t>(ScaledToInt(ScaledMul(w[k], scale)) & 0xFFFF);
+      if (maxLen[k] != 0) multipliers[k] = static_cast<uint16_t>(ScaledToInt(ScaledMul(w[k], scale)) & 0xFFFF);
   }
+}
+
+void ComputeClassMultipliers(RoadNetwork& network) {
+  if (!network.costDirty || !network.classes || !network.links) return;
+  uint16_t multipliers[ROAD_CLASS_COUNT];
+  for (int k = 0; k < ROAD_CLASS_COUNT; ++k) multipliers[k] = network.classes[k].multiplier;
+  ComputeMultipliersFor(network, network.routeType, multipliers);
+  for (int k = 0; k < ROAD_CLASS_COUNT; ++k) network.classes[k].multiplier = multipliers[k];
   network.Touch();
   network.costDirty = false;
 }

@@ -38,6 +38,11 @@ int32_t ScaledToInt(ScaledValue a);
 // the old multipliers). Does nothing without the links and routing parts.
 void ComputeClassMultipliers(RoadNetwork& network);
 
+// The multipliers that ComputeClassMultipliers would store for a route type, written into
+// `multipliers` (which holds the values to keep for classes without links) without changing the
+// network: a search that prices by a route type of its own over a shared network uses them.
+void ComputeMultipliersFor(const RoadNetwork& network, RouteType routeType, uint16_t multipliers[ROAD_CLASS_COUNT]);
+
 // The cost of a link of the given length under a multiplier: (multiplier x length) >> 5, plus 1.
 // The product saturates at 65535, so the cost is 1..2048 and never wraps to a small value.
 inline uint16_t LinkCostOf(uint16_t multiplier, uint16_t length) {

@@ -60,7 +60,33 @@ inline QueueEntry* PopEntry(QueueEntry** buckets, uint64_t* occupied, uint32_t b
 
 }  // namespace
 
-RouteSearch::RouteSearch(RoadNetwork& network) : network_(network) {}
+RouteSearch::RouteSearch(RoadNetwork& network) : network_(network), writable_(&network) {}
+RouteSearch::RouteSearch(const RoadNetwork& network) : network_(network) {}
+
+void RouteSearch::SetRouteType(RouteType type) {
+  if (!ownCost_ || routeType_ != type) {
+    DiscardTree();
+    ownCostValid_ = false;
+  }
+  ownCost_ = true;
+  routeType_ = type;
+}
+
+void RouteSearch::ClearRouteType() {
+  if (ownCost_) DiscardTree();
+  ownCost_ = false;
+  ownCostValid_ = false;
+}
+
+// The search's own multipliers for the network as it is now: recomputed only when the network
+// changed since (the computation reads every link).
+void RouteSearch::RefreshOwnCost() {
+  if (ownCostValid_ && ownCostVersion_ == network_.Version()) return;
+  for (int k = 0; k < ROAD_CLASS_COUNT; ++k) ownMultipliers_[k] = network_.classes[k].multiplier;
+  ComputeMultipliersFor(network_, routeType_, ownMultipliers_);
+  ownCostVersion_ = network_.Version();
+  ownCostValid_ = true;
+}
 
 RouteSearch::~RouteSearch() { QueueRelease(); }
 
@@ -179,7 +205,7 @@ SearchResult RouteSearch::Search(NodeIndex start, NodeIndex dest) {
   // (no part loaded or released, no cost changed since) and the start is settled, or the tree is
   // complete. The general path below gives the same answer with more checks.
   if (dest == origin_ && origin_ != NONODE && version_ == network_.Version() && LabelsValid() && start < labelCount_ &&
-      !network_.costDirty) {
+      (!network_.costDirty || ownCost_)) {
     if (LabelState(labels_[start]) == LABEL_SETTLED) return SearchResult::Found;
     if (frontier_ == NONODE) return SearchResult::Unreachable;
   }
@@ -191,7 +217,8 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
   if (!Ready()) return SearchResult::Unreachable;
   const uint16_t n = network_.NodeCount();
   if (start >= n || dest >= n) return SearchResult::Unreachable;
-  ComputeClassMultipliers(network_);
+  if (writable_) ComputeClassMultipliers(*writable_);
+  if (ownCost_) RefreshOwnCost();
   SearchLabel* const labels = labels_.get();
 
   if (dest == Origin()) {
@@ -214,8 +241,8 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
   uint32_t settledDistance = frontierDistance_;
 
   uint16_t multiplier[ROAD_CLASS_COUNT];
-  for (int k = 0; k < ROAD_CLASS_COUNT; ++k) multiplier[k] = network_.classes[k].multiplier;
-  const LinkRecord* const links = network_.links.get();
+  for (int k = 0; k < ROAD_CLASS_COUNT; ++k) multiplier[k] = Multiplier(static_cast<uint16_t>(k));
+  const LinkRecord* const links = SearchedLinks();
   const uint16_t* const firstLinkLow = network_.firstLinkLow.get();
   const uint32_t* const blockBase = network_.blockBase.get();
   // The queue lives in locals for the loop and goes back to its record on every way out.
@@ -362,11 +389,15 @@ LinkIndex RouteSearch::PredecessorOf(NodeIndex n) const {
   if (LabelState(labels[n]) != LABEL_SETTLED) return NOROAD;
   const uint32_t distance = SettledDistance(n);
   const LinkSpan span = network_.LinkRange(n);
+  const LinkRecord* const links = SearchedLinks();
   for (LinkIndex l = span.first; l < span.end; ++l) {
-    if (!network_.LinkForward(l)) continue;  // the road cannot be driven from n to the target
-    if (excluded_ != 0 && Excluded(network_.links[l].attributes)) continue;
-    const NodeIndex w = network_.LinkTarget(l);
-    if (LabelState(labels[w]) == LABEL_SETTLED && SettledDistance(w) + LinkCost(network_, l) == distance) return l;
+    const uint16_t attributes = links[l].attributes;
+    if (!(attributes & LINK_FORWARD)) continue;  // the road cannot be driven from n to the target
+    if (excluded_ != 0 && Excluded(attributes)) continue;
+    const NodeIndex w = links[l].target;
+    const uint16_t cost =
+        LinkCostOf(Multiplier(attributes & LINK_CLASS_MASK), (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT);
+    if (LabelState(labels[w]) == LABEL_SETTLED && SettledDistance(w) + cost == distance) return l;
   }
   return NOROAD;
 }

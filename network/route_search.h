@@ -91,16 +91,31 @@ struct RouteOutcome {
 // between calls, so a second query to the same destination resumes it (or answers at once); it is
 // dropped when the network's Version() changes (a part reloaded, the multipliers recomputed, a link
 // length set). Any number of searches can work over one network; each owns its state. The network
-// must outlive the search; the search changes nothing in it except the multipliers, which it has
-// the cost model compute (cost_model.h) before it searches.
+// must outlive the search. A search made over a writable network has the cost model compute the
+// network's multipliers (cost_model.h) before it searches, and changes nothing else in it; one made
+// over a const network never writes to it, so any number of threads may each run a search of their
+// own over one shared network (whose multipliers its loader has computed).
 class RouteSearch {
  public:
   explicit RouteSearch(RoadNetwork& network);
+  explicit RouteSearch(const RoadNetwork& network);
   RouteSearch(const RouteSearch&) = delete;
   RouteSearch& operator=(const RouteSearch&) = delete;
   ~RouteSearch();
 
-  RoadNetwork& Network() const { return network_; }
+  const RoadNetwork& Network() const { return network_; }
+
+  // Prices links by a route type of this search's own instead of the network's: the multipliers
+  // are those the network would compute for that type (ComputeMultipliersFor), kept by the search.
+  // A change discards the kept tree. ClearRouteType returns to the network's own multipliers.
+  void SetRouteType(RouteType type);
+  void ClearRouteType();
+
+  // Searches and reads off over this link table instead of the network's (the same links with
+  // other lengths: the alternatives' penalised lengths), until it is set back to null. The table
+  // has the network's LinkCount() records and must outlive its use. The caller discards the tree
+  // grown over it (DiscardTree) before the search is used without it.
+  void UseLinkTable(const LinkRecord* links) { linkTable_ = links; }
 
   // Grows (or resumes) the tree from dest until start is settled. Needs the links and routing
   // parts; Unreachable without them or for a node out of range.
@@ -182,7 +197,21 @@ class RouteSearch {
   void RebuildFreeList();
   SearchResult Discard(SearchResult result);
 
-  RoadNetwork& network_;
+  // The multiplier of a class as this search prices it; the link records it searches over.
+  uint16_t Multiplier(uint16_t roadClass) const {
+    return ownCost_ ? ownMultipliers_[roadClass] : network_.classes[roadClass].multiplier;
+  }
+  const LinkRecord* SearchedLinks() const { return linkTable_ ? linkTable_ : network_.links.get(); }
+  void RefreshOwnCost();
+
+  const RoadNetwork& network_;
+  RoadNetwork* writable_ = nullptr;  // the same network when the search may compute its multipliers
+  const LinkRecord* linkTable_ = nullptr;
+  bool ownCost_ = false;  // priced by routeType_ with ownMultipliers_
+  RouteType routeType_ = RouteType::ByTime;
+  uint16_t ownMultipliers_[ROAD_CLASS_COUNT] = {};
+  uint32_t ownCostVersion_ = 0;  // the network's Version() when ownMultipliers_ were computed
+  bool ownCostValid_ = false;
   Table<SearchLabel> labels_;  // [N] labels, then [N] laps, in one allocation
   // How often the distance of each settled node wrapped past 16384: its true distance is
   // laps x 16384 + the label's distance. The read-off compares true distances, since over a one-way

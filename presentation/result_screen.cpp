@@ -18,7 +18,7 @@
 #include "screen/screen_layout.h"
 #include "screen/status_line.h"
 #include "screen/ui_state.h"
-#include "names/route_data.h"
+#include "dataset/route_workspace.h"
 
 namespace tarvik {
 
@@ -50,10 +50,11 @@ void ShowResultStatus(int lengthToggles) {
 void DescribeRoute(RouteResult* result, int k, bool longDescription) {
   ResultState& state = Results();
   state.stopTable.cumulative = 0;
-  uint16_t count =
-      BuildStops(state.stopTable, result->start, result->destination, result->slots[k].links, longDescription);
+  const RouteData& data = BoundRouteData();
+  uint16_t count = BuildStops(data, state.stopTable, result->start, result->destination, result->slots[k].links,
+                              StopOptions{longDescription, Ui().options.roadChangesOnly});
   FitStopTexts(state.stopTable, 0, count);
-  BuildLogoList(state.stopTable, &result->slots[k]);
+  BuildLogoList(data.network, state.stopTable, &result->slots[k]);
   state.stopTop = 0;
   state.stopCursor = 0;
   ClearCells(0, Ui().layout.panelCells, PanelColour(UI_PANEL));

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "network/road_network.h"
-#include "presentation/alternative_acceptance.h"
+#include "itinerary/alternative_acceptance.h"
 #include "presentation/stop_table.h"
 
 namespace tarvik {

@@ -1,60 +1,31 @@
-// The route listing: the brand-station list of a route, and the fixed-column route listing that
-// F7 prints and F8 writes to a file (the command-line route tool prints the same listing).
+// The route listing on the result screen: the brand-station list of a route for the maps, the
+// listing of the planner's routes in the unit of the start-up options, and the F7 and F8 commands
+// that print it or write it to a file (the listing itself is itinerary/route_listing).
 #pragma once
 
-#include <cstdarg>
-#include <cstddef>
 #include <cstdint>
-#include <string>
 
+#include "itinerary/number_format.h"
+#include "itinerary/route_listing.h"
 #include "presentation/stop_table.h"
 
 namespace tarvik {
 
-// A printf-like output; the listing writes nothing any other way.
-struct ListingSink {
-  void (*vprint)(void* context, const char* format, va_list args);
-  void* context;
-};
-
-void SinkPrintf(const ListingSink& sink, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-// The three sinks. The printer sink sends the formatted bytes to printer 0, a carriage return
-// before every line feed. The file sink writes to a file the way a DOS text-mode file is written:
-// each line feed stored as carriage return and line feed. The string sink appends the bytes as the
-// file sink would store them (the route tool and the tests use it).
+// The printer sink sends the formatted bytes to printer 0, a carriage return before every line feed.
 ListingSink PrinterSink();
-ListingSink FileSink(FILE* file);
-ListingSink StringSink(std::string* out);
 
-// The number formats of the listing and the panel. A time of t tenths of a minute is shown as
-// hours and minutes of the nearest whole minute, (t + 5) / 10. A distance of
-// d tenths of a kilometre is shown in tenths of the unit (kilometres when distanceFactor is 1.0,
-// else miles) rounded to the nearest: the whole part of (d + f / 2) / f in single precision.
-struct ShownTime {
-  uint16_t hours;
-  uint16_t minutes;
-};
-struct ShownDistance {
-  uint16_t whole;
-  uint16_t tenth;
-};
-ShownTime ShowTime(uint16_t tenthsOfMinute);
-ShownDistance ShowDistance(uint16_t tenthsOfKm);
-// "%hu:%02hu" and "%hu.%hu" of the above, into out (at least 16 bytes).
-void FormatTime(char* out, size_t size, uint16_t tenthsOfMinute);
-void FormatDistance(char* out, size_t size, uint16_t tenthsOfKm);
-// The unit word: MSG_KILOMETER exactly when distanceFactor is 1.0, else MSG_MILES.
-const char* DistanceUnitWord();
+// The unit the start-up options select: kilometres exactly when distanceFactor is 1.0.
+DistanceUnit ShownDistanceUnit();
 
 // Fills the slot's logo list from the stop table unless it is built already (a slot's list is made
-// once, from the first description made for it). No memory: the slot stays without logos.
-void BuildLogoList(const StopTable& table, RouteSlot* slot);
+// once, from the first description made for it); network gives the dots' placement. No memory:
+// the slot stays without logos.
+void BuildLogoList(const RoadNetwork& network, const StopTable& table, RouteSlot* slot);
 // Frees a slot's logo entries and marks the list as not built.
 void ReleaseLogoList(RouteSlot* slot);
 
-// Writes the listing of route k of result, whose stops are in table (stopCount of them). A
-// cumulative table is listed as legs; table is not changed. Returns 0.
+// Writes the listing of route k of result, whose stops are in table (stopCount of them), in the
+// start-up options' unit; the summary lists the result's routes. Returns 0.
 int WriteRouteListing(const ListingSink& sink, const RouteResult* result, int k, const StopTable& table,
                       uint16_t stopCount);
 

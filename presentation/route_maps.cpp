@@ -12,7 +12,7 @@
 #include "screen/screen_layout.h"
 #include "screen/status_line.h"
 #include "screen/ui_state.h"
-#include "names/route_data.h"
+#include "dataset/route_workspace.h"
 
 namespace tarvik {
 

@@ -14,7 +14,7 @@
 #include "screen/report.h"
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
-#include "names/route_data.h"
+#include "dataset/route_workspace.h"
 
 namespace tarvik {
 
@@ -57,7 +57,7 @@ void DrawTotals(int16_t y, uint16_t time, uint16_t distance) {
   char text[16];
   FormatTime(text, sizeof text, time);
   DrawTextRight(Ui().layout.panelX2, y, text);
-  FormatDistance(text, sizeof text, distance);
+  FormatDistance(text, sizeof text, distance, ShownDistanceUnit());
   DrawTextRight(Ui().layout.panelX3, y, text);
 }
 

@@ -19,7 +19,7 @@ void ReportRouteFailure(const RouteOutcome& outcome, const char* destinationName
   }
 }
 
-RouteLinks ComputeReportedRoute(RouteData& data, NodeIndex start, NodeIndex dest) {
+RouteLinks ComputeReportedRoute(RouteWorkspace& data, NodeIndex start, NodeIndex dest) {
   const RouteOutcome outcome = data.search.ComputeRoute(start, dest);
   if (outcome.status == RouteStatus::Found) return outcome.links;
   if (outcome.status == RouteStatus::Unreachable)

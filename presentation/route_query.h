@@ -2,7 +2,7 @@
 // report of why there is no route, naming the destination.
 #pragma once
 
-#include "names/route_data.h"
+#include "dataset/route_workspace.h"
 
 namespace tarvik {
 
@@ -15,6 +15,6 @@ void ReportRouteFailure(const RouteOutcome& outcome, const char* destinationName
 // returns null: unreachable (MSG_UNREACHABLE, Severity::Unreachable, with the destination's place name) or no
 // memory (MSG_NO_MEMORY, Severity::NoMemory, with the bytes that could not be had). NONODE or start == dest
 // give null without a report. The route is the caller's, to be freed with FreeRoute.
-RouteLinks ComputeReportedRoute(RouteData& data, NodeIndex start, NodeIndex dest);
+RouteLinks ComputeReportedRoute(RouteWorkspace& data, NodeIndex start, NodeIndex dest);
 
 }  // namespace tarvik

@@ -1,17 +1,15 @@
 // The parts of the stop table that measure against the screen: the stop texts cut to the panel's
-// columns in the current font, and the direction a route leaves a stop on the main map.
+// columns in the current font.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "map/map_view.h"
 #include "platform/graphics.h"
-#include "presentation/route_listing.h"
+#include "itinerary/number_format.h"
 #include "presentation/stop_table.h"
 #include "screen/draw.h"
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
-#include "names/route_data.h"
 
 namespace tarvik {
 
@@ -75,16 +73,6 @@ void FitStopTexts(StopTable& table, uint16_t first, uint16_t count) {
     const int column = (Ui().layout.panelX2 - Ui().layout.panelX1) * 45 / 70;
     stop.roadLength = KeptLength(stop.road, 0, static_cast<int16_t>(std::clamp(room, 0, column)));
   }
-}
-
-uint8_t StopDirection(NodeIndex a, NodeIndex b) {
-  // The world's own directions, y mirrored as every map shows it. The maps keep the world's
-  // proportions, so this is the direction on the screen too; it does not depend on the window the
-  // main map shows when the list is made (the previous route's, before the new one is fitted).
-  const int32_t dx = int32_t(BoundNetwork().NodeX(b)) - int32_t(BoundNetwork().NodeX(a));
-  const int32_t dy = int32_t(BoundNetwork().NodeY(a)) - int32_t(BoundNetwork().NodeY(b));
-  if (std::abs(dx) > std::abs(dy)) return dx < 0 ? 1 : 4;
-  return dy > 0 ? 8 : 2;
 }
 
 }  // namespace tarvik

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "names/route_data.h"
+#include "dataset/route_workspace.h"
 #include "network/data_directory.h"
 #include "network/road_network.h"
 #include "platform/dos_file.h"

@@ -1,5 +1,7 @@
 #include "screen/messages.h"
 
+#include "itinerary/listing_words.h"
+
 namespace tarvik {
 
 const char yesKey = 'Y';
@@ -25,20 +27,20 @@ const char* const MESSAGE_TEXTS[MESSAGE_COUNT] = {
     /* 16 */ "Normal",
     /* 17 */ "From",
     /* 18 */ "To",
-    /* 19 */ "to",
-    /* 20 */ "kilometer",
-    /* 21 */ "miles",
+    /* 19 */ LISTING_TO,         // itinerary/listing_words.h
+    /* 20 */ LISTING_KILOMETER,  // itinerary/listing_words.h
+    /* 21 */ LISTING_MILES,      // itinerary/listing_words.h
     /* 22 */ "Location",
     /* 23 */ "Yol ",
     /* 24 */ "Saat",
     /* 25 */ "K M..",
-    /* 26 */ "Toplm",
-    /* 27 */ "                                                                Cikisagore\n",
-    /* 28 */ "Duraklar                    Yol              Saat   K M..     Time   Dist.\n",
-    /* 29 */ "--------------------------- ------------ -------- ------- -------- -------\n",
-    /* 30 */ "Route description from",
-    /* 31 */ "Asil Guzergah",
-    /* 32 */ "Diger Guzergah   ",
+    /* 26 */ LISTING_TOTAL,        // itinerary/listing_words.h
+    /* 27 */ LISTING_CUMULATIVE,   // itinerary/listing_words.h
+    /* 28 */ LISTING_HEADING,      // itinerary/listing_words.h
+    /* 29 */ LISTING_RULE,         // itinerary/listing_words.h
+    /* 30 */ LISTING_ROUTE_FROM,   // itinerary/listing_words.h
+    /* 31 */ LISTING_MAIN_ROUTE,   // itinerary/listing_words.h
+    /* 32 */ LISTING_OTHER_ROUTE,  // itinerary/listing_words.h
     /* 33 */ "Can not find the font file (%s).",
     /* 34 */ "Can not initialise a grahics screen mode.",
     /* 35 */ "Can not read the road network from '%s'.",

@@ -4,10 +4,9 @@
 
 #include <cstdint>
 
-namespace tarvik {
+#include "itinerary/number_format.h"
 
-// The distance divisor that selects miles (the 32-bit float nearest to 1.60934).
-constexpr float MILES_FACTOR = 1.60934f;
+namespace tarvik {
 
 struct StartupOptions {
   int16_t videoMode = -3;           // graphics mode asked for; -3 = the highest resolution

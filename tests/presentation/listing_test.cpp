@@ -94,7 +94,7 @@ TEST(NumberFormats, DistancesShowTheNearestTenth) {
     Ui().options = StartupOptions{};
     if (c.miles) Ui().options.distanceFactor = MILES_FACTOR;
     char text[16];
-    FormatDistance(text, sizeof text, c.tenths);
+    FormatDistance(text, sizeof text, c.tenths, ShownDistanceUnit());
     EXPECT_STREQ(text, c.shown) << (c.miles ? "miles " : "km ") << c.tenths;
   }
 }
@@ -105,9 +105,9 @@ TEST(NumberFormats, UnitWordFollowsTheFactor) {
   ResultState results;
   ResultStateScope resultsScope(results);
   Ui().options = StartupOptions{};
-  EXPECT_STREQ(DistanceUnitWord(), "kilometer");
+  EXPECT_STREQ(DistanceUnitWord(ShownDistanceUnit()), "kilometer");
   Ui().options.distanceFactor = MILES_FACTOR;
-  EXPECT_STREQ(DistanceUnitWord(), "miles");
+  EXPECT_STREQ(DistanceUnitWord(ShownDistanceUnit()), "miles");
 }
 
 TEST_F(ListingTest, MatchesTheGoldenListingInKilometres) {

@@ -144,7 +144,8 @@ TEST_P(Monochrome, StationDotsAndTheRouteShow) {
   }
 
   // The station dot of a brand station's row on the panel.
-  const uint16_t n = BuildStops(Results().stopTable, a, b, route, false);
+  const uint16_t n =
+      BuildStops(BoundRouteData(), Results().stopTable, a, b, route, StopOptions{false, Ui().options.roadChangesOnly});
   FitStopTexts(Results().stopTable, 0, n);
   int brand = -1;
   for (uint16_t i = 0; i < n; ++i)

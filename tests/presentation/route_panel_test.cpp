@@ -212,7 +212,8 @@ TEST(PanelBrandRow, ShowsTheDotAndTheNameWithoutTheBrandWord) {
   NodeIndex b = country.FileNode(DemoTown(country, "Ankara"));
   RouteLinks route = ComputeReportedRoute(BoundRouteData(), a, b);
   ASSERT_NE(route, nullptr);
-  uint16_t n = BuildStops(Results().stopTable, a, b, route, false);
+  uint16_t n =
+      BuildStops(BoundRouteData(), Results().stopTable, a, b, route, StopOptions{false, Ui().options.roadChangesOnly});
   FitStopTexts(Results().stopTable, 0, n);
   int brand = -1;
   for (uint16_t i = 0; i < n; ++i) {

@@ -78,7 +78,8 @@ class ChainTest : public ::testing::Test {
     if (!fixture.Load()) return 0;
     Ui().options.roadChangesOnly = c.roadsOnly;
     route = fixture.Route({0, 1, 2});
-    return BuildStops(Results().stopTable, fixture.FileNode(0), fixture.FileNode(3), route.data(), c.longDescription);
+    return BuildStops(BoundRouteData(), Results().stopTable, fixture.FileNode(0), fixture.FileNode(3), route.data(),
+                      StopOptions{c.longDescription, Ui().options.roadChangesOnly});
   }
 
   static constexpr uint16_t LENGTHS[3] = {120, 345, 78};
@@ -261,7 +262,8 @@ TEST(BuildStops, StopsAtTheHundredAndFortyNinthStop) {
   for (int i = 0; i + 1 < nodes; ++i) roads.push_back(fixture.Road(i, i + 1, 1, 10, "D100"));
   ASSERT_TRUE(fixture.Load());
   std::vector<LinkIndex> route = fixture.Route(roads);
-  uint16_t n = BuildStops(Results().stopTable, fixture.FileNode(0), fixture.FileNode(nodes - 1), route.data(), false);
+  uint16_t n = BuildStops(BoundRouteData(), Results().stopTable, fixture.FileNode(0), fixture.FileNode(nodes - 1),
+                          route.data(), StopOptions{false, Ui().options.roadChangesOnly});
   ASSERT_EQ(n, MAX_STOPS);
   const StopRecord& last = Results().stopTable.stops[MAX_STOPS - 1];
   EXPECT_STREQ(last.name, "P148");
@@ -285,7 +287,8 @@ TEST(BuildStopsDeathTest, ARouteEndingBeforeItsDestinationStopsTheProgram) {
   fixture.Road(1, 2, 1, 10, "D1");
   ASSERT_TRUE(fixture.Load());
   std::vector<LinkIndex> shortRoute = fixture.Route({0});
-  EXPECT_DEATH(BuildStops(Results().stopTable, fixture.FileNode(0), fixture.FileNode(2), shortRoute.data(), false),
+  EXPECT_DEATH(BuildStops(BoundRouteData(), Results().stopTable, fixture.FileNode(0), fixture.FileNode(2),
+                          shortRoute.data(), StopOptions{false, Ui().options.roadChangesOnly}),
                "r != NOROAD.*stop_table");
 }
 
@@ -317,7 +320,7 @@ TEST(StopDirection, FollowsTheLongerScreenAxis) {
     if (withMap > 0) SetWindow(view->transform, windows[withMap - 1]);
     Ui().layout.mainView = withMap > 0 ? view : nullptr;
     for (const Case& c : cases) {
-      EXPECT_EQ(StopDirection(fixture.FileNode(centre), fixture.FileNode(c.to)), c.code)
+      EXPECT_EQ(StopDirection(BoundNetwork(), fixture.FileNode(centre), fixture.FileNode(c.to)), c.code)
           << c.to << (withMap > 0 ? " on the map, window " + std::to_string(withMap) : " without a map");
     }
   }

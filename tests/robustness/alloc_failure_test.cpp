@@ -212,20 +212,21 @@ TEST_F(RouteAllocTest, BuildLogoListWithoutMemoryLeavesTheSlotEmpty) {
   RouteSlot slot{};
   slot.links = ComputeReportedRoute(BoundRouteData(), start, Node(GRID_W - 1, 0));
   ASSERT_NE(slot.links, nullptr);
-  const uint16_t stops = BuildStops(Results().stopTable, start, Node(GRID_W - 1, 0), slot.links, true);
+  const uint16_t stops = BuildStops(BoundRouteData(), Results().stopTable, start, Node(GRID_W - 1, 0), slot.links,
+                                    StopOptions{true, false});
   ASSERT_GT(stops, 0);
   FitStopTexts(Results().stopTable, 0, stops);  // sets the brand flags
   const long before = TableLiveCount();
   for (const Mode& mode : MODES) {
     SCOPED_TRACE(mode.name);
     TableAllocFailAt(1, mode.fromThenOn);
-    BuildLogoList(Results().stopTable, &slot);
+    BuildLogoList(BoundNetwork(), Results().stopTable, &slot);
     TableAllocReset();
     EXPECT_EQ(slot.logos.logoCount, 0);
     EXPECT_EQ(slot.logos.entries, nullptr);
     EXPECT_EQ(TableLiveCount(), before);
   }
-  BuildLogoList(Results().stopTable, &slot);
+  BuildLogoList(BoundNetwork(), Results().stopTable, &slot);
   ASSERT_EQ(slot.logos.logoCount, 1);
   EXPECT_EQ(slot.logos.entries[0].node, Node(2, 0));
   ReleaseLogoList(&slot);

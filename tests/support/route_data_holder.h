@@ -1,19 +1,19 @@
 // The route data a test (or a fuzz run) works on: made fresh from the current data directory and
 // bound for the screens, replacing (and releasing, without writing anything back) the one made
-// before. Tests that need two networks or two searches construct their own RouteData instead.
+// before. Tests that need two networks or two searches construct their own RouteWorkspace instead.
 #pragma once
 
 #include <memory>
 #include <optional>
 
-#include "names/route_data.h"
+#include "dataset/route_workspace.h"
 
 using namespace tarvik;
 
 namespace test_support {
 struct RouteDataHolder {
   std::unique_ptr<RouteDataBinding> binding;
-  std::unique_ptr<RouteData> data;
+  std::unique_ptr<RouteWorkspace> data;
 };
 // Never destroyed: what it holds may still refer to files and tables when the process ends.
 inline RouteDataHolder& Holder() {
@@ -31,10 +31,10 @@ inline void DropRouteData() {
 }
 
 // Fresh route data for the current data directory, bound; the one before is dropped first.
-inline RouteData& FreshRouteData() {
+inline RouteWorkspace& FreshRouteData() {
   DropRouteData();
   test_support::RouteDataHolder& h = test_support::Holder();
-  h.data = std::make_unique<RouteData>();
+  h.data = std::make_unique<RouteWorkspace>();
   h.binding = std::make_unique<RouteDataBinding>(*h.data);
   return *h.data;
 }

@@ -16,28 +16,22 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "names/name_index.h"
-#include "names/route_data.h"
-#include "network/alternatives.h"
-#include "platform/text_encoding.h"
+#include "dataset/route_data.h"
+#include "dataset/route_session.h"
 #include "network/cost_model.h"
 #include "network/data_directory.h"
 #include "network/dataset_sidecar.h"
+#include "network/link_shapes.h"
 #include "network/part_loader.h"
-#include "network/route_search.h"
 #include "platform/dos_file.h"
-#include "presentation/stop_table.h"
-#include "screen/startup_options.h"
-#include "screen/ui_state.h"
-#include "tools/route/place_resolver.h"
-#include "tools/route/route_formats.h"
-#include "tools/route/route_matrix.h"
-#include "tools/route/route_plan.h"
+#include "platform/text_encoding.h"
+#include "service/place_resolver.h"
+#include "service/route_request.h"
+#include "service/route_service.h"
 
 namespace {
 
 using namespace tarvik;
-using namespace tarvik::route_tool;
 
 constexpr int EXIT_ROUTE = 0;
 constexpr int EXIT_NO_ROUTE = 1;
@@ -128,37 +122,6 @@ bool IsDataDirectoryArgument(const std::string& text) {
   return ::stat(text.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The road classes that each --avoid word stands for (see the classes of the data format).
-std::optional<uint16_t> AvoidMask(const std::vector<std::string>& words, std::vector<std::string>* names,
-                                  std::string* bad) {
-  uint16_t mask = 0;
-  for (const std::string& list : words) {
-    std::stringstream in(list);
-    std::string word;
-    while (std::getline(in, word, ',')) {
-      if (word.empty()) continue;
-      uint16_t classes = 0;
-      if (word == "motorway")
-        classes = 1u << 8;
-      else if (word == "ferry")
-        classes = 1u << 15;
-      else if (word == "unpaved")
-        classes = 0x7E00;  // 9..14: classes 1..6 unpaved or under works
-      else if (word == "track")
-        classes = (1u << 6) | (1u << 14);
-      else if (word == "minor")
-        classes = (1u << 4) | (1u << 5) | (1u << 12) | (1u << 13);
-      else {
-        *bad = word;
-        return std::nullopt;
-      }
-      if (!(mask & classes)) names->push_back(word);
-      mask |= classes;
-    }
-  }
-  return mask;
-}
-
 // Writes the whole output; false with the reason on standard error.
 bool WriteOutput(const std::string& text) {
   size_t done = 0;
@@ -227,45 +190,37 @@ class Tool {
   int ResolvePlaces(const std::vector<std::string>& arguments, std::vector<NodeIndex>* nodes);
   int RunRoute(const std::vector<NodeIndex>& places);
   int RunMatrix(const std::vector<NodeIndex>& places);
-  std::string LinksForm(const PlanAnswer& plan, NodeIndex from, NodeIndex to) const;
 
   ToolOptions o_;
-  // The route data of the data directory, bound for the stop table while the tool runs.
+  RouteRequest request_;
+  // The route data of the data directory, and the tool's one session over it.
   std::unique_ptr<RouteData> data_;
-  std::unique_ptr<RouteDataBinding> binding_;
-  OutputFormat format_ = OutputFormat::Text;
-  DataSetSidecar sidecar_;
-  bool haveSidecar_ = false;
-  LinkShapes shapes_;
-  std::vector<std::string> avoided_;
-  uint16_t avoidMask_ = 0;
+  std::unique_ptr<RouteSession> session_;
 };
 
 int Tool::LoadData(const std::string& directory) {
-  SetDataDirectory(directory.c_str());
-  DataSetCheck check = CheckDataSet(directory, &sidecar_);
+  data_ = std::make_unique<RouteData>(directory);
+  data_->network.paramsWriteBack = false;  // a query tool never writes into the data directory
+  DataSetCheck check = CheckDataSet(directory, &data_->sidecar);
   if (check.problem) {
     Say("the data in '" + EscapedForTerminal(directory) + "' cannot be used: " + check.problem->file + " " +
         check.problem->reason +
         (check.problem->file == DATASET_SIDECAR_FILE ? "" : "; it does not belong to the data set"));
     return EXIT_NO_DATA;
   }
-  haveSidecar_ = check.status == SidecarStatus::Loaded;
-  if (!haveSidecar_) {
-    if (FormatNeedsCoordinates(format_)) {
+  data_->hasSidecar = check.status == SidecarStatus::Loaded;
+  if (!data_->hasSidecar) {
+    if (FormatNeedsCoordinates(request_.format)) {
       Say("the data in '" + EscapedForTerminal(directory) + "' has no " + DATASET_SIDECAR_FILE +
           ", so it has no coordinates for --format=" + o_.format);
       return EXIT_NO_DATA;
     }
-    if (format_ == OutputFormat::Json || format_ == OutputFormat::Csv)
+    if (request_.format == OutputFormat::Json || request_.format == OutputFormat::Csv)
       Say("note: the data in '" + EscapedForTerminal(directory) + "' has no " + DATASET_SIDECAR_FILE +
           ": names as stored (ISO 8859-1), no coordinates");
   } else if (o_.verbose) {
-    Say("data set " + sidecar_.id + " in '" + EscapedForTerminal(directory) + "'");
+    Say("data set " + data_->sidecar.id + " in '" + EscapedForTerminal(directory) + "'");
   }
-  data_ = std::make_unique<RouteData>();
-  binding_ = std::make_unique<RouteDataBinding>(*data_);
-  data_->network.paramsWriteBack = false;  // a query tool never writes into the data directory
   // The names are needed to find places by name; a network without them still answers by node.
   const uint16_t parts = o_.nodes ? (NET_LINKS | NET_ROUTING | NET_NODES) : NET_ALL_PARTS;
   if (!LoadNetwork(data_->network, parts)) {
@@ -275,18 +230,20 @@ int Tool::LoadData(const std::string& directory) {
   }
   if (o_.nodes) LoadNetwork(data_->network, NET_ALL_PARTS);  // names for the output when there are any
   // The roads' lines, for the formats that draw the route.
-  if (haveSidecar_ && format_ != OutputFormat::Text && format_ != OutputFormat::Dos) {
+  if (data_->hasSidecar && request_.format != OutputFormat::Text && request_.format != OutputFormat::Dos) {
     std::string reason;
-    if (ReadLinkShapes(data_->network, &shapes_, &reason) == LinkShapeStatus::Damaged) {
+    if (ReadLinkShapes(data_->network, &data_->shapes, &reason) == LinkShapeStatus::Damaged) {
       Say("the data in '" + EscapedForTerminal(directory) + "' cannot be used: " + LINK_SHAPE_FILE + " " + reason);
       return EXIT_NO_DATA;
     }
   }
+  ComputeClassMultipliers(data_->network);
+  session_ = std::make_unique<RouteSession>(static_cast<const RouteData&>(*data_));
   return EXIT_ROUTE;
 }
 
 int Tool::ResolvePlaces(const std::vector<std::string>& arguments, std::vector<NodeIndex>* nodes) {
-  PlaceBook book(*data_, haveSidecar_ ? &sidecar_ : nullptr);
+  PlaceBook book(*data_, data_->hasSidecar ? &data_->sidecar : nullptr);
   int status = EXIT_ROUTE;
   for (const std::string& argument : arguments) {
     PlaceAnswer answer = book.Resolve(argument, o_.nodes);
@@ -302,149 +259,58 @@ int Tool::ResolvePlaces(const std::vector<std::string>& arguments, std::vector<N
   return status;
 }
 
-std::string Tool::LinksForm(const PlanAnswer& plan, NodeIndex from, NodeIndex to) const {
-  PlaceBook book(*data_, nullptr);
-  std::string out = Latin1ToUtf8(book.StoredName(from) + "\t" + book.StoredName(to)) + "\n";
-  if (o_.dos) out = book.StoredName(from) + "\t" + book.StoredName(to) + "\n";
-  for (size_t k = 0; k < plan.routes.size(); ++k) {
-    if (k > 0) out += "\n";
-    for (LinkIndex l : plan.routes[k].Links()) {
-      char line[64];
-      const RoadNetwork& net = data_->network;
-      std::snprintf(line, sizeof line, "%lu %u %u %u\n", static_cast<unsigned long>(l), net.LinkTarget(l),
-                    net.LinkClass(l), net.LinkLength(l));
-      out += line;
-    }
-    out += std::to_string(plan.routes[k].minutes) + " " + std::to_string(plan.routes[k].distance) + "\n";
-  }
-  return out;
-}
-
 int Tool::RunRoute(const std::vector<NodeIndex>& places) {
-  Ui().options.distanceFactor = o_.miles ? MILES_FACTOR : 1.0f;
-  Ui().options.roadChangesOnly = o_.roads;
-  PlanAnswer plan = PlanRoute(*data_, places, o_.alternatives, o_.longDescription);
-  if (plan.status != PlanStatus::Found) {
-    std::string line = plan.message;
-    if (!avoided_.empty() && plan.status == PlanStatus::Unreachable) {
-      line += " when avoiding ";
-      for (size_t i = 0; i < avoided_.size(); ++i) line += (i ? ", " : "") + avoided_[i];
-    }
-    Say(line);
-    return plan.status == PlanStatus::NoMemory ? EXIT_NO_DATA : EXIT_NO_ROUTE;
+  const RouteAnswer answer = PlanRequest(*data_, *session_, request_, places);
+  if (answer.plan.status != PlanStatus::Found) {
+    Say(answer.plan.message);
+    return answer.plan.status == PlanStatus::NoMemory ? EXIT_NO_DATA : EXIT_NO_ROUTE;
   }
-  PlaceBook book(*data_, haveSidecar_ ? &sidecar_ : nullptr);
-  RouteReport report;
-  report.places = places;
-  report.plan = plan;
-  const RouteType type = data_->network.routeType;
-  report.routeType = type == RouteType::ByDistance ? "distance" : type == RouteType::Weighted ? "weighted" : "time";
-  report.network = &data_->network;
-  report.avoided = avoided_;
-  report.sidecar = haveSidecar_ ? &sidecar_ : nullptr;
-  report.shapes = &shapes_;
-  report.book = &book;
   std::string out;
-  if (o_.links) {
-    out = LinksForm(plan, places.front(), places.back());
-  } else {
-    switch (format_) {
-      case OutputFormat::Text:
-      case OutputFormat::Dos: {
-        for (const PlannedRoute& route : plan.routes) {
-          if (route.stops.size() > MAX_STOPS) {
-            Say("the route has " + std::to_string(route.stops.size()) + " stops; the listing holds " +
-                std::to_string(MAX_STOPS) + " (--format=json has them all)");
-            return EXIT_NO_ROUTE;
-          }
-        }
-        const std::string dos = DosListing(plan, places.front(), places.back());
-        out = format_ == OutputFormat::Dos ? dos : TextListing(report, dos);
-        break;
-      }
-      case OutputFormat::Json:
-        out = FormatJson(report);
-        break;
-      case OutputFormat::GeoJson:
-        out = FormatGeoJson(report);
-        break;
-      case OutputFormat::Gpx:
-        out = FormatGpx(report);
-        break;
-      case OutputFormat::Csv:
-        out = FormatCsv(report);
-        break;
-    }
+  if (std::optional<std::string> why = WriteRouteAnswer(*data_, answer, request_, &out)) {
+    Say(*why);
+    return EXIT_NO_ROUTE;
   }
   return WriteOutput(out) ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
 }
 
 int Tool::RunMatrix(const std::vector<NodeIndex>& places) {
+  PrepareSession(*session_, request_);
   std::vector<std::vector<MatrixCell>> cells;
-  if (!ComputeMatrix(*data_, places, &cells)) {
+  if (!PlanMatrix(*session_, places, &cells)) {
     Say("not enough memory for the route search");
     return EXIT_NO_DATA;
   }
-  PlaceBook book(*data_, haveSidecar_ ? &sidecar_ : nullptr);
-  std::vector<std::string> names;
-  for (NodeIndex n : places) {
-    const std::string stored = book.StoredName(n);
-    names.push_back(stored.empty() ? "node " + std::to_string(n) : book.ShownName(stored));
-  }
-  // One name in several provinces ("Yenice") would give columns that cannot be told apart: such
-  // names carry their province, as the place would be given ("Yenice, Ankara").
-  std::vector<std::string> labels = names;
-  for (size_t i = 0; i < places.size(); ++i) {
-    for (size_t k = 0; k < places.size(); ++k) {
-      if (names[k] != names[i] || places[k] == places[i]) continue;
-      const std::string province = book.Province(book.StoredName(places[i]));
-      if (!province.empty()) labels[i] = names[i] + ", " + province;
-      break;
-    }
-  }
-  names = std::move(labels);
-  const std::string out = format_ == OutputFormat::Json ? MatrixJson(names, places, cells) : MatrixCsv(names, cells);
-  return WriteOutput(out) ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
+  return WriteOutput(WriteMatrix(*data_, request_, places, cells)) ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
 }
 
 int Tool::Run() {
-  static const std::pair<const char*, OutputFormat> FORMATS[] = {{"text", OutputFormat::Text},
-                                                                 {"json", OutputFormat::Json},
-                                                                 {"geojson", OutputFormat::GeoJson},
-                                                                 {"gpx", OutputFormat::Gpx},
-                                                                 {"csv", OutputFormat::Csv}};
-  bool knownFormat = false;
-  for (const auto& [name, format] : FORMATS)
-    if (o_.format == name) format_ = format, knownFormat = true;
-  if (!knownFormat)
+  const std::optional<OutputFormat> format = ParseOutputFormat(o_.format);
+  if (!format)
     return UsageError("unknown format '" + EscapedForTerminal(o_.format) + "' (text, json, geojson, gpx, csv)");
+  request_.format = *format;
   if (o_.dos) {
-    if (format_ != OutputFormat::Text) return UsageError("--dos is a form of the text listing; it takes no --format");
-    format_ = OutputFormat::Dos;
+    if (request_.format != OutputFormat::Text)
+      return UsageError("--dos is a form of the text listing; it takes no --format");
+    request_.format = OutputFormat::Dos;
   }
-  std::optional<RouteType> type;
   if (!o_.type.empty()) {
-    if (o_.type == "time")
-      type = RouteType::ByTime;
-    else if (o_.type == "distance")
-      type = RouteType::ByDistance;
-    else if (o_.type == "weighted")
-      type = RouteType::Weighted;
-    else
+    request_.type = ParseRouteType(o_.type);
+    if (!request_.type)
       return UsageError("unknown route type '" + EscapedForTerminal(o_.type) + "' (time, distance, weighted)");
   }
   std::string badAvoid;
-  std::optional<uint16_t> mask = AvoidMask(o_.avoid, &avoided_, &badAvoid);
+  std::optional<uint16_t> mask = AvoidMask(o_.avoid, &request_.avoided, &badAvoid);
   if (!mask)
     return UsageError("cannot avoid '" + EscapedForTerminal(badAvoid) + "' (motorway, ferry, unpaved, track, minor)");
-  avoidMask_ = *mask;
-  const bool matrix = o_.matrix || !o_.matrixFile.empty();
-  if (o_.links && (matrix || format_ != OutputFormat::Text))
-    return UsageError("--links is a form of its own; it takes no --format, --dos or --matrix");
-  if (matrix && (format_ != OutputFormat::Text && format_ != OutputFormat::Json))
-    return UsageError("the matrix is CSV (the default) or JSON (--format=json)");
-  if (matrix && (o_.alternatives || o_.longDescription))
-    return UsageError("the matrix has no alternatives and no descriptions");
+  request_.avoidMask = *mask;
+  request_.matrix = o_.matrix || !o_.matrixFile.empty();
+  request_.links = o_.links;
+  request_.alternatives = o_.alternatives;
+  request_.longDescription = o_.longDescription;
+  request_.roadsOnly = o_.roads;
+  request_.unit = o_.miles ? DistanceUnit::Miles : DistanceUnit::Kilometres;
+  request_.nodes = o_.nodes;
+  if (std::optional<std::string> why = request_.ValidateForm()) return UsageError(*why);
 
   std::vector<std::string> args = o_.positional;
   std::string directory;
@@ -463,18 +329,13 @@ int Tool::Run() {
       return EXIT_NO_DATA;
     }
   }
-  if (args.size() < 2) return UsageError(matrix ? "a matrix needs two places or more" : "FROM and TO are needed");
-  if (o_.alternatives && args.size() > 2) return UsageError("--alternatives is for a route without via points");
+  request_.places = args;
+  if (std::optional<std::string> why = request_.Validate()) return UsageError(*why);
 
   if (int status = LoadData(directory); status != EXIT_ROUTE) return status;
-  if (type) {
-    data_->network.routeType = *type;
-    data_->network.costDirty = true;
-  }
   std::vector<NodeIndex> places;
   if (int status = ResolvePlaces(args, &places); status != EXIT_ROUTE) return status;
-  data_->search.SetExcludedClasses(avoidMask_);
-  return matrix ? RunMatrix(places) : RunRoute(places);
+  return request_.matrix ? RunMatrix(places) : RunRoute(places);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tools/route/route_formats.h"
+#include "service/route_formats.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,11 +7,9 @@
 
 #include "network/part_loader.h"
 #include "platform/text_encoding.h"
-#include "presentation/stop_table.h"
+#include "itinerary/stop_table.h"
 
-using namespace tarvik;
-
-namespace tarvik::route_tool {
+namespace tarvik {
 
 namespace {
 
@@ -142,10 +140,6 @@ std::string RouteTitle(const RouteReport& r, size_t k) {
 }
 
 }  // namespace
-
-bool FormatNeedsCoordinates(OutputFormat format) {
-  return format == OutputFormat::GeoJson || format == OutputFormat::Gpx;
-}
 
 std::string StopKind(const PlaceBook& book, const PlannedStop& stop) {
   if (stop.via) return "via";
@@ -364,4 +358,4 @@ std::string FormatCsv(const RouteReport& r) {
   return out;
 }
 
-}  // namespace tarvik::route_tool
+}  // namespace tarvik

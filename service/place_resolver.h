@@ -20,13 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "names/route_data.h"
+#include "dataset/route_data.h"
 #include "network/dataset_sidecar.h"
 #include "network/road_network.h"
 
-using namespace tarvik;
-
-namespace tarvik::route_tool {
+namespace tarvik {
 
 enum class PlaceStatus {
   Found,
@@ -62,7 +60,7 @@ std::optional<NodeIndex> ParseNodeNumber(const std::string& text);
 class PlaceBook {
  public:
   // The places of loaded route data; sidecar may be null (no sidecar in the data directory).
-  PlaceBook(RouteData& data, const DataSetSidecar* sidecar) : data_(&data), sidecar_(sidecar) {}
+  PlaceBook(const RouteData& data, const DataSetSidecar* sidecar) : data_(&data), sidecar_(sidecar) {}
 
   PlaceAnswer ByName(const std::string& utf8) const;
   PlaceAnswer ByNode(const std::string& text) const;
@@ -90,8 +88,8 @@ class PlaceBook {
   std::vector<std::string> Suggestions(const std::string& key) const;
   NodeIndex NodeOfStored(const std::string& stored) const;
 
-  RouteData* data_;
+  const RouteData* data_;
   const DataSetSidecar* sidecar_;
 };
 
-}  // namespace tarvik::route_tool
+}  // namespace tarvik

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "names/route_data.h"
+#include "dataset/route_session.h"
 #include "network/road_network.h"
 
-using namespace tarvik;
-
-namespace tarvik::route_tool {
+namespace tarvik {
 
 struct MatrixCell {
   bool reachable = false;
@@ -22,7 +20,8 @@ struct MatrixCell {
 };
 
 // cells[i][j]: from places[i] to places[j]. False when the search ran out of memory.
-bool ComputeMatrix(RouteData& data, const std::vector<NodeIndex>& places, std::vector<std::vector<MatrixCell>>* cells);
+bool ComputeMatrix(RouteSession& session, const std::vector<NodeIndex>& places,
+                   std::vector<std::vector<MatrixCell>>* cells);
 
 // CSV: a header row "origin" and, per destination, "NAME min" and "NAME km"; then a row per origin.
 // Unreachable cells are "-".
@@ -31,4 +30,4 @@ std::string MatrixCsv(const std::vector<std::string>& names, const std::vector<s
 std::string MatrixJson(const std::vector<std::string>& names, const std::vector<NodeIndex>& nodes,
                        const std::vector<std::vector<MatrixCell>>& cells);
 
-}  // namespace tarvik::route_tool
+}  // namespace tarvik

@@ -1,4 +1,4 @@
-#include "names/route_data.h"
+#include "dataset/route_workspace.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,13 +6,13 @@
 namespace tarvik {
 
 namespace {
-RouteData* bound = nullptr;
+RouteWorkspace* bound = nullptr;
 }
 
-RouteDataBinding::RouteDataBinding(RouteData& data) : previous_(bound) { bound = &data; }
+RouteDataBinding::RouteDataBinding(RouteWorkspace& data) : previous_(bound) { bound = &data; }
 RouteDataBinding::~RouteDataBinding() { bound = previous_; }
 
-RouteData& BoundRouteData() {
+RouteWorkspace& BoundRouteData() {
   if (!bound) {
     std::fputs("tarvik: no route data bound\n", stderr);
     std::abort();

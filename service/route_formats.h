@@ -20,17 +20,11 @@
 
 #include "network/dataset_sidecar.h"
 #include "network/link_shapes.h"
-#include "tools/route/place_resolver.h"
-#include "tools/route/route_plan.h"
+#include "service/place_resolver.h"
+#include "service/route_plan.h"
+#include "service/route_request.h"
 
-using namespace tarvik;
-
-namespace tarvik::route_tool {
-
-enum class OutputFormat { Text, Dos, Json, GeoJson, Gpx, Csv };
-
-// Whether a format needs coordinates (GeoJSON and GPX have no meaning without them).
-bool FormatNeedsCoordinates(OutputFormat format);
+namespace tarvik {
 
 struct RouteReport {
   std::vector<NodeIndex> places;  // from, vias..., to
@@ -61,4 +55,4 @@ std::string StopKind(const PlaceBook& book, const PlannedStop& stop);
 // One CSV field, quoted when it holds a comma, a quote or a line break.
 std::string CsvField(const std::string& text);
 
-}  // namespace tarvik::route_tool
+}  // namespace tarvik

@@ -1,18 +1,20 @@
-// The routes the tool answers with: the main route through its via points as consecutive legs
-// (each leg the program's own search and read-off), or the main route and the alternatives that
-// F4 would find, and the stops of each route as the program's stop table has them.
+// Planning: the main route through its via points as consecutive legs (each leg the planner's own
+// search and read-off), or the main route and the alternatives that F4 would find, and the stops
+// of each route as the planner's stop table has them. Planning reads the shared route data and
+// works in the caller's session (its search and alternatives), so threads plan at once over one
+// RouteData, each with its own session.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "names/route_data.h"
+#include "dataset/route_data.h"
+#include "dataset/route_session.h"
+#include "itinerary/number_format.h"
 #include "network/road_network.h"
 
-using namespace tarvik;
-
-namespace tarvik::route_tool {
+namespace tarvik {
 
 struct PlannedLeg {
   NodeIndex from = NONODE;
@@ -32,7 +34,7 @@ struct PlannedStop {
   uint32_t totalTime = 0;      // 0.1 min from the start to this stop
   uint32_t totalDistance = 0;  // 0.1 km from the start to this stop
   size_t leg = 0;              // index of the leg that leaves this stop (the last leg for the last stop)
-  bool via = false;            // a via point given on the command line
+  bool via = false;            // a via point of the request
 };
 
 struct PlannedRoute {
@@ -58,17 +60,26 @@ struct PlanAnswer {
   std::string message;               // why there is no route (without the program's prefix)
 };
 
+// What the stops of a plan hold: minor places with longDescription; with roadsOnly the stop names
+// are road designations, as /R shows.
+struct PlanOptions {
+  bool alternatives = false;
+  bool longDescription = false;
+  bool roadsOnly = false;
+};
+
 // The route through places[0] -> places[1] -> ... -> places.back(). With alternatives (two places
-// only) the routes that F4 would add, accepted by the same test. Stops are built with minor places
-// when longDescription is set; with roadsOnly the stop names are road designations, as /R shows.
-// The stops come from the stop table of the route data bound for the presentation (RouteDataBinding).
-PlanAnswer PlanRoute(RouteData& data, const std::vector<NodeIndex>& places, bool alternatives, bool longDescription);
+// only) the routes that F4 would add, accepted by the same test. The session's search prices and
+// filters as it is set (route type, excluded classes).
+PlanAnswer PlanRoute(const RouteData& data, RouteSession& session, const std::vector<NodeIndex>& places,
+                     PlanOptions options);
 
 // A leg alone: the search from `from` to `to`, its links and totals. False when unreachable.
-bool SearchLeg(RouteData& data, NodeIndex from, NodeIndex to, PlannedLeg* leg, bool* noMemory);
+bool SearchLeg(const RouteData& data, RouteSession& session, NodeIndex from, NodeIndex to, PlannedLeg* leg,
+               bool* noMemory);
 
-// The listing F8 writes for route k of a plan: the exact bytes of the file (ISO 8859-1, CRLF, a
+// The listing F8 writes for the routes of a plan: the exact bytes of the file (ISO 8859-1, CRLF, a
 // form feed at the end of each route). The main route's listing ends with the summary of all.
-std::string DosListing(const PlanAnswer& plan, NodeIndex start, NodeIndex destination);
+std::string DosListing(const PlanAnswer& plan, DistanceUnit unit);
 
-}  // namespace tarvik::route_tool
+}  // namespace tarvik

@@ -1,4 +1,4 @@
-#include "presentation/stop_table.h"
+#include "itinerary/stop_table.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,9 +6,6 @@
 
 #include "names/name_index.h"
 #include "network/road_network.h"
-#include "screen/startup_options.h"
-#include "screen/ui_state.h"
-#include "names/route_data.h"
 
 namespace tarvik {
 
@@ -68,8 +65,12 @@ size_t BrandTextOffset(const char* name) {
   return length < BRAND_SKIP ? length : BRAND_SKIP;
 }
 
-uint16_t BuildStops(StopTable& table, NodeIndex s, NodeIndex d, const LinkIndex* links, bool includeMinorPlaces) {
-  const bool roadsOnly = Ui().options.roadChangesOnly;
+uint16_t BuildStops(const RouteData& data, StopTable& table, NodeIndex s, NodeIndex d, const LinkIndex* links,
+                    StopOptions options) {
+  const bool roadsOnly = options.roadChangesOnly;
+  const bool includeMinorPlaces = options.includeMinorPlaces;
+  const RoadNetwork& network = data.network;
+  NameLookup names(data.names);
   NodeIndex cur = s;
   size_t i = 0;
   LinkIndex link = 0;
@@ -88,7 +89,7 @@ uint16_t BuildStops(StopTable& table, NodeIndex s, NodeIndex d, const LinkIndex*
     if (cur != d) {
       link = links[i++];
       CheckInvariant(link != NOROAD, "r != NOROAD");
-      const char* roadName = BoundNames().RoadNameOf(link);
+      const char* roadName = names.RoadNameOf(link);
       CopyText(roadBuffer, roadName != nullptr ? roadName : "");
       haveRoadTok = RoadDesignation(roadBuffer, roadTok);
     }
@@ -97,7 +98,7 @@ uint16_t BuildStops(StopTable& table, NodeIndex s, NodeIndex d, const LinkIndex*
     bool placeStop = false;
     char placeCopy[STOP_TEXT_SIZE] = "";
     if (!roadsOnly) {
-      placeName = BoundNames().PlaceNameOfNode(cur);
+      placeName = names.PlaceNameOfNode(cur);
       if (placeName != nullptr) {
         placeStop = includeMinorPlaces || placeName[0] != '+';
         FirstToken(placeName, PLACE_DELIMITERS, placeCopy);
@@ -121,16 +122,16 @@ uint16_t BuildStops(StopTable& table, NodeIndex s, NodeIndex d, const LinkIndex*
       before.time = TenthsOfMinute(timeSum);
       ++k;
       if (k == MAX_STOPS || cur == d) break;
-      cur = BoundNetwork().LinkTarget(link);
+      cur = network.LinkTarget(link);
       table.stops[k - 1].nextNode = cur;
       distanceSum = 0;
       timeSum = 0.0;
     } else {
-      cur = BoundNetwork().LinkTarget(link);
+      cur = network.LinkTarget(link);
     }
 
-    uint16_t length = BoundNetwork().LinkLength(link);
-    uint16_t speed = BoundNetwork().ClassSpeed(BoundNetwork().LinkClass(link));
+    uint16_t length = network.LinkLength(link);
+    uint16_t speed = network.ClassSpeed(network.LinkClass(link));
     distanceSum = static_cast<uint16_t>(distanceSum + length);
     // A class without a speed adds distance but no time (a division by zero otherwise).
     if (speed != 0) timeSum += static_cast<double>(length) / speed;
@@ -143,6 +144,16 @@ uint16_t BuildStops(StopTable& table, NodeIndex s, NodeIndex d, const LinkIndex*
   last.nextNode = cur;
   table.stopCount = k;
   return k;
+}
+
+uint8_t StopDirection(const RoadNetwork& network, NodeIndex a, NodeIndex b) {
+  // The world's own directions, y mirrored as every map shows it. The maps keep the world's
+  // proportions, so this is the direction on the screen too; it does not depend on the window the
+  // main map shows when the list is made (the previous route's, before the new one is fitted).
+  const int32_t dx = int32_t(network.NodeX(b)) - int32_t(network.NodeX(a));
+  const int32_t dy = int32_t(network.NodeY(a)) - int32_t(network.NodeY(b));
+  if (std::abs(dx) > std::abs(dy)) return dx < 0 ? 1 : 4;
+  return dy > 0 ? 8 : 2;
 }
 
 void ToggleCumulative(StopTable& table) {

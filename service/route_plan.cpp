@@ -1,21 +1,21 @@
-#include "tools/route/route_plan.h"
+#include "service/route_plan.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include <memory>
+
+#include "itinerary/alternative_acceptance.h"
+#include "itinerary/route_listing.h"
+#include "itinerary/stop_table.h"
 #include "names/name_index.h"
 #include "network/alternatives.h"
-#include "platform/text_encoding.h"
 #include "network/route_search.h"
-#include "presentation/alternative_acceptance.h"
-#include "presentation/route_listing.h"
-#include "presentation/stop_table.h"
-#include "tools/route/place_resolver.h"
+#include "platform/text_encoding.h"
+#include "service/place_resolver.h"
 
-using namespace tarvik;
-
-namespace tarvik::route_tool {
+namespace tarvik {
 
 std::vector<LinkIndex> PlannedRoute::Links() const {
   std::vector<LinkIndex> all;
@@ -32,7 +32,9 @@ std::vector<NodeIndex> PlannedRoute::Nodes(const RoadNetwork& network) const {
   return nodes;
 }
 
-bool SearchLeg(RouteData& data, NodeIndex from, NodeIndex to, PlannedLeg* leg, bool* noMemory) {
+bool SearchLeg(const RouteData& data, RouteSession& session, NodeIndex from, NodeIndex to, PlannedLeg* leg,
+               bool* noMemory) {
+  RouteSearch& search = session.search;
   *noMemory = false;
   leg->from = from;
   leg->to = to;
@@ -40,7 +42,7 @@ bool SearchLeg(RouteData& data, NodeIndex from, NodeIndex to, PlannedLeg* leg, b
   leg->minutes = 0;
   leg->distance = 0;
   if (from == to) return true;  // a leg from a place to itself has no links
-  const SearchResult found = data.search.Search(from, to);
+  const SearchResult found = search.Search(from, to);
   if (found == SearchResult::NoMemory) {
     *noMemory = true;
     return false;
@@ -49,7 +51,7 @@ bool SearchLeg(RouteData& data, NodeIndex from, NodeIndex to, PlannedLeg* leg, b
   // The read-off: from the start along the links whose cost matches the labels, at most N steps.
   NodeIndex node = from;
   for (uint32_t steps = 0; node != to && steps < data.network.NodeCount(); ++steps) {
-    const LinkIndex l = data.search.PredecessorLink(node);
+    const LinkIndex l = search.PredecessorLink(node);
     if (l == NOROAD) break;
     leg->links.push_back(l);
     node = data.network.LinkTarget(l);
@@ -59,7 +61,7 @@ bool SearchLeg(RouteData& data, NodeIndex from, NodeIndex to, PlannedLeg* leg, b
     return false;  // labels that lead elsewhere (a damaged network): no route rather than a wrong one
   }
   uint16_t distance = 0;
-  data.search.RouteTotals(from, &leg->minutes, &distance);
+  search.RouteTotals(from, &leg->minutes, &distance);
   leg->distance = distance;
   return true;
 }
@@ -67,12 +69,13 @@ bool SearchLeg(RouteData& data, NodeIndex from, NodeIndex to, PlannedLeg* leg, b
 namespace {
 
 // The stops of one leg from the stop table (the program's description).
-std::vector<PlannedStop> LegStops(const PlannedLeg& leg, size_t index, bool longDescription) {
+std::vector<PlannedStop> LegStops(const RouteData& data, const PlannedLeg& leg, size_t index, StopOptions options) {
   std::vector<LinkIndex> links = leg.links;
   links.push_back(NOROAD);
-  static StopTable table;  // large; one description at a time
+  auto owned = std::make_unique<StopTable>();  // large for a thread's stack
+  StopTable& table = *owned;
   std::memset(&table, 0, sizeof table);
-  const uint16_t count = BuildStops(table, leg.from, leg.to, links.data(), longDescription);
+  const uint16_t count = BuildStops(data, table, leg.from, leg.to, links.data(), options);
   std::vector<PlannedStop> stops;
   for (uint16_t i = 0; i < count; ++i) {
     const StopRecord& r = table.stops[i];
@@ -90,10 +93,10 @@ std::vector<PlannedStop> LegStops(const PlannedLeg& leg, size_t index, bool long
 
 // Joins the legs' stops: where one leg ends at a via point the next one starts there, so its first
 // stop (with the road and figures of the next leg) takes the place of the previous leg's last.
-void BuildRouteStops(PlannedRoute* route, bool longDescription) {
+void BuildRouteStops(const RouteData& data, PlannedRoute* route, StopOptions options) {
   route->stops.clear();
   for (size_t i = 0; i < route->legs.size(); ++i) {
-    std::vector<PlannedStop> stops = LegStops(route->legs[i], i, longDescription);
+    std::vector<PlannedStop> stops = LegStops(data, route->legs[i], i, options);
     if (i > 0 && !route->stops.empty()) {
       route->stops.pop_back();
       if (!stops.empty()) stops.front().via = true;
@@ -116,21 +119,26 @@ void BuildRouteStops(PlannedRoute* route, bool longDescription) {
   }
 }
 
-std::string Unreachable(RouteData& data, NodeIndex to) {
-  const char* name = data.names.PlaceNameOfNode(to);
-  std::string shown = name ? Latin1ToUtf8(name) : "node " + std::to_string(to);
+std::string Unreachable(const RouteData& data, NodeIndex to) {
+  std::string shown;
+  {
+    NameLookup names(data.names);
+    const char* name = names.PlaceNameOfNode(to);
+    shown = name ? Latin1ToUtf8(name) : "node " + std::to_string(to);
+  }
   return "the location '" + EscapedForTerminal(shown) + "' can not be reached";
 }
 
 }  // namespace
 
-PlanAnswer PlanRoute(RouteData& data, const std::vector<NodeIndex>& places, bool alternatives, bool longDescription) {
+PlanAnswer PlanRoute(const RouteData& data, RouteSession& session, const std::vector<NodeIndex>& places,
+                     PlanOptions options) {
   PlanAnswer answer;
   PlannedRoute main;
   for (size_t i = 0; i + 1 < places.size(); ++i) {
     PlannedLeg leg;
     bool noMemory = false;
-    if (!SearchLeg(data, places[i], places[i + 1], &leg, &noMemory)) {
+    if (!SearchLeg(data, session, places[i], places[i + 1], &leg, &noMemory)) {
       answer.status = noMemory ? PlanStatus::NoMemory : PlanStatus::Unreachable;
       answer.message =
           noMemory ? std::string("not enough memory for the route search") : Unreachable(data, places[i + 1]);
@@ -143,12 +151,13 @@ PlanAnswer PlanRoute(RouteData& data, const std::vector<NodeIndex>& places, bool
   // The alternatives follow the main route's search at once, as their calling order asks.
   std::vector<PlannedRoute> routes;
   routes.push_back(main);
-  if (alternatives && places.size() == 2 && places[0] != places[1]) {
-    data.alternatives.Clear();
-    for (int n = 1; n < ROUTE_SLOT_COUNT; ++n) {
+  if (options.alternatives && places.size() == 2 && places[0] != places[1]) {
+    AlternativeRoutes& alternatives = session.alternatives;
+    alternatives.Clear();
+    for (int n = 1; n < ROUTES_PER_QUERY; ++n) {
       uint16_t minutes = 0, distance = 0, sharedMinutes = 0, sharedDistance = 0;
-      LinkIndex* found = data.alternatives.Next(places[0], places[1], ALTERNATIVE_PENALTY, &minutes, &distance,
-                                                &sharedMinutes, &sharedDistance);
+      LinkIndex* found = alternatives.Next(places[0], places[1], ALTERNATIVE_PENALTY, &minutes, &distance,
+                                           &sharedMinutes, &sharedDistance);
       if (found == nullptr || !AlternativeAccepted(distance, sharedDistance)) break;
       PlannedRoute alternative;
       PlannedLeg leg;
@@ -162,31 +171,25 @@ PlanAnswer PlanRoute(RouteData& data, const std::vector<NodeIndex>& places, bool
       alternative.legs.push_back(std::move(leg));
       routes.push_back(std::move(alternative));
     }
-    data.alternatives.Clear();
+    alternatives.Clear();
   }
-  for (PlannedRoute& route : routes) BuildRouteStops(&route, longDescription);
+  for (PlannedRoute& route : routes)
+    BuildRouteStops(data, &route, StopOptions{options.longDescription, options.roadsOnly});
   answer.routes = std::move(routes);
   return answer;
 }
 
-std::string DosListing(const PlanAnswer& plan, NodeIndex start, NodeIndex destination) {
-  RouteResult result;
-  std::memset(&result, 0, sizeof result);
-  result.start = start;
-  result.destination = destination;
-  result.slotLimit = ROUTE_SLOT_COUNT;
-  // The listing reads only whether a slot holds a route, and its totals.
-  static LinkIndex marker = NOROAD;
-  for (size_t k = 0; k < plan.routes.size() && k < ROUTE_SLOT_COUNT; ++k) {
-    result.slots[k].links = &marker;
-    result.slots[k].time = static_cast<uint16_t>(plan.routes[k].minutes * 10);
-    result.slots[k].distance = static_cast<uint16_t>(plan.routes[k].distance);
-  }
+std::string DosListing(const PlanAnswer& plan, DistanceUnit unit) {
+  // The totals as the planner's route slots hold them (16 bits of tenths of a minute).
+  std::vector<RouteTotals> totals;
+  for (size_t k = 0; k < plan.routes.size() && k < static_cast<size_t>(ROUTES_PER_QUERY); ++k)
+    totals.push_back(RouteTotals{static_cast<uint16_t>(plan.routes[k].minutes * 10),
+                                 static_cast<uint16_t>(plan.routes[k].distance)});
   std::string listing;
-  for (size_t k = 0; k < plan.routes.size() && k < ROUTE_SLOT_COUNT; ++k) {
+  auto owned = std::make_unique<StopTable>();
+  StopTable* table = owned.get();
+  for (size_t k = 0; k < totals.size(); ++k) {
     const std::vector<PlannedStop>& stops = plan.routes[k].stops;
-    static StopTable listed;
-    StopTable* table = &listed;
     std::memset(table, 0, sizeof *table);
     const size_t count = std::min<size_t>(stops.size(), MAX_STOPS);
     for (size_t i = 0; i < count; ++i) {
@@ -198,9 +201,10 @@ std::string DosListing(const PlanAnswer& plan, NodeIndex start, NodeIndex destin
       r.distance = stops[i].distance;
     }
     table->stopCount = static_cast<uint16_t>(count);
-    WriteRouteListing(StringSink(&listing), &result, static_cast<int>(k), *table, static_cast<uint16_t>(count));
+    WriteRouteListing(StringSink(&listing), static_cast<int>(k), *table, static_cast<uint16_t>(count), totals[k],
+                      totals, unit);
   }
   return listing;
 }
 
-}  // namespace tarvik::route_tool
+}  // namespace tarvik

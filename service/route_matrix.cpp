@@ -1,16 +1,15 @@
-#include "tools/route/route_matrix.h"
+#include "service/route_matrix.h"
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "network/route_search.h"
-#include "tools/route/route_formats.h"
+#include "service/route_formats.h"
 
-using namespace tarvik;
+namespace tarvik {
 
-namespace tarvik::route_tool {
-
-bool ComputeMatrix(RouteData& data, const std::vector<NodeIndex>& places, std::vector<std::vector<MatrixCell>>* cells) {
+bool ComputeMatrix(RouteSession& session, const std::vector<NodeIndex>& places,
+                   std::vector<std::vector<MatrixCell>>* cells) {
   const size_t n = places.size();
   cells->assign(n, std::vector<MatrixCell>(n));
   for (size_t j = 0; j < n; ++j) {
@@ -21,11 +20,11 @@ bool ComputeMatrix(RouteData& data, const std::vector<NodeIndex>& places, std::v
         continue;
       }
       // The first origin grows the tree from places[j]; every further one resumes it.
-      const SearchResult found = data.search.Search(places[i], places[j]);
+      const SearchResult found = session.search.Search(places[i], places[j]);
       if (found == SearchResult::NoMemory) return false;
       if (found != SearchResult::Found) continue;
       uint16_t distance = 0;
-      data.search.RouteTotals(places[i], &cell.minutes, &distance);
+      session.search.RouteTotals(places[i], &cell.minutes, &distance);
       cell.distance = distance;
       cell.reachable = true;
     }
@@ -72,4 +71,4 @@ std::string MatrixJson(const std::vector<std::string>& names, const std::vector<
   return j.dump() + "\n";
 }
 
-}  // namespace tarvik::route_tool
+}  // namespace tarvik

@@ -1,10 +1,13 @@
 // When an alternative route is worth showing: the test that F4 applies, kept apart from the result
-// screen so that the command-line route tool applies the same one without the screen.
+// screen so that the route service applies the same one without the screen.
 #pragma once
 
 #include <cstdint>
 
 namespace tarvik {
+
+// The routes one query shows at most: the main route and two alternatives.
+constexpr int ROUTES_PER_QUERY = 3;
 
 // The percentage added to the links of the routes already found when looking for another.
 constexpr uint16_t ALTERNATIVE_PENALTY = 11;

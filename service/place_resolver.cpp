@@ -1,4 +1,4 @@
-#include "tools/route/place_resolver.h"
+#include "service/place_resolver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,7 @@
 #include "platform/text_encoding.h"
 #include "network/road_network.h"
 
-using namespace tarvik;
-
-namespace tarvik::route_tool {
+namespace tarvik {
 
 namespace {
 
@@ -133,7 +131,8 @@ std::optional<NodeIndex> ParseNodeNumber(const std::string& text) {
 }
 
 std::string PlaceBook::StoredName(NodeIndex node) const {
-  const char* name = data_->names.PlaceNameOfNode(node);
+  NameLookup names(data_->names);
+  const char* name = names.PlaceNameOfNode(node);
   return name != nullptr ? name : "";
 }
 
@@ -152,17 +151,19 @@ std::string PlaceBook::Province(const std::string& stored) const {
 }
 
 NodeIndex PlaceBook::NodeOfStored(const std::string& stored) const {
+  NameLookup names(data_->names);
   // Primary keys are unique in a data set, so a place's own name finds it first.
-  return data_->names.FindPlaceNode(stored.c_str());
+  return names.FindPlaceNode(stored.c_str());
 }
 
 std::vector<PlaceBook::Candidate> PlaceBook::Beginning(const std::string& key, size_t limit) const {
+  NameLookup names(data_->names);
   std::vector<Candidate> out;
-  const int32_t first = data_->names.FindPlaceOrdinal(key.c_str());
+  const int32_t first = names.FindPlaceOrdinal(key.c_str());
   if (first < 0) return out;
-  const int32_t count = data_->names.PlaceNameCount();
+  const int32_t count = names.PlaceNameCount();
   for (int32_t ordinal = first; ordinal < count && out.size() < limit; ++ordinal) {
-    const char* name = data_->names.PlaceNameAt(ordinal);
+    const char* name = names.PlaceNameAt(ordinal);
     if (name == nullptr) break;
     std::string stored = name;
     if (SearchKey(stored).compare(0, key.size(), key) != 0) break;
@@ -172,16 +173,17 @@ std::vector<PlaceBook::Candidate> PlaceBook::Beginning(const std::string& key, s
 }
 
 std::vector<std::string> PlaceBook::Suggestions(const std::string& key) const {
+  NameLookup names(data_->names);
   struct Near {
     size_t distance;
     std::string stored;
   };
   std::vector<Near> near;
-  const int32_t count = data_->names.PlaceNameCount();
+  const int32_t count = names.PlaceNameCount();
   // Close enough to be a misspelling: a quarter of the letters, at least two.
   const size_t limit = std::max<size_t>(2, key.size() / 4);
   for (int32_t ordinal = 0; ordinal < count; ++ordinal) {
-    const char* name = data_->names.PlaceNameAt(ordinal);
+    const char* name = names.PlaceNameAt(ordinal);
     if (name == nullptr) break;
     const std::string stored = name;
     const std::string nameKey = SearchKey(NamePart(stored));
@@ -391,4 +393,4 @@ PlaceAnswer PlaceBook::Resolve(const std::string& argument, bool nodes) const {
   return nodes ? ByNode(argument) : ByName(argument);
 }
 
-}  // namespace tarvik::route_tool
+}  // namespace tarvik

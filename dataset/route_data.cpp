@@ -1,0 +1,32 @@
+#include "dataset/route_data.h"
+
+#include "network/cost_model.h"
+#include "network/part_loader.h"
+
+namespace tarvik {
+
+std::unique_ptr<RouteData> LoadRouteData(const std::string& directory, uint16_t parts, RouteDataFailure* failure) {
+  auto data = std::make_unique<RouteData>(directory);
+  data->network.paramsWriteBack = false;  // a shared data set is read, never written
+  const DataSetCheck check = CheckDataSet(directory, &data->sidecar);
+  if (check.problem) {
+    if (failure) *failure = RouteDataFailure{DataFault{check.problem->file, check.problem->reason}, true};
+    return nullptr;
+  }
+  data->hasSidecar = check.status == SidecarStatus::Loaded;
+  if (!LoadNetwork(data->network, parts)) {
+    if (failure) *failure = RouteDataFailure{data->network.loadFault, false};
+    return nullptr;
+  }
+  if (data->hasSidecar && (parts & NET_LINKS)) {
+    std::string reason;
+    if (ReadLinkShapes(data->network, &data->shapes, &reason) == LinkShapeStatus::Damaged) {
+      if (failure) *failure = RouteDataFailure{DataFault{data->network.FilePath(LINK_SHAPE_FILE), reason}, true};
+      return nullptr;
+    }
+  }
+  ComputeClassMultipliers(data->network);
+  return data;
+}
+
+}  // namespace tarvik

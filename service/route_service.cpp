@@ -1,0 +1,135 @@
+#include "service/route_service.h"
+
+#include <cstdio>
+
+#include "itinerary/stop_table.h"
+#include "platform/text_encoding.h"
+#include "service/place_resolver.h"
+#include "service/route_formats.h"
+
+namespace tarvik {
+
+namespace {
+
+// The link list: the two places' stored names, then per route one line a link (number, target,
+// class, length) and its minutes and distance.
+std::string LinksForm(const RouteData& data, const RouteAnswer& answer, bool dos) {
+  PlaceBook book(data, nullptr);
+  const NodeIndex from = answer.places.front(), to = answer.places.back();
+  const std::string names = book.StoredName(from) + "\t" + book.StoredName(to);
+  std::string out = (dos ? names : Latin1ToUtf8(names)) + "\n";
+  const RoadNetwork& net = data.network;
+  for (size_t k = 0; k < answer.plan.routes.size(); ++k) {
+    if (k > 0) out += "\n";
+    for (LinkIndex l : answer.plan.routes[k].Links()) {
+      char line[64];
+      std::snprintf(line, sizeof line, "%lu %u %u %u\n", static_cast<unsigned long>(l), net.LinkTarget(l),
+                    net.LinkClass(l), net.LinkLength(l));
+      out += line;
+    }
+    out += std::to_string(answer.plan.routes[k].minutes) + " " + std::to_string(answer.plan.routes[k].distance) + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+void PrepareSession(RouteSession& session, const RouteRequest& request) {
+  if (request.type)
+    session.search.SetRouteType(*request.type);
+  else
+    session.search.ClearRouteType();
+  session.search.SetExcludedClasses(request.avoidMask);
+}
+
+RouteAnswer PlanRequest(const RouteData& data, RouteSession& session, const RouteRequest& request,
+                        const std::vector<NodeIndex>& places) {
+  PrepareSession(session, request);
+  RouteAnswer answer;
+  answer.places = places;
+  answer.routeType = RouteTypeName(request.type.value_or(data.network.routeType));
+  answer.avoided = request.avoided;
+  answer.plan =
+      PlanRoute(data, session, places, PlanOptions{request.alternatives, request.longDescription, request.roadsOnly});
+  if (answer.plan.status == PlanStatus::Unreachable && !request.avoided.empty()) {
+    answer.plan.message += " when avoiding ";
+    for (size_t i = 0; i < request.avoided.size(); ++i) answer.plan.message += (i ? ", " : "") + request.avoided[i];
+  }
+  return answer;
+}
+
+std::optional<std::string> WriteRouteAnswer(const RouteData& data, const RouteAnswer& answer,
+                                            const RouteRequest& request, std::string* out) {
+  if (request.links) {
+    *out = LinksForm(data, answer, request.format == OutputFormat::Dos);
+    return std::nullopt;
+  }
+  const DataSetSidecar* sidecar = data.hasSidecar ? &data.sidecar : nullptr;
+  if (FormatNeedsCoordinates(request.format) && sidecar == nullptr)
+    return std::string("the data set has no coordinates for this format");
+  PlaceBook book(data, sidecar);
+  RouteReport report;
+  report.places = answer.places;
+  report.plan = answer.plan;
+  report.routeType = answer.routeType;
+  report.network = &data.network;
+  report.avoided = answer.avoided;
+  report.sidecar = sidecar;
+  report.shapes = &data.shapes;
+  report.book = &book;
+  switch (request.format) {
+    case OutputFormat::Text:
+    case OutputFormat::Dos: {
+      for (const PlannedRoute& route : answer.plan.routes) {
+        if (route.stops.size() > MAX_STOPS)
+          return "the route has " + std::to_string(route.stops.size()) + " stops; the listing holds " +
+                 std::to_string(MAX_STOPS) + " (--format=json has them all)";
+      }
+      const std::string dos = DosListing(answer.plan, request.unit);
+      *out = request.format == OutputFormat::Dos ? dos : TextListing(report, dos);
+      break;
+    }
+    case OutputFormat::Json:
+      *out = FormatJson(report);
+      break;
+    case OutputFormat::GeoJson:
+      *out = FormatGeoJson(report);
+      break;
+    case OutputFormat::Gpx:
+      *out = FormatGpx(report);
+      break;
+    case OutputFormat::Csv:
+      *out = FormatCsv(report);
+      break;
+  }
+  return std::nullopt;
+}
+
+bool PlanMatrix(RouteSession& session, const std::vector<NodeIndex>& places,
+                std::vector<std::vector<MatrixCell>>* cells) {
+  return ComputeMatrix(session, places, cells);
+}
+
+std::string WriteMatrix(const RouteData& data, const RouteRequest& request, const std::vector<NodeIndex>& places,
+                        const std::vector<std::vector<MatrixCell>>& cells) {
+  PlaceBook book(data, data.hasSidecar ? &data.sidecar : nullptr);
+  std::vector<std::string> names;
+  for (NodeIndex n : places) {
+    const std::string stored = book.StoredName(n);
+    names.push_back(stored.empty() ? "node " + std::to_string(n) : book.ShownName(stored));
+  }
+  // One name in several provinces ("Yenice") would give columns that cannot be told apart: such
+  // names carry their province, as the place would be given ("Yenice, Ankara").
+  std::vector<std::string> labels = names;
+  for (size_t i = 0; i < places.size(); ++i) {
+    for (size_t k = 0; k < places.size(); ++k) {
+      if (names[k] != names[i] || places[k] == places[i]) continue;
+      const std::string province = book.Province(book.StoredName(places[i]));
+      if (!province.empty()) labels[i] = names[i] + ", " + province;
+      break;
+    }
+  }
+  return request.format == OutputFormat::Json ? MatrixJson(labels, places, cells) : MatrixCsv(labels, cells);
+}
+
+}  // namespace tarvik
