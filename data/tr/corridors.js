@@ -17,6 +17,8 @@ const KAHTA_PIER = [38.775, 37.800];
 const SIVEREK_PIER = [38.830, 37.765];
 const PERTEK_PIER_SOUTH = [39.295, 38.800];
 const PERTEK_PIER_NORTH = [39.315, 38.845];
+// Pülümür, a village on the road from Tunceli to Erzincan.
+const PULUMUR = [39.900, 39.490];
 
 module.exports = [
   // Motorways
@@ -62,7 +64,11 @@ module.exports = [
   { name: 'E70;D010', cls: 1, stops: ['Samsun', 'Çarşamba', 'Terme', 'Ünye', 'Fatsa', 'Ordu', 'Bulancak', 'Giresun', 'Tirebolu', 'Görele', 'Vakfıkebir', 'Akçaabat', 'Trabzon', 'Araklı', 'Of', 'Rize', 'Pazar@Rize', 'Ardeşen', 'Hopa'] },
 
   // State roads
-  { name: 'D010', cls: 2, stops: ['Karasu', 'Akçakoca', 'Ereğli@Zonguldak', 'Zonguldak', 'Bartın', 'Amasra', 'Cide', 'İnebolu', 'Ayancık', 'Sinop', 'Gerze', 'Bafra', 'Samsun'] },
+  { name: 'D010', cls: 2, stops: ['Karasu', 'Akçakoca', 'Ereğli@Zonguldak', 'Zonguldak'] },
+  // Between Zonguldak and Bartın the road leaves the cliffs of the coalfield coast for the hills
+  // behind it, through Çaycuma; it climbs in and out of every valley.
+  { name: 'D010', cls: 2, detour: 1.45, reason: 'over the hills behind the coalfield coast', stops: ['Zonguldak', 'Çaycuma', 'Bartın'] },
+  { name: 'D010', cls: 2, stops: ['Bartın', 'Amasra', 'Cide', 'İnebolu', 'Ayancık', 'Sinop', 'Gerze', 'Bafra', 'Samsun'] },
   { name: 'D020', cls: 2, stops: ['Kırklareli', 'Pınarhisar', 'Vize', 'Saray@Tekirdağ', 'Çatalca', 'Arnavutköy'] },
   { name: 'D555', cls: 2, stops: ['Kırklareli', 'Lüleburgaz'] },
   { name: 'D550', cls: 2, stops: ['Edirne', 'Uzunköprü', 'Keşan', 'Bolayır', 'Gelibolu', 'Eceabat'] },
@@ -93,6 +99,11 @@ module.exports = [
   { name: 'D835', cls: 2, stops: ['Kahramanmaraş', 'Türkoğlu', 'Gaziantep'] },
   { name: 'D825', cls: 2, stops: ['Kayseri', 'Sarız', 'Göksun', 'Kahramanmaraş'] },
   { name: 'D805', cls: 2, stops: ['Kayseri', 'İncesu', 'Niğde'] },
+  { name: 'D765', cls: 2, stops: ['Nevşehir', 'Derinkuyu', 'Niğde'] },
+  { name: 'D330', cls: 2, stops: ['Konya', 'Karapınar', 'Ereğli@Konya', 'Ulukışla'] },
+  { name: 'D817', cls: 2, stops: ['Antakya', 'Kırıkhan', 'Hassa', 'İslahiye', 'Nurdağı'] },
+  { name: 'D825', cls: 2, stops: ['Nurdağı', 'Türkoğlu'] },
+  { name: 'D030', cls: 2, stops: ['Kastamonu', 'Araç', 'Safranbolu'] },
   // Since the Atatürk reservoir (1990) the road from Kâhta to Siverek takes a ferry over it.
   { name: 'D880', cls: 2, stops: ['Gölbaşı@Adıyaman', 'Besni', 'Adıyaman', 'Kâhta', KAHTA_PIER] },
   { name: 'D880', cls: 2, stops: [SIVEREK_PIER, 'Siverek'] },
@@ -129,4 +140,9 @@ module.exports.ties = [
   { cls: 2, stops: ['Bandırma', 'Erdek'] },
   { cls: 2, stops: ['Elazığ', PERTEK_PIER_SOUTH] },
   { cls: 2, stops: [PERTEK_PIER_NORTH, 'Pertek'] },
+  // State roads between provincial capitals that the corridors above leave out: through the
+  // Pülümür valley east of the Munzur crest, over Karlıova and Çat, and over Yenişehir.
+  { cls: 2, stops: ['Tunceli', PULUMUR, 'Erzincan'] },
+  { cls: 2, stops: ['Bingöl', 'Karlıova', 'Çat', 'Erzurum'] },
+  { cls: 2, stops: ['Bursa', 'Yenişehir@Bursa', 'Bilecik'] },
 ];

@@ -171,6 +171,24 @@ const BARRIERS = [
   [[38.80, 39.50], [39.10, 39.46], [39.40, 39.47], [39.70, 39.50]],
 ];
 
+// The highlands: the Pontic mountains behind the Black Sea coast east of the Kızılırmak, the
+// eastern Anatolian ranges and plateaus, the Southeastern Taurus and the Anti-Taurus; not the
+// Mesopotamian lowland (Gaziantep, Şanlıurfa, Mardin, the Diyarbakır basin) south of them. Their
+// roads climb from valley to plateau over passes (Kop, Zigana, Sakaltutan, Tahir, Güzeldere) and
+// wind more than roads of the same class in the west: a road's winding is HIGHLAND_WINDING times
+// its class's there, unless its corridor gives its own. (The western Pontic ranges are left out:
+// their main roads, the D100 over Bolu and Ilgaz, are graded like the plateau's.)
+const HIGHLANDS = [
+  [[35.90, 41.00], [37.00, 41.05], [38.50, 40.95], [40.00, 40.90], [41.60, 41.45], [43.40, 41.25],
+   [44.90, 40.20], [44.90, 37.20], [43.00, 37.25], [42.30, 37.50], [41.90, 37.85], [41.20, 38.10],
+   [40.30, 38.35], [39.50, 38.20], [39.10, 37.95], [38.40, 37.95], [37.50, 37.95], [36.60, 38.10],
+   [36.20, 38.80], [36.00, 39.80]],
+];
+const HIGHLAND_WINDING = { corridor: 1.08, local: 1.24 };
+// No road is longer than this many times its line over land (a ferry's crossing aside); a
+// corridor whose own `detour` exceeds MAX_PLAIN_DETOUR says why in corridors.js.
+const MAX_DETOUR = 1.6, MAX_PLAIN_DETOUR = 1.3;
+
 // The land as a raster of cells about 1.7 km across: Turkey's outlines filled row by row, the
 // lakes taken out. Roads are checked and routed on it.
 const CELL_DEG_X = 0.02, CELL_DEG_Y = 0.015;
@@ -530,10 +548,15 @@ function main() {
       if (last && b.place) joined.add(pairKey(last.id, b.place.id));
       if (a.place && b.place) joined.add(pairKey(a.place.id, b.place.id));
     }
-    roads.push({ cls, name, coords, detour: options.detour, stops: new Set(pts.map((p) => posKey(p.pos))) });
+    roads.push({ cls, name, coords, detour: options.detour, reason: options.reason, corridor: true,
+                 stops: new Set(pts.map((p) => posKey(p.pos))) });
   }
 
-  for (const c of corridors) addChain(c.name, c.cls, c.stops, { detour: c.detour, thread: true });
+  for (const c of corridors) {
+    if (c.detour > MAX_DETOUR) problems.push(`${c.name}: detour ${c.detour} is more than ${MAX_DETOUR}`);
+    if (c.detour > MAX_PLAIN_DETOUR && !c.reason) problems.push(`${c.name}: detour ${c.detour} without a reason`);
+    addChain(c.name, c.cls, c.stops, { detour: c.detour, reason: c.reason, thread: true });
+  }
   for (const f of corridors.ferries) addChain(f.name, 15, f.stops, { water: true });
   for (const t of corridors.ties) addChain(null, t.cls, t.stops, {});
 
@@ -720,11 +743,58 @@ function main() {
     placeFeatures.push({ type: 'Feature', properties: { name: s.name, brand: 'Orvel', province: s.province, level: 3 },
                          geometry: { type: 'Point', coordinates: s.pos } });
   }
-  const roadFeatures = [...roads, ...local].map((r) => ({
-    type: 'Feature',
-    properties: Object.assign({ class: r.cls }, r.name ? { name: r.name } : {}, { detour: r.detour || DETOUR[r.cls] }),
-    geometry: { type: 'LineString', coordinates: r.coords },
-  }));
+  // A road winds more where it runs through the highlands: each road is cut at its places into
+  // spans, a span lies in the highlands when most of its length does, and the runs of spans in
+  // and out of them become features of their own, with the highland winding on the ones inside.
+  const placeAt = new Set(places.map((p) => posKey(p.pos)));
+  const highlandShare = (a, b) => {
+    const steps = Math.max(1, Math.ceil(distanceKm(a, b) / 2));
+    let inside = 0;
+    for (let i = 0; i < steps; ++i) {
+      const t = (i + 0.5) / steps;
+      const pt = [a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t];
+      if (HIGHLANDS.some((ring) => inRing(pt, ring))) ++inside;
+    }
+    return inside / steps;
+  };
+  function windingRuns(r) {
+    const base = r.detour || DETOUR[r.cls];
+    if (r.cls === 15) return [{ coords: r.coords, detour: base }];
+    const spans = [];
+    let start = 0, km = 0, highKm = 0;
+    for (let i = 1; i < r.coords.length; ++i) {
+      const d = distanceKm(r.coords[i - 1], r.coords[i]);
+      km += d;
+      highKm += d * highlandShare(r.coords[i - 1], r.coords[i]);
+      if (i === r.coords.length - 1 || placeAt.has(posKey(r.coords[i]))) {
+        spans.push({ from: start, to: i, high: highKm > km / 2 });
+        start = i; km = 0; highKm = 0;
+      }
+    }
+    const runs = [];
+    for (const sp of spans) {
+      const last = runs[runs.length - 1];
+      if (last && last.high === sp.high) last.to = sp.to;
+      else runs.push({ from: sp.from, to: sp.to, high: sp.high });
+    }
+    return runs.map((run) => {
+      const winding = r.corridor ? HIGHLAND_WINDING.corridor : HIGHLAND_WINDING.local;
+      let detour = run.high && !(r.corridor && r.detour) ? base * winding : base;
+      // A corridor's class winding stays within the plain limit; one that winds more says so.
+      if (r.corridor && !r.reason) detour = Math.min(detour, Math.max(base, MAX_PLAIN_DETOUR));
+      return { coords: r.coords.slice(run.from, run.to + 1), detour: Math.round(Math.min(MAX_DETOUR, detour) * 1000) / 1000 };
+    });
+  }
+  const roadFeatures = [];
+  for (const r of [...roads, ...local]) {
+    for (const run of windingRuns(r)) {
+      roadFeatures.push({
+        type: 'Feature',
+        properties: Object.assign({ class: r.cls }, r.name ? { name: r.name } : {}, { detour: run.detour }),
+        geometry: { type: 'LineString', coordinates: run.coords },
+      });
+    }
+  }
   writeCollection('places.geojson', placeFeatures);
   writeCollection('roads.geojson', roadFeatures);
   writeCollection('boundaries.geojson', boundaryFeatures(topo, arcs));
