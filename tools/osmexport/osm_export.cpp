@@ -1,6 +1,7 @@
 #include "tools/osmexport/osm_export.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "network/road_network.h"
+#include "platform/text_encoding.h"
 
 using namespace tarvik;
 
@@ -113,8 +115,44 @@ std::vector<Pt> ReadLinePts(const json& c, const std::string& where) {
   return out;
 }
 
-std::string Text(const json& props, const char* key) {
-  return props.contains(key) && props[key].is_string() ? props[key].get<std::string>() : std::string();
+// A text as a message quotes it: control characters and bytes that are not UTF-8 as escapes, so
+// that the message neither ends early (at a NUL) nor writes them to the terminal.
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp = 0;
+    const size_t n = DecodeUtf8Char(bytes + i, text.size() - i, &cp);
+    char escape[16];
+    if (n == 0) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", bytes[i]);
+      out += escape;
+      ++i;
+      continue;
+    }
+    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(cp));
+      out += escape;
+    } else {
+      out.append(text, i, n);
+    }
+    i += n;
+  }
+  return out + "\"";
+}
+
+// A text property of a feature, "" when it is not there. A text that the OSM file cannot carry is
+// refused: one that is not UTF-8, or one with a control character (a NUL would cut the tag short,
+// and XML has no form for the others); the map compiler refuses such a name too.
+std::string Text(const json& props, const char* key, const std::string& where) {
+  if (!props.contains(key) || !props[key].is_string()) return std::string();
+  std::string text = props[key].get<std::string>();
+  std::vector<uint32_t> cps;
+  if (!DecodeUtf8(text, &cps)) Fail(where + ": \"" + key + "\" " + Quoted(text) + " is not valid UTF-8");
+  for (uint32_t cp : cps)
+    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0))
+      Fail(where + ": \"" + key + "\" " + Quoted(text) + " holds a control character");
+  return text;
 }
 
 void ReadSource(const std::string& path, Sources* s) {
@@ -134,10 +172,10 @@ void ReadSource(const std::string& path, Sources* s) {
     if (type == "Point") {
       Place p;
       p.pos = ReadPt(g["coordinates"], where);
-      p.name = Text(props, "name");
+      p.name = Text(props, "name", where);
       if (p.name.empty()) Fail(where + ": a place needs a \"name\"");
-      p.province = Text(props, "province");
-      p.brand = Text(props, "brand");
+      p.province = Text(props, "province", where);
+      p.brand = Text(props, "brand", where);
       if (props.contains("population") && props["population"].is_number())
         p.population = props["population"].get<long>();
       if (props.contains("level") && props["level"].is_number_integer()) p.level = props["level"].get<int>();
@@ -156,8 +194,8 @@ void ReadSource(const std::string& path, Sources* s) {
     if (props.contains("boundary")) {
       for (auto& part : parts) {
         Line l;
-        l.border = Text(props, "boundary") != "coast";
-        std::string c = Text(props, "countries");
+        l.border = Text(props, "boundary", where) != "coast";
+        std::string c = Text(props, "countries", where);
         for (size_t a = 0; a <= c.size();) {
           const size_t b = std::min(c.find(';', a), c.size());
           if (b > a) l.countries.push_back(c.substr(a, b - a));
@@ -173,7 +211,7 @@ void ReadSource(const std::string& path, Sources* s) {
       Road r;
       r.roadClass = props["class"].get<int>();
       if (r.roadClass < 0 || r.roadClass > 15) Fail(where + ": class outside 0..15");
-      r.name = Text(props, "name");
+      r.name = Text(props, "name", where);
       if (props.contains("oneway")) {
         const json& o = props["oneway"];
         r.oneway = (o.is_boolean() && o.get<bool>()) || (o.is_number_integer() && o.get<int>() == 1) ||
