@@ -42,8 +42,8 @@ TEST(OsmExport, AControlCharacterInAnyTextIsRefusedInEveryFormat) {
     const char* feature;  // which feature holds the text, and its index in the file
     int index;
     const char* key;
-    const char* text;     // as written in the JSON source
-    const char* quoted;   // as the message quotes it
+    const char* text;    // as written in the JSON source
+    const char* quoted;  // as the message quotes it
   } cases[] = {
       {"place", 1, "name", R"(Beta\u0000x)", R"("Beta\u0000x")"},
       {"place", 1, "province", R"(Bo\u0007lu)", R"("Bo\u0007lu")"},

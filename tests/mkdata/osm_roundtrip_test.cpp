@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,9 +75,8 @@ TEST(OsmRoundTrip, TurkeyComesBackWithinTwoPercent) {
   ASSERT_NE(nullptr, bin);
   ASSERT_NE(nullptr, srcRoot);
   const fs::path src = fs::path(srcRoot) / "data/tr/src";
-  const fs::path work = fs::temp_directory_path() / ("tarvik_osm_roundtrip_" + std::to_string(::getpid()));
-  fs::remove_all(work);
-  fs::create_directories(work);
+  const ScratchDir scratch("tarvik-osm-roundtrip");
+  const fs::path work = scratch.path();
   // Both data sets route by distance.
   std::ifstream in(src / "settings.json");
   std::stringstream text;
@@ -129,7 +130,6 @@ TEST(OsmRoundTrip, TurkeyComesBackWithinTwoPercent) {
   // The links keep the roads' lengths even where the merged junctions' centres moved their ends
   // (a link's drawn line longer than its road once made the motorway routes 2 % too long).
   EXPECT_GE(close, std::ceil(0.99 * pairs));
-  fs::remove_all(work);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
+
 using namespace tarvik;
 
 namespace fs = std::filesystem;
@@ -102,7 +104,8 @@ namespace {
 // offset and length, across page boundaries and at the end, and nothing stale once the file is
 // closed and opened again after a change.
 TEST(DosReadAtCacheTest, CachedReadsMatchTheFileAcrossPagesAndReopens) {
-  std::string path = fs::temp_directory_path() / ("tarvik_readat_" + std::to_string(::getpid()));
+  const ScratchDir scratch("tarvik-readat");
+  const std::string path = scratch / "file";
   std::string bytes(3 * 4096 + 123, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
   std::ofstream(path, std::ios::binary) << bytes;
@@ -138,7 +141,6 @@ TEST(DosReadAtCacheTest, CachedReadsMatchTheFileAcrossPagesAndReopens) {
   EXPECT_EQ(DosReadAt(f, 10, &c, 1), 1u);
   EXPECT_EQ(c, 'X');
   DosClose(f);
-  fs::remove(path);
 }
 
 // ---- Odd files in the place of data files and of replaced files -------------------------------

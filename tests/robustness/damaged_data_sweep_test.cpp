@@ -17,6 +17,7 @@
 
 #include "presentation/route_query.h"
 #include "robust_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace tarvik;
 
@@ -388,13 +389,12 @@ TEST_F(DamagedDataSweep, TheProgramsNameTheFaultyFileOnStandardError) {
   // path, so that MSG_NO_NETWORK has room for all of it).
   fs::remove(work / "params.ra");
   fs::copy_file(dir / "params.ra", work / "params.ra");
-  const fs::path shortPath = fs::temp_directory_path() / ("tv" + std::to_string(::getpid()));
-  fs::remove(shortPath);
+  const ScratchDir shortDir("tv");
+  const fs::path shortPath = shortDir.path() / "d";
   fs::create_directory_symlink(work, shortPath);
   int status = 0;
   const std::string err =
       run(programs + "/tarvik --display=headless '--keys={Enter}{Enter}' " + shortPath.string(), &status);
-  fs::remove(shortPath);
   EXPECT_EQ(status, 3);
   EXPECT_NE(err.find("ndind.ra: name 1 leads to node 0, which has another name"), std::string::npos) << err;
   EXPECT_NE(err.find("Can not read the road network from '" + shortPath.string() + "/ndind.ra'."), std::string::npos)
