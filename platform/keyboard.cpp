@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 #include "platform/display.h"
 #include "platform/pc_keys.h"
@@ -17,9 +18,10 @@ namespace tarvik {
 namespace {
 
 struct KeyboardState {
-  bool scripted = false;  // the steps below are the source
-  std::vector<ScriptStep> steps;
-  size_t next = 0;
+  bool scripted = false;  // the script below is the source
+  KeyScript script;
+  size_t next = 0;        // the next key of the script
+  size_t nextShot = 0;    // the next screenshot of the script
   std::deque<int> typed;  // keys typed into the window
   int pendingScan = -1;   // second half of an extended key
   void (*endHandler)() = nullptr;
@@ -41,16 +43,12 @@ int NextSourceKey() {
   KeyboardState& k = Keys();
   if (k.scripted) {
     if (!PollDisplay()) return -1;  // keeps a window alive and notices it being closed
-    while (k.next < k.steps.size()) {
-      const ScriptStep& s = k.steps[k.next++];
-      if (!s.shot.empty()) {
-        TakeScreenshot(s.shot.c_str());  // a failure is reported there and ends the run non-zero
-        continue;
-      }
-      PresentDisplay();
-      return s.key;
-    }
-    return -1;
+    const std::vector<ScriptShot>& shots = k.script.shots;
+    for (; k.nextShot < shots.size() && shots[k.nextShot].beforeKey <= k.next; ++k.nextShot)
+      TakeScreenshot(shots[k.nextShot].file.c_str());  // a failure is reported there and ends the run non-zero
+    if (k.next >= k.script.keys.size()) return -1;
+    PresentDisplay();
+    return k.script.keys[k.next++];
   }
   if (!k.typed.empty()) {
     int key = k.typed.front();
@@ -85,20 +83,21 @@ std::vector<int> TypedKeysOfText(std::string_view utf8) {
   return keys;
 }
 
-bool ParseKeyScript(const char* script, std::vector<ScriptStep>* steps, std::string* error) {
-  steps->clear();
+bool ParseKeyScript(const char* script, KeyScript* parsed, std::string* error) {
+  *parsed = KeyScript();
   if (!script) return true;
   const unsigned char* s = reinterpret_cast<const unsigned char*>(script);
+  const size_t size = std::strlen(script);  // once: the parse is one pass over the script
   size_t i = 0;
-  std::vector<ScriptStep> out;
-  while (s[i]) {
+  KeyScript out;
+  while (i < size) {
     if (s[i] == '\n' || s[i] == '\r') {
       ++i;
       continue;
     }
     if (s[i] == '{') {
       if (s[i + 1] == '{') {
-        out.push_back(ScriptStep{'{', {}});
+        out.keys.push_back('{');
         i += 2;
         continue;
       }
@@ -111,19 +110,19 @@ bool ParseKeyScript(const char* script, std::vector<ScriptStep>* steps, std::str
         while (!file.empty() && file.front() == ' ') file.erase(file.begin());
         while (!file.empty() && file.back() == ' ') file.pop_back();
         if (file.empty()) return ScriptError(error, i, "{shot} without a file name");
-        out.push_back(ScriptStep{0, file});
+        out.shots.push_back(ScriptShot{out.keys.size(), file});
       } else if ((length == 4 && strncasecmp(start, "shot", 4) == 0)) {
         return ScriptError(error, i, "{shot} without a file name");
       } else {
         const int key = tarvik::DosKeyForScriptName(start, length);
         if (!key) return ScriptError(error, i, "unknown key {" + std::string(start, end) + "}");
-        out.push_back(ScriptStep{key, {}});
+        out.keys.push_back(key);
       }
       i = static_cast<size_t>(end - script) + 1;
       continue;
     }
     uint32_t cp = 0;
-    const size_t n = DecodeUtf8Char(s + i, std::strlen(script + i), &cp);
+    const size_t n = DecodeUtf8Char(s + i, size - i, &cp);
     if (n == 0) return ScriptError(error, i, "not valid UTF-8");
     const int code = TypedCharacterCode(cp);
     if (code == 0) {
@@ -131,18 +130,19 @@ bool ParseKeyScript(const char* script, std::vector<ScriptStep>* steps, std::str
       std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
       return ScriptError(error, i, std::string("the character ") + hex + " cannot be typed");
     }
-    out.push_back(ScriptStep{code, {}});
+    out.keys.push_back(code);
     i += n;
   }
-  *steps = std::move(out);
+  *parsed = std::move(out);
   return true;
 }
 
-void SetScriptKeySource(const std::vector<ScriptStep>& steps) {
+void SetScriptKeySource(KeyScript script) {
   KeyboardState& k = Keys();
   k.scripted = true;
-  k.steps = steps;
+  k.script = std::move(script);
   k.next = 0;
+  k.nextShot = 0;
 }
 
 void SetKeyEndHandler(void (*handler)()) { Keys().endHandler = handler; }
@@ -179,10 +179,7 @@ bool ConsoleKeyWaiting() {
   KeyboardState& k = Keys();
   if (k.pendingScan >= 0) return true;
   if (k.scripted) {
-    for (size_t i = k.next; i < k.steps.size(); ++i) {
-      if (k.steps[i].shot.empty()) return true;
-    }
-    return false;
+    return k.next < k.script.keys.size();
   }
   if (k.typed.empty() && CurrentDisplay() == DISPLAY_WINDOW) PollDisplay();
   return !k.typed.empty();

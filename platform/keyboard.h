@@ -53,17 +53,25 @@ bool ConsoleKeyWaiting();
 // case). {{ types '{'. {shot FILE.png} writes a screenshot (display.h) when the program asks for
 // the next key after that point, and types nothing.
 
-// One step of a parsed script: a key (shot empty) or a screenshot to write (key 0).
-struct ScriptStep {
-  int key = 0;
-  std::string shot;
+// A screenshot of a parsed script: written when key number beforeKey (from 0) is asked for, or at
+// the end of the keys when beforeKey is their number.
+struct ScriptShot {
+  size_t beforeKey = 0;
+  std::string file;
 };
 
-// Parses a script. Returns true and the steps, or false with a message naming the position (byte
-// offset from 1) and the reason: an unknown key name, a '{' without '}', a {shot} without a file
-// name, a character that cannot be typed (outside ISO 8859-1 and the transliteration), or text
-// that is not valid UTF-8.
-bool ParseKeyScript(const char* script, std::vector<ScriptStep>* steps, std::string* error);
+// A parsed script: its keys in order (a key a word, as a script may be as long as the 64 MiB the
+// program reads), and its screenshots in order.
+struct KeyScript {
+  std::vector<int> keys;
+  std::vector<ScriptShot> shots;
+};
+
+// Parses a script in one pass. Returns true and the script, or false (and an empty script) with a
+// message naming the position (byte offset from 1) and the reason: an unknown key name, a '{'
+// without '}', a {shot} without a file name, a character that cannot be typed (outside ISO 8859-1
+// and the transliteration), or text that is not valid UTF-8.
+bool ParseKeyScript(const char* script, KeyScript* parsed, std::string* error);
 
 // Converts one Unicode character as typed text: the ISO 8859-1 code, the transliterated letter, or
 // 0 when it cannot be typed (and for control characters other than Tab, Enter, Esc, Backspace).
@@ -74,8 +82,8 @@ int TypedCharacterCode(uint32_t codepoint);
 // characters that cannot be typed. A byte that is not part of valid UTF-8 types nothing.
 std::vector<int> TypedKeysOfText(std::string_view utf8);
 
-// Makes the steps the key source (replacing whatever source there was).
-void SetScriptKeySource(const std::vector<ScriptStep>& steps);
+// Makes the script the key source (replacing whatever source there was).
+void SetScriptKeySource(KeyScript script);
 
 // Called when the key source is used up or the window is closed while a key is awaited. Null
 // restores the default (below). A handler that returns makes ReadConsoleCode return

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/dos_file.h"
 #include "platform/graphics.h"
@@ -70,7 +71,7 @@ void FinishAtExit() { FinishPlatform(); }
 
 // The parser reads up to a NUL byte: a script holding one is refused, or the keys after it would be
 // lost without a word.
-bool ParseWholeScript(const std::string& script, std::vector<ScriptStep>* steps, std::string* error) {
+bool ParseWholeScript(const std::string& script, KeyScript* steps, std::string* error) {
   const size_t nul = script.find('\0');
   if (nul != std::string::npos) {
     *error = "key script, byte " + std::to_string(nul + 1) + ": a NUL byte";
@@ -205,7 +206,7 @@ int RunPlatformProgram(int argc, char** argv, int (*programMain)(int argc, char*
     }
     haveScript = true;
   }
-  std::vector<ScriptStep> steps;
+  KeyScript steps;
   if (haveScript && !ParseWholeScript(script, &steps, &error)) {
     std::fprintf(stderr, "tarvik: %s\n", error.c_str());
     return 2;
@@ -219,7 +220,7 @@ int RunPlatformProgram(int argc, char** argv, int (*programMain)(int argc, char*
     }
     haveScript = true;
   }
-  if (haveScript) SetScriptKeySource(steps);
+  if (haveScript) SetScriptKeySource(std::move(steps));
   // The end of the keys ends the program: the keyboard reports it, the program's run acts on it.
   SetDefaultKeyEndHandler(EndProgram);
   if (!options.printer.empty()) SetPrinterPath(options.printer.c_str());

@@ -38,32 +38,28 @@ const std::vector<const char*> FILES = {"qivdata.ra", "ndname.ra", "ndind.ra", "
 void KeysEnded() {}
 
 // Leaves out the answer that would make the quit prompt (Esc with no list open) end the turns.
-std::vector<ScriptStep> WithoutQuit(const std::vector<ScriptStep>& steps) {
-  std::vector<ScriptStep> out;
-  for (const ScriptStep& s : steps) {
-    const bool afterEsc = !out.empty() && out.back().key == 27;
-    const int upper = s.key >= 'a' && s.key <= 'z' ? s.key - 'a' + 'A' : s.key;
+KeyScript WithoutQuit(const std::vector<int>& keys) {
+  KeyScript out;
+  for (int key : keys) {
+    const bool afterEsc = !out.keys.empty() && out.keys.back() == 27;
+    const int upper = key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
     if (afterEsc && upper == yesKey) continue;
-    out.push_back(s);
+    out.keys.push_back(key);
   }
   return out;
 }
 
-std::vector<ScriptStep> Keys(const fuzzfiles::Part* part) {
-  std::vector<ScriptStep> steps;
-  if (!part) return steps;
+// The keys of the part's script (without its screenshots), or its bytes as keys when it is none.
+KeyScript Keys(const fuzzfiles::Part* part) {
+  if (!part) return KeyScript();
   const std::string text(part->bytes);
+  KeyScript parsed;
   std::string error;
-  if (ParseKeyScript(text.c_str(), &steps, &error)) {
-    std::vector<ScriptStep> keys;
-    for (const ScriptStep& s : steps)
-      if (s.shot.empty()) keys.push_back(s);
-    return WithoutQuit(keys);
-  }
-  steps.clear();
+  if (ParseKeyScript(text.c_str(), &parsed, &error)) return WithoutQuit(parsed.keys);
+  std::vector<int> bytes;
   for (unsigned char c : part->bytes)
-    if (c != 0) steps.push_back(ScriptStep{c, {}});
-  return WithoutQuit(steps);
+    if (c != 0) bytes.push_back(c);
+  return WithoutQuit(bytes);
 }
 
 }  // namespace

@@ -19,19 +19,20 @@ void Ended() { ++ended; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string script(reinterpret_cast<const char*>(data), size);  // up to a NUL, as the option is
-  std::vector<ScriptStep> steps;
+  KeyScript parsed;
   std::string error;
-  if (!ParseKeyScript(script.c_str(), &steps, &error)) {
+  if (!ParseKeyScript(script.c_str(), &parsed, &error)) {
     FUZZ_CHECK(!error.empty());
     return 0;
   }
-  std::vector<ScriptStep> keys;
-  for (const ScriptStep& s : steps) {
-    if (s.shot.empty()) {
-      FUZZ_CHECK(s.key >= 1 && (s.key <= 255 || (s.key > KEY_EXTENDED && s.key <= KEY_EXTENDED + 0xFF)));
-      keys.push_back(s);
-    }
+  for (size_t i = 0; i < parsed.shots.size(); ++i) {
+    FUZZ_CHECK(!parsed.shots[i].file.empty() && parsed.shots[i].beforeKey <= parsed.keys.size());
+    FUZZ_CHECK(i == 0 || parsed.shots[i - 1].beforeKey <= parsed.shots[i].beforeKey);
   }
+  for (int key : parsed.keys)
+    FUZZ_CHECK(key >= 1 && (key <= 255 || (key > KEY_EXTENDED && key <= KEY_EXTENDED + 0xFF)));
+  KeyScript keys;
+  keys.keys = parsed.keys;
   ResetKeyboard();
   SetKeyEndHandler(Ended);
   SetScriptKeySource(keys);
@@ -44,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(waiting);
     FUZZ_CHECK(c >= 0 && c <= 255);
     ++codes;
-    FUZZ_CHECK(codes <= 2 * keys.size());
+    FUZZ_CHECK(codes <= 2 * keys.keys.size());
   }
   FUZZ_CHECK(ended == 1);
   size_t expected = 0;
-  for (const ScriptStep& s : keys) expected += s.key > 255 ? 2 : 1;
+  for (int key : keys.keys) expected += key > 255 ? 2 : 1;
   FUZZ_CHECK(codes == expected);
   ResetKeyboard();
   return 0;

@@ -47,7 +47,7 @@ const std::vector<const char*> FILES = {"qivdata.ra", "minmax.ra", "unicorn.ra",
 void KeysEnded() {}
 
 void TypeKeys(const char* script) {
-  std::vector<ScriptStep> steps;
+  KeyScript steps;
   std::string error;
   if (!ParseKeyScript(script, &steps, &error)) std::abort();
   SetScriptKeySource(steps);

@@ -181,7 +181,7 @@ bool StartScreen(const std::string& dataDir, int16_t mode, int16_t fontHeight, b
 }
 
 void UseKeys(const char* script) {
-  std::vector<ScriptStep> steps;
+  KeyScript steps;
   std::string error;
   ASSERT_TRUE(ParseKeyScript(script, &steps, &error)) << error;
   SetScriptKeySource(steps);

@@ -122,6 +122,24 @@ Picture Load(const std::string& path) {
 // Default colours: status line 3, alert 12, typed names 14 on field 3.
 constexpr int STATUS_FILL = 3, ALERT_FILL = 12, FIELD_TEXT = 14;
 
+TEST_F(Program, AKeyScriptNearTheSizeLimitStartsAtOnce) {
+  // 60 MB of keys (the limit is 64 MiB) after the ones that quit: the whole script is parsed
+  // before the program starts, in one pass. Parsed anew from the start for every character, it
+  // would not start for hours; the timeout only keeps such a fault from hanging the tests.
+  const ScratchDir dir = MakeTempDir();
+  const std::string keys = dir / "keys.txt", shot = dir / "title.png";
+  {
+    std::ofstream out(keys, std::ios::binary);
+    out << "{shot " << shot << "}{Enter}{Esc}Y\n";
+    const std::string block = "ab{Left}{{\xC3\xA7{F10}\n";
+    for (size_t written = 0; written < 60'000'000; written += block.size()) out << block;
+  }
+  const ProgramRun run = RunProgram(
+      "timeout", {"300", BinDir() + "/tarvik", "--display=headless", "--keys-file=" + keys, dataDir_->str()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
 TEST_F(Program, MissingNetworkIsReportedAndEndsWithStatusThree) {
   const ScratchDir emptyScratch = MakeTempDir();
   const std::string empty = emptyScratch.str();

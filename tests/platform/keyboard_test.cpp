@@ -17,6 +17,7 @@
 #include "platform/pc_keys.h"
 #include "platform/platform_main.h"
 #include "platform/printer.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace tarvik;
 
@@ -38,7 +39,7 @@ class KeyboardTest : public ::testing::Test {
 
   // Every console code the script gives, until its end.
   std::vector<int> Codes(const char* script) {
-    std::vector<ScriptStep> steps;
+    KeyScript steps;
     std::string error;
     EXPECT_TRUE(ParseKeyScript(script, &steps, &error)) << error;
     SetScriptKeySource(steps);
@@ -113,25 +114,28 @@ TEST_F(KeyboardTest, BadScriptsAreRefusedWithThePlaceAndTheReason) {
       {"\xED\xA0\x80", "byte 1: not valid UTF-8"},
   };
   for (const Case& c : cases) {
-    std::vector<ScriptStep> steps{{1, {}}};
+    KeyScript steps{{1}, {{0, "x.png"}}};
     std::string error;
     EXPECT_FALSE(ParseKeyScript(c.script, &steps, &error)) << c.script;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.script << " -> " << error;
-    EXPECT_TRUE(steps.empty()) << c.script;
+    EXPECT_TRUE(steps.keys.empty() && steps.shots.empty()) << c.script;
   }
 }
 
 TEST_F(KeyboardTest, ShotStepsWriteTheScreenWhenTheNextKeyIsAsked) {
-  const fs::path dir = fs::temp_directory_path() / ("tarvik_keys_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const ScratchDir scratch("tarvik-keys");
+  const fs::path dir = scratch.path();
   ResetGraphics();
   ASSERT_EQ(SetVideoMode(VIDEO_LOW_16), 25);
   const std::string a = (dir / "a.png").string(), b = (dir / "b.png").string();
-  std::vector<ScriptStep> steps;
+  KeyScript steps;
   std::string error;
   ASSERT_TRUE(ParseKeyScript(("x{shot " + a + "}y{shot " + b + "}").c_str(), &steps, &error)) << error;
-  ASSERT_EQ(steps.size(), 4u);
-  EXPECT_EQ(steps[1].shot, a);
+  EXPECT_EQ(steps.keys, (std::vector<int>{'x', 'y'}));
+  ASSERT_EQ(steps.shots.size(), 2u);
+  EXPECT_EQ(steps.shots[0].beforeKey, 1u);
+  EXPECT_EQ(steps.shots[0].file, a);
+  EXPECT_EQ(steps.shots[1].beforeKey, 2u);
   SetScriptKeySource(steps);
   EXPECT_TRUE(ConsoleKeyWaiting());
   EXPECT_EQ(ReadConsoleCode(), 'x');
@@ -144,11 +148,10 @@ TEST_F(KeyboardTest, ShotStepsWriteTheScreenWhenTheNextKeyIsAsked) {
   EXPECT_TRUE(fs::exists(b));
   EXPECT_EQ(ends, 1);
   ResetGraphics();
-  fs::remove_all(dir);
 }
 
 TEST_F(KeyboardTest, ExtendedKeyIsTwoReadsAndBothHalvesAreWaiting) {
-  std::vector<ScriptStep> steps;
+  KeyScript steps;
   ASSERT_TRUE(ParseKeyScript("{Up}", &steps, nullptr));
   SetScriptKeySource(steps);
   EXPECT_TRUE(ConsoleKeyWaiting());
@@ -302,8 +305,8 @@ TEST(DomKeysTest, ScriptNamesAreMatchedByLengthInAnyCase) {
 // ---- Printer ------------------------------------------------------------------------------------
 
 TEST(PrinterTest, ReadyOnlyWhenItsPathCanBeWrittenAndBytesAreAppended) {
-  const fs::path dir = fs::temp_directory_path() / ("tarvik_printer_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const ScratchDir scratch("tarvik-printer");
+  const fs::path dir = scratch.path();
   ResetPrinter();
   auto ready = [](int p) { return (PrinterStatus(p) & 0xB8) == 0x90; };
   EXPECT_FALSE(ready(0)) << "no --printer";
@@ -323,7 +326,6 @@ TEST(PrinterTest, ReadyOnlyWhenItsPathCanBeWrittenAndBytesAreAppended) {
   EXPECT_NE(PrinterWriteByte(0, 'x') & PRINTER_TIMEOUT, 0);
   ResetPrinter();
   EXPECT_FALSE(ready(0));
-  fs::remove_all(dir);
 }
 
 // ---- Options ------------------------------------------------------------------------------------

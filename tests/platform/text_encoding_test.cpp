@@ -75,7 +75,7 @@ TEST(TextEncoding, EveryReaderRefusesTheSameMalformedSequences) {
     why.kind = Latin1Refusal::Kind::OutsideLatin1;
     EXPECT_EQ(Latin1FromUtf8(text, &why), std::nullopt);
     EXPECT_EQ(why.kind, Latin1Refusal::Kind::NotUtf8);
-    std::vector<ScriptStep> steps;
+    KeyScript steps;
     std::string error;
     EXPECT_FALSE(ParseKeyScript(text.c_str(), &steps, &error));
     EXPECT_NE(error.find("not valid UTF-8"), std::string::npos) << error;

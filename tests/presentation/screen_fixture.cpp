@@ -165,7 +165,7 @@ bool StartDemoScreen(Fixture* fixture, int16_t mode, bool monochromeSwitch) {
 }
 
 void UseKeys(const std::string& script) {
-  std::vector<ScriptStep> steps;
+  KeyScript steps;
   std::string error;
   ASSERT_TRUE(ParseKeyScript(script.c_str(), &steps, &error)) << error;
   SetScriptKeySource(steps);
