@@ -10,14 +10,18 @@ set -euo pipefail
 declare -A group
 # Compiling the programs and the data set (the font builder needs FreeType, the data compiler
 # nlohmann-json, the data set's manifest zlib's CRC-32, the command lines CLI11) and running them
-# (SDL window, PNG screenshots).
-group[build]="cmake make g++ pkg-config libpng-dev libfreetype-dev libsdl2-dev nlohmann-json3-dev zlib1g-dev libcli11-dev"
+# (SDL window, PNG screenshots); the HTTP service is Boost.Beast and Asio (header-only).
+group[build]="cmake make g++ pkg-config libpng-dev libfreetype-dev libsdl2-dev nlohmann-json3-dev zlib1g-dev libcli11-dev libboost-dev"
 # The test programs, the window tests under Xvfb, the font builder's X11 sources and the soak run's
 # memory check; the route tool's GPX is read back with libxml2.
 group[test]="clang-format libgtest-dev libgmock-dev googletest zlib1g-dev xvfb xauth xfonts-75dpi xfonts-100dpi valgrind libxml2-dev"
 # The benchmarks and the peers they are measured against.
 # routino is the route tool's peer (bench/route_tool).
 group[bench]="libbenchmark-dev libboost-graph-dev libsqlite3-dev libcairo2-dev libzstd-dev zlib1g-dev zstd gzip routino"
+# The HTTP service's live tests: Node.js for their clients (fetch, osrm-text-instructions; the npm
+# packages of tests/server are installed below); nginx and wrk for the scale-out test and the
+# benchmarks beside OSRM.
+group[server]="nginx wrk"
 # The libFuzzer build.
 group[fuzz]="clang libclang-rt-14-dev"
 # The browser build: Emscripten (which needs acorn among Node's modules) and the Chromium that the
@@ -38,13 +42,13 @@ group[fidelity]=""
 names=("$@")
 [ ${#names[@]} -gt 0 ] || names=(build)
 if [ "${names[0]}" = all ]; then
-  names=(build test bench fuzz web osm package fidelity)
+  names=(build test bench fuzz web osm package fidelity server)
 fi
 
 pkgs=(${group[build]})
 for name in "${names[@]}"; do
   if [ -z "${group[$name]+set}" ]; then
-    echo "deps: unknown group '$name' (groups: build test bench fuzz web osm package fidelity all)" >&2
+    echo "deps: unknown group '$name' (groups: build test bench fuzz web osm package fidelity server all)" >&2
     exit 2
   fi
   pkgs+=(${group[$name]})
@@ -52,11 +56,13 @@ done
 
 web=0
 fidelity=0
+server=0
 for name in "${names[@]}"; do
   [ "$name" = web ] && web=1
   [ "$name" = fidelity ] && fidelity=1
+  [ "$name" = server ] && server=1
 done
-if [ $((web + fidelity)) -gt 0 ] && ! command -v npm >/dev/null 2>&1; then
+if [ $((web + fidelity + server)) -gt 0 ] && ! command -v npm >/dev/null 2>&1; then
   pkgs+=(nodejs npm)
 fi
 
@@ -75,6 +81,7 @@ npm_folder() {
 npm_packages() {
   if [ $web -eq 1 ]; then npm_folder tests/web; fi
   if [ $fidelity -eq 1 ]; then npm_folder data/tr/check; fi
+  if [ $server -eq 1 ]; then npm_folder tests/server; fi
   return 0
 }
 
