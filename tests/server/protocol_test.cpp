@@ -135,15 +135,16 @@ TEST(UrlText, DecodesAndRefuses) {
   EXPECT_EQ(PercentDecoded("a%20b%2fc", false), "a b/c");
   EXPECT_EQ(PercentDecoded("a+b", true), "a b");
   EXPECT_EQ(PercentDecoded("a+b", false), "a+b");
-  for (const char* bad : {"%", "%2", "%g0", "a%00"})
-    EXPECT_FALSE(PercentDecoded(bad, true)) << bad;
+  for (const char* bad : {"%", "%2", "%g0", "a%00"}) EXPECT_FALSE(PercentDecoded(bad, true)) << bad;
   EXPECT_FALSE(PercentDecoded(std::string_view("a\0b", 3), true));
 
   std::string bad;
   auto params = ParseQueryString("q=%C5%9Eanl%C4%B1urfa&&limit=5&flag&", &bad);
   ASSERT_TRUE(params);
   ASSERT_EQ(params->size(), 3u);
-  EXPECT_EQ((*params)[0].value, "\xC5\x9E" "anl\xC4\xB1urfa");
+  EXPECT_EQ((*params)[0].value,
+            "\xC5\x9E"
+            "anl\xC4\xB1urfa");
   EXPECT_EQ((*params)[2].key, "flag");
   EXPECT_FALSE(ParseQueryString("a=1&b=%4", &bad));
   EXPECT_EQ(bad, "b=%4");
@@ -151,8 +152,8 @@ TEST(UrlText, DecodesAndRefuses) {
   const struct {
     const char* text;
     bool utf8;
-  } texts[] = {{"Şanlıurfa", true}, {"\xC0\xAF", false},      {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false},
-               {"\xE2\x82", false},   {"\xE2\x82\xAC", true}, {"\xFF", false}};
+  } texts[] = {{"Şanlıurfa", true}, {"\xC0\xAF", false},    {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false},
+               {"\xE2\x82", false}, {"\xE2\x82\xAC", true}, {"\xFF", false}};
   for (const auto& t : texts) EXPECT_EQ(IsValidUtf8(t.text), t.utf8) << Printable(t.text);
 
   EXPECT_EQ(ParseDecimal("-12.5e1"), -125.0);
@@ -185,9 +186,9 @@ TEST(RouteSteps, ModifiersFromTheBearings) {
   const struct {
     int before, after;
     const char* modifier;
-  } cases[] = {{0, 10, "straight"},     {350, 5, "straight"},     {0, 30, "slight right"}, {0, 330, "slight left"},
-               {0, 90, "right"},        {90, 0, "left"},          {0, 150, "sharp right"}, {0, 210, "sharp left"},
-               {10, 185, "uturn"},      {270, 180, "left"},       {180, 270, "right"}};
+  } cases[] = {{0, 10, "straight"}, {350, 5, "straight"}, {0, 30, "slight right"}, {0, 330, "slight left"},
+               {0, 90, "right"},    {90, 0, "left"},      {0, 150, "sharp right"}, {0, 210, "sharp left"},
+               {10, 185, "uturn"},  {270, 180, "left"},   {180, 270, "right"}};
   for (const auto& c : cases) EXPECT_EQ(TurnModifier(c.before, c.after), c.modifier) << c.before << "->" << c.after;
   EXPECT_EQ(BearingDegrees({0, 0}, {0, 1}), 0);
   EXPECT_EQ(BearingDegrees({0, 0}, {1, 0}), 90);
@@ -257,8 +258,10 @@ TEST(OsrmAnswer, RouteJsonHasTheFieldsClientsRead) {
   leg.distance = 20000;
   leg.duration = 900;
   RoutePath route{{leg}, 20000, 900};
-  OsrmQuery q = Parsed("/route/v1/driving/30,40;30.1,40.1?steps=true&annotations=true&geometries=geojson&overview=full");
-  const auto j = nlohmann::json::parse(RouteAnswer(q, {route}, {Waypoint{{30, 40}, 1.5, "D100", 7}, Waypoint{{30.1, 40.1}, 0, "D750", 9}}));
+  OsrmQuery q =
+      Parsed("/route/v1/driving/30,40;30.1,40.1?steps=true&annotations=true&geometries=geojson&overview=full");
+  const auto j = nlohmann::json::parse(
+      RouteAnswer(q, {route}, {Waypoint{{30, 40}, 1.5, "D100", 7}, Waypoint{{30.1, 40.1}, 0, "D750", 9}}));
   EXPECT_EQ(j["code"], "Ok");
   EXPECT_EQ(j["routes"][0]["distance"], 20000);
   EXPECT_EQ(j["routes"][0]["duration"], 900);

@@ -61,7 +61,10 @@ std::string ErrorJson(const char* code, const std::string& message) { return Osr
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket&& socket, std::shared_ptr<HttpServer::State> state)
-      : stream_(std::move(socket)), state_(std::move(state)), buffer_(kBufferLimit), readTimer_(stream_.get_executor()) {
+      : stream_(std::move(socket)),
+        state_(std::move(state)),
+        buffer_(kBufferLimit),
+        readTimer_(stream_.get_executor()) {
     boost::system::error_code ec;
     const tcp::endpoint peer = stream_.socket().remote_endpoint(ec);
     if (!ec) remote_ = peer.address().to_string();
@@ -219,14 +222,14 @@ class Session : public std::enable_shared_from_this<Session> {
       auto serializer = std::make_shared<http::response_serializer<http::string_body>>(*response);
       serializer->split(true);
       http::async_write_header(stream_, *serializer,
-                               [self = shared_from_this(), response, serializer, keepAlive](beast::error_code ec, size_t) {
-                                 self->AfterWrite(ec, keepAlive);
-                               });
+                               [self = shared_from_this(), response, serializer, keepAlive](
+                                   beast::error_code ec, size_t) { self->AfterWrite(ec, keepAlive); });
       return;
     }
-    http::async_write(stream_, *response, [self = shared_from_this(), response, keepAlive](beast::error_code ec, size_t) {
-      self->AfterWrite(ec, keepAlive);
-    });
+    http::async_write(stream_, *response,
+                      [self = shared_from_this(), response, keepAlive](beast::error_code ec, size_t) {
+                        self->AfterWrite(ec, keepAlive);
+                      });
   }
 
   void AfterWrite(beast::error_code ec, bool keepAlive) {
@@ -273,7 +276,6 @@ void HttpServer::State::Accept() {
   });
 }
 
-
 void HttpServer::State::WaitSignal() {
   signals->async_wait([this](beast::error_code ec, int number) {
     if (ec) return;
@@ -307,8 +309,8 @@ bool HttpServer::Listen(std::string* error) {
   auto& acceptor = state_->acceptor;
   if (acceptor.open(endpoint.protocol(), ec) || acceptor.set_option(asio::socket_base::reuse_address(true), ec) ||
       acceptor.bind(endpoint, ec) || acceptor.listen(asio::socket_base::max_listen_connections, ec)) {
-    *error = "cannot listen on " + state_->config.address + ":" + std::to_string(state_->config.port) + ": " +
-             ec.message();
+    *error =
+        "cannot listen on " + state_->config.address + ":" + std::to_string(state_->config.port) + ": " + ec.message();
     acceptor.close();
     return false;
   }

@@ -38,18 +38,18 @@ struct HttpReply {
 using RequestHandler = std::function<HttpReply(const HttpRequestView&)>;
 
 // Called once for every reply sent (also the server's own refusals), from any pool thread.
-using ReplyObserver = std::function<void(const std::string& service, unsigned status, double seconds,
-                                         std::string_view method, std::string_view target, size_t bytes,
-                                         const std::string& remote)>;
+using ReplyObserver =
+    std::function<void(const std::string& service, unsigned status, double seconds, std::string_view method,
+                       std::string_view target, size_t bytes, const std::string& remote)>;
 
 struct HttpServerConfig {
   std::string address = "127.0.0.1";
   uint16_t port = 5000;
   unsigned threads = 4;
   size_t maxConnections = 4096;
-  size_t requestLineLimit = 8192;  // bytes of the target (414 above)
-  size_t headerLimit = 16384;      // bytes of the request line and headers together (431 above)
-  size_t bodyLimit = 16384;        // bytes of a request body (413 above)
+  size_t requestLineLimit = 8192;                // bytes of the target (414 above)
+  size_t headerLimit = 16384;                    // bytes of the request line and headers together (431 above)
+  size_t bodyLimit = 16384;                      // bytes of a request body (413 above)
   std::chrono::milliseconds idleTimeout{30000};  // between requests of a kept-alive connection
   std::chrono::milliseconds readTimeout{10000};  // from a request's first byte to its end
   std::chrono::milliseconds writeTimeout{10000};

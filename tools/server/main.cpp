@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
     [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
   };
   RaiseDescriptorLimit(maxConnections);
-  HttpServer server(config, [&router](const HttpRequestView& r) { return router.Handle(r); }, observer);
+  HttpServer server(
+      config, [&router](const HttpRequestView& r) { return router.Handle(r); }, observer);
   serverRef = &server;
   if (!server.Listen(&error)) {
     Say(error);
@@ -126,8 +127,8 @@ int main(int argc, char** argv) {
     Say("draining: the requests in flight are answered, then the server ends");
     server.Drain(kDrainLimit);
   });
-  Say("data set " + slot.Current()->Id() + " from '" + Printable(directory, 400) + "', listening on " +
-      config.address + ":" + std::to_string(server.Port()) + " with " + std::to_string(threads) + " threads");
+  Say("data set " + slot.Current()->Id() + " from '" + Printable(directory, 400) + "', listening on " + config.address +
+      ":" + std::to_string(server.Port()) + " with " + std::to_string(threads) + " threads");
   server.Run();
   Say("stopped");
   return 0;

@@ -37,11 +37,13 @@ json Geometry(const std::vector<LonLat>& points, GeometryEncoding encoding) {
 }
 
 json WaypointJson(const Waypoint& w) {
-  return json{{"hint", ""}, {"distance", Rounded(w.distance, 1e3)}, {"name", w.name}, {"location", Location(w.location)}};
+  return json{
+      {"hint", ""}, {"distance", Rounded(w.distance, 1e3)}, {"name", w.name}, {"location", Location(w.location)}};
 }
 
 json StepJson(const RouteStep& s, GeometryEncoding encoding) {
-  json maneuver = {{"bearing_after", s.bearingAfter}, {"bearing_before", s.bearingBefore}, {"location", Location(s.location)}};
+  json maneuver = {
+      {"bearing_after", s.bearingAfter}, {"bearing_before", s.bearingBefore}, {"location", Location(s.location)}};
   if (!s.modifier.empty()) maneuver["modifier"] = s.modifier;
   maneuver["type"] = s.type;
   json intersection = {{"location", Location(s.location)}, {"bearings", s.bearings}};
@@ -161,7 +163,8 @@ std::string OsrmErrorBody(const OsrmError& error) {
   return json{{"code", error.code}, {"message", error.message}}.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string RouteAnswer(const OsrmQuery& q, const std::vector<RoutePath>& routes, const std::vector<Waypoint>& waypoints) {
+std::string RouteAnswer(const OsrmQuery& q, const std::vector<RoutePath>& routes,
+                        const std::vector<Waypoint>& waypoints) {
   json j;
   j["code"] = "Ok";
   json rs = json::array();

@@ -13,9 +13,9 @@ namespace tarvik::server {
 
 // A coordinate of the request as it snapped onto the network.
 struct Waypoint {
-  LonLat location;       // the snapped position
-  double distance = 0;   // metres from the requested coordinate
-  std::string name;      // the road there
+  LonLat location;      // the snapped position
+  double distance = 0;  // metres from the requested coordinate
+  std::string name;     // the road there
   uint32_t node = 0;
 };
 

@@ -45,7 +45,8 @@ std::optional<OsrmError> ParseCoordinateList(std::string_view text, std::vector<
     }
   }
   for (const LonLat& p : *out) {
-    if (!(p.lon >= -180 && p.lon <= 180 && p.lat >= -90 && p.lat <= 90)) return Error("InvalidValue", "Invalid coordinate value.");
+    if (!(p.lon >= -180 && p.lon <= 180 && p.lat >= -90 && p.lat <= 90))
+      return Error("InvalidValue", "Invalid coordinate value.");
   }
   return std::nullopt;
 }
@@ -59,7 +60,8 @@ std::optional<OsrmError> ParseIndexList(const std::string& key, std::string_view
     std::optional<uint64_t> index = ParseUnsigned(piece, 1u << 30);
     if (!index) return Error("InvalidQuery", "Query string malformed: " + key + "=" + Printable(value));
     if (*index >= count)
-      return Error("InvalidOptions", key + ": index " + std::to_string(*index) + " is not below the number of coordinates");
+      return Error("InvalidOptions",
+                   key + ": index " + std::to_string(*index) + " is not below the number of coordinates");
     out->push_back(static_cast<size_t>(*index));
   }
   return std::nullopt;
@@ -100,8 +102,7 @@ class OptionParser {
     if (table && key == "destinations") return ParseIndexList(key, value, count_, true, &q_->destinations);
     if (table && key == "annotations") return TableAnnotations(value);
     if (table && key == "fallback_speed") return Positive(key, value);
-    if (table && key == "fallback_coordinate")
-      return OneOf(key, value, {"input", "snapped"});
+    if (table && key == "fallback_coordinate") return OneOf(key, value, {"input", "snapped"});
     if (table && key == "scale_factor") return Positive(key, value);
     if (q_->service == OsrmService::Nearest && key == "number") return Number(value);
     return Error("InvalidQuery", "Query string malformed: unknown option '" + Printable(key) + "'");
@@ -348,8 +349,9 @@ OsrmParse ParseOsrmTarget(std::string_view target, const QueryLimits& limits) {
   } else {
     return Error("InvalidService", "Service " + Printable(service) + " not found!");
   }
-  if (segments[1] != "v1") return Error("InvalidVersion", "Service " + Printable(service) + " not found for version " +
-                                                              Printable(segments[1]));
+  if (segments[1] != "v1")
+    return Error("InvalidVersion",
+                 "Service " + Printable(service) + " not found for version " + Printable(segments[1]));
   std::optional<std::string> profile = PercentDecoded(segments[2], false);
   if (!profile || profile->empty()) return Error("InvalidUrl", "URL string malformed: no profile");
   if (*profile != "driving" && *profile != "car")

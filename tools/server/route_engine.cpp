@@ -6,6 +6,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "names/name_fold.h"
 #include "names/route_data.h"
 #include "network/dataset_sidecar.h"
 #include "network/link_shapes.h"
@@ -72,10 +73,10 @@ struct RouteEngine::Data {
   DataSetSidecar sidecar;
   std::unique_ptr<RouteData> route;
   LinkShapes shapes;
-  std::vector<LonLat> nodes;                     // every node's WGS84 position
-  std::vector<bool> hasRoads;                    // whether a node has links
-  std::vector<std::vector<LonLat>> lines;        // every link's line from its owner to its target
-  std::vector<std::string> roadNames;            // every link's road designation, UTF-8
+  std::vector<LonLat> nodes;                       // every node's WGS84 position
+  std::vector<bool> hasRoads;                      // whether a node has links
+  std::vector<std::vector<LonLat>> lines;          // every link's line from its owner to its target
+  std::vector<std::string> roadNames;              // every link's road designation, UTF-8
   std::vector<std::vector<int>> junctionBearings;  // the bearings of every node's links
   double snapLimit = kDefaultSnapMetres;
 
@@ -149,8 +150,7 @@ struct RouteEngine::Data {
       at = net.LinkTarget(l);
     }
     // The leg's duration is the search's total; the segments share it as their speeds say.
-    for (PathSegment& s : leg.segments)
-      s.duration = rawDuration > 0 ? s.duration * leg.duration / rawDuration : 0;
+    for (PathSegment& s : leg.segments) s.duration = rawDuration > 0 ? s.duration * leg.duration / rawDuration : 0;
     return leg;
   }
 
@@ -246,7 +246,8 @@ std::vector<Waypoint> RouteEngine::Nearest(LonLat position, unsigned number) con
     if (w.distance > d_->snapLimit) break;
     out.push_back(std::move(w));
   }
-  std::stable_sort(out.begin(), out.end(), [](const Waypoint& a, const Waypoint& b) { return a.distance < b.distance; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Waypoint& a, const Waypoint& b) { return a.distance < b.distance; });
   return out;
 }
 
@@ -260,7 +261,8 @@ EngineAnswer RouteEngine::Route(const std::vector<Waypoint>& stops, unsigned alt
   std::vector<NodeIndex> places;
   for (const Waypoint& w : stops) places.push_back(static_cast<NodeIndex>(w.node));
   const PlanAnswer plan = route_tool::PlanRoute(*d_->route, places, alternatives > 0, false);
-  if (plan.status == PlanStatus::NoMemory) return {EngineStatus::NoMemory, "not enough memory for the route search", {}};
+  if (plan.status == PlanStatus::NoMemory)
+    return {EngineStatus::NoMemory, "not enough memory for the route search", {}};
   if (plan.status != PlanStatus::Found || plan.routes.empty())
     return {EngineStatus::NoRoute, "Impossible route between points", {}};
   routes->clear();
@@ -287,7 +289,8 @@ EngineAnswer RouteEngine::Table(const std::vector<Waypoint>& sources, const std:
         continue;
       }
       const SearchResult found = search.Search(from, to);
-      if (found == SearchResult::NoMemory) return {EngineStatus::NoMemory, "not enough memory for the route search", {}};
+      if (found == SearchResult::NoMemory)
+        return {EngineStatus::NoMemory, "not enough memory for the route search", {}};
       if (found != SearchResult::Found) continue;
       uint32_t minutes = 0;
       uint16_t distance = 0;
@@ -305,7 +308,7 @@ EngineAnswer RouteEngine::Complete(const std::string& utf8, size_t limit, std::v
   std::string reason;
   std::optional<std::string> typed = route_tool::TypedFromUtf8(utf8, &reason);
   if (!typed) return {EngineStatus::BadPlace, "q: " + reason, {}};
-  const std::string key = route_tool::SearchKeyOf(*typed);
+  const std::string key = SearchKey(*typed);
   hits->clear();
   if (key.empty()) return {};
   NameIndex& names = d_->route->names;
@@ -317,7 +320,7 @@ EngineAnswer RouteEngine::Complete(const std::string& utf8, size_t limit, std::v
     const char* name = names.PlaceNameAt(ordinal);
     if (name == nullptr) break;
     const std::string stored = name;
-    if (route_tool::SearchKeyOf(stored).compare(0, key.size(), key) != 0) break;
+    if (SearchKey(stored).compare(0, key.size(), key) != 0) break;
     PlaceHit hit;
     hit.name = book.ShownName(stored);
     hit.province = book.Province(stored);
@@ -340,8 +343,7 @@ EngineAnswer PlanNamed(RouteEngine::Data& d, const NamedRouteOptions& o, std::ve
     PlaceAnswer found = book.Resolve(place, false);
     if (found.status != PlaceStatus::Found) {
       answer.status = EngineStatus::BadPlace;
-      if (answer.message.empty())
-        answer.message = found.messages.empty() ? "unknown place" : found.messages.front();
+      if (answer.message.empty()) answer.message = found.messages.empty() ? "unknown place" : found.messages.front();
       for (size_t i = 1; i < found.messages.size(); ++i) answer.candidates.push_back(found.messages[i]);
     }
     nodes->push_back(found.node);
@@ -366,6 +368,7 @@ route_tool::RouteReport ReportOf(RouteEngine::Data& d, const std::vector<NodeInd
   report.avoided = ExcludedNames(exclude);
   report.network = &d.route->network;
   report.sidecar = &d.sidecar;
+  report.shapes = &d.shapes;
   report.book = &book;
   return report;
 }
@@ -427,7 +430,8 @@ EngineAnswer RouteEngine::Isochrone(LonLat position, const std::vector<unsigned>
     for (uint32_t n = 0; n < d_->nodes.size(); ++n) {
       if (n == to || !d_->hasRoads[n]) continue;
       const SearchResult found = search.Search(static_cast<NodeIndex>(n), to);
-      if (found == SearchResult::NoMemory) return {EngineStatus::NoMemory, "not enough memory for the route search", {}};
+      if (found == SearchResult::NoMemory)
+        return {EngineStatus::NoMemory, "not enough memory for the route search", {}};
       if (found != SearchResult::Found) continue;
       uint32_t m = 0;
       search.RouteTotals(static_cast<NodeIndex>(n), &m, nullptr);
@@ -441,7 +445,8 @@ EngineAnswer RouteEngine::Isochrone(LonLat position, const std::vector<unsigned>
   for (unsigned limit : minutes) {
     std::vector<std::pair<int64_t, int64_t>> cells;
     auto mark = [&](LonLat p) {
-      cells.push_back({static_cast<int64_t>(std::floor(p.lat / kCell)), static_cast<int64_t>(std::floor(p.lon / kCell))});
+      cells.push_back(
+          {static_cast<int64_t>(std::floor(p.lat / kCell)), static_cast<int64_t>(std::floor(p.lon / kCell))});
     };
     for (uint32_t n = 0; n < d_->nodes.size(); ++n) {
       if (reach[n] < 0 || reach[n] > limit) continue;

@@ -122,8 +122,9 @@ HttpReply ServiceRouter::Handle(const HttpRequestView& request) const {
   if (path == "/metrics") {
     HttpReply reply;
     reply.contentType = "text/plain; version=0.0.4; charset=utf-8";
-    reply.body = metrics_.Text(status_.inFlight ? status_.inFlight() : 0, status_.connections ? status_.connections() : 0,
-                               engine ? SafeLabel(engine->Id()) : "", slot_.reloads, slot_.failedReloads);
+    reply.body =
+        metrics_.Text(status_.inFlight ? status_.inFlight() : 0, status_.connections ? status_.connections() : 0,
+                      engine ? SafeLabel(engine->Id()) : "", slot_.reloads, slot_.failedReloads);
     reply.service = "metrics";
     return reply;
   }
@@ -144,7 +145,8 @@ HttpReply ServiceRouter::Osrm(std::string_view target, RouteEngine& engine) cons
     for (size_t i = 0; i < q.coordinates.size(); ++i) {
       std::optional<double> radius = q.radiuses.empty() ? std::nullopt : q.radiuses[i];
       std::optional<Waypoint> w = engine.Snap(q.coordinates[i], radius);
-      if (!w) return Error("NoSegment", "Could not find a matching segment for coordinate " + std::to_string(i), service);
+      if (!w)
+        return Error("NoSegment", "Could not find a matching segment for coordinate " + std::to_string(i), service);
       snapped.push_back(std::move(*w));
     }
   }
@@ -242,8 +244,9 @@ HttpReply ServiceRouter::Tarvik(std::string_view path, std::string_view query, R
       one["node"] = h.node;
       places.push_back(std::move(one));
     }
-    return Json(200, json{{"code", "Ok"}, {"places", std::move(places)}}.dump(-1, ' ', false, json::error_handler_t::replace),
-                service);
+    return Json(
+        200, json{{"code", "Ok"}, {"places", std::move(places)}}.dump(-1, ' ', false, json::error_handler_t::replace),
+        service);
   }
 
   if (path == "isochrone") {
@@ -328,7 +331,8 @@ HttpReply ServiceRouter::Tarvik(std::string_view path, std::string_view query, R
     }
   }
   if (!from || !to) return Error("InvalidQuery", "from and to are needed", service);
-  if (o.alternatives && !vias.empty()) return Error("InvalidQuery", "alternatives are for a route without via", service);
+  if (o.alternatives && !vias.empty())
+    return Error("InvalidQuery", "alternatives are for a route without via", service);
   o.places.push_back(*from);
   o.places.insert(o.places.end(), vias.begin(), vias.end());
   o.places.push_back(*to);
