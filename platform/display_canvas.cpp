@@ -90,6 +90,14 @@ class CanvasBackend final : public DisplayBackend {
   }
 
   bool Poll() override {
+    // A key script types without waiting: every few frames' time the picture is shown and the
+    // browser gets control for a moment, so that a long script leaves the page responsive.
+    const double now = emscripten_get_now();
+    if (now - lastYield_ > YIELD_AFTER_MS) {
+      Present();
+      emscripten_sleep(0);
+      lastYield_ = emscripten_get_now();
+    }
     HostIdle();
     for (int key = HostTakeKey(); key != 0; key = HostTakeKey()) {
       if (key < 0) return false;
@@ -99,7 +107,9 @@ class CanvasBackend final : public DisplayBackend {
   }
 
  private:
+  static constexpr double YIELD_AFTER_MS = 30;
   std::vector<uint8_t> rgba_;
+  double lastYield_ = emscripten_get_now();
 };
 
 }  // namespace

@@ -146,7 +146,7 @@ const browser = await launchBrowser(path.join(work, 'profile'));
 test('a query typed with key events shows the native pixels and its F7 and F8 files are the native bytes', async () => {
   const native = runNative(keyScript(QUERY) + `{shot ${work}/query.png}{F7}{shot ${work}/printed.png}`,
                            { printer: true });
-  const { page, downloads } = await openPage(browser, server.url('index.html?scale=1'), work);
+  const { page, downloads } = await openPage(browser, server.url('retro.html?scale=1'), work);
   await waitFor(() => page.evaluate(() => window.tarvikPage.titleShownAt !== null), 'the title screen');
   await settled(page);
   await typeSteps(page, QUERY);
@@ -283,7 +283,7 @@ test('routing parameters kept from an earlier visit are the ones the next visit 
 
 test('after the program ends the page says so, and its button starts it again', async () => {
   runNative(`{shot ${work}/title.png}{Enter}{shot ${work}/main.png}`);
-  const { page } = await openPage(browser, server.url('index.html?scale=1'), work);
+  const { page } = await openPage(browser, server.url('retro.html?scale=1'), work);
   await settled(page);
   await typeSteps(page, [['press', 'Enter'], ['press', 'Escape'], ['type', 'Y']]);  // quit, confirmed
   await waitFor(() => page.evaluate(() => window.tarvikPage.status === 0), 'the program to end');
@@ -310,7 +310,7 @@ async function pressCharacter(page, character) {
 test('letters typed on a Turkish keyboard arrive as the native key script types them', async () => {
   // \u0130 is the dotted capital I, typed as I; \u00c7 (C cedilla) is ISO 8859-1, typed as itself.
   runNative(`{Enter}\u0130zm{Enter}\u00c7an{shot ${work}/turkish.png}`);
-  const { page } = await openPage(browser, server.url('index.html'), work);
+  const { page } = await openPage(browser, server.url('retro.html'), work);
   await settled(page);
   await page.keyboard.press('Enter');
   await pressCharacter(page, '\u0130');
@@ -325,7 +325,7 @@ test('letters typed on a Turkish keyboard arrive as the native key script types 
 
 test('the text field for screen keyboards types its input and its named keys', async () => {
   runNative(`{Enter}izn{Backspace}m{Enter}{shot ${work}/field.png}`);
-  const { page } = await openPage(browser, server.url('index.html'), work);
+  const { page } = await openPage(browser, server.url('retro.html'), work);
   await settled(page);
   await page.focus('#typing');
   await page.keyboard.press('Enter');
@@ -343,7 +343,7 @@ test('the text field for screen keyboards types its input and its named keys', a
 test('leaving the page ends the program as closing its window does: the parameters are kept', async () => {
   const storage = await storagePage();
   await storage.evaluate(() => window.localStorage.clear());
-  const { page } = await openPage(browser, server.url('index.html'), work);
+  const { page } = await openPage(browser, server.url('retro.html'), work);
   await settled(page);
   await page.keyboard.press('Enter');
   await settled(page);
@@ -354,6 +354,179 @@ test('leaving the page ends the program as closing its window does: the paramete
             'the stored routing parameters');
   await page.close();
   await storage.close();
+});
+
+// Composed text as a screen keyboard sends it: the composition grows word by word (CDP
+// Input.imeSetComposition), then is committed (Input.insertText); text inserted without a
+// composition is a paste or dictation.
+async function compose(page, steps, committed) {
+  const cdp = await page.createCDPSession();
+  for (const text of steps) {
+    await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+  }
+  await cdp.send('Input.insertText', { text: committed });
+  await cdp.detach();
+}
+
+test('composed, pasted and corrected text of a screen keyboard types each character once', async () => {
+  const cases = [
+    { what: 'a composed word', steps: ['s', 'si', 'siv', 'siva', 'sivas'], committed: 'sivas', typed: 'sivas' },
+    { what: 'a pasted word', steps: [], committed: 'izmir', typed: 'izmir' },
+    { what: 'a composition corrected before it is committed', steps: ['a', 'an', 'ank', 'an', 'ant'],
+      committed: 'anta', typed: 'anta' },
+  ];
+  for (const c of cases) {
+    runNative(`{Enter}${c.typed}{shot ${work}/composed.png}`);
+    const { page } = await openPage(browser, server.url('retro.html'), work);
+    await settled(page);
+    await page.focus('#typing');
+    await page.keyboard.press('Enter');
+    await settled(page);
+    await compose(page, c.steps, c.committed);
+    await settled(page);
+    samePixels(await canvasPixels(page), readPng(`${work}/composed.png`), c.what);
+    const value = await page.$eval('#typing', (e) => e.value);
+    if (value !== ' ') throw new Error(`${c.what}: the field holds "${value}" afterwards`);
+    await page.close();
+  }
+});
+
+test('Tab leaves the screen for the next control and types nothing', async () => {
+  runNative(`{Enter}{shot ${work}/tab.png}`);
+  const { page } = await openPage(browser, server.url('retro.html'), work);
+  await settled(page);
+  await page.focus('#screen');
+  await page.keyboard.press('Enter');
+  await settled(page);
+  await page.keyboard.press('Tab');
+  const focused = await page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+  if (focused === 'screen') throw new Error('Tab left the focus on the screen');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  const back = await page.evaluate(() => document.activeElement.id);
+  if (back !== 'screen') throw new Error(`Shift+Tab went to "${back}", not back to the screen`);
+  await settled(page);
+  samePixels(await canvasPixels(page), readPng(`${work}/tab.png`), 'the screen after Tab');
+  await page.close();
+});
+
+test('scale is taken within its bounds, fractions included', async () => {
+  const cases = [['100', 8], ['8', 8], ['0.5', 0.5], ['0.01', 0.25], ['1.5', 1.5], ['x', null]];
+  for (const [asked, expected] of cases) {
+    const { page } = await openPage(browser, server.url('retro.html?scale=' + asked), work);
+    await settled(page);
+    const width = await page.$eval('#screen', (e) => parseFloat(e.style.width));
+    if (expected !== null && width !== 640 * expected) throw new Error(`scale=${asked}: ${width} px wide`);
+    if (expected === null && !(width > 0 && width <= 640 * 3)) throw new Error(`scale=${asked}: ${width} px wide`);
+    await page.close();
+  }
+});
+
+test('on a phone the screen fills the width, scaled without smoothing', async () => {
+  const { page } = await openPage(browser, 'about:blank', work);
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await page.goto(server.url('retro.html'), { waitUntil: 'load' });
+  await settled(page);
+  const r = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    return { width: c.getBoundingClientRect().width, rendering: getComputedStyle(c).imageRendering,
+             scroll: document.documentElement.scrollWidth };
+  });
+  if (r.width < 0.9 * 390 || r.width > 390) throw new Error(`the screen is ${r.width} CSS px wide on a 390 px phone`);
+  if (r.rendering !== 'pixelated') throw new Error(`image-rendering is ${r.rendering}`);
+  if (r.scroll > 390) throw new Error(`the page scrolls sideways (${r.scroll} px)`);
+  await page.close();
+});
+
+test('stored routing parameters that are not a whole record are dropped and said to be damaged', async () => {
+  const good = fs.readFileSync(path.join(nativeData, 'params.ra'));
+  const badType = Buffer.from(good);
+  badType.writeUInt16LE(9, 68);
+  const cases = [['a short record', good.subarray(0, 69).toString('base64')],
+                 ['an unknown route type', badType.toString('base64')],
+                 ['text that is no base64', '%%%']];
+  const native = runNative(keyScript(QUERY));
+  for (const [what, stored] of cases) {
+    const storage = await storagePage();
+    await storage.evaluate((v) => window.localStorage.setItem('tarvik.params.ra', v), stored);
+    const { page, downloads } = await openPage(browser, server.url('retro.html'), work);
+    await settled(page);
+    const notice = await page.$eval('#notice', (e) => (e.hidden ? '' : e.textContent));
+    if (!/damaged/.test(notice)) throw new Error(`${what}: the page says "${notice}"`);
+    const kept = await page.evaluate(() => window.localStorage.getItem('tarvik.params.ra'));
+    if (kept !== null) throw new Error(`${what}: the damaged parameters are still kept`);
+    await typeSteps(page, QUERY);
+    sameBytes(await downloaded(downloads, 'route.txt'), fs.readFileSync(path.join(native, 'route.txt')),
+              `${what}: route.txt with the packaged parameters`);
+    await page.close();
+    await storage.close();
+  }
+});
+
+test('the reset control restarts the program with the packaged parameters and keeps none', async () => {
+  const params = Buffer.from(fs.readFileSync(path.join(nativeData, 'params.ra')));
+  params.writeUInt16LE(1, 68);  // by distance
+  runNative(`{shot ${work}/reset-title.png}`);
+  const storage = await storagePage();
+  await storage.evaluate((b64) => window.localStorage.setItem('tarvik.params.ra', b64), params.toString('base64'));
+  const { page } = await openPage(browser, server.url('retro.html'), work);
+  await settled(page);
+  await page.keyboard.press('Enter');
+  await settled(page);
+  await page.click('#reset-params');
+  await waitFor(() => page.evaluate(() => window.tarvikPage.running && window.tarvikPage.waiting &&
+                                          window.localStorage.getItem('tarvik.params.ra') === null),
+                'the program to start again');
+  samePixels(await canvasPixels(page), readPng(`${work}/reset-title.png`), 'the title screen after the reset');
+  await storage.reload();
+  const kept = await storage.evaluate(() => window.localStorage.getItem('tarvik.params.ra'));
+  if (kept !== null) throw new Error('parameters are kept after the reset');
+  await page.close();
+  await storage.close();
+});
+
+test('a long key script gives the browser frames while it runs and ends as the native run', async () => {
+  // Some ten thousand keys: a name typed and taken back again and again, then the query.
+  const script = '{Enter}' + 'ankara{Backspace}{Backspace}{Backspace}{Backspace}{Backspace}{Backspace}'.repeat(160) +
+                 keyScript(QUERY.slice(1));
+  runNative(script + `{shot ${work}/long.png}`);
+  const { page } = await openPage(browser, 'about:blank', work);
+  await page.evaluateOnNewDocument(() => {
+    window.framesSeen = 0;
+    const count = () => {
+      ++window.framesSeen;
+      requestAnimationFrame(count);
+    };
+    requestAnimationFrame(count);
+  });
+  await page.goto(server.url('retro.html?keys=' + encodeURIComponent(script)), { waitUntil: 'load' });
+  await waitFor(async () => (await page.title()).startsWith('tarvik: '), 'the script to end', 120000);
+  if ((await page.title()) !== 'tarvik: done') throw new Error(`the title is "${await page.title()}"`);
+  samePixels(await canvasPixels(page), readPng(`${work}/long.png`), 'the screen at the end');
+  const r = await page.evaluate(() => ({ frames: window.framesSeen, presents: window.tarvikPage.presents }));
+  if (r.presents < 3 || r.frames < 3) {
+    throw new Error(`the script ran in one piece: ${r.presents} pictures shown, ${r.frames} frames`);
+  }
+  await page.close();
+});
+
+test('going back to the page from the next one resumes the program where it was', async () => {
+  runNative(`{Enter}ank{shot ${work}/resumed.png}`);
+  const { page } = await openPage(browser, server.url('retro.html'), work);
+  await settled(page);
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('an');
+  await settled(page);
+  await page.goto(server.url('icon.svg'), { waitUntil: 'load' });
+  await page.goBack({ waitUntil: 'load' });
+  const s = await pageState(page);
+  if (!s.resumed || !s.running) throw new Error(`resumed ${s.resumed}, running ${s.running}, status ${s.status}`);
+  await page.focus('#screen');
+  await page.keyboard.type('k');
+  await settled(page);
+  samePixels(await canvasPixels(page), readPng(`${work}/resumed.png`), 'the screen after going back');
+  await page.close();
 });
 
 let passed = 0;

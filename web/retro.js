@@ -1,12 +1,14 @@
-// The page around the planner: starts the program (tarvik.js, built with Emscripten), shows its
-// screen on the canvas, hands it the keys typed into the canvas or on the buttons, turns the files
-// it writes into downloads, keeps its routing parameters in the browser's storage, and says when it
-// has ended.
+// The DOS screen page (retro.html): starts the program (tarvik.js, built with Emscripten), shows
+// its screen on the canvas, hands it the keys typed into the canvas, the text field or the buttons,
+// turns the files it writes into downloads, keeps its routing parameters in the browser's storage,
+// and says when it has ended.
 //
 // URL parameters: keys=SCRIPT runs a key script (the syntax of the native --keys option) with the
 // screen at scale 1 in the top-left corner and nothing else on the page, and sets the document's
 // title to "tarvik: done" when the program has ended after it ("tarvik: failed (status N)" when
-// it ended otherwise); scale=N shows each screen pixel as N x N pixels.
+// it ended otherwise); scale=N shows each screen pixel as N x N CSS pixels (0.25 to 8; a
+// fractional N is allowed). Without scale the screen fills the width it has, up to 3 CSS pixels
+// per screen pixel.
 //
 // window.tarvikPage tells a test or a benchmark how the page stands (see `page` below).
 'use strict';
@@ -18,11 +20,17 @@
   const PRINTER_DIR = '/printer';
   const PRINTER_FILE = PRINTER_DIR + '/lpt1';
   const STORAGE_KEY = 'tarvik.params.ra';
+  const PARAMS_BYTES = 70;   // the record of params.ra
+  const ROUTE_TYPE_MAX = 2;  // by time, by distance, weighted
 
   const query = new URLSearchParams(window.location.search);
   const keyScript = query.get('keys');
   const scripted = keyScript !== null;
-  const scaleAsked = parseInt(query.get('scale') || '', 10);
+  const SCALE_MIN = 0.25;
+  const SCALE_MAX = 8;
+  // A scale outside its range is taken as its nearest bound; one that is no number as none.
+  const scaleNumber = parseFloat(query.get('scale') || '');
+  const scaleAsked = Number.isFinite(scaleNumber) ? Math.min(SCALE_MAX, Math.max(SCALE_MIN, scaleNumber)) : 0;
 
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
@@ -31,6 +39,7 @@
   const endedText = document.getElementById('ended-text');
   const listing = document.getElementById('listing');
   const downloads = document.getElementById('downloads');
+  const notice = document.getElementById('notice');
 
   // What a test or a benchmark reads. Times are milliseconds since the page started loading.
   const page = {
@@ -45,6 +54,7 @@
     keyToFrame: [],     // ... until the browser's next frame after that picture
     downloads: [],      // files offered: {name, size}
     messages: [],       // the program's output lines
+    resumed: 0,         // times the page came back from the back/forward cache
   };
   window.tarvikPage = page;
 
@@ -52,21 +62,26 @@
 
   // ---- The screen -------------------------------------------------------------------------------
 
-  // Whole device pixels per screen pixel, so that every pixel stays sharp: scale=N asks for N CSS
-  // pixels (as near as whole device pixels allow); otherwise as many as the window's width and
-  // height allow, up to 3 CSS pixels, and at least one device pixel (on a small phone screen of
-  // two or three device pixels per CSS pixel the whole screen then fits).
+  // Device pixels per screen pixel. scale=N asks for N CSS pixels (rounded to whole device pixels
+  // from two up, so that every pixel stays a sharp block); a key script runs at one device pixel;
+  // otherwise the screen fills the width (and height) it has, up to 3 CSS pixels, in whole device
+  // pixels where that is at least two and in fractions below (a phone shows the whole screen across
+  // its width: the browser scales it without smoothing, image-rendering: pixelated).
+  function sharp(device) {
+    return device >= 2 ? Math.floor(device + 1e-9) : device;
+  }
   function applyScale() {
     const ratio = window.devicePixelRatio || 1;
     let device;
-    if (scaleAsked >= 1) {
-      device = Math.max(1, Math.round(scaleAsked * ratio));
+    if (scaleAsked > 0) {
+      device = scaleAsked * ratio >= 2 ? Math.round(scaleAsked * ratio) : scaleAsked * ratio;
     } else if (scripted) {
       device = Math.max(1, Math.round(ratio));
     } else {
-      const across = Math.floor((document.body.clientWidth - 32) * ratio / canvas.width);
-      const down = Math.floor((window.innerHeight - 48) * ratio / canvas.height);
-      device = Math.max(1, Math.min(Math.round(3 * ratio), across, down));
+      const area = document.getElementById('screen-area').parentElement;
+      const across = area.clientWidth * ratio / canvas.width;
+      const down = Math.max(240, window.innerHeight - 24) * ratio / canvas.height;
+      device = sharp(Math.min(3 * ratio, across, down));
     }
     canvas.style.width = (canvas.width * device / ratio) + 'px';
     canvas.style.height = (canvas.height * device / ratio) + 'px';
@@ -113,6 +128,21 @@
     link.click();
   }
 
+  // The bytes of stored routing parameters (base64), or null when they are not a whole record.
+  function storedParams(text) {
+    let bytes;
+    try {
+      bytes = base64ToBytes(text);
+    } catch (e) {
+      return null;
+    }
+    if (bytes.length !== PARAMS_BYTES) return null;
+    const routeType = bytes[PARAMS_BYTES - 2] | (bytes[PARAMS_BYTES - 1] << 8);
+    return routeType <= ROUTE_TYPE_MAX ? bytes : null;
+  }
+
+  let paramsNote = '';  // what the page says about the stored parameters
+
   // ---- One run of the program -------------------------------------------------------------------
 
   let run = null;  // the running program's record
@@ -146,6 +176,8 @@
       }],
       onRuntimeInitialized: () => {
         restoreParams();
+        notice.textContent = paramsNote;
+        notice.hidden = !paramsNote;
         page.startedAt = performance.now();
       },
       onExit: (status) => finish(status),
@@ -170,7 +202,9 @@
         encodePng,
       },
     };
-    run = { module, typeKey, close: closeNow, fail: (what) => finish('stopped: ' + what) };
+    run = { module, typeKey, close: closeNow, fail: (what) => finish('stopped: ' + what), keepParams: true,
+            keepCurrentParams: () => { if (run.keepParams) saveParams(); } };
+    const thisRun = run;
 
     function present(rgba, width, height) {
       if (canvas.width !== width || canvas.height !== height) {
@@ -265,7 +299,10 @@
       }
     }
 
-    // The routing parameters of an earlier visit replace the packaged ones (when they are whole).
+    // The routing parameters of an earlier visit replace the packaged ones when they pass the
+    // checks of the program's own file: the record's 70 bytes (16 classes of 4 bytes, the cost of a
+    // minute and of a kilometre, the route type) and a route type the search knows. Others are
+    // dropped from the storage, and the page says so.
     function restoreParams() {
       let stored = null;
       try {
@@ -274,12 +311,16 @@
         return;  // no storage in this browser: the packaged parameters
       }
       if (!stored) return;
-      try {
-        const bytes = base64ToBytes(stored);
-        if (bytes.length === module.FS.stat(PARAMS_FILE).size) module.FS.writeFile(PARAMS_FILE, bytes);
-      } catch (e) {
-        console.warn('tarvik: the stored routing parameters are unreadable; using the packaged ones');
+      const bytes = storedParams(stored);
+      if (bytes) {
+        module.FS.writeFile(PARAMS_FILE, bytes);
+        return;
       }
+      try {
+        window.localStorage.removeItem(STORAGE_KEY);
+      } catch (e) { /* kept: the next visit drops them again */ }
+      paramsNote = 'The routing parameters kept in this browser were damaged; the packaged ones are used.';
+      console.warn('tarvik: ' + paramsNote);
     }
 
     function saveParams() {
@@ -297,7 +338,7 @@
       page.status = status;
       page.endedAt = performance.now();
       try {
-        if (status === 0) saveParams();
+        if (status === 0 && thisRun.keepParams) saveParams();
         offerFiles();
       } catch (e) {
         console.warn('tarvik: ' + e);
@@ -314,6 +355,7 @@
       if (scripted) {
         document.title = status === 0 ? 'tarvik: done' : 'tarvik: failed (status ' + status + ')';
       }
+      if (thisRun.afterEnd) thisRun.afterEnd();
     }
 
     statusLine.textContent = 'Loading ...';
@@ -333,38 +375,103 @@
       : 'Select the screen to type.';
   }
 
+  // Tab is no key of the program: Tab and Shift+Tab move the focus on as everywhere else.
+  function programKey(e) {
+    return e.key !== 'Tab';
+  }
+
   canvas.addEventListener('keydown', (e) => {
     // Shortcuts with Ctrl, Alt or the command key stay the browser's (AltGr, which some systems
     // report as Ctrl+Alt, types characters).
-    if (e.isComposing || e.metaKey || e.ctrlKey !== e.altKey) return;
+    if (e.isComposing || e.metaKey || e.ctrlKey !== e.altKey || !programKey(e)) return;
     if (run && run.typeKey(e.key, e.timeStamp)) e.preventDefault();
   });
   canvas.addEventListener('focus', showFocus);
   canvas.addEventListener('blur', showFocus);
   canvas.addEventListener('pointerdown', () => canvas.focus());
 
-  // The text field for a screen keyboard (which a canvas cannot raise): typed text arrives as
-  // input events, one character at a time, and named keys (Enter, Backspace, the arrows) as key
-  // events where the keyboard sends them. The field always holds one space, so that a screen
-  // keyboard's Backspace has something to delete and reports it.
+  // The text field for a screen keyboard (which a canvas cannot raise). Named keys (Enter,
+  // Backspace, the arrows) arrive as key events where the keyboard sends them; text arrives as
+  // changes of the field's value, from typing, pasting, dictation and composition alike (a screen
+  // keyboard composes a word as "s", "si", "siv" ... and may correct it). The program is handed the
+  // difference between what it has been given and what the field holds: the new characters, and a
+  // Backspace for each one taken back, so that every character arrives once. The field holds a space
+  // before the text, so that a Backspace of the screen keyboard has something to delete; outside a
+  // composition it is emptied back to that space.
   const typing = document.getElementById('typing');
+  let given = [];        // the characters of the field handed to the program
+  let composing = false;
+
+  function fieldText() {
+    const v = typing.value;
+    return v.startsWith(' ') ? [...v.slice(1)] : null;  // null: the space itself was deleted
+  }
+
+  function handOver(timeStamp) {
+    const text = fieldText();
+    if (!run) return;
+    if (text === null) {
+      for (let k = 0; k < given.length + 1; ++k) run.typeKey('Backspace', timeStamp);
+      given = [];
+    } else {
+      let same = 0;
+      while (same < given.length && same < text.length && given[same] === text[same]) ++same;
+      for (let k = same; k < given.length; ++k) run.typeKey('Backspace', timeStamp);
+      for (let k = same; k < text.length; ++k) run.typeKey(text[k], timeStamp);
+      given = text;
+    }
+    if (!composing) {
+      typing.value = ' ';
+      typing.setSelectionRange(1, 1);
+      given = [];
+    }
+  }
+
   typing.addEventListener('keydown', (e) => {
-    if (e.isComposing || e.metaKey || e.ctrlKey !== e.altKey || [...e.key].length === 1) return;
+    if (e.isComposing || composing || e.metaKey || e.ctrlKey !== e.altKey || [...e.key].length === 1 ||
+        !programKey(e)) {
+      return;
+    }
+    // Backspace in a field that holds text of a composition is the field's own.
+    if (e.key === 'Backspace') return;
     if (run && run.typeKey(e.key, e.timeStamp)) e.preventDefault();
   });
   typing.addEventListener('beforeinput', (e) => {
-    e.preventDefault();
-    if (!run) return;
-    if (e.inputType === 'deleteContentBackward') run.typeKey('Backspace', e.timeStamp);
-    else if (e.inputType === 'insertLineBreak') run.typeKey('Enter', e.timeStamp);
-    else if (e.data) for (const c of e.data) run.typeKey(c, e.timeStamp);
+    // A line break is Enter; everything else changes the field and is handed over from it.
+    if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') {
+      e.preventDefault();
+      if (run) run.typeKey('Enter', e.timeStamp);
+    }
   });
-  typing.addEventListener('input', () => { typing.value = ' '; });
+  typing.addEventListener('compositionstart', () => { composing = true; });
+  typing.addEventListener('compositionend', (e) => {
+    composing = false;
+    handOver(e.timeStamp);
+  });
+  typing.addEventListener('input', (e) => handOver(e.timeStamp));
   typing.addEventListener('focus', () => {
-    typing.setSelectionRange(1, 1);
+    typing.setSelectionRange(typing.value.length, typing.value.length);
     showFocus();
   });
   typing.addEventListener('blur', showFocus);
+
+  document.getElementById('reset-params').addEventListener('click', () => {
+    try {
+      window.localStorage.removeItem(STORAGE_KEY);
+    } catch (e) { /* no storage: nothing kept */ }
+    paramsNote = '';
+    notice.hidden = true;
+    // The running program would write its parameters back at its end: it ends without, and starts
+    // again with the packaged ones.
+    if (run && page.running) {
+      run.keepParams = false;
+      run.afterEnd = () => startProgram();
+      run.close();
+    } else {
+      startProgram();
+    }
+    statusLine.textContent = 'The routing parameters are the packaged ones again.';
+  });
 
   for (const button of document.querySelectorAll('#buttons button')) {
     button.addEventListener('pointerdown', (e) => e.preventDefault());  // the canvas keeps the focus
@@ -379,8 +486,20 @@
     canvas.focus();
   });
 
-  // The program ends as when its window is closed: it writes its parameters back.
-  window.addEventListener('pagehide', () => { if (run && page.running) run.close(); });
+  // The program ends as when its window is closed, and writes its parameters back, when the page
+  // is left for good. A page the browser keeps for going back to (the back/forward cache) keeps
+  // its program too, which goes on where it was when the page is shown again; as the browser may
+  // yet drop such a page without a word, the parameters the program runs with are kept now.
+  window.addEventListener('pagehide', (e) => {
+    if (!run || !page.running) return;
+    if (e.persisted) run.keepCurrentParams();
+    else run.close();
+  });
+  window.addEventListener('pageshow', (e) => {
+    if (!e.persisted) return;
+    ++page.resumed;
+    showFocus();
+  });
   // The end of the program unwinds through the browser's promise for its last key wait. Any other
   // error that escapes while it runs has stopped it: the page says so instead of waiting forever.
   window.addEventListener('unhandledrejection', (e) => {
