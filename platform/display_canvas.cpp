@@ -1,5 +1,5 @@
 // The web page's canvas as the window backend (display_backend.h), for the build that runs in a
-// browser. The page (web/page.js) provides the host object Module.tarvikHost: it shows the
+// browser. The page (web/retro.js) provides the host object Module.tarvikHost: it shows the
 // pictures, keeps the keys typed into the page (already turned into DOS codes by tarvik_dos_key
 // below), turns the files the program wrote into downloads, and encodes PNG files.
 //

@@ -36,7 +36,7 @@ function summary(values) {
 
 console.log(`cores: ${os.cpus().length}`);
 console.log('== sizes (bytes: raw, gzip -9)');
-for (const name of ['tarvik.wasm', 'tarvik.js', 'tarvik.data', 'page.js', 'index.html', 'style.css']) {
+for (const name of ['tarvik.wasm', 'tarvik.js', 'tarvik.data', 'retro.js', 'retro.html', 'retro.css']) {
   const bytes = fs.readFileSync(path.join(siteDir, name));
   const gz = zlib.gzipSync(bytes, { level: 9 }).length;
   console.log(`${name.padEnd(12)} ${String(bytes.length).padStart(8)} ${String(gz).padStart(8)}`);
@@ -56,7 +56,7 @@ const toPresent = [];
 const toFrame = [];
 const byKey = [];  // key to present, by the key's place in KEYS
 for (let run = 0; run < RUNS; ++run) {
-  const { page } = await openPage(browser, server.url('index.html'), work);
+  const { page } = await openPage(browser, server.url('retro.html'), work);
   await waiting(page);
   title.push((await state(page)).titleShownAt);
   for (const key of KEYS) {
@@ -84,7 +84,7 @@ const script = '{Enter}ank{Enter}ista{Enter}{F4}{F4}{F3}{F5}{Esc}izm{Enter}ant{E
 const web = [];
 const native = [];
 for (let run = 0; run < RUNS; ++run) {
-  const { page } = await openPage(browser, server.url('index.html?keys=' + encodeURIComponent(script)), work);
+  const { page } = await openPage(browser, server.url('retro.html?keys=' + encodeURIComponent(script)), work);
   await waitFor(async () => (await page.title()) === 'tarvik: done', 'the script to end', 60000);
   const s = await state(page);
   web.push(s.endedAt - s.startedAt);
