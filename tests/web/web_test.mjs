@@ -45,7 +45,7 @@ function runNative(script, { params = null, printer = false } = {}) {
   const data = path.join(dir, 'data');
   fs.mkdirSync(data, { recursive: true });
   for (const name of fs.readdirSync(nativeData)) {
-    if (/\.(ra|dat|json)$/.test(name)) fs.copyFileSync(path.join(nativeData, name), path.join(data, name));
+    if (/\.(ra|dat|json|bin)$/.test(name)) fs.copyFileSync(path.join(nativeData, name), path.join(data, name));
   }
   if (params) fs.writeFileSync(path.join(data, 'params.ra'), params);
   const args = ['--display=headless', '--keys=' + script];

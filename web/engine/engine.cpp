@@ -120,7 +120,8 @@ json Engine::Open(const std::string& directory) {
 
 // Boundary lines from bound.ra (segments of 8 bytes: x1 y1 x2 y2, signed 16-bit), roads as one
 // segment per road between two nodes (a link and its partner once), grouped by class, and places
-// [name, lat, lon, level, rank] with their map level and rank (see below). Coordinates are [lat, lon] with 5 decimals, flattened.
+// [name, lat, lon, level, rank] with their map level and rank (see below). Coordinates are [lat, lon] with 5 decimals,
+// flattened.
 json Engine::Basemap() {
   json answer{{"ok", false}};
   if (!data_) return answer;
@@ -223,9 +224,8 @@ json Engine::Places(const std::string& typed, size_t limit) {
     const NodeIndex node = names.FindPlaceNode(stored.c_str());
     const std::string shown = book.ShownName(stored);
     // A name that several places share is given with its province, as the route tool takes it.
-    const std::string label = stored.find('~') != std::string::npos && !placeProvince.empty()
-                                  ? shown + ", " + placeProvince
-                                  : shown;
+    const std::string label =
+        stored.find('~') != std::string::npos && !placeProvince.empty() ? shown + ", " + placeProvince : shown;
     json place{{"label", label}, {"name", shown}, {"province", placeProvince}, {"minor", stored[0] == '+'}};
     if (node != NONODE && node < data_->network.NodeCount()) {
       const GeoPosition p = PositionOf(node);
@@ -420,7 +420,8 @@ EMSCRIPTEN_KEEPALIVE const char* tarvik_plan(const char* request) {
   try {
     return Give(Text(TheEngine().Plan(request)));
   } catch (const std::exception& e) {
-    return Give(Text(nlohmann::json{{"ok", false}, {"message", std::string("The request cannot be read: ") + e.what()}}));
+    return Give(
+        Text(nlohmann::json{{"ok", false}, {"message", std::string("The request cannot be read: ") + e.what()}}));
   }
 }
 EMSCRIPTEN_KEEPALIVE const char* tarvik_export(const char* format) { return Give(TheEngine().Export(format)); }
