@@ -132,7 +132,11 @@
     const roads = base.roads.filter((r) => r.class !== 0).sort((a, b) => order(a.class) - order(b.class));
     for (const r of roads) {
       const cls = r.class;
-      const lines = pairsToLines(r.points);
+      const lines = r.lines.map((flat) => {
+        const line = [];
+        for (let i = 0; i + 1 < flat.length; i += 2) line.push([flat[i], flat[i + 1]]);
+        return line;
+      });
       const style = {
         renderer, interactive: false, color: cls === 15 ? '#3a78c8' : EGA[CLASS_COLOUR[cls]],
         weight: CLASS_WIDTH[cls], opacity: cls % 8 >= 3 && cls % 8 <= 6 ? 0.6 : 1, lineCap: 'round',
