@@ -3,10 +3,13 @@
 #ifdef TARVIK_WITH_OSM
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <osmium/io/any_input.hpp>
 #include <osmium/io/any_output.hpp>
+#include <random>
 #include <sstream>
 
 #include "network/part_loader.h"
@@ -67,6 +70,81 @@ TEST(OsmGeneralisation, DouglasPeuckerKeepsTheEndsAndTheFarPoints) {
   EXPECT_DOUBLE_EQ(40.01, kept[2].lat);
   EXPECT_DOUBLE_EQ(30.051, kept[3].lon);
   EXPECT_EQ(2u, tarvik::SimplifyLine(line, 2.0).size());
+}
+
+// The distance in km of p from the segment a-b, in the same local plane as the simplifier's.
+double SegmentKm(const tarvik::LonLat& p, const tarvik::LonLat& a, const tarvik::LonLat& b, double kx, double ky) {
+  const double bx = (b.lon - a.lon) * kx, by = (b.lat - a.lat) * ky;
+  const double qx = (p.lon - a.lon) * kx, qy = (p.lat - a.lat) * ky;
+  const double len2 = bx * bx + by * by;
+  const double t = len2 > 0 ? std::clamp((qx * bx + qy * by) / len2, 0.0, 1.0) : 0.0;
+  return std::hypot(qx - t * bx, qy - t * by);
+}
+
+// Long lines, where a span may be split in its middle part: the ends are kept, the kept points are
+// a subsequence of the line, and every point left out lies within the tolerance of the kept
+// segment that spans it. A zigzag whose every corner is off the tolerance keeps every corner; a
+// zigzag within it keeps the ends only.
+TEST(OsmGeneralisation, LongLinesStayWithinTheToleranceAndZigzagsKeepTheirCorners) {
+  struct Case {
+    const char* name;
+    std::function<tarvik::LonLat(int)> point;
+    int count;
+    double toleranceKm;
+    int expectedKept;  // 0: not fixed
+  };
+  std::mt19937 rng(26);
+  double walkLon = 30.0, walkLat = 40.0;
+  const Case cases[] = {
+      // 0.002 degrees apart, 0.0015 degrees (about 0.17 km) off the axis on alternate sides.
+      {"zigzag off the tolerance",
+       [](int i) {
+         return tarvik::LonLat{30.0 + i * 0.002, 40.0 + (i % 2) * 0.0015};
+       },
+       20001, 0.05, 20001},
+      {"zigzag within the tolerance",
+       [](int i) {
+         return tarvik::LonLat{30.0 + i * 0.002, 40.0 + (i % 2) * 0.0015};
+       },
+       20001, 0.5, 2},
+      {"zigzag with a growing swing",
+       [](int i) {
+         return tarvik::LonLat{30.0 + i * 0.002, 40.0 + (i % 2) * 0.00001 * i};
+       },
+       5001, 0.05, 0},
+      {"random walk",
+       [&](int) {
+         walkLon += std::uniform_real_distribution<double>(-0.001, 0.003)(rng);
+         walkLat += std::uniform_real_distribution<double>(-0.002, 0.002)(rng);
+         return tarvik::LonLat{walkLon, walkLat};
+       },
+       30000, 0.1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<tarvik::LonLat> line;
+    for (int i = 0; i < c.count; ++i) line.push_back(c.point(i));
+    const std::vector<tarvik::LonLat> kept = tarvik::SimplifyLine(line, c.toleranceKm);
+    ASSERT_GE(kept.size(), 2u);
+    if (c.expectedKept) {
+      EXPECT_EQ(static_cast<size_t>(c.expectedKept), kept.size());
+    }
+    EXPECT_EQ(line.front().lon, kept.front().lon);
+    EXPECT_EQ(line.back().lon, kept.back().lon);
+    const double kx = 6371.0 * M_PI / 180 * std::cos(line[0].lat * M_PI / 180), ky = 6371.0 * M_PI / 180;
+    size_t k = 0;  // kept[k] is the last kept point at or before line[i]
+    double worst = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (k + 1 < kept.size() && line[i].lon == kept[k + 1].lon && line[i].lat == kept[k + 1].lat) {
+        ++k;
+        continue;
+      }
+      ASSERT_LT(k + 1, kept.size()) << "point " << i << " lies beyond the last kept point";
+      worst = std::max(worst, SegmentKm(line[i], kept[k], kept[k + 1], kx, ky));
+    }
+    EXPECT_EQ(k + 1, kept.size()) << "the kept points are not a subsequence of the line";
+    EXPECT_LE(worst, c.toleranceKm + 1e-9);
+  }
 }
 
 // Every way from a centre node to an end of its own, one way for each rule of the class table and

@@ -18,6 +18,9 @@ namespace {
 
 constexpr double EARTH_RADIUS_KM = 6371.0;
 constexpr double DEG = 3.14159265358979323846 / 180.0;
+// Spans of more points than this split in their middle part when the farthest point lies near an
+// end (SimplifyLine).
+constexpr size_t SIMPLIFY_BALANCED_SPAN = 64;
 constexpr uint32_t NONE = UINT32_MAX;
 
 // Importance of a class: 0 for the most important (motorway).
@@ -228,8 +231,13 @@ double GeodesicKm(const LonLat& a, const LonLat& b) {
 
 std::vector<LonLat> SimplifyLine(const std::vector<LonLat>& line, double toleranceKm) {
   if (line.size() <= 2 || toleranceKm <= 0) return line;
-  // Local plane in km about the line's first point.
+  // Local plane in km about the line's first point, computed once for every point.
   const double kx = EARTH_RADIUS_KM * DEG * std::cos(line[0].lat * DEG), ky = EARTH_RADIUS_KM * DEG;
+  std::vector<double> px(line.size()), py(line.size());
+  for (size_t i = 0; i < line.size(); ++i) {
+    px[i] = line[i].lon * kx;
+    py[i] = line[i].lat * ky;
+  }
   std::vector<bool> keep(line.size(), false);
   keep.front() = keep.back() = true;
   std::vector<std::pair<size_t, size_t>> stack{{0, line.size() - 1}};
@@ -237,26 +245,38 @@ std::vector<LonLat> SimplifyLine(const std::vector<LonLat>& line, double toleran
     const auto [s, e] = stack.back();
     stack.pop_back();
     if (e <= s + 1) continue;
-    const double ax = line[s].lon * kx, ay = line[s].lat * ky;
-    const double bx = line[e].lon * kx - ax, by = line[e].lat * ky - ay;
+    const double ax = px[s], ay = py[s];
+    const double bx = px[e] - ax, by = py[e] - ay;
     const double len2 = bx * bx + by * by;
-    double worst = -1;
-    size_t at = s;
+    // The farthest point of the span, and the farthest of its middle part (all but an eighth at
+    // each end) on a long span.
+    const size_t margin = e - s > SIMPLIFY_BALANCED_SPAN ? (e - s) / 8 : 0;
+    double worst = -1, middleWorst = -1;
+    size_t at = s, middleAt = s;
     for (size_t i = s + 1; i < e; ++i) {
-      const double px = line[i].lon * kx - ax, py = line[i].lat * ky - ay;
+      const double qx = px[i] - ax, qy = py[i] - ay;
       double d;
       if (len2 <= 0) {
-        d = std::hypot(px, py);
+        d = std::hypot(qx, qy);
       } else {
-        const double t = std::clamp((px * bx + py * by) / len2, 0.0, 1.0);
-        d = std::hypot(px - t * bx, py - t * by);
+        const double t = std::clamp((qx * bx + qy * by) / len2, 0.0, 1.0);
+        d = std::hypot(qx - t * bx, qy - t * by);
       }
       if (d > worst) {
         worst = d;
         at = i;
       }
+      if (margin && i >= s + margin && i <= e - margin && d > middleWorst) {
+        middleWorst = d;
+        middleAt = i;
+      }
     }
     if (worst > toleranceKm) {
+      // Splitting a long span next to an end leaves nearly all of it to scan again, and a regular
+      // zigzag does so at every step (quadratic work). Where the middle part is off the tolerance
+      // too, the split goes there: every dropped point still lies within the tolerance of the kept
+      // line, and the spans halve.
+      if (margin && (at < s + margin || at > e - margin) && middleWorst > toleranceKm) at = middleAt;
       keep[at] = true;
       stack.push_back({s, at});
       stack.push_back({at, e});

@@ -39,7 +39,10 @@ extern const int CLASS_DROP_ORDER[16];
 // Great-circle distance in km.
 double GeodesicKm(const LonLat& a, const LonLat& b);
 
-// The points of `line` that Douglas-Peucker keeps at `toleranceKm` (ends always kept).
+// The points of `line` that Douglas-Peucker keeps at `toleranceKm` (ends always kept). Every point
+// left out lies within the tolerance of the kept line. A long span whose farthest point lies near
+// one of its ends is split in its middle part instead, where that part is off the tolerance too, so
+// that the work grows as n log n even on a regular zigzag.
 std::vector<LonLat> SimplifyLine(const std::vector<LonLat>& line, double toleranceKm);
 
 // The road ways as edges between their junctions (nodes that two ways share, or where one passes
