@@ -59,6 +59,13 @@ void FromJson(const json& j, DataSetSidecar* s) {
   pr.earthRadiusKm = p.value("earthRadiusKm", 6371.0);
   if (!(pr.unitsPerKm > 0) || !(pr.earthRadiusKm > 0) || !(std::fabs(pr.meanLat) < 89))
     throw std::runtime_error("has an impossible projection");
+  s->snapLimitKm = 0;
+  if (j.contains("snapLimitKm")) {
+    const json& v = j.at("snapLimitKm");
+    if (!v.is_number() || !(v.get<double>() > 0 && v.get<double>() <= 20000))
+      throw std::runtime_error("has a 'snapLimitKm' that is not a distance from 0 to 20000 km");
+    s->snapLimitKm = v.get<double>();
+  }
   s->manifest.clear();
   for (const json& e : j.at("manifest")) {
     ManifestEntry entry;
@@ -164,6 +171,7 @@ std::string FormatDataSetSidecar(const DataSetSidecar& s) {
   j["projection"] = {{"originLon", p.originLon},        {"originLat", p.originLat}, {"meanLat", p.meanLat},
                      {"unitsPerKm", p.unitsPerKm},      {"originX", p.originX},     {"originY", p.originY},
                      {"earthRadiusKm", p.earthRadiusKm}};
+  if (s.snapLimitKm > 0) j["snapLimitKm"] = s.snapLimitKm;
   ordered manifest = ordered::array();
   for (const ManifestEntry& e : s.manifest) {
     ordered entry = {{"file", e.file}, {"size", e.size}};

@@ -7,6 +7,7 @@
 //     "id": "3f2a9c01d4e5b677",              16 hex digits, from the manifest's contents
 //     "projection": {"originLon": 26.0, "originLat": 36.0, "meanLat": 39.0, "unitsPerKm": 10,
 //                    "originX": 0, "originY": 0, "earthRadiusKm": 6371},
+//     "snapLimitKm": 5,                      optional: how far from a road a coordinate snaps onto it
 //     "places": {"Sanliurfa": {"name": "Şanlıurfa", "province": "Şanlıurfa"}, ...},
 //     "roads": {"...": "..."},               only names whose source text differs from the stored
 //     "manifest": [{"file": "qivdata.ra", "size": 51640, "crc32": "1a2b3c4d"},
@@ -70,6 +71,8 @@ struct DataSetSidecar {
   int format = DATASET_SIDECAR_FORMAT;
   std::string id;
   GridProjection projection;
+  // How far a coordinate may lie from the nearest road and still snap onto it (km); 0: not given.
+  double snapLimitKm = 0;
   // By stored ISO 8859-1 name: the places, and the source's UTF-8 road names. A writer fills them;
   // a sidecar read from a file fills them when a name is first asked for (reading some thousand
   // names costs more than the rest of a route query, and most queries need none).

@@ -11,7 +11,9 @@
 #include <osmium/io/any_output.hpp>
 #include <random>
 #include <sstream>
+#include <tuple>
 
+#include "network/dataset_sidecar.h"
 #include "network/part_loader.h"
 #include "osm_fixture.h"
 #include "tools/mkdata/osm_reader.h"
@@ -185,6 +187,13 @@ TEST_F(OsmCompilerTest, EachWayGetsItsClassAndOnewaySense) {
     xml.Node(100 + static_cast<long>(k), ends.back().first, ends.back().second);
     xml.Way(10 + static_cast<long>(k), {1, 100 + static_cast<long>(k)}, cases[k].tags);
   }
+  // A two-way ring through the kept roads' ends: every one-way spoke is on a way back, so the
+  // network is strongly connected and keeps them.
+  std::vector<long> ring;
+  for (size_t k = 0; k < cases.size(); ++k)
+    if (cases[k].roadClass >= 0) ring.push_back(100 + static_cast<long>(k));
+  ring.push_back(ring.front());
+  xml.Way(9, ring, {{"highway", "residential"}});
   ASSERT_EQ(0, CompileOsm(xml)) << error_;
   Load();
   const RoadNetwork& net = BoundNetwork();
@@ -458,7 +467,7 @@ TEST_F(OsmCompilerTest, BordersAndCoastsAreCutToTheWindow) {
 // read from bzip2 XML and from PBF, with the places from a GeoJSON file beside it.
 TEST_F(OsmCompilerTest, RealExtractReadsTheSameFromXmlAndPbf) {
   if (!std::filesystem::exists(WEST_OAKLAND)) GTEST_SKIP() << WEST_OAKLAND << " missing (scripts/deps.sh osm)";
-  WriteText("settings.json", R"({"attachDistanceKm":0.1,"osm":{"placeDistanceKm":2}})");
+  WriteText("settings.json", R"({"attachDistanceKm":0.1,"osm":{"placeDistanceKm":2,"mergeDistanceKm":0.02}})");
   const std::string places = WriteText(
       "places.geojson",
       R"({"type":"FeatureCollection","features":[)"
@@ -476,16 +485,17 @@ TEST_F(OsmCompilerTest, RealExtractReadsTheSameFromXmlAndPbf) {
   }
   Load();
   const RoadNetwork& net = BoundNetwork();
-  bool sawSeventh = false, sawGoss = false;
+  bool sawSeventh = false, sawGoss = false, sawOneWay = false;
   for (LinkIndex l = 0; l < net.LinkCount(); ++l) {
     const char* name = BoundNames().RoadNameOf(l);
     const std::string road = name ? name : "";
     EXPECT_NE("Campbell Village Court", road);  // a footway
+    // 7th Street is a dual carriageway of one-way halves: one two-way link where the halves pair up.
     if (road == "7th Street") {
       sawSeventh = true;
-      EXPECT_NE(net.LinkForward(l), net.LinkBackward(l));  // one-way
       EXPECT_EQ(3, net.LinkClass(l));
     }
+    sawOneWay = sawOneWay || net.LinkForward(l) != net.LinkBackward(l);
     if (road == "Goss Street") {
       sawGoss = true;
       EXPECT_EQ(5, net.LinkClass(l));
@@ -493,6 +503,7 @@ TEST_F(OsmCompilerTest, RealExtractReadsTheSameFromXmlAndPbf) {
   }
   EXPECT_TRUE(sawSeventh);
   EXPECT_TRUE(sawGoss);
+  EXPECT_TRUE(sawOneWay);
   EXPECT_EQ(2u, summary_.places);
 }
 
@@ -568,4 +579,102 @@ TEST_F(OsmCompilerTest, BadInputIsRefusedAndNothingIsWritten) {
 
 }  // namespace
 }  // namespace mkdata_test
+namespace mkdata_test {
+
+// The largest piece is strongly connected: a one-way road out of the town that never comes back
+// and one that only comes in are left out with whatever hangs on them alone; a ring of one-way
+// roads (a gyratory) stays, since every node of it reaches every other.
+TEST_F(OsmCompilerTest, TheKeptPieceIsStronglyConnected) {
+  OsmXml xml;
+  xml.Node(1, 2000, 2000, {{"place", "town"}, {"name", "Merkez"}});
+  xml.Node(2, 2100, 2000).Node(3, 2100, 2100).Node(4, 2000, 2100);
+  xml.Way(1, {1, 2, 3, 4, 1}, {{"highway", "primary"}});
+  xml.Node(5, 2300, 2000).Node(6, 2400, 2000);  // out, one way, and a two-way road beyond
+  xml.Way(2, {2, 5}, {{"highway", "primary"}, {"oneway", "yes"}});
+  xml.Way(3, {5, 6}, {{"highway", "residential"}});
+  xml.Node(7, 1800, 2100);  // in, one way
+  xml.Way(4, {7, 4}, {{"highway", "secondary"}, {"oneway", "yes"}});
+  xml.Node(8, 2100, 2300).Node(9, 2000, 2400).Node(10, 2200, 2400);  // a one-way ring on a two-way road
+  xml.Way(5, {3, 8}, {{"highway", "secondary"}});
+  xml.Way(6, {8, 9, 10, 8}, {{"highway", "tertiary"}, {"oneway", "yes"}});
+  xml.Way(7, {10, 4}, {{"highway", "residential"}});
+  ASSERT_EQ(0, CompileOsm(xml)) << error_;
+  Load();
+  for (const auto& [x, y, kept] : std::vector<std::tuple<uint16_t, uint16_t, bool>>{
+           {2000, 2000, true},
+           {2100, 2100, true},
+           {2300, 2000, false},
+           {2400, 2000, false},
+           {1800, 2100, false},
+           {2200, 2400, true},
+       })
+    EXPECT_EQ(kept, NodeAt(x, y) != NONODE) << x << "," << y;
+  EXPECT_NE(std::string::npos, summary_.report.find("roads: 3 links in pieces not connected")) << summary_.report;
+}
+
+// A town's extract without place=* nodes takes its named points as places (the settings' list;
+// the two stops of one station are one place); a place in two overlapping files is one place; a
+// GeoJSON file with places beside the extract keeps the named points out.
+TEST_F(OsmCompilerTest, NamedPointsArePlacesOnceEach) {
+  OsmXml xml;
+  xml.Node(1, 2000, 2000).Node(2, 2100, 2000).Node(3, 2200, 2000);
+  xml.Way(1, {1, 2, 3}, {{"highway", "residential"}, {"name", "Main Street"}});
+  xml.Node(10, 2000, 2003, {{"amenity", "cafe"}, {"name", "Kahve"}});
+  xml.Node(11, 2100, 2002, {{"railway", "station"}, {"name", "Gar"}});
+  xml.Node(12, 2101, 2003, {{"public_transport", "stop_position"}, {"name", "Gar"}});
+  xml.Node(13, 2200, 2003, {{"shop", "bakery"}, {"name", "Firin"}});
+  xml.Node(14, 2150, 2003, {{"name", "No kind"}});
+  xml.Node(15, 2050, 2003, {{"building", "yes"}, {"name", "Not listed"}});
+  const std::string a = WriteText("a.osm", xml.Text());
+  const std::string b = WriteText("b.osm", xml.Text());
+  ASSERT_EQ(0, CompileFiles({a, b})) << error_;
+  EXPECT_EQ(3u, summary_.places) << summary_.report;
+  EXPECT_NE(std::string::npos, summary_.report.find("3 named points taken as places")) << summary_.report;
+  EXPECT_NE(std::string::npos, summary_.report.find("1 of a name already taken")) << summary_.report;
+  Load();
+  for (const char* name : {"Kahve", "Gar", "Firin"}) EXPECT_NE(NONODE, BoundNames().FindPlaceNode(name)) << name;
+  // With places of its own the input needs none of the named points.
+  const std::string places = WriteText(
+      "places.geojson", Collection({Place(2000, 2000, R"("name":"Merkez")"), Place(2200, 2000, R"("name":"Dogu")")}));
+  LoadNetwork(BoundNetwork(), 0);
+  FreshRouteData();
+  ASSERT_EQ(0, CompileFiles({places, a})) << error_;
+  EXPECT_EQ(2u, summary_.places);
+}
+
+// The city profile: junctions 0.02 km apart stay apart, the grid is as fine as the extent allows,
+// and the summary says what was chosen; the country profile merges them.
+TEST_F(OsmCompilerTest, TheProfileSetsMergeDistanceAndGrid) {
+  WriteText("settings.json", R"({"osm":{"brands":["Orvel"]}})");  // no projection: the profile's grid
+  OsmXml xml;
+  xml.Node(1, 2000, 2000, {{"place", "town"}, {"name", "Merkez"}});
+  xml.Node(2, 2010, 2000).Node(3, 2010.3, 2000).Node(4, 2020, 2000).Node(5, 2010.3, 2010).Node(6, 2010, 1990);
+  xml.Way(1, {1, 2, 3, 4}, {{"highway", "primary"}});
+  xml.Way(2, {3, 5}, {{"highway", "residential"}});
+  xml.Way(3, {2, 6}, {{"highway", "residential"}});
+  const std::string file = WriteText("town.osm", xml.Text());
+  struct Case {
+    MapProfile profile;
+    const char* line;
+    uint32_t nodes;
+  };
+  for (const Case& c : {Case{MapProfile::Country, "profile: country (10 grid units a km", 5},
+                        Case{MapProfile::City, "profile: city (1000 grid units a km", 6}}) {
+    MapCompilerOptions options;
+    options.inputs = {file};
+    options.settings = (root_ / "settings.json").string();
+    options.outputDir = out_;
+    options.profile = c.profile;
+    ASSERT_EQ(0, RunMapCompiler(options, &summary_, &error_)) << error_;
+    EXPECT_NE(std::string::npos, summary_.report.find(c.line)) << summary_.report;
+    EXPECT_EQ(c.nodes, summary_.nodes) << summary_.report;
+    DataSetSidecar sidecar;
+    std::string reason;
+    ASSERT_EQ(SidecarStatus::Loaded, ReadDataSetSidecar(out_, &sidecar, &reason)) << reason;
+    EXPECT_DOUBLE_EQ(c.profile == MapProfile::City ? 0.5 : 5.0, sidecar.snapLimitKm);
+  }
+}
+
+}  // namespace mkdata_test
+
 #endif  // TARVIK_WITH_OSM

@@ -72,7 +72,10 @@ CompilerSettings ReadSettings(const std::string& path) {
     if (p.contains("originX")) s.projection.originX = NumberAt(p, "originX", where, 0, GRID_MAX);
     if (p.contains("originY")) s.projection.originY = NumberAt(p, "originY", where, 0, GRID_MAX);
   }
-  if (j.contains("attachDistanceKm")) s.attachKm = NumberAt(j, "attachDistanceKm", path, 0, 1000);
+  if (j.contains("attachDistanceKm")) {
+    s.attachKm = NumberAt(j, "attachDistanceKm", path, 0, 1000);
+    s.hasAttach = true;
+  }
   if (j.contains("classes")) {
     const json& c = j["classes"];
     if (!c.is_array() || c.size() != ROAD_CLASS_COUNT) Refuse(path, "\"classes\" must list the 16 road classes");

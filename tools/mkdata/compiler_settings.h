@@ -23,6 +23,11 @@ struct CompilerSettings {
   bool hasProjection = false;
   CompilerProjection projection;
   double attachKm = 1.0;
+  bool hasAttach = false;  // the file gave attachDistanceKm
+  // Without a projection in the file: 0 for 10 units a km, else the finest grid up to this many
+  // units a km that the extent fits (the city profile).
+  double fitUnitsPerKm = 0;
+  double snapLimitKm = 5.0;  // written into the sidecar
   RoutingParams params = DefaultRoutingParams();
   uint8_t mapColours[MAP_COLOUR_BYTES];
   uint8_t palette[UI_PALETTE_BYTES];

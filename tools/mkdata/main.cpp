@@ -1,6 +1,7 @@
 // tarvik-mkdata: the map compiler's command line.
 //
-//   tarvik-mkdata [--settings FILE] [--palette PCOL] [--budget-nodes N] --out DIR INPUT...
+//   tarvik-mkdata [--profile city|country] [--settings FILE] [--palette PCOL] [--budget-nodes N]
+//                 --out DIR INPUT...
 //
 // INPUT is GeoJSON (.geojson, .json) or OpenStreetMap (.osm, .osm.bz2, .osm.gz, .osm.pbf), mixed
 // as needed. --budget-nodes: the most nodes the data set may have (default 65,535); OSM roads of
@@ -11,6 +12,7 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,9 @@
 
 namespace {
 
-const char* const HELP = R"(usage: tarvik-mkdata [--settings FILE] [--palette PCOL] [--budget-nodes N] --out DIR
-                     INPUT.geojson|.osm|.osm.bz2|.osm.pbf...
+const char* const HELP = R"(usage: tarvik-mkdata [--profile city|country] [--settings FILE] [--palette PCOL]
+                     [--budget-nodes N] --out DIR INPUT.geojson|.osm|.osm.bz2|.osm.pbf...
+  tarvik-mkdata --profile=city --out DIR TOWN.osm.bz2 builds a town from an extract alone.
   compiles GeoJSON and OpenStreetMap input into a data directory; --budget-nodes caps the
   nodes (default 65535), leaving out the lowest OSM road classes first.
 
@@ -28,6 +31,9 @@ The data directory holds the files tarvik and tarvik-route read and the sidecar 
 
 Options:
   --out DIR            the data directory to write (made when missing; nothing is written on failure)
+  --profile KIND       the defaults that suit the extract: country (the default: junctions within
+                       0.25 km merged, 0.1 km grid) or city (0.02 km, the finest grid the extent
+                       fits, shapes within 1 m); the settings' own values win
   --settings FILE      the settings (JSON: projection, road classes, route type, colours)
   --palette PCOL       also write the planner's UI palette there
   --budget-nodes N     the most nodes the data set may have, 2 to 65535
@@ -52,13 +58,14 @@ int main(int argc, char** argv) {
   CLI::App app{"tarvik-mkdata"};
   app.set_help_flag();  // the usage text is ours (HELP)
   bool help = false, version = false;
-  std::string budget;
+  std::string budget, profile;
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
   app.add_option("--out", options.outputDir);
   app.add_option("--settings", options.settings);
   app.add_option("--palette", options.paletteFile);
   app.add_option("--budget-nodes", budget);
+  app.add_option("--profile", profile);
   app.add_option("inputs", options.inputs);
   try {
     app.parse(argc, argv);
@@ -78,6 +85,11 @@ int main(int argc, char** argv) {
     if (budget.empty() || *end != '\0' || n < 2 || n > 65535)
       return UsageError("--budget-nodes wants a number from 2 to 65535");
     options.budgetNodes = static_cast<uint32_t>(n);
+  }
+  if (app.count("--profile") > 0) {
+    const std::optional<tarvik::MapProfile> chosen = tarvik::ParseProfile(profile);
+    if (!chosen) return UsageError("--profile wants city or country");
+    options.profile = *chosen;
   }
   if (options.outputDir.empty()) return UsageError("--out DIR is needed");
   if (options.inputs.empty()) return UsageError("no input file");

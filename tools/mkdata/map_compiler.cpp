@@ -1,5 +1,7 @@
 #include "tools/mkdata/map_compiler.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -41,10 +43,35 @@ bool Utf8ToLatin1(const std::string& utf8, std::string* latin1, std::string* rea
   return true;
 }
 
+// How far the file's 0.1 km lengths are from the roads' own: the median and the worst relative error
+// of the road links' lengths, a line for the summary.
+std::string LengthRounding(const CompiledNetwork& net) {
+  std::vector<std::pair<double, size_t>> errors;
+  for (size_t i = 0; i < net.edges.size(); ++i) {
+    const CompiledEdge& e = net.edges[i];
+    if (e.road < 0 || !(e.exactKm > 0)) continue;
+    errors.push_back({std::fabs(e.length / 10.0 - e.exactKm) / e.exactKm, i});
+  }
+  if (errors.empty()) return {};
+  std::sort(errors.begin(), errors.end());
+  const CompiledEdge& worst = net.edges[errors.back().second];
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "lengths: %zu links stored in tenths of a km: relative rounding error median %.1f %%, worst %.1f %% "
+                "(%.3f km stored as %.1f km)\n",
+                errors.size(), 100 * errors[errors.size() / 2].first, 100 * errors.back().first, worst.exactKm,
+                worst.length / 10.0);
+  return line;
+}
+
 int RunMapCompiler(const MapCompilerOptions& options, MapCompilerSummary* summary, std::string* error) {
   try {
     if (options.outputDir.empty()) Refuse("", "no output directory");
     CompilerSettings settings = ReadSettings(options.settings);
+    const ProfileDefaults profile = DefaultsOf(options.profile);
+    if (!settings.hasAttach) settings.attachKm = profile.attachKm;
+    if (!settings.hasProjection) settings.fitUnitsPerKm = profile.unitsPerKm > 0 ? 0 : MAX_FIT_UNITS_PER_KM;
+    settings.snapLimitKm = profile.snapLimitKm;
     Input input;
     std::vector<std::string> osmFiles;
     for (const std::string& path : options.inputs) {
@@ -57,7 +84,8 @@ int RunMapCompiler(const MapCompilerOptions& options, MapCompilerSummary* summar
     if (!osmFiles.empty()) {
 #ifdef TARVIK_WITH_OSM
       std::string why;
-      if (!tarvik::ImportOsm(osmFiles, options.settings, options.budgetNodes, &input, &report, &why)) Refuse("", why);
+      if (!tarvik::ImportOsm(osmFiles, options.settings, options.profile, options.budgetNodes, &input, &report, &why))
+        Refuse("", why);
 #else
       Refuse(osmFiles[0], "OpenStreetMap input needs libosmium, which this build of the compiler lacks");
 #endif
@@ -65,6 +93,15 @@ int RunMapCompiler(const MapCompilerOptions& options, MapCompilerSummary* summar
     std::string sources;
     for (const std::string& path : options.inputs) sources += (sources.empty() ? "" : ", ") + path;
     const CompiledNetwork net = BuildNetwork(std::move(settings), std::move(input), std::move(sources));
+    {
+      char line[256];
+      std::snprintf(line, sizeof line,
+                    "profile: %s (%.0f grid units a km, places attached within %.2f km, coordinates snap within "
+                    "%.1f km)\n",
+                    profile.name, net.settings.projection.unitsPerKm, net.settings.attachKm, net.settings.snapLimitKm);
+      report = line + report;
+      report += LengthRounding(net);
+    }
     MapCompilerSummary result;
     WriteDataSet(net, options.outputDir, options.paletteFile, &result);
     result.report = report;

@@ -29,12 +29,16 @@
 #include <string>
 #include <vector>
 
+#include "tools/mkdata/map_profile.h"
+
 struct MapCompilerOptions {
   std::vector<std::string> inputs;  // GeoJSON files, read in this order
   std::string settings;             // settings file (JSON); empty: built-in settings
   std::string outputDir;            // data directory to write (made when missing)
   std::string paletteFile;          // also write the UI palette "pcol.dat" there when not empty
   uint32_t budgetNodes = 65535;     // OSM input: the most nodes the data set may have
+  // The defaults that suit the extract (map_profile.h); the settings file's own values win.
+  tarvik::MapProfile profile = tarvik::MapProfile::Country;
 };
 
 struct MapCompilerSummary {

@@ -87,14 +87,16 @@ class Compiler {
   std::vector<std::string> placeNames_;  // final names, by place
   std::vector<uint32_t> placeNode_;      // node of each place
   uint32_t connectors_ = 0, splitLinks_ = 0, roadNodes_ = 0;
+  double exactKm_ = 0;  // the unrounded length of the links AddStretch makes now
   std::vector<BoundarySegment> segments_;
 };
 
 void Compiler::ChooseProjection() {
   if (!s_.hasProjection) {
-    double minLon = 180, minLat = 90, maxLat = -90;
+    double minLon = 180, minLat = 90, maxLat = -90, maxLon = -180;
     auto see = [&](const LonLat& p) {
       minLon = std::min(minLon, p.lon);
+      maxLon = std::max(maxLon, p.lon);
       minLat = std::min(minLat, p.lat);
       maxLat = std::max(maxLat, p.lat);
     };
@@ -105,11 +107,19 @@ void Compiler::ChooseProjection() {
     for (const BoundaryIn& b : in_.boundaries)
       for (const auto& l : b.lines)
         for (const LonLat& p : l) see(p);
-    if (minLat > maxLat) minLon = minLat = maxLat = 0;
+    if (minLat > maxLat) minLon = minLat = maxLat = maxLon = 0;
     s_.projection.originLon = minLon;
     s_.projection.originLat = minLat;
     s_.projection.meanLat = (minLat + maxLat) / 2;
     s_.projection.unitsPerKm = 10;
+    if (s_.fitUnitsPerKm > 0) {
+      // The finest grid that holds the extent with a margin, in whole units a km.
+      const double kmLat = EARTH_RADIUS_KM * DEG;
+      const double widthKm = (maxLon - minLon) * kmLat * std::cos(s_.projection.meanLat * DEG);
+      const double heightKm = (maxLat - minLat) * kmLat;
+      const double units = std::floor(0.98 * GRID_MAX / std::max({widthKm, heightKm, 1e-3}));
+      s_.projection.unitsPerKm = std::clamp(units, 1.0, s_.fitUnitsPerKm);
+    }
   }
   kmPerDegLat_ = EARTH_RADIUS_KM * DEG;
   kmPerDegLon_ = kmPerDegLat_ * std::cos(s_.projection.meanLat * DEG);
@@ -123,7 +133,9 @@ GridPoint Compiler::Project(const LonLat& p, const std::string& where) const {
   if (!(gx >= 0 && gx <= GRID_MAX && gy >= 0 && gy <= GRID_MAX)) {
     std::ostringstream msg;
     msg.precision(10);
-    msg << "position " << p.lon << ", " << p.lat << " falls outside the grid 0..32767 (at " << gx << ", " << gy << ")";
+    msg << "position " << p.lon << ", " << p.lat << " falls outside the grid 0..32767 (at " << gx << ", " << gy
+        << "); the grid is " << (GRID_MAX + 1) / pr.unitsPerKm
+        << " km a side: a smaller \"unitsPerKm\" or another origin in the settings' \"projection\" makes it fit";
     Refuse(where, msg.str());
   }
   return {static_cast<int32_t>(gx), static_cast<int32_t>(gy)};
@@ -167,7 +179,7 @@ LonLat PointAlong(const std::vector<LonLat>& path, double km, std::vector<LonLat
 void Compiler::AddLink(uint32_t a, uint32_t b, int roadClass, uint16_t length, bool oneway, int road,
                        std::vector<LonLat> shape) {
   edges_.push_back(CompiledEdge{a, b, static_cast<uint16_t>(roadClass), std::max<uint16_t>(length, 1), oneway, road,
-                                std::move(shape)});
+                                std::move(shape), exactKm_});
   pairs_.insert({std::min(a, b), std::max(a, b)});
 }
 
@@ -177,6 +189,7 @@ void Compiler::AddStretch(uint32_t a, uint32_t b, std::vector<LonLat> path, int 
                           bool oneway, const std::string& where) {
   const double km = PathKm(path);
   const long units = std::lround(km * detour * 10.0);
+  exactKm_ = km * detour;
   long parts = (units + LINK_MAX_LENGTH - 1) / LINK_MAX_LENGTH;
   if (parts < 1) parts = 1;
   if (parts == 1 && a == b) parts = 3;
@@ -186,6 +199,7 @@ void Compiler::AddStretch(uint32_t a, uint32_t b, std::vector<LonLat> path, int 
     return;
   }
   splitLinks_ += static_cast<uint32_t>(parts - 1);
+  exactKm_ = km * detour / static_cast<double>(parts);
   std::vector<LonLat> rest = std::move(path);
   uint32_t from = a;
   long given = 0;

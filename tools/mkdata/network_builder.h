@@ -32,6 +32,7 @@ struct CompiledEdge {
   bool oneway;
   int road;                   // index into roads, -1 for a connector
   std::vector<LonLat> shape;  // the road's line from a to b
+  double exactKm = 0;         // the length it stands for before the file's rounding to 0.1 km
 };
 
 // The network as built, before the files number it: nodes in the order made, the links between

@@ -169,6 +169,7 @@ class Importer {
     int level = 3;
     bool station = false;
   };
+  void TakeNamedPoints();
   void ChoosePlaces();
   uint32_t PlaceNodes(const GeneralNetwork& net, std::vector<bool>* keep,
                       std::map<std::string, uint32_t>* ownByKind = nullptr) const;
@@ -183,6 +184,34 @@ class Importer {
   std::set<std::string> droppedKinds_;  // place kinds left out for the budget
   std::string report_;
 };
+
+// Without a place of the settings' kinds (a town's extract) and without places of the GeoJSON input,
+// the named points are the places; those
+// of one name within 0.3 km of one another (the stops of one station) are one place.
+void Importer::TakeNamedPoints() {
+  if (!in_.places.empty()) return;  // the GeoJSON input beside the files has the places
+  for (const OsmPlace& p : x_.places)
+    if (p.brand.empty()) return;
+  std::map<std::string, std::vector<LonLat>> taken;
+  uint32_t merged = 0, added = 0;
+  for (OsmPlace& p : x_.namedPoints) {
+    std::vector<LonLat>& at = taken[SearchKey(Latin1(p.name))];
+    if (std::any_of(at.begin(), at.end(), [&](const LonLat& q) { return GeodesicKm(p.pos, q) <= 0.3; })) {
+      ++merged;
+      continue;
+    }
+    at.push_back(p.pos);
+    x_.places.push_back(std::move(p));
+    ++added;
+  }
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "places: none of the place kinds in the files; %u named points taken as places (the settings' "
+                "\"osm\" \"namedPoints\"), %u of a name already taken within 0.3 km left out\n",
+                added, merged);
+  report_ += line;
+  x_.namedPoints.clear();
+}
 
 void Importer::ChoosePlaces() {
   for (size_t i = 0; i < x_.places.size(); ++i) {
@@ -385,6 +414,7 @@ bool Importer::Run(std::string* report, std::string* error) {
     for (uint32_t k = r.first + 1; k < r.first + r.count; ++k)
       readKm[r.roadClass] += GeodesicKm(x_.nodes[x_.refs[k - 1]], x_.nodes[x_.refs[k]]);
   }
+  TakeNamedPoints();
   // The road node nearest each place within the attach distance stays a node, so that the places
   // along a road are named where a route passes them.
   std::vector<uint32_t> placeNodes;
@@ -520,10 +550,10 @@ bool Importer::Run(std::string* report, std::string* error) {
 
 }  // namespace
 
-bool ImportOsm(const std::vector<std::string>& paths, const std::string& settingsPath, uint32_t budgetNodes,
-               Input* input, std::string* report, std::string* error) {
+bool ImportOsm(const std::vector<std::string>& paths, const std::string& settingsPath, MapProfile profile,
+               uint32_t budgetNodes, Input* input, std::string* report, std::string* error) {
   OsmSettings settings;
-  if (!ReadOsmSettings(settingsPath, &settings, error)) return false;
+  if (!ReadOsmSettings(settingsPath, profile, &settings, error)) return false;
   OsmExtract extract;
   if (!ReadOsmFiles(paths, settings, &extract, error)) return false;
   std::string text, why;

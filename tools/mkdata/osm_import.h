@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tools/mkdata/map_input.h"
+#include "tools/mkdata/map_profile.h"
 
 using namespace tarvik;
 
@@ -32,7 +33,7 @@ inline bool IsOsmFileName(const std::string& path) {
 // Appends to *input. `budgetNodes` is the most nodes the data set may have, the input's GeoJSON
 // features included. *report receives what was kept and dropped per class and why. False with the
 // reason (naming the file) when the files cannot be read or hold no road.
-bool ImportOsm(const std::vector<std::string>& paths, const std::string& settingsPath, uint32_t budgetNodes,
-               Input* input, std::string* report, std::string* error);
+bool ImportOsm(const std::vector<std::string>& paths, const std::string& settingsPath, MapProfile profile,
+               uint32_t budgetNodes, Input* input, std::string* report, std::string* error);
 
 }  // namespace tarvik

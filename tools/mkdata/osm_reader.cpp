@@ -55,6 +55,33 @@ void SetDefaults(OsmSettings* s) {
   s->unpavedSurfaces = {"unpaved", "gravel", "fine_gravel", "dirt",        "earth",     "ground",
                         "sand",    "mud",    "grass",       "pebblestone", "compacted", "rock"};
   s->placeKinds = {"city", "town", "village", "hamlet"};
+  s->namedPoints = {"railway=station",
+                    "railway=halt",
+                    "public_transport=station",
+                    "public_transport=stop_position",
+                    "place=square",
+                    "place=suburb",
+                    "place=quarter",
+                    "place=neighbourhood",
+                    "amenity",
+                    "shop",
+                    "tourism",
+                    "leisure",
+                    "historic",
+                    "office"};
+}
+
+// The entry of the settings' named points that a node's tags match ("key" or "key=value"), or "".
+std::string NamedPointKind(const osmium::TagList& tags, const OsmSettings& s) {
+  for (const std::string& entry : s.namedPoints) {
+    const size_t eq = entry.find('=');
+    const std::string key = entry.substr(0, eq);
+    const char* v = tags.get_value_by_key(key.c_str());
+    if (v == nullptr) continue;
+    if (eq == std::string::npos) return key + "=" + v;
+    if (entry.compare(eq + 1, std::string::npos, v) == 0) return entry;
+  }
+  return {};
 }
 
 std::string Tag(const osmium::TagList& tags, const char* key) {
@@ -326,7 +353,18 @@ void Reader::Nodes(uint32_t file) {
       if (tags.empty() || !n.location().valid()) continue;
       const std::string kind = Tag(tags, "place");
       const std::string brand = s_.placeKinds.count(kind) ? std::string() : StationBrand(tags, s_);
-      if (!s_.placeKinds.count(kind) && brand.empty()) continue;
+      if (!s_.placeKinds.count(kind) && brand.empty()) {
+        const std::string point = NamedPointKind(tags, s_);
+        if (point.empty()) continue;
+        OsmPlace p;
+        p.id = n.id();
+        p.file = file;
+        p.pos = {n.location().lon(), n.location().lat()};
+        p.name = PlaceName(tags);
+        p.kind = point;
+        if (!p.name.empty()) x_.namedPoints.push_back(std::move(p));
+        continue;
+      }
       OsmPlace p;
       p.id = n.id();
       p.file = file;
@@ -433,6 +471,16 @@ void Reader::Read(const std::vector<std::string>& paths) {
   locations_.assign(needed_.size(), osmium::Location{});
   pass(&Reader::Nodes);
   Resolve();
+  // Overlapping extracts hold the same places: each is kept once, by its OSM type and id, as the
+  // road nodes are.
+  for (std::vector<OsmPlace>* list : {&x_.places, &x_.namedPoints}) {
+    std::set<std::pair<char, int64_t>> seen;
+    list->erase(std::remove_if(list->begin(), list->end(),
+                               [&](const OsmPlace& p) {
+                                 return !seen.insert({p.type, p.id}).second;
+                               }),
+                list->end());
+  }
   std::vector<int64_t>().swap(needed_);
   std::vector<osmium::Location>().swap(locations_);
 }
@@ -467,9 +515,14 @@ std::string OsmRoadName(const std::string& ref, const std::string& name, std::st
   return {};
 }
 
-bool ReadOsmSettings(const std::string& path, OsmSettings* s, std::string* error) {
+bool ReadOsmSettings(const std::string& path, MapProfile profile, OsmSettings* s, std::string* error) {
   *s = OsmSettings{};
   SetDefaults(s);
+  const ProfileDefaults defaults = DefaultsOf(profile);
+  s->mergeDistanceKm = defaults.mergeDistanceKm;
+  s->simplifyKm = defaults.simplifyKm;
+  s->placeDistanceKm = defaults.placeDistanceKm;
+  s->attachKm = defaults.attachKm;
   if (path.empty()) return true;
   try {
     std::ifstream in(path, std::ios::binary);
@@ -493,18 +546,10 @@ bool ReadOsmSettings(const std::string& path, OsmSettings* s, std::string* error
     const json& o = j["osm"];
     const std::string where = path + " osm";
     if (!o.is_object()) Fail(where + ": is not an object");
-    static const std::set<std::string> known = {"comment",
-                                                "classes",
-                                                "unpavedSurfaces",
-                                                "ferryClass",
-                                                "mergeDistanceKm",
-                                                "simplifyKm",
-                                                "placeKinds",
-                                                "placeDistanceKm",
-                                                "brands",
-                                                "provinceAdminLevel",
-                                                "boundarySimplifyKm",
-                                                "boundaryMarginKm"};
+    static const std::set<std::string> known = {
+        "comment",         "classes",     "unpavedSurfaces", "ferryClass", "mergeDistanceKm",    "simplifyKm",
+        "placeKinds",      "namedPoints", "placeDistanceKm", "brands",     "provinceAdminLevel", "boundarySimplifyKm",
+        "boundaryMarginKm"};
     for (auto it = o.begin(); it != o.end(); ++it)
       if (!known.count(it.key())) Fail(where + ": unknown setting \"" + it.key() + "\"");
     if (o.contains("classes")) {
@@ -528,6 +573,16 @@ bool ReadOsmSettings(const std::string& path, OsmSettings* s, std::string* error
     s->mergeDistanceKm = Number(o, "mergeDistanceKm", where, 0, 5, s->mergeDistanceKm);
     s->simplifyKm = Number(o, "simplifyKm", where, 0, 10, s->simplifyKm);
     s->placeKinds = TextSet(o, "placeKinds", where, s->placeKinds);
+    if (o.contains("namedPoints")) {
+      const json& v = o["namedPoints"];
+      if (!v.is_array()) Fail(where + ": \"namedPoints\" must be a list of texts (\"key\" or \"key=value\")");
+      s->namedPoints.clear();
+      for (const json& t : v) {
+        if (!t.is_string() || t.get<std::string>().empty() || t.get<std::string>()[0] == '=')
+          Fail(where + ": \"namedPoints\" must be a list of texts (\"key\" or \"key=value\")");
+        s->namedPoints.push_back(t.get<std::string>());
+      }
+    }
     s->placeDistanceKm = Number(o, "placeDistanceKm", where, 0, 1000, s->placeDistanceKm);
     const std::set<std::string> brands = TextSet(o, "brands", where, {});
     s->brands.assign(brands.begin(), brands.end());

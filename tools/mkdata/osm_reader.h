@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "tools/mkdata/map_input.h"
+#include "tools/mkdata/map_profile.h"
 
 using namespace tarvik;
 
 namespace tarvik {
 
-// The "osm" object of the settings file, with the defaults of a country extract.
+// The "osm" object of the settings file, with the defaults of the profile (those below: a country).
 struct OsmSettings {
   std::map<std::string, int> highwayClass;  // highway value -> road class; absent: dropped
   std::set<std::string> unpavedSurfaces;    // surface values that make classes 1..6 into 9..14
@@ -29,19 +30,22 @@ struct OsmSettings {
   double mergeDistanceKm = 0.25;            // junction nodes joined by roads this short are one
   double simplifyKm = 0.05;                 // shape tolerance of the roads (Douglas-Peucker)
   std::set<std::string> placeKinds;         // place=* values that are places
-  double placeDistanceKm = 5.0;             // a place further from every kept road is left out
-  std::vector<std::string> brands;          // brand stations: amenity=fuel with this brand or name
-  int provinceAdminLevel = 4;               // the admin level whose names tell places apart
-  double boundarySimplifyKm = 0.3;          // shape tolerance of borders and coasts
-  double boundaryMarginKm = 30;             // borders are cut this far outside the roads' extent
-  double attachKm = 1.0;                    // the settings' attachDistanceKm: places within it sit on a road node
+  // Named nodes that become places when the files have no place of placeKinds (a town's extract
+  // seldom has one): "key" (any value) or "key=value", tried in this order.
+  std::vector<std::string> namedPoints;
+  double placeDistanceKm = 5.0;     // a place further from every kept road is left out
+  std::vector<std::string> brands;  // brand stations: amenity=fuel with this brand or name
+  int provinceAdminLevel = 4;       // the admin level whose names tell places apart
+  double boundarySimplifyKm = 0.3;  // shape tolerance of borders and coasts
+  double boundaryMarginKm = 30;     // borders are cut this far outside the roads' extent
+  double attachKm = 1.0;            // the settings' attachDistanceKm: places within it sit on a road node
   // The projection of the settings, when they give one (borders are also cut to its grid).
   bool hasProjection = false;
   double originLon = 0, originLat = 0, meanLat = 0, unitsPerKm = 10, originX = 0, originY = 0;
 };
 
 // Reads the settings file's "osm" object (and its projection); an empty path gives the defaults.
-bool ReadOsmSettings(const std::string& settingsPath, OsmSettings* settings, std::string* error);
+bool ReadOsmSettings(const std::string& settingsPath, MapProfile profile, OsmSettings* settings, std::string* error);
 
 // A way kept as a road. Its nodes are refs[first .. first + count) (indices into
 // OsmExtract::nodes), in driving order when it is one-way.
@@ -82,6 +86,7 @@ struct OsmExtract {
   std::vector<std::string> roadNames{""};      // ISO 8859-1
   std::vector<std::string> roadNamesUtf8{""};  // the same, as the file wrote them
   std::vector<OsmPlace> places;
+  std::vector<OsmPlace> namedPoints;            // named nodes of the settings' namedPoints; kind: the tag matched
   std::vector<std::vector<LonLat>> boundaries;  // borders and coasts, as read
   std::vector<OsmProvince> provinces;
   uint64_t nodesRead = 0, waysRead = 0, relationsRead = 0;

@@ -37,6 +37,7 @@ void WriteSidecar(const CompiledNetwork& net, const std::filesystem::path& stage
   sidecar.projection.originX = pr.originX;
   sidecar.projection.originY = pr.originY;
   sidecar.projection.earthRadiusKm = EARTH_RADIUS_KM;
+  sidecar.snapLimitKm = net.settings.snapLimitKm;
   for (size_t p = 0; p < net.input.places.size(); ++p) {
     const PlaceIn& place = net.input.places[p];
     tarvik::SidecarPlace entry;

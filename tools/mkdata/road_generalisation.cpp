@@ -195,27 +195,82 @@ bool ContractChains(GeneralNetwork* net, double simplifyKm) {
   return true;
 }
 
+// The strongly connected pieces of the road graph (a two-way edge leads both ways, a one-way one
+// from a to b): by node, the number of its piece. Tarjan's algorithm with its own stack, so that a
+// long chain of nodes cannot overflow the call stack.
+std::vector<uint32_t> StrongPieces(const GeneralNetwork& net) {
+  const uint32_t n = static_cast<uint32_t>(net.nodes.size());
+  std::vector<uint32_t> start(n + 1, 0);
+  for (const GeneralEdge& e : net.edges) {
+    ++start[e.a + 1];
+    if (!e.oneway) ++start[e.b + 1];
+  }
+  for (uint32_t i = 0; i < n; ++i) start[i + 1] += start[i];
+  std::vector<uint32_t> next(start[n]);
+  {
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (const GeneralEdge& e : net.edges) {
+      next[fill[e.a]++] = e.b;
+      if (!e.oneway) next[fill[e.b]++] = e.a;
+    }
+  }
+  std::vector<uint32_t> index(n, NONE), low(n, 0), piece(n, NONE), stack;
+  std::vector<std::pair<uint32_t, uint32_t>> calls;  // node, next arc to follow
+  uint32_t counter = 0, pieces = 0;
+  for (uint32_t root = 0; root < n; ++root) {
+    if (index[root] != NONE) continue;
+    calls.push_back({root, start[root]});
+    index[root] = low[root] = counter++;
+    stack.push_back(root);
+    while (!calls.empty()) {
+      auto& [v, arc] = calls.back();
+      if (arc < start[v + 1]) {
+        const uint32_t w = next[arc++];
+        if (index[w] == NONE) {
+          index[w] = low[w] = counter++;
+          stack.push_back(w);
+          calls.push_back({w, start[w]});
+        } else if (piece[w] == NONE) {
+          low[v] = std::min(low[v], index[w]);
+        }
+        continue;
+      }
+      const uint32_t done = v;
+      calls.pop_back();
+      if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
+      if (low[done] == index[done]) {
+        for (;;) {
+          const uint32_t w = stack.back();
+          stack.pop_back();
+          piece[w] = pieces;
+          if (w == done) break;
+        }
+        ++pieces;
+      }
+    }
+  }
+  return piece;
+}
+
+// Keeps the strongly connected piece with the most km of road: every node of it can be reached
+// from every other, also over one-way roads. A one-way carriageway that leaves the extract, and
+// whatever hangs on it alone, is left out.
 uint32_t KeepLargestPiece(GeneralNetwork* net) {
-  std::vector<uint32_t> parent(net->nodes.size());
-  std::iota(parent.begin(), parent.end(), 0u);
-  auto find = [&](uint32_t x) {
-    while (parent[x] != x) x = parent[x] = parent[parent[x]];
-    return x;
-  };
-  for (const GeneralEdge& e : net->edges) parent[find(e.a)] = find(e.b);
+  const std::vector<uint32_t> piece = StrongPieces(*net);
   std::unordered_map<uint32_t, double> km;
-  for (const GeneralEdge& e : net->edges) km[find(e.a)] += e.km;
+  for (const GeneralEdge& e : net->edges)
+    if (piece[e.a] == piece[e.b]) km[piece[e.a]] += e.km;
   uint32_t best = NONE;
   double bestKm = -1;
-  for (const auto& [root, k] : km)
-    if (k > bestKm || (k == bestKm && root < best)) {
-      best = root;
+  for (const auto& [p, k] : km)
+    if (k > bestKm || (k == bestKm && p < best)) {
+      best = p;
       bestKm = k;
     }
   const size_t before = net->edges.size();
-  net->edges.erase(
-      std::remove_if(net->edges.begin(), net->edges.end(), [&](const GeneralEdge& e) { return find(e.a) != best; }),
-      net->edges.end());
+  net->edges.erase(std::remove_if(net->edges.begin(), net->edges.end(),
+                                  [&](const GeneralEdge& e) { return piece[e.a] != best || piece[e.b] != best; }),
+                   net->edges.end());
   return static_cast<uint32_t>(before - net->edges.size());
 }
 

@@ -57,7 +57,8 @@ void MergeJunctions(GeneralNetwork* net, double mergeKm);
 
 // Until nothing changes: drops loops, makes the two carriageways of a road one two-way edge, drops
 // an edge that another of nearly its length already covers, contracts nodes that only continue one
-// road; then keeps the largest connected piece. Returns the number of edges in smaller pieces.
+// road; then keeps the largest strongly connected piece (by km of road: every kept node reaches every
+// other, also over one-way roads). Returns the number of edges left out with the smaller pieces.
 uint32_t TidyNetwork(GeneralNetwork* net, double simplifyKm);
 
 // Leaves out the edges of a class.
