@@ -15,6 +15,8 @@ const ATATURK_DAM = [38.318, 37.483];
 const BIRECIK_BRIDGE = [37.955, 37.028];
 const KAHTA_PIER = [38.775, 37.800];
 const SIVEREK_PIER = [38.830, 37.765];
+// The Tigris bridge below Diyarbakır (the one at Cizre is at the town).
+const DIYARBAKIR_BRIDGE = [40.235, 37.895];
 const PERTEK_PIER_SOUTH = [39.295, 38.800];
 const PERTEK_PIER_NORTH = [39.315, 38.845];
 // Pülümür, a village on the road from Tunceli to Erzincan.
@@ -68,7 +70,9 @@ module.exports = [
   // Between Zonguldak and Bartın the road leaves the cliffs of the coalfield coast for the hills
   // behind it, through Çaycuma; it climbs in and out of every valley.
   { name: 'D010', cls: 2, detour: 1.45, reason: 'over the hills behind the coalfield coast', stops: ['Zonguldak', 'Çaycuma', 'Bartın'] },
-  { name: 'D010', cls: 2, stops: ['Bartın', 'Amasra', 'Cide', 'İnebolu', 'Ayancık', 'Sinop', 'Gerze', 'Bafra', 'Samsun'] },
+  // From Amasra to Sinop the coast road follows the cliffs of the Küre mountains from cove to cove.
+  { name: 'D010', cls: 2, detour: 1.4, reason: 'along the cliffs of the Küre mountains', stops: ['Bartın', 'Amasra', 'Cide', 'İnebolu', 'Ayancık', 'Sinop'] },
+  { name: 'D010', cls: 2, stops: ['Sinop', 'Gerze', 'Bafra', 'Samsun'] },
   { name: 'D020', cls: 2, stops: ['Kırklareli', 'Pınarhisar', 'Vize', 'Saray@Tekirdağ', 'Çatalca', 'Arnavutköy'] },
   { name: 'D555', cls: 2, stops: ['Kırklareli', 'Lüleburgaz'] },
   { name: 'D550', cls: 2, stops: ['Edirne', 'Uzunköprü', 'Keşan', 'Bolayır', 'Gelibolu', 'Eceabat'] },
@@ -111,7 +115,7 @@ module.exports = [
   { name: 'D875', cls: 2, stops: ['Şanlıurfa', 'Siverek', 'Diyarbakır'] },
   { name: 'D360', cls: 2, stops: ['Elazığ', 'Maden', 'Ergani', 'Diyarbakır', 'Silvan', 'Bitlis', 'Tatvan'] },
   { name: 'D370', cls: 2, stops: ['Diyarbakır', 'Bismil', 'Batman', 'Kurtalan', 'Siirt'] },
-  { name: 'D950', cls: 2, stops: ['Diyarbakır', 'Mardin', 'Kızıltepe'] },
+  { name: 'D950', cls: 2, stops: ['Diyarbakır', DIYARBAKIR_BRIDGE, 'Mardin', 'Kızıltepe'] },
   { name: 'D975', cls: 2, stops: ['Doğubayazıt', 'Çaldıran', 'Muradiye@Van', 'Van', 'Başkale', 'Hakkâri'] },
   { name: 'D080', cls: 2, stops: ['Horasan', 'Sarıkamış', 'Kars'] },
   { name: 'D070', cls: 2, stops: ['Kars', 'Digor', 'Tuzluca', 'Iğdır', 'Doğubayazıt'] },
@@ -141,8 +145,10 @@ module.exports.ties = [
   { cls: 2, stops: ['Elazığ', PERTEK_PIER_SOUTH] },
   { cls: 2, stops: [PERTEK_PIER_NORTH, 'Pertek'] },
   // State roads between provincial capitals that the corridors above leave out: through the
-  // Pülümür valley east of the Munzur crest, over Karlıova and Çat, and over Yenişehir.
+  // Pülümür valley east of the Munzur crest, over Karlıova and Çat, over Yenişehir, and over the
+  // Tigris at Hasankeyf.
   { cls: 2, stops: ['Tunceli', PULUMUR, 'Erzincan'] },
   { cls: 2, stops: ['Bingöl', 'Karlıova', 'Çat', 'Erzurum'] },
   { cls: 2, stops: ['Bursa', 'Yenişehir@Bursa', 'Bilecik'] },
+  { cls: 2, stops: ['Batman', 'Hasankeyf', 'Midyat'] },
 ];

@@ -157,6 +157,15 @@ const BARRIERS = [
   [[38.306, 37.478], [38.20, 37.42], [38.05, 37.36], [37.92, 37.30], [37.85, 37.25], [37.88, 37.12],
    [37.955, 37.045]],
   [[37.955, 37.012], [37.98, 36.90], [38.00, 36.82]],
+  // The Tigris below Diyarbakır to the Syrian border, bridged below the city (the road to Mardin),
+  // at Hasankeyf and at Cizre.
+  [[40.25, 37.885], [40.45, 37.85], [40.66, 37.82], [40.95, 37.78], [41.15, 37.79], [41.30, 37.74],
+   [41.395, 37.715]],
+  [[41.415, 37.705], [41.65, 37.68], [41.85, 37.55], [42.05, 37.45], [42.175, 37.34]],
+  [[42.19, 37.32], [42.25, 37.20], [42.35, 37.10]],
+  // The Aladağlar between Çamardı and the Çukurova side: the roads from Niğde to Adana go through
+  // the Cilician Gates at Pozantı, west of it.
+  [[35.00, 37.50], [35.15, 37.70], [35.30, 37.88]],
   // The Southeastern Taurus between the Lake Van basin (Çatak, Bahçesaray, Hizan) and the Botan
   // and Zap gorges: no road over it, so Van reaches Şırnak over Bitlis and Siirt, or Hakkâri.
   [[42.20, 38.12], [42.55, 38.02], [42.80, 37.98], [43.05, 37.88], [43.35, 37.82], [43.55, 37.78]],
@@ -172,17 +181,23 @@ const BARRIERS = [
 ];
 
 // The highlands: the Pontic mountains behind the Black Sea coast east of the Kızılırmak, the
-// eastern Anatolian ranges and plateaus, the Southeastern Taurus and the Anti-Taurus; not the
-// Mesopotamian lowland (Gaziantep, Şanlıurfa, Mardin, the Diyarbakır basin) south of them. Their
-// roads climb from valley to plateau over passes (Kop, Zigana, Sakaltutan, Tahir, Güzeldere) and
-// wind more than roads of the same class in the west: a road's winding is HIGHLAND_WINDING times
-// its class's there, unless its corridor gives its own. (The western Pontic ranges are left out:
-// their main roads, the D100 over Bolu and Ilgaz, are graded like the plateau's.)
+// eastern Anatolian ranges and plateaus, the Southeastern Taurus and the Anti-Taurus, but not the
+// Mesopotamian lowland (Gaziantep, Şanlıurfa, Mardin, the Diyarbakır basin) south of them; and the
+// Taurus from the Lycian coast to the Anti-Taurus, with the coast road below it from Alanya to
+// Silifke, but not the plains of Antalya and Çukurova. Their roads climb from valley to plateau
+// over passes (Kop, Zigana, Sakaltutan, Tahir, Güzeldere, Sertavul) and wind more than roads of
+// the same class elsewhere: a road's winding is HIGHLAND_WINDING times its class's there, unless
+// its corridor gives its own. (The western Pontic ranges are left out: their main roads, the D100
+// over Bolu and Ilgaz, are graded like the plateau's.)
 const HIGHLANDS = [
   [[35.90, 41.00], [37.00, 41.05], [38.50, 40.95], [40.00, 40.90], [41.60, 41.45], [43.40, 41.25],
    [44.90, 40.20], [44.90, 37.20], [43.00, 37.25], [42.30, 37.50], [41.90, 37.85], [41.20, 38.10],
    [40.30, 38.35], [39.50, 38.20], [39.10, 37.95], [38.40, 37.95], [37.50, 37.95], [36.60, 38.10],
    [36.20, 38.80], [36.00, 39.80]],
+  [[29.50, 37.00], [30.30, 37.60], [31.50, 37.70], [32.50, 37.30], [33.50, 37.20], [34.50, 37.35],
+   [35.20, 37.90], [36.20, 38.30], [36.60, 38.10], [36.50, 37.40], [35.90, 37.50], [35.30, 37.25],
+   [34.80, 37.10], [34.20, 36.65], [33.60, 36.25], [32.80, 36.00], [32.00, 36.45], [31.50, 36.80],
+   [30.70, 36.95], [30.40, 36.30], [29.60, 36.20], [29.10, 36.60]],
 ];
 const HIGHLAND_WINDING = { corridor: 1.08, local: 1.24 };
 // No road is longer than this many times its line over land (a ferry's crossing aside); a

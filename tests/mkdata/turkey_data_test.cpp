@@ -365,7 +365,7 @@ struct Listing {
 };
 
 // The stop rows follow the table's head rule and end at the rule over the totals, whose line
-// comes next.
+// comes next. A stop where only the road changes has no name (its row begins with blanks).
 bool ReadListing(const std::string& text, Listing* listing) {
   std::istringstream in(text);
   std::string line;
@@ -376,7 +376,7 @@ bool ReadListing(const std::string& text, Listing* listing) {
   };
   while (next() && line.rfind("-----", 0) != 0) {
   }
-  while (next() && !line.empty() && line[0] != ' ') {
+  while (next() && !line.empty() && line.find("--------") == std::string::npos) {
     std::string name = line.substr(0, 28);
     name.erase(name.find_last_not_of(' ') + 1);
     listing->stops.push_back(name);
