@@ -272,6 +272,48 @@ TEST_F(TurkeyData, RoutesAreNoShorterThanTheStraightLine) {
   }
 }
 
+// Reservoirs, rivers and ranges without a pass road lie between some towns: their routes go round
+// (at least half as long again as the straight line, where a road straight across would be a
+// quarter longer), while the bridges, dam roads and ferries of the time carry the routes that
+// cross them (at most 1.4 times the straight line, where going round would be twice as long).
+TEST_F(TurkeyData, RoutesGoRoundWaterAndRangesAndTakeTheirCrossings) {
+  struct Pair {
+    const char* from;
+    const char* to;
+    bool round;  // round the barrier, or over its crossing
+    const char* why;
+  };
+  const Pair pairs[] = {
+      {"Adiyaman", "Malatya", true, "the Malatya mountains"},
+      {"Van", "Sirnak", true, "the Southeastern Taurus"},
+      {"Agri", "Kars", true, "the mountains north of Agri"},
+      {"Elazig", "Erzincan", true, "the Keban reservoir and the Munzur crest"},
+      {"Mardin", "Batman", true, "the Tigris"},
+      {"Malatya", "Elazig", false, "the Karakaya reservoir, bridged at Komurhan"},
+      {"Adiyaman", "Sanliurfa", false, "the Ataturk dam's road"},
+      {"K\xE2hta", "Siverek", false, "the ferry over the Ataturk reservoir"},
+      {"Elazig", "Pertek", false, "the ferry over the Keban reservoir"},
+      {"Nizip", "Birecik", false, "the Euphrates bridge at Birecik"},
+  };
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(std::string(pair.from) + " to " + pair.to + ": " + pair.why);
+    const NodeIndex a = BoundNames().FindPlaceNode(pair.from), b = BoundNames().FindPlaceNode(pair.to);
+    ASSERT_NE(NONODE, a);
+    ASSERT_NE(NONODE, b);
+    RouteLinks route = BoundSearch().ComputeRoute(a, b).links;
+    ASSERT_NE(nullptr, route);
+    FreeRoute(route);
+    uint32_t minutes = 0;
+    uint16_t distance = 0;
+    BoundSearch().RouteTotals(a, &minutes, &distance);
+    const double km = distance / 10.0, straight = StraightKm(a, b);
+    if (pair.round)
+      EXPECT_GE(km, 1.5 * straight);
+    else
+      EXPECT_LE(km, 1.4 * straight);
+  }
+}
+
 // One route of the route tool's --links listing: its links (link, length) and totals.
 struct ListedRoute {
   std::vector<std::pair<uint32_t, uint32_t>> links;
