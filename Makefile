@@ -2,6 +2,7 @@
 # Each target installs (scripts/deps.sh) only the package groups it needs.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 # The web build: the Emscripten build tree, and the site it writes (a static site).
@@ -17,7 +18,7 @@ INSTALL_TARGETS = $(RUN_TARGETS) tarvik_icon tarvik_dist
 PREFIX     ?= /usr/local
 PACKAGE_BUILD ?= build-package
 
-.PHONY: all deps build test test-asan run install install-test package bench fuzz web web-test bench-web clean
+.PHONY: all deps build test test-asan test-tsan run install install-test package bench fuzz web web-test bench-web clean
 
 all: build
 
@@ -40,6 +41,14 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+
+# The threaded route service test under ThreadSanitizer: eight threads planning over one shared
+# data set. Only that test and what it links are built.
+test-tsan:
+	@bash scripts/deps.sh build test
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_TSAN=ON -DTARVIK_TESTS=ON $(CMAKE_ARGS)
+	cmake --build $(TSAN_BUILD) -j$(JOBS) --target service_test
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_BUILD)/bin/service_test
 
 run: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)

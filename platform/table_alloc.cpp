@@ -1,19 +1,23 @@
 #include "platform/table_alloc.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace tarvik {
 
 namespace {
-long failAt = 0;
-bool failOnwards = false;
-long calls = 0;
-long live = 0;
+// The counters are atomic: searches in several threads allocate at once (the fault injection
+// itself is set and read by single-threaded tests).
+std::atomic<long> failAt{0};
+std::atomic<bool> failOnwards{false};
+std::atomic<long> calls{0};
+std::atomic<long> live{0};
 
 bool FailNow() {
-  ++calls;
-  if (failAt <= 0) return false;
-  return failOnwards ? calls >= failAt : calls == failAt;
+  const long call = calls.fetch_add(1, std::memory_order_relaxed) + 1;
+  const long at = failAt.load(std::memory_order_relaxed);
+  if (at <= 0) return false;
+  return failOnwards.load(std::memory_order_relaxed) ? call >= at : call == at;
 }
 }  // namespace
 
