@@ -7,36 +7,26 @@
 #include <nlohmann/json.hpp>
 
 #include "names/name_fold.h"
-#include "names/route_data.h"
+#include "dataset/route_workspace.h"
+#include "itinerary/stop_table.h"
 #include "network/dataset_sidecar.h"
 #include "network/link_shapes.h"
 #include "network/part_loader.h"
 #include "network/route_search.h"
 #include "platform/text_encoding.h"
-#include "presentation/stop_table.h"
-#include "screen/ui_state.h"
-#include "tools/route/place_resolver.h"
-#include "tools/route/route_formats.h"
-#include "tools/route/route_plan.h"
+#include "service/place_resolver.h"
+#include "service/route_formats.h"
+#include "service/route_plan.h"
 
 namespace tarvik::server {
 
 namespace {
 
-using route_tool::PlaceAnswer;
-using route_tool::PlaceBook;
-using route_tool::PlaceStatus;
-using route_tool::PlanAnswer;
-using route_tool::PlannedLeg;
-using route_tool::PlannedRoute;
-using route_tool::PlanStatus;
-
 constexpr double kDefaultSnapMetres = 25000;
 constexpr uint16_t FERRY_CLASS = 15;
 
-// The planner's route code reaches the route data and the listing options through bindings that
-// are one per process (the bound route data, the UI options), so one query of any data set runs at
-// a time; the lock is taken for the whole of a query, from its binding to its last read-off.
+// The engine's one route workspace (route data and its session) serves one query at a time; the
+// lock is taken for the whole of a query, to its last read-off.
 std::mutex& RouteCodeTurn() {
   static std::mutex turn;
   return turn;
@@ -71,7 +61,7 @@ LonLat Of(const GeoPosition& p) { return LonLat{p.lon, p.lat}; }
 struct RouteEngine::Data {
   std::string directory;
   DataSetSidecar sidecar;
-  std::unique_ptr<RouteData> route;
+  std::unique_ptr<RouteWorkspace> route;
   LinkShapes shapes;
   std::vector<LonLat> nodes;                       // every node's WGS84 position
   std::vector<bool> hasRoads;                      // whether a node has links
@@ -182,9 +172,8 @@ std::unique_ptr<RouteEngine> RouteEngine::Load(const std::string& directory, std
     return nullptr;
   }
   std::lock_guard<std::mutex> lock(RouteCodeTurn());
-  d->route = std::make_unique<RouteData>(directory);
+  d->route = std::make_unique<RouteWorkspace>(directory);
   d->route->network.paramsWriteBack = false;  // the service never writes into the data directory
-  RouteDataBinding binding(*d->route);
   if (!LoadNetwork(d->route->network, NET_ALL_PARTS)) {
     *error = DescribeDataFault(d->route->network.loadFault, d->route->network.Directory());
     return nullptr;
@@ -254,13 +243,11 @@ std::vector<Waypoint> RouteEngine::Nearest(LonLat position, unsigned number) con
 EngineAnswer RouteEngine::Route(const std::vector<Waypoint>& stops, unsigned alternatives, uint8_t exclude,
                                 std::vector<RoutePath>* routes) {
   std::lock_guard<std::mutex> lock(RouteCodeTurn());
-  RouteDataBinding binding(*d_->route);
-  Ui().options.distanceFactor = 1.0f;
-  Ui().options.roadChangesOnly = false;
   d_->route->search.SetExcludedClasses(ExcludedClasses(exclude));
   std::vector<NodeIndex> places;
   for (const Waypoint& w : stops) places.push_back(static_cast<NodeIndex>(w.node));
-  const PlanAnswer plan = route_tool::PlanRoute(*d_->route, places, alternatives > 0, false);
+  const PlanAnswer plan =
+      PlanRoute(*d_->route, d_->route->session, places, PlanOptions{alternatives > 0, false, false});
   if (plan.status == PlanStatus::NoMemory)
     return {EngineStatus::NoMemory, "not enough memory for the route search", {}};
   if (plan.status != PlanStatus::Found || plan.routes.empty())
@@ -273,7 +260,6 @@ EngineAnswer RouteEngine::Route(const std::vector<Waypoint>& stops, unsigned alt
 EngineAnswer RouteEngine::Table(const std::vector<Waypoint>& sources, const std::vector<Waypoint>& destinations,
                                 uint8_t exclude, TableCells* cells) {
   std::lock_guard<std::mutex> lock(RouteCodeTurn());
-  RouteDataBinding binding(*d_->route);
   RouteSearch& search = d_->route->search;
   search.SetExcludedClasses(ExcludedClasses(exclude));
   cells->durations.assign(sources.size(), std::vector<std::optional<double>>(destinations.size()));
@@ -304,14 +290,13 @@ EngineAnswer RouteEngine::Table(const std::vector<Waypoint>& sources, const std:
 
 EngineAnswer RouteEngine::Complete(const std::string& utf8, size_t limit, std::vector<PlaceHit>* hits) {
   std::lock_guard<std::mutex> lock(RouteCodeTurn());
-  RouteDataBinding binding(*d_->route);
   std::string reason;
-  std::optional<std::string> typed = route_tool::TypedFromUtf8(utf8, &reason);
+  std::optional<std::string> typed = TypedFromUtf8(utf8, &reason);
   if (!typed) return {EngineStatus::BadPlace, "q: " + reason, {}};
   const std::string key = SearchKey(*typed);
   hits->clear();
   if (key.empty()) return {};
-  NameIndex& names = d_->route->names;
+  NameLookup names(d_->route->names);
   PlaceBook book(*d_->route, &d_->sidecar);
   const int32_t first = names.FindPlaceOrdinal(key.c_str());
   if (first < 0) return {};
@@ -349,18 +334,16 @@ EngineAnswer PlanNamed(RouteEngine::Data& d, const NamedRouteOptions& o, std::ve
     nodes->push_back(found.node);
   }
   if (answer.status != EngineStatus::Ok) return answer;
-  Ui().options.distanceFactor = o.miles ? MILES_FACTOR : 1.0f;
-  Ui().options.roadChangesOnly = o.roadsOnly;
   d.route->search.SetExcludedClasses(ExcludedClasses(o.exclude));
-  *plan = route_tool::PlanRoute(*d.route, *nodes, o.alternatives, o.longDescription);
+  *plan = PlanRoute(*d.route, d.route->session, *nodes, PlanOptions{o.alternatives, o.longDescription, o.roadsOnly});
   if (plan->status == PlanStatus::NoMemory) return {EngineStatus::NoMemory, plan->message, {}};
   if (plan->status != PlanStatus::Found) return {EngineStatus::NoRoute, plan->message, {}};
   return {};
 }
 
-route_tool::RouteReport ReportOf(RouteEngine::Data& d, const std::vector<NodeIndex>& nodes, const PlanAnswer& plan,
-                                 uint8_t exclude, const PlaceBook& book) {
-  route_tool::RouteReport report;
+RouteReport ReportOf(RouteEngine::Data& d, const std::vector<NodeIndex>& nodes, const PlanAnswer& plan, uint8_t exclude,
+                     const PlaceBook& book) {
+  RouteReport report;
   report.places = nodes;
   report.plan = plan;
   const RouteType type = d.route->network.routeType;
@@ -377,19 +360,17 @@ route_tool::RouteReport ReportOf(RouteEngine::Data& d, const std::vector<NodeInd
 
 EngineAnswer RouteEngine::RouteByNames(const NamedRouteOptions& o, std::string* json) {
   std::lock_guard<std::mutex> lock(RouteCodeTurn());
-  RouteDataBinding binding(*d_->route);
   std::vector<NodeIndex> nodes;
   PlanAnswer plan;
   EngineAnswer answer = PlanNamed(*d_, o, &nodes, &plan);
   if (answer.status != EngineStatus::Ok) return answer;
   PlaceBook book(*d_->route, &d_->sidecar);
-  *json = route_tool::FormatJson(ReportOf(*d_, nodes, plan, o.exclude, book));
+  *json = FormatJson(ReportOf(*d_, nodes, plan, o.exclude, book));
   return {};
 }
 
 EngineAnswer RouteEngine::Listing(const NamedRouteOptions& o, bool dos, size_t alternative, std::string* text) {
   std::lock_guard<std::mutex> lock(RouteCodeTurn());
-  RouteDataBinding binding(*d_->route);
   std::vector<NodeIndex> nodes;
   PlanAnswer plan;
   EngineAnswer answer = PlanNamed(*d_, o, &nodes, &plan);
@@ -399,7 +380,7 @@ EngineAnswer RouteEngine::Listing(const NamedRouteOptions& o, bool dos, size_t a
   for (const PlannedRoute& route : plan.routes)
     if (route.stops.size() > MAX_STOPS)
       return {EngineStatus::NoRoute, "the route has more stops than the listing holds", {}};
-  std::string listing = route_tool::DosListing(plan, nodes.front(), nodes.back());
+  std::string listing = DosListing(plan, o.miles ? DistanceUnit::Miles : DistanceUnit::Kilometres);
   // The listing of each route ends with a form feed; alternative N is the N+1st.
   size_t from = 0;
   for (size_t k = 0; k < alternative; ++k) from = listing.find('\f', from) + 1;
@@ -409,7 +390,7 @@ EngineAnswer RouteEngine::Listing(const NamedRouteOptions& o, bool dos, size_t a
     *text = listing;
   } else {
     PlaceBook book(*d_->route, &d_->sidecar);
-    *text = route_tool::TextListing(ReportOf(*d_, nodes, plan, o.exclude, book), listing);
+    *text = TextListing(ReportOf(*d_, nodes, plan, o.exclude, book), listing);
   }
   return {};
 }
@@ -421,7 +402,6 @@ EngineAnswer RouteEngine::Isochrone(LonLat position, const std::vector<unsigned>
   std::vector<double> reach(d_->nodes.size(), -1);  // minutes from the node to the origin
   {
     std::lock_guard<std::mutex> lock(RouteCodeTurn());
-    RouteDataBinding binding(*d_->route);
     RouteSearch& search = d_->route->search;
     search.SetExcludedClasses(0);
     const NodeIndex to = static_cast<NodeIndex>(origin->node);
