@@ -6,17 +6,18 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "names/name_fold.h"
-#include "dataset/route_workspace.h"
+#include "dataset/route_data.h"
+#include "dataset/route_session.h"
 #include "itinerary/stop_table.h"
-#include "network/dataset_sidecar.h"
+#include "names/name_fold.h"
 #include "network/link_shapes.h"
-#include "network/part_loader.h"
 #include "network/route_search.h"
 #include "platform/text_encoding.h"
 #include "service/place_resolver.h"
 #include "service/route_formats.h"
 #include "service/route_plan.h"
+#include "service/route_request.h"
+#include "service/route_service.h"
 
 namespace tarvik::server {
 
@@ -25,21 +26,17 @@ namespace {
 constexpr double kDefaultSnapMetres = 25000;
 constexpr uint16_t FERRY_CLASS = 15;
 
-// The engine's one route workspace (route data and its session) serves one query at a time; the
-// lock is taken for the whole of a query, to its last read-off.
-std::mutex& RouteCodeTurn() {
-  static std::mutex turn;
-  return turn;
-}
-
 uint16_t ExcludedClasses(uint8_t exclude) {
-  uint16_t mask = 0;
-  if (exclude & EXCLUDE_MOTORWAY) mask |= 1u << 8;
-  if (exclude & EXCLUDE_FERRY) mask |= 1u << 15;
-  if (exclude & EXCLUDE_UNPAVED) mask |= 0x7E00;  // 9..14: classes 1..6 unpaved or under works
-  if (exclude & EXCLUDE_TRACK) mask |= (1u << 6) | (1u << 14);
-  if (exclude & EXCLUDE_MINOR) mask |= (1u << 4) | (1u << 5) | (1u << 12) | (1u << 13);
-  return mask;
+  std::vector<std::string> words, names;
+  std::string bad;
+  const std::pair<uint8_t, const char*> all[] = {{EXCLUDE_MOTORWAY, "motorway"},
+                                                 {EXCLUDE_FERRY, "ferry"},
+                                                 {EXCLUDE_UNPAVED, "unpaved"},
+                                                 {EXCLUDE_TRACK, "track"},
+                                                 {EXCLUDE_MINOR, "minor"}};
+  for (const auto& [bit, name] : all)
+    if (exclude & bit) words.push_back(name);
+  return AvoidMask(words, &names, &bad).value_or(0);
 }
 
 std::vector<std::string> ExcludedNames(uint8_t exclude) {
@@ -60,9 +57,7 @@ LonLat Of(const GeoPosition& p) { return LonLat{p.lon, p.lat}; }
 
 struct RouteEngine::Data {
   std::string directory;
-  DataSetSidecar sidecar;
-  std::unique_ptr<RouteWorkspace> route;
-  LinkShapes shapes;
+  std::unique_ptr<const RouteData> route;          // shared by every thread, never written
   std::vector<LonLat> nodes;                       // every node's WGS84 position
   std::vector<bool> hasRoads;                      // whether a node has links
   std::vector<std::vector<LonLat>> lines;          // every link's line from its owner to its target
@@ -70,18 +65,11 @@ struct RouteEngine::Data {
   std::vector<std::vector<int>> junctionBearings;  // the bearings of every node's links
   double snapLimit = kDefaultSnapMetres;
 
-  std::string RoadName(LinkIndex l) {
-    const char* stored = route->names.RoadNameOf(l);
-    if (stored == nullptr || *stored == '\0') return "";
-    if (const std::string* source = sidecar.Road(stored)) return *source;
-    return Latin1ToUtf8(stored);
-  }
+  // The query state of the threads: a session is taken for one query and given back.
+  std::mutex sessionsMutex;
+  std::vector<std::unique_ptr<RouteSession>> sessions;
 
-  std::string PlaceName(uint32_t node) {
-    PlaceBook book(*route, &sidecar);
-    const std::string stored = book.StoredName(static_cast<NodeIndex>(node));
-    return stored.empty() ? "" : book.ShownName(stored);
-  }
+  const DataSetSidecar& Sidecar() const { return route->sidecar; }
 
   Waypoint WaypointAt(uint32_t node, LonLat asked) const {
     Waypoint w;
@@ -111,7 +99,7 @@ struct RouteEngine::Data {
     return ranked;
   }
 
-  PathLeg LegPath(const PlannedLeg& planned) {
+  PathLeg LegPath(const PlannedLeg& planned) const {
     const RoadNetwork& net = route->network;
     PathLeg leg;
     leg.start = nodes[planned.from];
@@ -144,7 +132,7 @@ struct RouteEngine::Data {
     return leg;
   }
 
-  RoutePath Path(const PlannedRoute& planned) {
+  RoutePath Path(const PlannedRoute& planned) const {
     RoutePath path;
     for (const PlannedLeg& leg : planned.legs) path.legs.push_back(LegPath(leg));
     path.distance = planned.distance * 100.0;
@@ -153,38 +141,55 @@ struct RouteEngine::Data {
   }
 };
 
+namespace {
+
+// A session of the engine's for one query, given back when the query ends.
+class SessionLease {
+ public:
+  explicit SessionLease(RouteEngine::Data& d) : d_(d) {
+    {
+      std::lock_guard<std::mutex> lock(d_.sessionsMutex);
+      if (!d_.sessions.empty()) {
+        session_ = std::move(d_.sessions.back());
+        d_.sessions.pop_back();
+      }
+    }
+    if (!session_) session_ = std::make_unique<RouteSession>(*d_.route);
+  }
+  ~SessionLease() {
+    std::lock_guard<std::mutex> lock(d_.sessionsMutex);
+    d_.sessions.push_back(std::move(session_));
+  }
+  SessionLease(const SessionLease&) = delete;
+  SessionLease& operator=(const SessionLease&) = delete;
+  RouteSession& operator*() { return *session_; }
+  RouteSession* operator->() { return session_.get(); }
+
+ private:
+  RouteEngine::Data& d_;
+  std::unique_ptr<RouteSession> session_;
+};
+
+}  // namespace
+
 RouteEngine::RouteEngine(std::unique_ptr<Data> data) : d_(std::move(data)) {}
-RouteEngine::~RouteEngine() {
-  std::lock_guard<std::mutex> lock(RouteCodeTurn());
-  d_.reset();
-}
+RouteEngine::~RouteEngine() = default;
 
 std::unique_ptr<RouteEngine> RouteEngine::Load(const std::string& directory, std::string* error) {
   auto d = std::make_unique<Data>();
   d->directory = directory;
-  const DataSetCheck check = CheckDataSet(directory, &d->sidecar);
-  if (check.problem) {
-    *error = check.problem->file + " " + check.problem->reason;
+  RouteDataFailure failure;
+  std::unique_ptr<RouteData> route = LoadRouteData(directory, NET_ALL_PARTS, &failure);
+  if (!route) {
+    *error = DescribeDataFault(failure.fault, directory);
     return nullptr;
   }
-  if (check.status != SidecarStatus::Loaded) {
+  if (!route->hasSidecar) {
     *error = std::string("no ") + DATASET_SIDECAR_FILE + ": the service needs the data set's coordinates";
     return nullptr;
   }
-  std::lock_guard<std::mutex> lock(RouteCodeTurn());
-  d->route = std::make_unique<RouteWorkspace>(directory);
-  d->route->network.paramsWriteBack = false;  // the service never writes into the data directory
-  if (!LoadNetwork(d->route->network, NET_ALL_PARTS)) {
-    *error = DescribeDataFault(d->route->network.loadFault, d->route->network.Directory());
-    return nullptr;
-  }
-  std::string reason;
-  if (ReadLinkShapes(d->route->network, &d->shapes, &reason) == LinkShapeStatus::Damaged) {
-    *error = std::string(LINK_SHAPE_FILE) + " " + reason;
-    return nullptr;
-  }
-  RoadNetwork& net = d->route->network;
-  const GridProjection& projection = d->sidecar.projection;
+  const RoadNetwork& net = route->network;
+  const GridProjection& projection = route->sidecar.projection;
   d->nodes.resize(net.NodeCount());
   d->hasRoads.resize(net.NodeCount());
   for (uint32_t n = 0; n < net.NodeCount(); ++n) {
@@ -194,9 +199,15 @@ std::unique_ptr<RouteEngine> RouteEngine::Load(const std::string& directory, std
   }
   d->lines.resize(net.LinkCount());
   d->roadNames.resize(net.LinkCount());
-  for (LinkIndex l = 0; l < net.LinkCount(); ++l) {
-    for (const GeoPosition& p : LinkLine(net, d->shapes, projection, l)) d->lines[l].push_back(Of(p));
-    d->roadNames[l] = d->RoadName(l);
+  {
+    NameLookup names(route->names);
+    for (LinkIndex l = 0; l < net.LinkCount(); ++l) {
+      for (const GeoPosition& p : LinkLine(net, route->shapes, projection, l)) d->lines[l].push_back(Of(p));
+      const char* stored = names.RoadNameOf(l);
+      if (stored == nullptr || *stored == '\0') continue;
+      const std::string* source = route->sidecar.Road(stored);
+      d->roadNames[l] = source ? *source : Latin1ToUtf8(stored);
+    }
   }
   d->junctionBearings.resize(net.NodeCount());
   for (uint32_t n = 0; n < net.NodeCount(); ++n) {
@@ -211,10 +222,11 @@ std::unique_ptr<RouteEngine> RouteEngine::Load(const std::string& directory, std
       if (std::find(bearings.begin(), bearings.end(), b) == bearings.end()) bearings.push_back(b);
     }
   }
+  d->route = std::move(route);
   return std::unique_ptr<RouteEngine>(new RouteEngine(std::move(d)));
 }
 
-const std::string& RouteEngine::Id() const { return d_->sidecar.id; }
+const std::string& RouteEngine::Id() const { return d_->Sidecar().id; }
 const std::string& RouteEngine::Directory() const { return d_->directory; }
 size_t RouteEngine::NodeCount() const { return d_->nodes.size(); }
 double RouteEngine::SnapLimit() const { return d_->snapLimit; }
@@ -242,26 +254,30 @@ std::vector<Waypoint> RouteEngine::Nearest(LonLat position, unsigned number) con
 
 EngineAnswer RouteEngine::Route(const std::vector<Waypoint>& stops, unsigned alternatives, uint8_t exclude,
                                 std::vector<RoutePath>* routes) {
-  std::lock_guard<std::mutex> lock(RouteCodeTurn());
-  d_->route->search.SetExcludedClasses(ExcludedClasses(exclude));
+  SessionLease session(*d_);
+  RouteRequest request;
+  request.avoidMask = ExcludedClasses(exclude);
+  request.alternatives = alternatives > 0 && stops.size() == 2;
   std::vector<NodeIndex> places;
   for (const Waypoint& w : stops) places.push_back(static_cast<NodeIndex>(w.node));
-  const PlanAnswer plan =
-      PlanRoute(*d_->route, d_->route->session, places, PlanOptions{alternatives > 0, false, false});
-  if (plan.status == PlanStatus::NoMemory)
+  const ::tarvik::RouteAnswer answer = PlanRequest(*d_->route, *session, request, places);
+  if (answer.plan.status == PlanStatus::NoMemory)
     return {EngineStatus::NoMemory, "not enough memory for the route search", {}};
-  if (plan.status != PlanStatus::Found || plan.routes.empty())
+  if (answer.plan.status != PlanStatus::Found || answer.plan.routes.empty())
     return {EngineStatus::NoRoute, "Impossible route between points", {}};
   routes->clear();
-  for (size_t k = 0; k < plan.routes.size() && k <= alternatives; ++k) routes->push_back(d_->Path(plan.routes[k]));
+  for (size_t k = 0; k < answer.plan.routes.size() && k <= alternatives; ++k)
+    routes->push_back(d_->Path(answer.plan.routes[k]));
   return {};
 }
 
 EngineAnswer RouteEngine::Table(const std::vector<Waypoint>& sources, const std::vector<Waypoint>& destinations,
                                 uint8_t exclude, TableCells* cells) {
-  std::lock_guard<std::mutex> lock(RouteCodeTurn());
-  RouteSearch& search = d_->route->search;
-  search.SetExcludedClasses(ExcludedClasses(exclude));
+  SessionLease session(*d_);
+  RouteRequest request;
+  request.avoidMask = ExcludedClasses(exclude);
+  PrepareSession(*session, request);
+  RouteSearch& search = session->search;
   cells->durations.assign(sources.size(), std::vector<std::optional<double>>(destinations.size()));
   cells->distances = cells->durations;
   // The search grows backwards from a destination: one tree per column answers every row.
@@ -289,27 +305,35 @@ EngineAnswer RouteEngine::Table(const std::vector<Waypoint>& sources, const std:
 }
 
 EngineAnswer RouteEngine::Complete(const std::string& utf8, size_t limit, std::vector<PlaceHit>* hits) {
-  std::lock_guard<std::mutex> lock(RouteCodeTurn());
   std::string reason;
   std::optional<std::string> typed = TypedFromUtf8(utf8, &reason);
   if (!typed) return {EngineStatus::BadPlace, "q: " + reason, {}};
   const std::string key = SearchKey(*typed);
   hits->clear();
   if (key.empty()) return {};
-  NameLookup names(d_->route->names);
-  PlaceBook book(*d_->route, &d_->sidecar);
-  const int32_t first = names.FindPlaceOrdinal(key.c_str());
-  if (first < 0) return {};
-  const int32_t count = names.PlaceNameCount();
-  for (int32_t ordinal = first; ordinal < count && hits->size() < limit; ++ordinal) {
-    const char* name = names.PlaceNameAt(ordinal);
-    if (name == nullptr) break;
-    const std::string stored = name;
-    if (SearchKey(stored).compare(0, key.size(), key) != 0) break;
+  std::vector<std::string> stored;
+  {
+    NameLookup names(d_->route->names);
+    const int32_t first = names.FindPlaceOrdinal(key.c_str());
+    if (first < 0) return {};
+    const int32_t count = names.PlaceNameCount();
+    for (int32_t ordinal = first; ordinal < count && stored.size() < limit; ++ordinal) {
+      const char* name = names.PlaceNameAt(ordinal);
+      if (name == nullptr) break;
+      if (SearchKey(name).compare(0, key.size(), key) != 0) break;
+      stored.push_back(name);
+    }
+  }
+  PlaceBook book(*d_->route, &d_->Sidecar());
+  for (const std::string& name : stored) {
     PlaceHit hit;
-    hit.name = book.ShownName(stored);
-    hit.province = book.Province(stored);
-    const NodeIndex node = names.FindPlaceNode(stored.c_str());
+    hit.name = book.ShownName(name);
+    hit.province = book.Province(name);
+    NodeIndex node;
+    {
+      NameLookup names(d_->route->names);
+      node = names.FindPlaceNode(name.c_str());
+    }
     hit.node = node;
     if (node < d_->nodes.size()) hit.location = d_->nodes[node];
     hits->push_back(std::move(hit));
@@ -319,79 +343,91 @@ EngineAnswer RouteEngine::Complete(const std::string& utf8, size_t limit, std::v
 
 namespace {
 
-// Resolves the named places and plans; the lock is held by the caller.
-EngineAnswer PlanNamed(RouteEngine::Data& d, const NamedRouteOptions& o, std::vector<NodeIndex>* nodes,
-                       PlanAnswer* plan) {
-  PlaceBook book(*d.route, &d.sidecar);
-  EngineAnswer answer;
-  for (const std::string& place : o.places) {
-    PlaceAnswer found = book.Resolve(place, false);
-    if (found.status != PlaceStatus::Found) {
-      answer.status = EngineStatus::BadPlace;
-      if (answer.message.empty()) answer.message = found.messages.empty() ? "unknown place" : found.messages.front();
-      for (size_t i = 1; i < found.messages.size(); ++i) answer.candidates.push_back(found.messages[i]);
-    }
-    nodes->push_back(found.node);
-  }
-  if (answer.status != EngineStatus::Ok) return answer;
-  d.route->search.SetExcludedClasses(ExcludedClasses(o.exclude));
-  *plan = PlanRoute(*d.route, d.route->session, *nodes, PlanOptions{o.alternatives, o.longDescription, o.roadsOnly});
-  if (plan->status == PlanStatus::NoMemory) return {EngineStatus::NoMemory, plan->message, {}};
-  if (plan->status != PlanStatus::Found) return {EngineStatus::NoRoute, plan->message, {}};
-  return {};
+RouteRequest NamedRequest(const NamedRouteOptions& o, OutputFormat format) {
+  RouteRequest request;
+  request.places = o.places;
+  request.avoided = ExcludedNames(o.exclude);
+  std::string bad;
+  std::vector<std::string> names;
+  request.avoidMask = AvoidMask(request.avoided, &names, &bad).value_or(0);
+  request.unit = o.miles ? DistanceUnit::Miles : DistanceUnit::Kilometres;
+  request.longDescription = o.longDescription;
+  request.roadsOnly = o.roadsOnly;
+  request.alternatives = o.alternatives;
+  request.format = format;
+  return request;
 }
 
-RouteReport ReportOf(RouteEngine::Data& d, const std::vector<NodeIndex>& nodes, const PlanAnswer& plan, uint8_t exclude,
-                     const PlaceBook& book) {
-  RouteReport report;
-  report.places = nodes;
-  report.plan = plan;
-  const RouteType type = d.route->network.routeType;
-  report.routeType = type == RouteType::ByDistance ? "distance" : type == RouteType::Weighted ? "weighted" : "time";
-  report.avoided = ExcludedNames(exclude);
-  report.network = &d.route->network;
-  report.sidecar = &d.sidecar;
-  report.shapes = &d.shapes;
-  report.book = &book;
-  return report;
+// Resolves the request's places by name and plans it.
+EngineAnswer PlanNamed(const RouteData& data, RouteSession& session, const RouteRequest& request,
+                       ::tarvik::RouteAnswer* answer) {
+  if (std::optional<std::string> why = request.Validate()) return {EngineStatus::BadPlace, *why, {}};
+  PlaceBook book(data, &data.sidecar);
+  EngineAnswer out;
+  std::vector<NodeIndex> nodes;
+  for (const std::string& place : request.places) {
+    PlaceAnswer found = book.Resolve(place, false);
+    if (found.status != PlaceStatus::Found) {
+      out.status = EngineStatus::BadPlace;
+      if (out.message.empty()) out.message = found.messages.empty() ? "unknown place" : found.messages.front();
+      for (size_t i = 1; i < found.messages.size(); ++i) out.candidates.push_back(found.messages[i]);
+    }
+    nodes.push_back(found.node);
+  }
+  if (out.status != EngineStatus::Ok) return out;
+  *answer = PlanRequest(data, session, request, nodes);
+  if (answer->plan.status == PlanStatus::NoMemory) return {EngineStatus::NoMemory, answer->plan.message, {}};
+  if (answer->plan.status != PlanStatus::Found) return {EngineStatus::NoRoute, answer->plan.message, {}};
+  return {};
 }
 
 }  // namespace
 
 EngineAnswer RouteEngine::RouteByNames(const NamedRouteOptions& o, std::string* json) {
-  std::lock_guard<std::mutex> lock(RouteCodeTurn());
-  std::vector<NodeIndex> nodes;
-  PlanAnswer plan;
-  EngineAnswer answer = PlanNamed(*d_, o, &nodes, &plan);
-  if (answer.status != EngineStatus::Ok) return answer;
-  PlaceBook book(*d_->route, &d_->sidecar);
-  *json = FormatJson(ReportOf(*d_, nodes, plan, o.exclude, book));
+  SessionLease session(*d_);
+  const RouteRequest request = NamedRequest(o, OutputFormat::Json);
+  ::tarvik::RouteAnswer answer;
+  EngineAnswer planned = PlanNamed(*d_->route, *session, request, &answer);
+  if (planned.status != EngineStatus::Ok) return planned;
+  if (std::optional<std::string> why = WriteRouteAnswer(*d_->route, answer, request, json))
+    return {EngineStatus::NoRoute, *why, {}};
   return {};
 }
 
 EngineAnswer RouteEngine::Listing(const NamedRouteOptions& o, bool dos, size_t alternative, std::string* text) {
-  std::lock_guard<std::mutex> lock(RouteCodeTurn());
-  std::vector<NodeIndex> nodes;
-  PlanAnswer plan;
-  EngineAnswer answer = PlanNamed(*d_, o, &nodes, &plan);
-  if (answer.status != EngineStatus::Ok) return answer;
-  if (alternative >= plan.routes.size())
+  SessionLease session(*d_);
+  const RouteRequest request = NamedRequest(o, OutputFormat::Dos);
+  ::tarvik::RouteAnswer answer;
+  EngineAnswer planned = PlanNamed(*d_->route, *session, request, &answer);
+  if (planned.status != EngineStatus::Ok) return planned;
+  if (alternative >= answer.plan.routes.size())
     return {EngineStatus::NoRoute, "there is no alternative " + std::to_string(alternative), {}};
-  for (const PlannedRoute& route : plan.routes)
-    if (route.stops.size() > MAX_STOPS)
-      return {EngineStatus::NoRoute, "the route has more stops than the listing holds", {}};
-  std::string listing = DosListing(plan, o.miles ? DistanceUnit::Miles : DistanceUnit::Kilometres);
-  // The listing of each route ends with a form feed; alternative N is the N+1st.
-  size_t from = 0;
-  for (size_t k = 0; k < alternative; ++k) from = listing.find('\f', from) + 1;
-  const size_t end = listing.find('\f', from);
-  listing = listing.substr(from, end == std::string::npos ? std::string::npos : end - from + 1);
-  if (dos) {
-    *text = listing;
-  } else {
-    PlaceBook book(*d_->route, &d_->sidecar);
-    *text = TextListing(ReportOf(*d_, nodes, plan, o.exclude, book), listing);
+  std::string listing;
+  if (std::optional<std::string> why = WriteRouteAnswer(*d_->route, answer, request, &listing))
+    return {EngineStatus::NoRoute, *why, {}};
+  if (alternative > 0 || o.alternatives) {
+    // The listing of each route ends with a form feed; alternative N is the N+1st.
+    size_t from = 0;
+    for (size_t k = 0; k < alternative; ++k) from = listing.find('\f', from) + 1;
+    const size_t end = listing.find('\f', from);
+    if (alternative > 0 || !o.alternatives)
+      listing = listing.substr(from, end == std::string::npos ? std::string::npos : end - from + 1);
   }
+  if (dos) {
+    *text = std::move(listing);
+    return {};
+  }
+  PlaceBook book(*d_->route, &d_->Sidecar());
+  RouteReport report;
+  report.places = answer.places;
+  report.plan = answer.plan;
+  report.routeType = answer.routeType;
+  report.network = &d_->route->network;
+  report.avoided = answer.avoided;
+  report.sidecar = &d_->Sidecar();
+  report.shapes = &d_->route->shapes;
+  report.book = &book;
+  *text = TextListing(report, listing);
   return {};
 }
 
@@ -399,14 +435,16 @@ EngineAnswer RouteEngine::Isochrone(LonLat position, const std::vector<unsigned>
                                     std::vector<std::string>* polygons) {
   std::optional<Waypoint> origin = Snap(position, std::nullopt);
   if (!origin) return {EngineStatus::NoSegment, "the position is farther from every road than the snap limit", {}};
+  const RoadNetwork& net = d_->route->network;
   std::vector<double> reach(d_->nodes.size(), -1);  // minutes from the node to the origin
   {
-    std::lock_guard<std::mutex> lock(RouteCodeTurn());
-    RouteSearch& search = d_->route->search;
-    search.SetExcludedClasses(0);
+    SessionLease session(*d_);
+    PrepareSession(*session, RouteRequest{});
+    RouteSearch& search = session->search;
     const NodeIndex to = static_cast<NodeIndex>(origin->node);
     reach[to] = 0;
-    // One tree from the origin answers every node (each further search resumes it).
+    // One tree from the origin answers every node (each further search resumes it). The search
+    // runs backwards, so these are the times to the origin: the same on roads open both ways.
     for (uint32_t n = 0; n < d_->nodes.size(); ++n) {
       if (n == to || !d_->hasRoads[n]) continue;
       const SearchResult found = search.Search(static_cast<NodeIndex>(n), to);
@@ -420,7 +458,6 @@ EngineAnswer RouteEngine::Isochrone(LonLat position, const std::vector<unsigned>
   }
   // The reachable area on a grid of cells of about 2 km: a cell is in when a road point within the
   // limit lies in it (along each link as far as the minutes left at its reached end carry).
-  const RoadNetwork& net = d_->route->network;
   constexpr double kCell = 0.02;  // degrees
   for (unsigned limit : minutes) {
     std::vector<std::pair<int64_t, int64_t>> cells;
