@@ -100,13 +100,13 @@ module.exports = [
   { name: 'D180', cls: 2, stops: ['Çorum', 'Mecitözü', 'Amasya', 'Turhal', 'Tokat', 'Niksar'] },
   { name: 'D850', cls: 2, stops: ['Tokat', 'Yıldızeli', 'Sivas', 'Kangal', 'Hekimhan', 'Malatya'] },
   { name: 'D850', cls: 2, stops: ['Malatya', 'Doğanşehir', 'Gölbaşı@Adıyaman', 'Pazarcık', 'Kahramanmaraş'] },
-  { name: 'D835', cls: 2, stops: ['Kahramanmaraş', 'Türkoğlu', 'Gaziantep'] },
+  { name: 'D835', cls: 2, stops: ['Kahramanmaraş', 'Narlı@Kahramanmaraş', 'Gaziantep'] },
   { name: 'D825', cls: 2, stops: ['Kayseri', 'Sarız', 'Göksun', 'Kahramanmaraş'] },
   { name: 'D805', cls: 2, stops: ['Kayseri', 'İncesu', 'Niğde'] },
   { name: 'D765', cls: 2, stops: ['Nevşehir', 'Derinkuyu', 'Niğde'] },
   { name: 'D330', cls: 2, stops: ['Konya', 'Karapınar', 'Ereğli@Konya', 'Ulukışla'] },
   { name: 'D817', cls: 2, stops: ['Antakya', 'Kırıkhan', 'Hassa', 'İslahiye', 'Nurdağı'] },
-  { name: 'D825', cls: 2, stops: ['Nurdağı', 'Türkoğlu'] },
+  { name: 'D825', cls: 2, stops: ['Nurdağı', 'Türkoğlu', 'Kahramanmaraş'] },
   { name: 'D030', cls: 2, stops: ['Kastamonu', 'Araç', 'Safranbolu'] },
   // Since the Atatürk reservoir (1990) the road from Kâhta to Siverek takes a ferry over it.
   { name: 'D880', cls: 2, stops: ['Gölbaşı@Adıyaman', 'Besni', 'Adıyaman', 'Kâhta', KAHTA_PIER] },
@@ -146,9 +146,10 @@ module.exports.ties = [
   { cls: 2, stops: [PERTEK_PIER_NORTH, 'Pertek'] },
   // State roads between provincial capitals that the corridors above leave out: through the
   // Pülümür valley east of the Munzur crest, over Karlıova and Çat, over Yenişehir, and over the
-  // Tigris at Hasankeyf.
+  // Tigris at Hasankeyf, and from Afyonkarahisar over Seyitgazi.
   { cls: 2, stops: ['Tunceli', PULUMUR, 'Erzincan'] },
   { cls: 2, stops: ['Bingöl', 'Karlıova', 'Çat', 'Erzurum'] },
   { cls: 2, stops: ['Bursa', 'Yenişehir@Bursa', 'Bilecik'] },
   { cls: 2, stops: ['Batman', 'Hasankeyf', 'Midyat'] },
+  { cls: 2, stops: ['Afyonkarahisar', 'İhsaniye@Afyonkarahisar', 'Seyitgazi', 'Eskişehir'] },
 ];
