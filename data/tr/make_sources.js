@@ -129,8 +129,9 @@ const LAKES = [
 ];
 
 // Straits, bays, reservoirs and mountain crests that proximity roads must not cross, as lines
-// [lon, lat]. The bridges, dams with a road and ferries cross them where a line leaves a gap
-// (corridors.js puts a stop in each gap); a road that would cross elsewhere goes round over land.
+// [lon, lat]. The bridges, dams with a road and ferries cross them where a line leaves a gap (a
+// corridor that crosses has a stop or a town in its gap); a road that would cross elsewhere goes
+// round over land.
 const BARRIERS = [
   // The Bosphorus, the Dardanelles and Izmit Bay.
   [[29.13, 41.24], [29.07, 41.17], [29.06, 41.12], [29.05, 41.07], [29.035, 41.03], [29.00, 40.98], [28.98, 40.95]],
