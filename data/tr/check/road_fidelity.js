@@ -151,18 +151,18 @@ const pct = (x) => (x === Infinity ? 'none' : (100 * x).toFixed(1) + ' %');
 const pairName = (p) => `${p.a.name}-${p.b.name}`;
 
 function report(o, pairs) {
-  const halves = [['tuning (first plate code odd)', pairs.filter((p) => p.tuning)],
-                  ['held out (first plate code even)', pairs.filter((p) => !p.tuning)]];
+  const halves = [['tuning (first plate code odd)', 'tuning', pairs.filter((p) => p.tuning)],
+                  ['held out (first plate code even)', 'heldOut', pairs.filter((p) => !p.tuning)]];
   if (o.json) {
     const j = {};
-    for (const [name, list] of halves) {
+    for (const [, key, list] of halves) {
       const s = summary(list, o.worst);
-      j[name.split(' ')[0]] = Object.assign({}, s, { worst: s.worst.map((p) => ({ pair: pairName(p), routed: p.routed, official: p.official, error: p.error })) });
+      j[key] = Object.assign({}, s, { worst: s.worst.map((p) => ({ pair: pairName(p), routed: p.routed, official: p.official, error: p.error })) });
     }
     console.log(JSON.stringify(j, null, 1));
     return;
   }
-  for (const [name, list] of halves) {
+  for (const [name, , list] of halves) {
     const s = summary(list, o.worst);
     console.log(`${name}: ${s.pairs} pairs, median ${pct(s.median)}, 90th percentile ${pct(s.p90)}, worst ${pct(s.max)},` +
                 ` too short ${s.short}, off by more than 25 % ${s.over25}`);
