@@ -358,34 +358,58 @@ PlaceAnswer PlaceBook::ByPosition(GeoPosition position) const {
                               " cannot be placed: the data directory has no dataset.json with the projection");
     return answer;
   }
-  double x = 0, y = 0;
-  sidecar_->projection.ToGrid(position, &x, &y);
-  NodeIndex best = NONODE;
-  double bestSquare = std::numeric_limits<double>::infinity();
-  for (uint32_t n = 0; n < data_->network.NodeCount(); ++n) {
-    const LinkSpan span = data_->network.LinkRange(static_cast<NodeIndex>(n));
-    if (span.first == span.end) continue;
-    const double dx = data_->network.NodeX(static_cast<NodeIndex>(n)) - x,
-                 dy = data_->network.NodeY(static_cast<NodeIndex>(n)) - y;
-    const double square = dx * dx + dy * dy;
-    if (square < bestSquare) {
-      bestSquare = square;
-      best = static_cast<NodeIndex>(n);
-    }
-  }
-  if (best == NONODE) {
-    answer.messages.push_back(std::string("position ") + shown + " has no node with a road near it");
+  // The point on the nearest road (both directions of a road, each carriageway of its own).
+  if (!snapIndex_)
+    snapIndex_ = std::make_unique<RoadSnapIndex>(data_->network, data_->shapes, sidecar_->projection, snapSkip_);
+  const std::optional<RoadSnap> snap = snapIndex_->Nearest(position);
+  if (!snap) {
+    answer.messages.push_back(std::string("position ") + shown + " has no road to snap onto");
     return answer;
   }
+  const double limit = SnapLimitKm();
+  if (snap->metres > limit * 1000) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "position %s is %.1f km from the nearest road (at %.5f,%.5f); positions snap onto a road within "
+                  "%.1f km (--snap-limit=KM)",
+                  shown, snap->metres / 1000, snap->point.lat, snap->point.lon, limit);
+    answer.messages.push_back(text);
+    if (position.lat >= -180 && position.lat <= 180 && position.lon >= -90 && position.lon <= 90) {
+      const GeoPosition swapped{position.lon, position.lat};
+      const std::optional<RoadSnap> other = snapIndex_->Nearest(swapped);
+      if (other && other->metres <= limit * 1000)
+        answer.messages.push_back("latitude comes first: " + std::string(shown) + " as longitude,latitude lies " +
+                                  std::to_string(static_cast<long>(std::lround(other->metres))) + " m from a road");
+    }
+    return answer;
+  }
+  const RoadNetwork& net = data_->network;
+  const LinkIndex back = net.ReverseLink(snap->link);
+  const NodeIndex target = net.LinkTarget(snap->link);
+  const NodeIndex owner = back == NOROAD ? target : net.LinkTarget(back);
   answer.status = PlaceStatus::Found;
-  answer.node = best;
-  const std::string stored = StoredName(best);
-  char note[160];
-  std::snprintf(note, sizeof note, "%s snaps to node %u, %.2f km away", shown, static_cast<unsigned>(best),
-                std::sqrt(bestSquare) / sidecar_->projection.unitsPerKm);
+  answer.node = snap->along < 0.5 ? owner : target;
+  answer.snap = snap;
+  char note[200];
+  std::snprintf(note, sizeof note, "%s snaps onto the road at %.5f,%.5f, %.1f m away (link %lu, %.0f %% along it)",
+                shown, snap->point.lat, snap->point.lon, snap->metres, static_cast<unsigned long>(snap->link),
+                100 * snap->along);
   answer.note = note;
-  if (!stored.empty()) answer.note += " (" + ShownName(stored) + ")";
+  const char* road = nullptr;
+  {
+    NameLookup names(data_->names);
+    road = names.RoadNameOf(snap->link);
+    if (road) answer.note += std::string(" (") + Latin1ToUtf8(road) + ")";
+  }
   return answer;
+}
+
+PlaceBook::~PlaceBook() = default;
+
+double PlaceBook::SnapLimitKm() const {
+  if (snapLimitKm_ > 0) return snapLimitKm_;
+  if (sidecar_ && sidecar_->snapLimitKm > 0) return sidecar_->snapLimitKm;
+  return DEFAULT_SNAP_LIMIT_KM;
 }
 
 PlaceAnswer PlaceBook::Resolve(const std::string& argument, bool nodes) const {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "dataset/route_data.h"
 #include "network/dataset_sidecar.h"
 #include "network/road_network.h"
+#include "network/road_snap.h"
 
 namespace tarvik {
 
@@ -34,7 +36,8 @@ enum class PlaceStatus {
 
 struct PlaceAnswer {
   PlaceStatus status = PlaceStatus::NotFound;
-  NodeIndex node = NONODE;
+  NodeIndex node = NONODE;            // a position: the nearer node of the road it snapped onto
+  std::optional<RoadSnap> snap;       // a position: the point on the road it snapped onto
   std::vector<std::string> messages;  // lines for standard error, without the program's prefix
   std::string note;                   // with --verbose: how a position snapped
 };
@@ -61,6 +64,13 @@ class PlaceBook {
  public:
   // The places of loaded route data; sidecar may be null (no sidecar in the data directory).
   PlaceBook(const RouteData& data, const DataSetSidecar* sidecar) : data_(&data), sidecar_(sidecar) {}
+  ~PlaceBook();
+
+  // How far from the nearest road a position may lie (km); 0: the data set's own limit (its
+  // sidecar's, else DEFAULT_SNAP_LIMIT_KM). Road classes a position never snaps onto (bit c: c).
+  void SetSnapLimit(double km) { snapLimitKm_ = km; }
+  void SetSnapSkippedClasses(uint16_t mask) { snapSkip_ = mask; }
+  double SnapLimitKm() const;
 
   PlaceAnswer ByName(const std::string& utf8) const;
   PlaceAnswer ByNode(const std::string& text) const;
@@ -90,6 +100,9 @@ class PlaceBook {
 
   const RouteData* data_;
   const DataSetSidecar* sidecar_;
+  double snapLimitKm_ = 0;
+  uint16_t snapSkip_ = 0;
+  mutable std::unique_ptr<RoadSnapIndex> snapIndex_;  // made when a position is first asked for
 };
 
 }  // namespace tarvik

@@ -68,13 +68,17 @@ std::vector<GeoPosition> RouteLine(const RouteReport& r, const PlannedRoute& rou
     if (line.empty() || line.back().lat != p.lat || line.back().lon != p.lon) line.push_back(p);
   };
   const std::vector<LinkIndex> links = route.Links();
-  if (links.empty()) {
+  if (route.head)
+    for (const GeoPosition& p : route.head->Line(*r.network, shapes, r.sidecar->projection)) add(p);
+  if (links.empty() && !route.head && !route.tail) {
     for (NodeIndex n : route.Nodes(*r.network))
       if (std::optional<GeoPosition> p = PositionOf(r, n)) add(*p);
     return line;
   }
   for (LinkIndex l : links)
     for (const GeoPosition& p : LinkLine(*r.network, shapes, r.sidecar->projection, l)) add(p);
+  if (route.tail)
+    for (const GeoPosition& p : route.tail->Line(*r.network, shapes, r.sidecar->projection)) add(p);
   return line;
 }
 
@@ -236,6 +240,15 @@ std::string FormatJson(const RouteReport& r) {
   json j;
   j["from"] = PlaceJson(r, r.places.front());
   j["to"] = PlaceJson(r, r.places.back());
+  // A position snapped onto a road: the point on it and how far it lay from the road.
+  auto snapJson = [&](size_t place, json* at) {
+    if (place >= r.snaps.size() || !r.snaps[place]) return;
+    const RoadSnap& s = *r.snaps[place];
+    (*at)["snap"] = json{
+        {"lat", Rounded5(s.point.lat)}, {"lon", Rounded5(s.point.lon)}, {"distance_m", std::round(s.metres * 10) / 10}};
+  };
+  snapJson(0, &j["from"]);
+  snapJson(r.places.size() - 1, &j["to"]);
   json vias = json::array();
   for (size_t i = 1; i + 1 < r.places.size(); ++i) vias.push_back(PlaceJson(r, r.places[i]));
   j["vias"] = std::move(vias);

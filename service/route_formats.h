@@ -31,8 +31,9 @@ struct RouteReport {
   PlanAnswer plan;
   std::string routeType;  // "time", "distance", "weighted"
   std::vector<std::string> avoided;
-  const DataSetSidecar* sidecar = nullptr;  // null: no coordinates
-  const LinkShapes* shapes = nullptr;       // the roads' lines; null or none loaded: straight lines
+  const DataSetSidecar* sidecar = nullptr;     // null: no coordinates
+  const LinkShapes* shapes = nullptr;          // the roads' lines; null or none loaded: straight lines
+  std::vector<std::optional<RoadSnap>> snaps;  // by place: where a position snapped onto a road
   const PlaceBook* book = nullptr;
   const RoadNetwork* network = nullptr;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "dataset/route_session.h"
 #include "itinerary/number_format.h"
 #include "network/road_network.h"
+#include "network/road_snap.h"
 
 namespace tarvik {
 
@@ -40,8 +42,12 @@ struct PlannedStop {
 struct PlannedRoute {
   std::vector<PlannedLeg> legs;
   std::vector<PlannedStop> stops;
-  uint32_t minutes = 0;   // sum of the legs
-  uint32_t distance = 0;  // 0.1 km, sum of the legs
+  uint32_t minutes = 0;   // sum of the legs (and of the pieces below)
+  uint32_t distance = 0;  // 0.1 km, sum of the legs (and of the pieces below)
+  // A route between points on roads: the piece of road from the start point to the first node
+  // (head) and from the last node to the end point (tail); a route along one road alone is its
+  // head. Their share of length and time is in the totals.
+  std::optional<LinkPiece> head, tail;
   // All links of the route in order, and its nodes from the start to the destination.
   std::vector<LinkIndex> Links() const;
   std::vector<NodeIndex> Nodes(const RoadNetwork& network) const;

@@ -1,5 +1,6 @@
 #include "service/route_service.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "itinerary/stop_table.h"
@@ -58,6 +59,78 @@ RouteAnswer PlanRequest(const RouteData& data, RouteSession& session, const Rout
   return answer;
 }
 
+RouteAnswer PlanSnappedRequest(const RouteData& data, RouteSession& session, const RouteRequest& request,
+                               std::vector<NodeIndex> places, const std::vector<std::optional<RoadSnap>>& snaps) {
+  const bool first = !snaps.empty() && snaps.front(), last = snaps.size() == places.size() && snaps.back();
+  if (places.size() < 2 || (!first && !last)) return PlanRequest(data, session, request, places);
+  PrepareSession(session, request);
+  // The ends: from the start point to a node and from a node to the end point, chosen against the
+  // next place (a via point, or the end).
+  SnappedEnds head, tail;
+  const size_t n = places.size();
+  SnappedStatus status = SnappedStatus::Found;
+  if (n == 2) {
+    status = ChooseSnappedEnds(session.search, first ? &*snaps.front() : nullptr, places[0],
+                               last ? &*snaps.back() : nullptr, places[1], &head);
+    tail = head;
+  } else {
+    if (first) status = ChooseSnappedEnds(session.search, &*snaps.front(), NONODE, nullptr, places[1], &head);
+    if (last && status == SnappedStatus::Found)
+      status = ChooseSnappedEnds(session.search, nullptr, places[n - 2], &*snaps.back(), NONODE, &tail);
+  }
+  if (status != SnappedStatus::Found) {
+    RouteAnswer answer;
+    answer.places = places;
+    answer.snaps = snaps;
+    answer.routeType = RouteTypeName(request.type.value_or(data.network.routeType));
+    answer.avoided = request.avoided;
+    answer.plan.status = status == SnappedStatus::NoMemory ? PlanStatus::NoMemory : PlanStatus::Unreachable;
+    answer.plan.message = status == SnappedStatus::NoMemory
+                              ? std::string("not enough memory for the route search")
+                              : "the position '" + EscapedForTerminal(request.places.back()) + "' can not be reached";
+    return answer;
+  }
+  std::optional<LinkPiece> headPiece, tailPiece;
+  if (head.direct) {
+    // One road alone: the route is the piece between the points, from the node ahead of it.
+    places = {data.network.LinkTarget(head.direct->link), data.network.LinkTarget(head.direct->link)};
+    headPiece = head.direct;
+  } else {
+    if (first) {
+      places.front() = head.from;
+      headPiece = head.head;
+    }
+    if (last) {
+      places.back() = tail.to;
+      tailPiece = tail.tail;
+    }
+  }
+  RouteAnswer answer = PlanRequest(data, session, request, places);
+  answer.snaps = snaps;
+  for (PlannedRoute& route : answer.plan.routes) {
+    route.head = headPiece;
+    route.tail = tailPiece;
+    double km = 0, minutes = 0;
+    for (const std::optional<LinkPiece>& piece : {headPiece, tailPiece})
+      if (piece) {
+        km += piece->Length(data.network);
+        minutes += piece->Minutes(data.network);
+      }
+    route.distance += static_cast<uint32_t>(std::lround(km));
+    route.minutes += static_cast<uint32_t>(std::lround(minutes));
+    // The stops lie beyond the head: their totals count it.
+    if (headPiece && !head.direct) {
+      const uint32_t headKm = static_cast<uint32_t>(std::lround(headPiece->Length(data.network)));
+      const uint32_t headTime = static_cast<uint32_t>(std::lround(10 * headPiece->Minutes(data.network)));
+      for (PlannedStop& s : route.stops) {
+        s.totalDistance += headKm;
+        s.totalTime += headTime;
+      }
+    }
+  }
+  return answer;
+}
+
 std::optional<std::string> WriteRouteAnswer(const RouteData& data, const RouteAnswer& answer,
                                             const RouteRequest& request, std::string* out) {
   if (request.links) {
@@ -76,6 +149,7 @@ std::optional<std::string> WriteRouteAnswer(const RouteData& data, const RouteAn
   report.avoided = answer.avoided;
   report.sidecar = sidecar;
   report.shapes = &data.shapes;
+  report.snaps = answer.snaps;
   report.book = &book;
   switch (request.format) {
     case OutputFormat::Text:

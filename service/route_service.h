@@ -29,6 +29,8 @@ struct RouteAnswer {
   PlanAnswer plan;
   std::string routeType;  // "time", "distance", "weighted"
   std::vector<std::string> avoided;
+  // By place: the point on a road that a position snapped onto (none for a named place or node).
+  std::vector<std::optional<RoadSnap>> snaps;
 };
 
 // Sets the session's search for the request: its route type (or the data set's own) and the road
@@ -38,6 +40,11 @@ void PrepareSession(RouteSession& session, const RouteRequest& request);
 // Plans the request's route through the resolved places (request.places resolved in order).
 RouteAnswer PlanRequest(const RouteData& data, RouteSession& session, const RouteRequest& request,
                         const std::vector<NodeIndex>& places);
+
+// The same for places that may be positions snapped onto roads (snaps by place, as PlaceAnswer has
+// them): the route starts and ends at the snapped points, with the parts of their links.
+RouteAnswer PlanSnappedRequest(const RouteData& data, RouteSession& session, const RouteRequest& request,
+                               std::vector<NodeIndex> places, const std::vector<std::optional<RoadSnap>>& snaps);
 
 // Writes a found answer in the request's format (or its link list): into *out, or nullopt with
 // the reason when the format cannot hold it (the listing holds MAX_STOPS stops; GeoJSON and GPX

@@ -124,12 +124,16 @@ TEST(PlaceNames, NodesAndPositions) {
   char position[64];
   std::snprintf(position, sizeof position, "%.5f,%.5f", j["from"]["lat"].get<double>() + 0.002,
                 j["from"]["lon"].get<double>() - 0.002);
-  // A position a few hundred metres off snaps to the node, and says so with --verbose.
+  // A position a few hundred metres off snaps onto a road at Ankara's node, and says how far with
+  // --verbose and in JSON.
   ProgramRun run = RunProgram("tarvik-route", {"--format=json", "--verbose", DATA, position, "Konya"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(json::parse(run.out)["from"]["node"].get<long>(), node);
-  EXPECT_NE(run.err.find(std::string(position) + " snaps to node " + std::to_string(node)), std::string::npos)
-      << run.err;
+  const json from = json::parse(run.out)["from"];
+  EXPECT_EQ(from["node"].get<long>(), node);
+  ASSERT_TRUE(from.contains("snap")) << from.dump();
+  EXPECT_GT(from["snap"]["distance_m"].get<double>(), 0);
+  EXPECT_LT(from["snap"]["distance_m"].get<double>(), 400);
+  EXPECT_NE(run.err.find(std::string(position) + " snaps onto the road at "), std::string::npos) << run.err;
   EXPECT_EQ(RunProgram("tarvik-route", {"--format=json", DATA, position, "Konya"}).err, "");
 
   run = RunProgram("tarvik-route", {"--nodes", "--format=json", DATA, std::to_string(node), "585"});

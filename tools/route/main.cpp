@@ -52,8 +52,10 @@ Places:
                 a province may follow: "Yenice, Ankara", "Yenice~Ankara", "Yenice Ankara".
                 A whole name is taken before longer names it begins; a prefix must begin one
                 name only. Ambiguous and unknown names are refused with candidates.
-  LAT,LON       decimal degrees ("39.92,32.85"): the nearest node with roads (needs the data
-                set's dataset.json); --verbose says which node
+  LAT,LON       decimal degrees ("39.92,32.85"): the nearest point on a road (needs the data
+                set's dataset.json); the route starts or ends there, with the part of its road
+                in the totals; --verbose and JSON say how far it snapped. A position farther
+                from every road than the snap limit is refused with the distance
   NUMBER        a node number, with --nodes
 
 Options:
@@ -74,6 +76,8 @@ Options:
   --matrix               minutes and kilometres between every pair of places (CSV, or JSON
                          with --format=json); unreachable pairs are "-" (null in JSON)
   --matrix-file=FILE     the matrix's places, one a line (empty lines and "#" lines skipped)
+  --snap-limit=KM        how far from a road a position may lie (default: the data set's, 5 km
+                         for a country, 0.5 km for a city)
   -v, --verbose          say how positions snap and which data set answers
   --                     ends the options (for a place that begins with "-")
 
@@ -99,6 +103,7 @@ struct ToolOptions {
   bool dos = false;
   bool matrix = false;
   bool verbose = false;
+  double snapLimitKm = 0;  // 0: the data set's
   std::string format = "text";
   std::string type;
   std::vector<std::string> avoid;
@@ -188,6 +193,7 @@ class Tool {
  private:
   int LoadData(const std::string& directory);
   int ResolvePlaces(const std::vector<std::string>& arguments, std::vector<NodeIndex>* nodes);
+  std::vector<std::optional<RoadSnap>> snaps_;  // by place: where a position snapped onto a road
   int RunRoute(const std::vector<NodeIndex>& places);
   int RunMatrix(const std::vector<NodeIndex>& places);
 
@@ -244,9 +250,13 @@ int Tool::LoadData(const std::string& directory) {
 
 int Tool::ResolvePlaces(const std::vector<std::string>& arguments, std::vector<NodeIndex>* nodes) {
   PlaceBook book(*data_, data_->hasSidecar ? &data_->sidecar : nullptr);
+  book.SetSnapLimit(o_.snapLimitKm);
+  book.SetSnapSkippedClasses(request_.avoidMask);
   int status = EXIT_ROUTE;
+  snaps_.clear();
   for (const std::string& argument : arguments) {
     PlaceAnswer answer = book.Resolve(argument, o_.nodes);
+    snaps_.push_back(answer.snap);
     for (const std::string& line : answer.messages) Say(line);
     if (answer.status == PlaceStatus::Usage)
       status = EXIT_USAGE;
@@ -260,7 +270,7 @@ int Tool::ResolvePlaces(const std::vector<std::string>& arguments, std::vector<N
 }
 
 int Tool::RunRoute(const std::vector<NodeIndex>& places) {
-  const RouteAnswer answer = PlanRequest(*data_, *session_, request_, places);
+  const RouteAnswer answer = PlanSnappedRequest(*data_, *session_, request_, places, snaps_);
   if (answer.plan.status != PlanStatus::Found) {
     Say(answer.plan.message);
     return answer.plan.status == PlanStatus::NoMemory ? EXIT_NO_DATA : EXIT_NO_ROUTE;
@@ -361,6 +371,7 @@ int main(int argc, char** argv) {
   app.add_flag("-v,--verbose", o.verbose);
   app.add_option("--format", o.format);
   app.add_option("--type", o.type);
+  app.add_option("--snap-limit", o.snapLimitKm)->check(CLI::Range(0.001, 20000.0));
   app.add_option("--avoid", o.avoid)
       ->expected(1)
       ->allow_extra_args(false)
