@@ -100,10 +100,12 @@ web:
 	  -DTARVIK_WEB_DATA=$(abspath $(BUILD))/data/tr -DTARVIK_WEB_SITE=$(abspath $(WEB_BUILD))
 	NODE_PATH=/usr/share/nodejs cmake --build $(WASM_BUILD) -j$(JOBS)
 
-# The web build in headless Chromium against the native program's headless run of the same keys.
+# The web build in headless Chromium: the DOS screen against the native program's headless run of
+# the same keys, the map page against tarvik-route's answers.
 web-test: web
-	cmake --build $(BUILD) -j$(JOBS) --target tarvik tarvik_font
+	cmake --build $(BUILD) -j$(JOBS) --target tarvik tarvik_font tarvik-route
 	node tests/web/web_test.mjs $(WEB_BUILD) $(BUILD)/bin/tarvik $(BUILD)/data/tr
+	node tests/web/map_test.mjs $(WEB_BUILD) $(BUILD)/bin/tarvik-route $(BUILD)/data/tr
 
 # The web build's sizes, load time and key-to-frame time in headless Chromium (bench/web).
 bench-web: web

@@ -42,7 +42,6 @@
     basemapFeatures: 0,
   };
   window.tarvikMap = state;
-  window.tarvikMapDebug = () => [map.getCenter(), map.getZoom(), L.latLngBounds(routeLines.flatMap((l) => l.line)), panelPadding()];
 
   const $ = (id) => document.getElementById(id);
   const live = $('live');
@@ -203,6 +202,11 @@
   // A point: {text (what the box shows and the request names), lat, lon}; null when empty.
   const points = { from: null, to: null, vias: [] };
   const markers = { from: null, to: null, vias: [] };
+  let draggedMarker = null;  // the marker being dragged
+  // A drag that ends where the map moved away from under the pointer ends in a click on the map,
+  // which is not one.
+  const CLICK_AFTER_DRAG_MS = 400;
+  let lastDragEnd = -Infinity;
 
   function pointRequestText(p) {
     return p.coordinates ? p.lat.toFixed(5) + ',' + p.lon.toFixed(5) : p.text;
@@ -223,15 +227,19 @@
       return;
     }
     if (old) {
-      old.setLatLng([p.lat, p.lon]);
+      if (old !== draggedMarker) old.setLatLng([p.lat, p.lon]);  // a marker in the hand stays under it
       return;
     }
     const label = slot === 'from' ? 'A' : slot === 'to' ? 'B' : String(index + 1);
     const title = slot === 'from' ? 'Start' : slot === 'to' ? 'Destination' : 'Via point ' + (index + 1);
     const m = L.marker([p.lat, p.lon], { draggable: true, icon: markerIcon(slot, label), title, alt: title,
                                          keyboard: true, riseOnHover: true, autoPan: true });
+    m.on('dragstart', () => { draggedMarker = m; });
     m.on('drag', () => draggedTo(m, false));
-    m.on('dragend', () => draggedTo(m, true));
+    m.on('dragend', () => {
+      draggedMarker = null;
+      draggedTo(m, true);
+    });
     m.addTo(map);
     if (slot === 'via') markers.vias[index] = m;
     else markers[slot] = m;
@@ -275,9 +283,10 @@
     if (slot === 'via') points.vias[index] = p;
     else points[slot] = p;
     if (done) {
+      lastDragEnd = performance.now();
       m.setLatLng([p.lat, p.lon]);
       fillInputs();
-      route({ push: true });
+      route({ push: true, fit: false });  // the view stays where the hand put the marker
       return;
     }
     if (dragFrame === null) {
@@ -289,6 +298,7 @@
   }
 
   map.on('click', (e) => {
+    if (performance.now() - lastDragEnd < CLICK_AFTER_DRAG_MS) return;  // the end of a drag, not a click
     const p = snappedPoint(e.latlng);
     if (!p) {
       fail('There is no road within ' + SNAP_KM + ' km of that point: click nearer to a road.');
@@ -640,10 +650,12 @@
     const panel = $('panel');
     const r = panel.getBoundingClientRect();
     if (panel.classList.contains('collapsed') || r.width === 0) return { padding: [30, 30] };
+    // Room for the markers at the ends, away from the edge where dragging would pan the map.
+    const room = 60;
     if (r.width < window.innerWidth * 0.9) {
-      return { paddingTopLeft: [r.right + 20, 20], paddingBottomRight: [20, 20] };
+      return { paddingTopLeft: [r.right + room, room], paddingBottomRight: [room, room] };
     }
-    return { paddingTopLeft: [20, 20], paddingBottomRight: [20, window.innerHeight - r.top + 20] };
+    return { paddingTopLeft: [room / 2, room], paddingBottomRight: [room / 2, window.innerHeight - r.top + room / 2] };
   }
 
   // Dragging the route line adds a via point there: it is put between the two points of the
@@ -680,6 +692,7 @@
       }
     };
     const up = () => {
+      lastDragEnd = performance.now();
       map.off('mousemove', move);
       map.off('mouseup', up);
       map.dragging.enable();
@@ -779,6 +792,14 @@
     $('sheet-toggle').textContent = collapsed ? 'Show panel' : 'Hide panel';
     setTimeout(() => map.invalidateSize(), 250);
   });
+
+  // For a test or a benchmark: the page position of a WGS84 position on the map, and the points.
+  window.tarvikMapPoint = (lat, lon) => {
+    const p = map.latLngToContainerPoint([lat, lon]);
+    const box = map.getContainer().getBoundingClientRect();
+    return { x: box.left + p.x, y: box.top + p.y };
+  };
+  window.tarvikMapPoints = () => JSON.parse(JSON.stringify(points));
 
   // ---- Start ------------------------------------------------------------------------------------
 
