@@ -37,6 +37,8 @@ class RoadSnapIndex {
   std::optional<RoadSnap> Nearest(GeoPosition p) const;
 
   size_t SegmentCount() const { return segments_.size(); }
+  // The network whose roads are indexed.
+  const RoadNetwork& Network() const { return network_; }
 
  private:
   struct Segment {
