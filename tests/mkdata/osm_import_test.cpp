@@ -2,6 +2,7 @@
 // the import, the real extracts that Debian packages ship, and damaged input.
 #ifdef TARVIK_WITH_OSM
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -564,7 +565,12 @@ TEST_F(OsmCompilerTest, BadInputIsRefusedAndNothingIsWritten) {
       {WriteText("broken.osm", "<?xml version='1.0'?>\n<osm version=\"0.6\">\n  <node id=\"1\" lat=\"40\""),
        "cannot be read as OpenStreetMap"},
       {(root_ / "absent.osm.pbf").string(), "cannot be read"},
+      // Read once, a pipe would leave the next pass waiting for ever.
+      {(root_ / "pipe.osm").string(), "is not a regular file (a pipe or a device)"},
+      {(root_ / "folder.osm.pbf").string(), "is a directory"},
   };
+  ASSERT_EQ(::mkfifo(cases[cases.size() - 2].file.c_str(), 0600), 0);
+  std::filesystem::create_directory(cases.back().file);
   if (std::filesystem::exists(KARLSRUHE))
     cases.push_back({KARLSRUHE, "no road that the class table keeps (45 ways read)"});
   for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 #include "tools/mkdata/osm_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -445,6 +447,16 @@ void Reader::Resolve() {
 void Reader::Read(const std::vector<std::string>& paths) {
   x_.files = paths;
   for (uint32_t f = 0; f < paths.size(); ++f) {
+    // Each file is read in three passes: a pipe or a device would give its data to the first one
+    // and leave the next waiting for ever (and opening a pipe waits for a writer), so only a
+    // regular file is taken, and that is known before anything is opened.
+    struct stat st {};
+    if (::stat(paths[f].c_str(), &st) != 0) Fail(paths[f] + ": cannot be read");
+    if (S_ISDIR(st.st_mode)) Fail(paths[f] + ": is a directory, not an OpenStreetMap file");
+    if (!S_ISREG(st.st_mode))
+      Fail(paths[f] +
+           ": is not a regular file (a pipe or a device); the OpenStreetMap input is read more than once,"
+           " so give it as a file");
     std::ifstream probe(paths[f], std::ios::binary);
     if (!probe) Fail(paths[f] + ": cannot be read");
   }
