@@ -15,6 +15,7 @@
 #include "network/road_network.h"
 #include "platform/text_encoding.h"
 #include "tools/mkdata/compiler_refusal.h"
+#include "tools/mkdata/data_set_switch.h"
 #include "tools/writers/bound_writer.h"
 #include "tools/writers/colour_writer.h"
 #include "tools/writers/link_shape_writer.h"
@@ -113,26 +114,10 @@ void WriteDataSet(const CompiledNetwork& net, const std::string& dir, const std:
     roadOf[i] = builder.AddRoad(number[e.a], number[e.b], e.roadClass, e.length, e.oneway);
   }
 
-  // Everything is written into a fresh folder inside the target and moved in when all is done. A
-  // target that this run made is taken away again when it fails, so a failed run leaves nothing.
-  std::error_code ec;
-  const bool existed = std::filesystem::exists(dir, ec);
-  std::filesystem::create_directories(dir, ec);
-  const std::filesystem::path stage =
-      std::filesystem::path(dir) / (".mkdata-" + std::to_string(static_cast<long>(::getpid())));
-  std::filesystem::remove_all(stage, ec);
-  struct Cleanup {
-    std::filesystem::path path;
-    std::filesystem::path made;  // the target when this run made it
-    bool done = false;
-    ~Cleanup() {
-      std::error_code e;
-      std::filesystem::remove_all(path, e);
-      if (!done && !made.empty()) std::filesystem::remove(made, e);  // only when empty
-    }
-  } cleanup{stage, existed ? std::filesystem::path() : std::filesystem::path(dir)};
-  if (!std::filesystem::create_directories(stage, ec))
-    Refuse(dir, "cannot make a folder to write into: " + ec.message());
+  // Everything is written into a fresh stage beside the target and switched in whole when all is
+  // done (data_set_switch.h); a failed run leaves the target as it was.
+  DataSetSwitch output(dir);
+  const std::filesystem::path& stage = output.Stage();
   const std::string stageDir = stage.string();
   // The writers name the file they could not write inside the staging folder: the user knows it
   // under its place in the target.
@@ -196,14 +181,7 @@ void WriteDataSet(const CompiledNetwork& net, const std::string& dir, const std:
   errno = 0;
   if (!palette.empty() && WriteUiPalette(palette.c_str(), net.settings.palette, net.settings.paletteMono) != 0)
     Refuse(palette, "cannot be written" + systemReason());
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(stage)) files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  for (const auto& file : files) {
-    std::filesystem::rename(file, std::filesystem::path(dir) / file.filename(), ec);
-    if (ec) Refuse(dir, "cannot move " + file.filename().string() + " into place: " + ec.message());
-  }
-  cleanup.done = true;
+  output.SwitchIn();
 
   summary->nodes = static_cast<uint32_t>(net.nodes.size());
   summary->links = linkCount;

@@ -1,7 +1,7 @@
 // The map compiler's output stage: numbers the built network as the network file wants it and
 // writes the whole data directory (network, name tables, boundary lines, map colours, the sidecar
-// with its manifest) into a staging folder inside the target, then moves the files into place; a
-// failed run leaves nothing behind.
+// with its manifest) into a stage beside the target and switches it in whole (data_set_switch.h); a
+// failed run leaves the target as it was.
 #pragma once
 
 #include <string>
