@@ -107,10 +107,12 @@ web-test: web
 	node tests/web/web_test.mjs $(WEB_BUILD) $(BUILD)/bin/tarvik $(BUILD)/data/tr
 	node tests/web/map_test.mjs $(WEB_BUILD) $(BUILD)/bin/tarvik-route $(BUILD)/data/tr
 
-# The web build's sizes, load time and key-to-frame time in headless Chromium (bench/web).
+# The web build's sizes, load time and key-to-frame time in headless Chromium (bench/web), and the
+# map page's beside a bare Leaflet page drawing the same GeoJSON.
 bench-web: web
 	cmake --build $(BUILD) -j$(JOBS) --target tarvik tarvik_font
 	node bench/web/web_bench.mjs $(WEB_BUILD) $(BUILD)/bin/tarvik $(BUILD)/data/tr
+	node bench/web/map_bench.mjs $(WEB_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WASM_BUILD) $(WEB_BUILD) $(PACKAGE_BUILD)

@@ -40,6 +40,7 @@
     selected: 0,
     error: '',
     basemapFeatures: 0,
+    dragUpdates: [],     // ms of each route update while a marker is dragged (planning, drawing)
   };
   window.tarvikMap = state;
 
@@ -292,7 +293,12 @@
     if (dragFrame === null) {
       dragFrame = requestAnimationFrame(() => {
         dragFrame = null;
+        // The update's cost: planning and the layers' update now, and the map's redraw, which runs
+        // at the start of the next frame (before this callback there).
+        const started = performance.now();
         route({ push: false, quiet: true });
+        const planned = performance.now() - started;
+        requestAnimationFrame((frameStart) => state.dragUpdates.push(planned + performance.now() - frameStart));
       });
     }
   }
@@ -800,6 +806,34 @@
     return { x: box.left + p.x, y: box.top + p.y };
   };
   window.tarvikMapPoints = () => JSON.parse(JSON.stringify(points));
+  window.tarvikMapWasmBytes = () => (engine ? engine.HEAPU8.length : 0);
+  // The basemap and the routes between the pairs of places as GeoJSON, for a peer page to draw.
+  window.tarvikMapGeoJson = (...pairs) => {
+    const base = call.basemap();
+    const features = [];
+    const line = (coordinates, properties) => features.push({ type: 'Feature', properties,
+                                                              geometry: { type: 'LineString', coordinates } });
+    for (let i = 0; i + 3 < base.boundaries.length; i += 4) {
+      const b = base.boundaries;
+      line([[b[i + 1], b[i]], [b[i + 3], b[i + 2]]], { colour: EGA[3], weight: 1.6 });
+    }
+    for (const r of base.roads) {
+      if (r.class === 0) continue;
+      for (const flat of r.lines) {
+        const c = [];
+        for (let i = 0; i + 1 < flat.length; i += 2) c.push([flat[i + 1], flat[i]]);
+        line(c, { colour: EGA[CLASS_COLOUR[r.class]], weight: CLASS_WIDTH[r.class] });
+      }
+    }
+    for (const p of base.places) {
+      features.push({ type: 'Feature', properties: { name: p[0] }, geometry: { type: 'Point', coordinates: [p[2], p[1]] } });
+    }
+    const routes = pairs.map((places) => {
+      call.plan({ places, alternatives: false });
+      return JSON.parse(new TextDecoder().decode(call.exportBytes('geojson')));
+    });
+    return { basemap: { type: 'FeatureCollection', features }, routes };
+  };
 
   // ---- Start ------------------------------------------------------------------------------------
 

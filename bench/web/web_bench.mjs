@@ -93,7 +93,7 @@ for (let run = 0; run < RUNS; ++run) {
   const dir = fs.mkdtempSync(path.join(work, 'native-'));
   fs.mkdirSync(path.join(dir, 'data'));
   for (const f of fs.readdirSync(nativeData)) {
-    if (/\.(ra|dat|json)$/.test(f)) fs.copyFileSync(path.join(nativeData, f), path.join(dir, 'data', f));
+    if (/\.(ra|dat|json|bin)$/.test(f)) fs.copyFileSync(path.join(nativeData, f), path.join(dir, 'data', f));
   }
   const t0 = process.hrtime.bigint();
   const r = spawnSync(path.resolve(nativeTarvik), ['--display=headless', '--keys=' + script, 'data'], { cwd: dir });
