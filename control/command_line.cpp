@@ -97,7 +97,7 @@ int ParseCommandLine(int argc, char** argv) {
       continue;
     }
     if (!switches || (arg[0] != '-' && arg[0] != '/') || (arg[0] == '/' && !IsSwitchGroup(arg))) {
-      SetDataDirectory(arg);
+      Ui().options.dataDirectory = arg;
       Ui().options.dataDirectoryGiven = true;
       continue;
     }

@@ -3,6 +3,7 @@
 #include "map/boundaries.h"
 #include "map/brand_logo.h"
 #include "map/map_view.h"
+#include "dataset/route_workspace.h"
 #include "map/standard_view.h"
 #include "platform/graphics.h"
 #include "platform/table_alloc.h"
@@ -51,7 +52,7 @@ void DrawOverviewMap(ScreenRect O) {
   if (s.overviewView) {
     ApplyOverviewColours(s.overviewView);
     ClearMapView(s.overviewView);
-    DrawBoundaries(s.overviewView);
+    DrawBoundaries(s.overviewView, BoundNetwork().Directory());
   }
   const int32_t size = ImageSize(O.x1, O.y2, O.x2, O.y1);
   if (size > 0) {

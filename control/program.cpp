@@ -69,9 +69,13 @@ bool ConfirmQuit() {
   return false;
 }
 
-int StartUp(int argc, char** argv) {
+void ReadCommandLine(int argc, char** argv) {
   ParseCommandLine(argc, argv);
-  if (!Ui().options.dataDirectoryGiven) SetDataDirectory(DefaultDataDirectory().c_str());
+  if (!Ui().options.dataDirectoryGiven) Ui().options.dataDirectory = DefaultDataDirectory();
+}
+
+int StartUp(int argc, char** argv, RouteWorkspace& data) {
+  const std::string& directory = data.network.Directory();
 
   const VideoConfig before = GetVideoConfig();
   Ui().layout.savedMode = before.mode;
@@ -104,30 +108,30 @@ int StartUp(int argc, char** argv) {
   // The data set's manifest, when the compiler left one: a file of another set (or a damaged one)
   // would otherwise give confident wrong routes.
   tarvik::DataSetSidecar sidecar;
-  if (std::optional<tarvik::ManifestMismatch> bad = tarvik::CheckDataSet(DataDirectory(), &sidecar).problem) {
+  if (std::optional<tarvik::ManifestMismatch> bad = tarvik::CheckDataSet(directory, &sidecar).problem) {
     const bool sidecarItself = bad->file == tarvik::DATASET_SIDECAR_FILE;
-    std::fprintf(stderr, "tarvik: %s in '%s' %s%s\n", bad->file.c_str(), DataDirectory(), bad->reason.c_str(),
+    std::fprintf(stderr, "tarvik: %s in '%s' %s%s\n", bad->file.c_str(), directory.c_str(), bad->reason.c_str(),
                  sidecarItself ? "" : "; it does not belong to the data set");
     FatalError(Severity::NetworkMissing,
                sidecarItself ? "The data set description '%s' in '%s' is damaged."
                              : "The file '%s' does not belong to the data set in '%s'.",
-               bad->file.c_str(), DataDirectory());
+               bad->file.c_str(), directory.c_str());
   }
-  if (!LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) {
+  if (!LoadNetwork(data.network, NET_ALL_PARTS)) {
     // The message names the file at fault (a name table, "params.ra", ...), and standard error
     // says what is wrong with it.
-    const RoadNetwork& network = BoundNetwork();
+    const RoadNetwork& network = data.network;
     std::fprintf(stderr, "tarvik: %s\n", DescribeDataFault(network.loadFault, network.Directory()).c_str());
     FatalError(Severity::NetworkMissing, MESSAGES[MSG_NO_NETWORK],
                DataFaultPath(network.loadFault, network.Directory()).c_str());
   }
-  LoadNodeLevels(BoundNetwork());
+  LoadNodeLevels(data.network);
   StatusPrintf(MESSAGES[MSG_PRESS_KEY]);
   if (ReadKey() < 0) EndWhenKeysEnded();
   StatusPrintf(MESSAGES[MSG_INITIALISING]);
   EraseTitleScreen();
 
-  PrepareMapColours();
+  PrepareMapColours(data.network);
   DrawMainScreen();
   return 0;
 }
@@ -202,9 +206,10 @@ int ProgramMain(int argc, char** argv) {
   // Lives until the process ends (every way of ending leaves from inside the query loop).
   auto program = std::make_unique<Program>();
   ProgramScope scope(*program);
-  auto routeData = std::make_unique<RouteWorkspace>();
+  ReadCommandLine(argc, argv);
+  auto routeData = std::make_unique<RouteWorkspace>(Ui().options.dataDirectory);
   RouteDataBinding binding(*routeData);
-  StartUp(argc, argv);
+  StartUp(argc, argv, *routeData);
   if (RunQueryLoop() == QueryLoopEnd::KeysEnded) EndWhenKeysEnded();
   Shutdown();
   ReleaseScreenLayout();  // the map views and the overview picture die with the program

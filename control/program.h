@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "control/entry_field.h"
+#include "dataset/route_workspace.h"
 #include "presentation/result_state.h"
 #include "screen/state_scope.h"
 #include "screen/ui_state.h"
@@ -53,8 +54,12 @@ class ProgramScope {
   ResultStateScope results_;
 };
 
-// Runs the start-up order; every failure ends the process inside it. Returns 0.
-int StartUp(int argc, char** argv);
+// The command line into Ui().options, with the default data set when it names no data directory.
+void ReadCommandLine(int argc, char** argv);
+
+// Runs the start-up order over the program's route data (its directory read from the command
+// line); every failure ends the process inside it. Returns 0.
+int StartUp(int argc, char** argv, RouteWorkspace& data);
 
 // Releases every network part (which writes "params.ra" back) and restores the video mode and
 // text rows that were active before the program started.

@@ -14,9 +14,7 @@
 namespace tarvik {
 
 struct RouteData {
-  // Route data whose files are read from `directory` (a program path), or without one from the
-  // data directory setting (see RoadNetwork); nothing is loaded yet.
-  RouteData() : names(network) {}
+  // Route data whose files are read from `directory` (a program path); nothing is loaded yet.
   explicit RouteData(std::string directory) : network(std::move(directory)), names(network) {}
   RouteData(const RouteData&) = delete;
   RouteData& operator=(const RouteData&) = delete;

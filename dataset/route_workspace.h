@@ -19,7 +19,6 @@
 namespace tarvik {
 
 struct RouteWorkspace : RouteData {
-  RouteWorkspace() : session(static_cast<RouteData&>(*this)) {}
   explicit RouteWorkspace(std::string directory)
       : RouteData(std::move(directory)), session(static_cast<RouteData&>(*this)) {}
 

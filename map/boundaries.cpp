@@ -27,8 +27,8 @@ void DrawBlock(const MapTransform* t, const WorldRect& window, const uint8_t* bl
 
 }  // namespace
 
-void DrawBoundaries(const MapView* view) {
-  FILE* f = OpenDataFile(BOUNDARY_FILE, "rb");
+void DrawBoundaries(const MapView* view, const std::string& dataDirectory) {
+  FILE* f = DosOpen(DataFilePath(dataDirectory, BOUNDARY_FILE).c_str(), "rb");
   if (f == nullptr) return;
   SetColor(view->boundaryPen.colour);
   SetLineStyle(view->boundaryPen.lineStyle);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tarvik {
 
@@ -16,11 +17,10 @@ inline constexpr const char* BOUNDARY_FILE = "bound.ra";
 constexpr int BOUNDARY_BLOCK_RECORDS = 128;
 constexpr int BOUNDARY_RECORD_BYTES = 8;
 
-// Draws every boundary segment that crosses the view's window with the boundary pen's colour and
-// line style (the pen's visible flag is not looked at, and the clip rectangle is not set: segments
-// are clipped in world coordinates). Once the file is open the line style is left solid at the end.
-// A missing file draws nothing, changes nothing and is not reported; a read error ends the reading
-// as if the file ended there.
-void DrawBoundaries(const MapView* view);
+// Draws every boundary segment of the data directory's boundary file that crosses the view's window with the boundary
+// pen's colour and line style (the pen's visible flag is not looked at, and the clip rectangle is not set: segments are
+// clipped in world coordinates). Once the file is open the line style is left solid at the end. A missing file draws
+// nothing, changes nothing and is not reported; a read error ends the reading as if the file ended there.
+void DrawBoundaries(const MapView* view, const std::string& dataDirectory);
 
 }  // namespace tarvik

@@ -302,7 +302,7 @@ void UnclipView() {
 
 void DrawMapView(const MapView* view) {
   ClipToView(view);
-  if (view->boundaryPen.visible) DrawBoundaries(view);
+  if (view->boundaryPen.visible) DrawBoundaries(view, Net().Directory());
   if (Net().HasNodeLevels()) {
     if (AnyVisible(view->levelPens, MAP_LEVEL_PENS)) DrawNetworkByLevel(view);
   } else if (AnyVisible(view->classPens, MAP_CLASS_PENS)) {

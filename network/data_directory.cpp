@@ -11,20 +11,6 @@
 
 namespace tarvik {
 
-namespace {
-std::string dataDirectory = ".";
-}
-
-const char* DataDirectory() { return dataDirectory.c_str(); }
-void ResetDataDirectory() {
-  dataDirectory.clear();
-  dataDirectory.push_back('.');
-}
-void SetDataDirectory(const char* path) {
-  if (!path) return ResetDataDirectory();
-  dataDirectory.assign(path, std::strlen(path));
-}
-
 std::string DataFilePath(const std::string& directory, const char* name) {
   std::string path;
   path.reserve(directory.size() + 1 + std::strlen(name));
@@ -32,8 +18,6 @@ std::string DataFilePath(const std::string& directory, const char* name) {
   path.append(name);
   return path;
 }
-
-std::string DataFilePath(const char* name) { return DataFilePath(dataDirectory, name); }
 
 std::string DefaultDataDirectory() {
   const char* chosen = std::getenv("TARVIK_DATA");
@@ -74,8 +58,6 @@ std::string ParamsWritePath(const std::string& dataDirectory) {
   if (error) return {};
   return HostToDosPath(state.c_str());
 }
-
-FILE* OpenDataFile(const char* name, const char* mode) { return DosOpen(DataFilePath(name).c_str(), mode); }
 
 DosFile OpenDataFile(const std::string& directory, const char* name, const char* mode) {
   return DosOpenFile(DataFilePath(directory, name).c_str(), mode);

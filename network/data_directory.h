@@ -17,13 +17,6 @@ inline constexpr const char* LENGTH_UNIT_FILE = "unicorn.ra";
 inline constexpr const char* PARAMS_FILE = "params.ra";
 inline constexpr const char* LEVELS_FILE = "nlevels.ra";
 
-// The program's directory setting ("." at start; the start-up options set it). A RoadNetwork takes
-// it as its directory when none is given, and the boundary and colour readers read from it.
-const char* DataDirectory();
-void SetDataDirectory(const char* path);
-// Returns the setting to ".".
-void ResetDataDirectory();
-
 // The data set a program uses when it is given no data directory: the directory named by the
 // environment variable TARVIK_DATA; else the current directory (".") when it holds the network
 // file; else the data set of the tree the running program belongs to: ../data/tr beside its bin/
@@ -42,13 +35,11 @@ std::string DefaultDataDirectory();
 std::string ParamsReadPath(const std::string& directory);
 std::string ParamsWritePath(const std::string& directory);
 
-// The directory, one '\', and the name: of the setting, or of a given directory.
-std::string DataFilePath(const char* name);
+// The directory, one '\', and the name.
 std::string DataFilePath(const std::string& directory, const char* name);
 
-// Opens DataFilePath(name) (of the setting, or of a given directory) with the given fopen mode;
-// null on failure. DataFile closes it when it goes.
-FILE* OpenDataFile(const char* name, const char* mode);
+// Opens DataFilePath(directory, name) with the given fopen mode; empty on failure. The DosFile
+// closes it when it goes.
 DosFile OpenDataFile(const std::string& directory, const char* name, const char* mode);
 
 // What made a load of the data fail: the file (a program path) and what is wrong with it, in words

@@ -5,7 +5,6 @@
 
 namespace tarvik {
 
-RoadNetwork::RoadNetwork() = default;
 RoadNetwork::RoadNetwork(std::string directory) : directory_(std::move(directory)) {}
 
 RoadNetwork::~RoadNetwork() {
@@ -13,7 +12,7 @@ RoadNetwork::~RoadNetwork() {
   LoadNetwork(*this, 0);
 }
 
-std::string RoadNetwork::Directory() const { return directory_.empty() ? std::string(DataDirectory()) : directory_; }
+std::string RoadNetwork::Directory() const { return directory_; }
 
 std::string RoadNetwork::FilePath(const char* name) const { return DataFilePath(Directory(), name); }
 

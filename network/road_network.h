@@ -136,9 +136,7 @@ class NamePartHooks;
 class RoadNetwork {
  public:
   // A network with nothing loaded that reads its files from `directory` (a program path; see
-  // data_directory.h); without one, from the program's data directory setting as it is whenever a
-  // file is opened.
-  RoadNetwork();
+  // data_directory.h). The directory is the network's for its whole life.
   explicit RoadNetwork(std::string directory);
   RoadNetwork(const RoadNetwork&) = delete;
   RoadNetwork& operator=(const RoadNetwork&) = delete;
@@ -238,7 +236,7 @@ class RoadNetwork {
   DataFault saveFault;
 
  private:
-  std::string directory_;  // empty: the data directory setting
+  std::string directory_;
   uint32_t version = 0;
   uint32_t layout = 0;
 };

@@ -224,7 +224,7 @@ void RestoreOverview() {
   }
   ClearMapView(overview);
   ClipToView(overview);
-  DrawBoundaries(overview);
+  DrawBoundaries(overview, BoundNetwork().Directory());
   UnclipView();
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "dataset/route_workspace.h"
 #include "network/data_directory.h"
 #include "network/road_network.h"
 #include "platform/dos_file.h"
@@ -46,12 +45,12 @@ void LoadUiPalette(const char* path) {
   if (Ui().monochrome) Ui().iconColours.dot[0] = Ui().iconColours.dot[1] = Ui().uiPalette[UI_PANEL_TEXT];
 }
 
-void LoadMapColours() {
+void LoadMapColours(const std::string& dataDirectory) {
   if (Ui().monochrome) {
     Ui().mapColours = MONOCHROME_MAP_COLOURS;
     return;
   }
-  const std::string path = std::string(DataDirectory()) + MAP_COLOUR_FILE;
+  const std::string path = dataDirectory + MAP_COLOUR_FILE;
   FILE* file = DosOpen(path.c_str(), "rb");
   if (!file) return;
   uint8_t bytes[MAP_COLOUR_COUNT];
@@ -80,11 +79,11 @@ int32_t RouteWindowMinimum(const RoadNetwork& network) {
 }
 }  // namespace
 
-void PrepareMapColours() {
-  LoadMapColours();
-  const NetworkBounds b = BoundNetwork().Bounds();
+void PrepareMapColours(const RoadNetwork& network) {
+  LoadMapColours(network.Directory());
+  const NetworkBounds b = network.Bounds();
   Ui().layout.fullWindow = WorldRect{b.minX, b.minY, b.maxX, b.maxY};
-  Ui().layout.minRouteWindow = RouteWindowMinimum(BoundNetwork());
+  Ui().layout.minRouteWindow = RouteWindowMinimum(network);
 }
 
 }  // namespace tarvik

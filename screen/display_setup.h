@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "network/road_network.h"
 #include "screen/geometry.h"
 
 namespace tarvik {
@@ -27,11 +29,11 @@ int SelectFont(int16_t height);
 void LoadUiPalette(const char* path);
 
 // Fills Ui().mapColours: the built-in monochrome table in monochrome (no file read), otherwise up
-// to 35 bytes of "\colors.dat" over the built-in defaults.
-void LoadMapColours();
+// to 35 bytes of the data directory's "\colors.dat" over the built-in defaults.
+void LoadMapColours(const std::string& dataDirectory);
 
-// LoadMapColours, then fullWindow from the network's bounds.
-void PrepareMapColours();
+// LoadMapColours from the network's directory, then fullWindow from the network's bounds.
+void PrepareMapColours(const RoadNetwork& network);
 // The main map shows at least this many kilometres across a route's box (before its margin), so a
 // very short route is not drawn corner to corner of a window of a few world units.
 constexpr int ROUTE_WINDOW_MIN_KM = 2;

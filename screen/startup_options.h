@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "itinerary/number_format.h"
 
@@ -14,6 +15,7 @@ struct StartupOptions {
   float distanceFactor = 1.0f;      // exactly 1.0: kilometres; anything else: miles
   bool roadChangesOnly = false;     // the description lists road changes instead of places
   bool dataDirectoryGiven = false;  // an argument named the data directory
+  std::string dataDirectory = ".";  // the data directory (a program path) the program reads
 };
 
 // True when distances are shown in kilometres (distanceFactor exactly 1.0).

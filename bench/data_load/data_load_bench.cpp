@@ -87,7 +87,7 @@ void BM_LoadTurkeyNetwork(benchmark::State& state) {
     state.SkipWithError("compile failed");
     return;
   }
-  SetDataDirectory(data.Path().c_str());
+  FreshRouteData(data.Path().c_str());
   for (auto _ : state) {
     if (LoadNetwork(BoundNetwork(), 31) != 0) state.SkipWithError("load failed");
     state.PauseTiming();
@@ -95,7 +95,6 @@ void BM_LoadTurkeyNetwork(benchmark::State& state) {
     state.ResumeTiming();
   }
   FreshRouteData();
-  ResetDataDirectory();
 }
 BENCHMARK(BM_LoadTurkeyNetwork)->Unit(benchmark::kMicrosecond);
 

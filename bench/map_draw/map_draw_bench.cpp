@@ -80,7 +80,7 @@ struct Fixture {
     }
     boundarySegments = s.size();
     if (WriteBoundFile((dir / "bound.ra").c_str(), s.data(), s.size()) != 0) std::abort();
-    SetDataDirectory(dir.c_str());
+    FreshRouteData(dir.c_str());
     if (!LoadNetwork(BoundNetwork(), NET_LINKS | NET_NODES)) std::abort();
     NetworkBounds nb = BoundNetwork().Bounds();
     full = {nb.minX, nb.minY, nb.maxX, nb.maxY};

@@ -191,7 +191,7 @@ void Setup() {
     f.prefixKeys.push_back(Primary(f.prefixes.back()));
   }
 
-  SetDataDirectory(f.dir.c_str());
+  FreshRouteData(f.dir.c_str());
   if (LoadNetwork(BoundNetwork(), NET_PLACE_INDEX) != 0) Die("the place index does not load");
   // The table answers as the sorted keys do.
   for (size_t i = 0; i < f.prefixes.size(); ++i) {

@@ -31,13 +31,12 @@ namespace fs = std::filesystem;
 constexpr uint32_t GRID = BENCH_GRID;
 
 struct Fixture {
-  fs::path dir;
-  RoadNetwork network;  // from the data directory setting, made in the constructor
+  fs::path dir = fs::temp_directory_path() / ("tarvik_bench_route_" + std::to_string(::getpid()));
+  RoadNetwork network{dir.string()};  // written in the constructor
   RouteSearch search{network};
   NodeIndex isolated = NONODE;
   std::vector<NodeIndex> connected;  // nodes of the grid's main component
   Fixture() {
-    dir = fs::temp_directory_path() / ("tarvik_bench_route_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     NetworkBuilder b;
     uint32_t lonely = AddBenchGrid(b);
@@ -47,7 +46,6 @@ struct Fixture {
       std::abort();
     }
     isolated = b.FileNode(lonely);
-    SetDataDirectory(dir.c_str());
     network.paramsWriteBack = false;
     if (!LoadNetwork(network, NET_LINKS | NET_ROUTING | NET_NODES)) std::abort();
     ComputeClassMultipliers(network);

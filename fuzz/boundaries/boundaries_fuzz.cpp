@@ -26,10 +26,7 @@ int16_t S16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;
-  static bool ready = [] {
-    SetDataDirectory(fuzzfiles::ScratchDir().c_str());
-    return SetVideoMode(VIDEO_VGA_16) > 0;
-  }();
+  static bool ready = SetVideoMode(VIDEO_VGA_16) > 0;
   FUZZ_CHECK(ready);
   WorldRect window = {S16(data), S16(data + 2), S16(data + 4), S16(data + 6)};
   fuzzfiles::WriteFile(fuzzfiles::ScratchPath(BOUNDARY_FILE), data + 8, size - 8);
@@ -39,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetBoundaryPen(view, 9, static_cast<uint16_t>(size * 2654435761u >> 16), 1);
   SetColor(0);
   DrawRectangle(GFX_FILL, 0, 0, 639, 479);
-  DrawBoundaries(view);
+  DrawBoundaries(view, fuzzfiles::ScratchDir());
   FUZZ_CHECK(GetLineStyle() == 0xFFFF);
   int16_t w = 0, h = 0, colours = 0;
   const uint8_t* screen = ScreenBuffer(&w, &h, &colours);

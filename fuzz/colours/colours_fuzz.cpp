@@ -52,7 +52,7 @@ void CheckScreen() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = [] {
-    SetDataDirectory(fuzzfiles::ScratchDir().c_str());
+    FreshRouteData(fuzzfiles::ScratchDir().c_str());
     WriteNetwork();
     // The program's font lies beside the programs of the build.
     std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path() / FONT_FILE;
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c == '/') c = '\\';
   LoadUiPalette((dosDir + PALETTE_FILE).c_str());
   FUZZ_CHECK(!mono || Ui().monochrome);
-  PrepareMapColours();
+  PrepareMapColours(BoundNetwork());
   FUZZ_CHECK(SelectFont(12) != -1);
 
   // The screen as the program draws it at start-up, then the two kinds of map.

@@ -45,8 +45,7 @@ inline int CompileAndLoad(const uint8_t* data, size_t size, const char* inputNam
     FUZZ_CHECK(!fs::exists(out) || fs::is_empty(out));
     return 0;
   }
-  FreshRouteData();
-  SetDataDirectory(out.c_str());
+  FreshRouteData(out.c_str());
   const long live = TableLiveCount();
   FUZZ_CHECK(LoadNetwork(BoundNetwork(), NET_ALL_PARTS) == 0);
   FUZZ_CHECK(BoundNetwork().NodeCount() == summary.nodes && BoundNetwork().LinkCount() == summary.links);

@@ -76,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzzfiles::Part* keys = nullptr;
   for (const fuzzfiles::Part& p : parts)
     if (p.name == "keys") keys = &p;
-  FreshRouteData();
-  SetDataDirectory(fuzzfiles::ScratchDir().c_str());
+  FreshRouteData(fuzzfiles::ScratchDir().c_str());
   const long live = TableLiveCount();
   if (!LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() | NET_PLACE_INDEX)) {
     FUZZ_CHECK(TableLiveCount() == live);

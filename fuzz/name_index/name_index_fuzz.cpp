@@ -101,8 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = [] { return true; }();
   (void)once;
   std::vector<bool> present = fuzzfiles::WriteContainer(data, size, FILES);
-  FreshRouteData();
-  SetDataDirectory(fuzzfiles::ScratchDir().c_str());
+  FreshRouteData(fuzzfiles::ScratchDir().c_str());
   const long live = TableLiveCount();
   const std::vector<std::string> queries = Queries(present[5]);
 

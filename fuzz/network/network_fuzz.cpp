@@ -111,8 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(once);
   lastRouteNodes.clear();
   fuzzfiles::WriteContainer(data, size, FILES);
-  FreshRouteData();
-  SetDataDirectory(fuzzfiles::ScratchDir().c_str());
+  FreshRouteData(fuzzfiles::ScratchDir().c_str());
   const long live = TableLiveCount();
 
   // The byte before the first marker chooses the order in which the parts are asked for.

@@ -76,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   FUZZ_CHECK(once);
   fuzzfiles::WriteContainer(data, size, FILES);
-  FreshRouteData();
-  SetDataDirectory(fuzzfiles::ScratchDir().c_str());
+  FreshRouteData(fuzzfiles::ScratchDir().c_str());
   const long live = TableLiveCount();
   if (!LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) {
     LoadNetwork(BoundNetwork(), 0);
@@ -96,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LayoutCellMetrics();
   DrawFrame();
   InstallStatusAlerts();
-  PrepareMapColours();
+  PrepareMapColours(BoundNetwork());
   DrawMainScreen();
 
   const uint16_t n = BoundNetwork().NodeCount();

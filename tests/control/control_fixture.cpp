@@ -156,7 +156,7 @@ void ResetAll() {
 bool StartScreen(const std::string& dataDir, int16_t mode, int16_t fontHeight, bool mono) {
   ResetAll();
   if (mono) Ui().monochrome = true;
-  SetDataDirectory(HostToDosPath(dataDir.c_str()).c_str());
+  FreshRouteData(HostToDosPath(dataDir.c_str()).c_str());
   if (SetVideoMode(mode) == 0) {
     ADD_FAILURE() << "mode " << mode;
     return false;
@@ -175,7 +175,7 @@ bool StartScreen(const std::string& dataDir, int16_t mode, int16_t fontHeight, b
     ADD_FAILURE() << "network of " << dataDir;
     return false;
   }
-  PrepareMapColours();
+  PrepareMapColours(BoundNetwork());
   DrawMainScreen();
   return true;
 }

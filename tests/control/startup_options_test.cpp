@@ -25,14 +25,13 @@ struct Parsed {
 Parsed Parse(std::vector<std::string> args) {
   Ui().options = StartupOptions{};
   Ui().monochrome = false;
-  ResetDataDirectory();
   std::vector<char*> argv;
   std::string program = "C:\\TARVIK\\TARVIK.EXE";
   argv.push_back(program.data());
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   EXPECT_EQ(ParseCommandLine(static_cast<int>(args.size()) + 1, argv.data()), 0);
-  return Parsed{Ui().options, Ui().monochrome, DataDirectory()};
+  return Parsed{Ui().options, Ui().monochrome, Ui().options.dataDirectory};
 }
 
 struct SwitchCase {
@@ -115,7 +114,6 @@ TEST(CommandLine, SwitchTable) {
     EXPECT_EQ(p.options.roadChangesOnly, c.roadChangesOnly);
     EXPECT_EQ(p.dataDirectory, c.dataDirectory);
   }
-  ResetDataDirectory();
 }
 
 TEST(CommandLine, MilesFactorIsTheNearestFloat) {

@@ -39,14 +39,14 @@ class MapDataDir {
   void Load(NetworkBuilder& b) {
     std::string error;
     ASSERT_EQ(b.Write(dir_.c_str(), &error), 0) << error;
-    SetDataDirectory(dir_.c_str());
+    FreshRouteData(dir_.c_str());
     ASSERT_TRUE(LoadNetwork(BoundNetwork(), NET_LINKS | NET_NODES));
     if (std::filesystem::exists(dir_ / LEVELS_FILE)) {
       ASSERT_TRUE(LoadNodeLevels(BoundNetwork()));
     }
   }
   // Only the data directory, for the boundary tests.
-  void Use() { SetDataDirectory(dir_.c_str()); }
+  void Use() { FreshRouteData(dir_.c_str()); }
 
   void Bounds(const std::vector<BoundarySegment>& segments, bool raw) {
     std::string path = File("bound.ra");

@@ -86,7 +86,7 @@ class MapGolden : public ::testing::Test {
     ASSERT_EQ(f.b.Write(data.Path().c_str(), &error), 0) << error;
     if (!levels) std::filesystem::remove(data.Path() / LEVELS_FILE);  // the same network, no levels
     data.Bounds(OUTLINE, false);
-    SetDataDirectory(data.Path().c_str());
+    FreshRouteData(data.Path().c_str());
     ASSERT_TRUE(LoadNetwork(BoundNetwork(), NET_LINKS | NET_NODES));
     if (levels) {
       ASSERT_TRUE(LoadNodeLevels(BoundNetwork()));

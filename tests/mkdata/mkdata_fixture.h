@@ -75,7 +75,6 @@ class CompilerTest : public ::testing::Test {
   void TearDown() override {
     LoadNetwork(BoundNetwork(), 0);
     FreshRouteData();
-    ResetDataDirectory();
     std::filesystem::remove_all(root_);
   }
 
@@ -99,7 +98,7 @@ class CompilerTest : public ::testing::Test {
 
   // Loads the compiled directory with every part.
   void Load() {
-    SetDataDirectory(out_.c_str());
+    FreshRouteData(out_.c_str());
     ASSERT_EQ(0, LoadNetwork(BoundNetwork(), 31));
   }
 

@@ -40,13 +40,12 @@ class TurkeyData : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     for (const auto& entry : std::filesystem::directory_iterator(TARVIK_DATA_TR))
       if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename());
-    SetDataDirectory(dir_.string().c_str());
+    FreshRouteData(dir_.string().c_str());
     loaded_ = LoadNetwork(BoundNetwork(), 31) == 0 && LoadNodeLevels(BoundNetwork());
   }
   static void TearDownTestSuite() {
     LoadNetwork(BoundNetwork(), 0);
     FreshRouteData();
-    ResetDataDirectory();
     std::filesystem::remove_all(dir_);
   }
   void SetUp() override { ASSERT_TRUE(loaded_) << "the data set in " << TARVIK_DATA_TR << " did not load"; }

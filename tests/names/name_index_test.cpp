@@ -46,7 +46,7 @@ class NameIndexTest : public ::testing::Test {
         {"O-4(TEM)", {link_[3].first}}};
     ASSERT_TRUE(WritePlaceNameFiles(dir_.Path().c_str(), places_, 6, NameTableWriterOptions{}, &error)) << error;
     ASSERT_TRUE(WriteRoadNameFiles(dir_.Path().c_str(), roads, 10, NameTableWriterOptions{}, &error)) << error;
-    SetDataDirectory(dir_.Path().c_str());
+    FreshRouteData(dir_.Path().c_str());
   }
   void TearDown() override {
     FreshRouteData();
@@ -161,7 +161,7 @@ TEST_F(NameIndexTest, LoadingAndUnloadingByTheNetworkLoader) {
   EXPECT_EQ(LoadNetwork(BoundNetwork(), 0), NET_ROAD_INDEX);
   EXPECT_EQ(BoundNetwork().loadedParts, 0);
   EXPECT_EQ(BoundNames().RoadNameOf(link_[2].first), nullptr);
-  SetDataDirectory((dir_.Path() + "/none").c_str());
+  FreshRouteData((dir_.Path() + "/none").c_str());
   EXPECT_EQ(BoundNames().PlaceNameCount(), -1);
 }
 
@@ -199,8 +199,7 @@ TEST_F(NameIndexTest, AFailingPairMakesTheNetworkLoaderFailAndLeavesNothingOpen)
   }
   // Every allocation of the two loaders failing in turn.
   for (long n = 1; n < 200; ++n) {
-    FreshRouteData();
-    SetDataDirectory(dir_.Path().c_str());
+    FreshRouteData(dir_.Path().c_str());
     TableAllocReset();
     long before = TableLiveCount();
     TableAllocFailAt(n, false);

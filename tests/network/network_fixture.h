@@ -34,7 +34,7 @@ class NetworkTest : public ::testing::Test {
                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
-    SetDataDirectory(dir.c_str());
+    FreshRouteData(dir.c_str());
     CapturedReports().clear();
     SetAlertHandler(CaptureReport);
     baseline = TableLiveCount();

@@ -308,7 +308,7 @@ TEST_F(PartLoaderTest, NamePartsGoThroughTheHooksInTheirOrder) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
   // Without hooks the name parts cannot be had.
-  RoadNetwork net;
+  RoadNetwork net(dir.string());
   EXPECT_FALSE(LoadNetwork(net, NET_ALL_PARTS));
   EXPECT_EQ(net.LoadedParts(), 7);
   LoadNetwork(net, 0);
@@ -334,13 +334,13 @@ TEST_F(PartLoaderTest, NamePartsGoThroughTheHooksInTheirOrder) {
 }
 
 TEST_F(PartLoaderTest, DataFilePathsHaveOneSeparatorBeforeTheName) {
-  SetDataDirectory("C:\\TARVIK\\DATA");
-  EXPECT_EQ(DataFilePath("qivdata.ra"), "C:\\TARVIK\\DATA\\qivdata.ra");
-  EXPECT_EQ(DataFilePath(LEVELS_FILE), "C:\\TARVIK\\DATA\\nlevels.ra");
-  EXPECT_EQ(DataFilePath("colors.dat"), "C:\\TARVIK\\DATA\\colors.dat");
-  ResetDataDirectory();
-  EXPECT_STREQ(DataDirectory(), ".");
-  EXPECT_EQ(DataFilePath("minmax.ra"), ".\\minmax.ra");
+  const std::string directory = "C:\\TARVIK\\DATA";
+  EXPECT_EQ(DataFilePath(directory, "qivdata.ra"), "C:\\TARVIK\\DATA\\qivdata.ra");
+  EXPECT_EQ(DataFilePath(directory, LEVELS_FILE), "C:\\TARVIK\\DATA\\nlevels.ra");
+  EXPECT_EQ(DataFilePath(directory, "colors.dat"), "C:\\TARVIK\\DATA\\colors.dat");
+  EXPECT_EQ(DataFilePath(".", "minmax.ra"), ".\\minmax.ra");
+  // A network's files are those of its own directory.
+  EXPECT_EQ(RoadNetwork(directory).FilePath(NETWORK_FILE), "C:\\TARVIK\\DATA\\qivdata.ra");
 }
 
 TEST_F(PartLoaderTest, FileCountsAreReadWithoutLoading) {
@@ -384,8 +384,7 @@ TEST_F(PartLoaderTest, ShortLevelFileKeepsItsTableAndMissingOneHasNone) {
   ASSERT_TRUE(BoundNetwork().HasNodeLevels());
   for (NodeIndex n = 0; n < 4; ++n) EXPECT_EQ(BoundNetwork().NodeLevel(n), 3);
   EXPECT_EQ(BoundNetwork().NodeLevel(4), 0);
-  FreshRouteData();
-  SetDataDirectory(dir.c_str());
+  FreshRouteData(dir.c_str());
   fs::remove(dir / "nlevels.ra");
   EXPECT_FALSE(LoadNodeLevels(BoundNetwork()));
   EXPECT_FALSE(BoundNetwork().HasNodeLevels());

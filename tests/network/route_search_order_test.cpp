@@ -185,8 +185,7 @@ TEST_F(RouteSearchOrderTest, EveryStepOfAResumedTreeMatchesThePlainSearch) {
   std::mt19937 rng(4711);
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.name);
-    FreshRouteData();
-    SetDataDirectory(dir.c_str());
+    FreshRouteData(dir.c_str());
     NetworkBuilder b;
     ShapedNetwork(b, rng, shape);
     Write(b);
@@ -242,8 +241,7 @@ TEST_F(RouteSearchOrderTest, FreshTreesStopWhereThePlainSearchStops) {
   std::mt19937 rng(1990);
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.name);
-    FreshRouteData();
-    SetDataDirectory(dir.c_str());
+    FreshRouteData(dir.c_str());
     NetworkBuilder b;
     ShapedNetwork(b, rng, shape);
     Write(b);

@@ -213,8 +213,7 @@ TEST_F(KeptTreeTest, AStartBeyondTheStoppingPointContinuesTheSearch) {
 
 TEST_F(KeptTreeTest, AmongEqualPredecessorsTheLowestLinkIsTaken) {
   // A second road 3 - 4 of the same cost: the read-off takes the lower-numbered link of node 4.
-  FreshRouteData();
-  SetDataDirectory(dir.c_str());
+  FreshRouteData(dir.c_str());
   NetworkBuilder b;
   for (uint16_t i = 0; i < 6; ++i) b.AddNode(i, i);
   uint32_t a = b.AddRoad(4, 5, 1, 10);
@@ -254,8 +253,7 @@ TEST_F(RouteSearchTest, QueuedDistanceAtTheTopOfTheWindowIsStillImproved) {
   for (uint16_t level : {14336, 16383, 16384, 2048, 100})
     for (bool uFirst : {false, true}) {
       SCOPED_TRACE("distance " + std::to_string(level) + (uFirst ? " u first" : " d first"));
-      FreshRouteData();
-      SetDataDirectory(dir.c_str());
+      FreshRouteData(dir.c_str());
       NetworkBuilder b;
       BuildWindowEdge(b, level, uFirst);
       Write(b);
@@ -306,8 +304,7 @@ TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworksWithWrappingDistances) 
   size_t checked = 0;
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    FreshRouteData();
-    SetDataDirectory(dir.c_str());
+    FreshRouteData(dir.c_str());
     NetworkBuilder b;
     RandomNetwork(b, rng, 300 + static_cast<uint32_t>(rng() % 400), false, true);
     Write(b);
@@ -338,8 +335,7 @@ TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworksWithOneWayRoads) {
   std::mt19937 rng(77);
   size_t found = 0, unreachable = 0;
   for (int round = 0; round < 12; ++round) {
-    FreshRouteData();
-    SetDataDirectory(dir.c_str());
+    FreshRouteData(dir.c_str());
     NetworkBuilder b;
     RandomNetwork(b, rng, 60 + static_cast<uint32_t>(rng() % 60), true, false);
     Write(b);
@@ -380,8 +376,7 @@ TEST_F(RouteSearchTest, RoutesAreCheapestWithOneWayRoadsAndWrappingDistances) {
   uint64_t longest = 0;
   size_t found = 0;
   for (int round = 0; round < 8; ++round) {
-    FreshRouteData();
-    SetDataDirectory(dir.c_str());
+    FreshRouteData(dir.c_str());
     NetworkBuilder b;
     RandomNetwork(b, rng, 300 + static_cast<uint32_t>(rng() % 300), true, true);
     Write(b);
@@ -418,8 +413,7 @@ TEST_F(RouteSearchTest, ExcludedClassesAreNeverUsedAndTheRoutesStayCheapest) {
   size_t found = 0, unreachable = 0;
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    FreshRouteData();
-    SetDataDirectory(dir.c_str());
+    FreshRouteData(dir.c_str());
     NetworkBuilder b;
     RandomNetwork(b, rng, 80 + static_cast<uint32_t>(rng() % 120), round % 2 == 1, false);
     Write(b);

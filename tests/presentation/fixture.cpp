@@ -102,9 +102,8 @@ bool Fixture::Load() {
     return false;
   }
 
-  FreshRouteData();
+  FreshRouteData(directory);
   BoundNetwork().paramsWriteBack = false;
-  SetDataDirectory(directory.c_str());
   if (!LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) {
     ADD_FAILURE() << "the fixture network does not load";
     return false;

@@ -159,7 +159,7 @@ bool StartDemoScreen(Fixture* fixture, int16_t mode, bool monochromeSwitch) {
   LayoutCellMetrics();
   DrawFrame();
   InstallStatusAlerts();
-  PrepareMapColours();
+  PrepareMapColours(BoundNetwork());
   DrawMainScreen();
   return true;
 }

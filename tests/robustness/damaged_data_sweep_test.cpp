@@ -86,7 +86,7 @@ class DamagedDataSweep : public RobustTest {
   // roads of the intact network. A place not found, or a destination not reached, is no answer,
   // not a wrong one.
   Outcome Try(const fs::path& data, std::string* why) {
-    SetDataDirectory(data.c_str());
+    FreshRouteData(data.c_str());
     BoundNetwork().paramsWriteBack = false;
     const RoadNetwork& net = BoundNetwork();
     Outcome outcome = Outcome::DATA_ERROR;
@@ -251,7 +251,7 @@ TEST_F(DamagedDataSweep, CrossFileChecksNameTheFileThatDoesNotFit) {
     SCOPED_TRACE(c.what);
     reset();
     c.damage();
-    SetDataDirectory(work.c_str());
+    FreshRouteData(work.c_str());
     BoundNetwork().paramsWriteBack = false;
     EXPECT_FALSE(LoadNetwork(BoundNetwork(), NET_ALL_PARTS));
     const DataFault& fault = BoundNetwork().loadFault;

@@ -40,7 +40,7 @@ TEST_F(DamagedNetworkTest, PartnerLinksThatDisagreeNeverGiveAShortRoute) {
       if ((low & 0x0F) == newClass) continue;
       low = static_cast<uint8_t>((low & 0xF0) | newClass);
       WriteBytes(dir / "qivdata.ra", bytes);
-      SetDataDirectory(dir.c_str());
+      FreshRouteData(dir.c_str());
       ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), 0);
       LinkIndex* route = ComputeReportedRoute(BoundRouteData(), s, d);
       if (route) {

@@ -23,7 +23,7 @@ using IoFaultTest = RobustTest;
 // that a damaged name file that opens is also decoded. Returns the LoadNetwork result. Leaves
 // nothing loaded and checks that every table was given back.
 int LoadAndRelease(const fs::path& dir, long baseline) {
-  SetDataDirectory(dir.c_str());
+  FreshRouteData(dir.c_str());
   int r = PartsOrFailure(LoadNetwork(BoundNetwork(), NET_ALL_PARTS));
   LoadNodeLevels(BoundNetwork());
   if (r != -1) {

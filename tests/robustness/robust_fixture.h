@@ -54,7 +54,7 @@ class RobustTest : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     WriteDataDirectory();
-    SetDataDirectory(dir.c_str());
+    FreshRouteData(dir.c_str());
     CapturedReports().clear();
     SetAlertHandler(CaptureReport);
     baseline = TableLiveCount();

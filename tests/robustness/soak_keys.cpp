@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tarvik-soakkeys DATADIR ROUTES [SEED]\n");
     return 2;
   }
-  SetDataDirectory(argv[1]);
+  FreshRouteData(argv[1]);
   BoundNetwork().paramsWriteBack = false;
   if (!LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) {
     std::fprintf(stderr, "tarvik-soakkeys: cannot read the data in %s\n", argv[1]);

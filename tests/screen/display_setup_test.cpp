@@ -112,7 +112,6 @@ TEST(Palettes, UiPaletteFile) {
 TEST(Palettes, MapColourFile) {
   const ScratchDir dirScratch = MakeTempDir();
   const std::string dir = dirScratch.str();
-  SetDataDirectory(HostToDosPath(dir.c_str()).c_str());
   const std::vector<uint8_t> bytes = Sequence(35, 4);
   struct Case {
     const char* what;
@@ -131,13 +130,12 @@ TEST(Palettes, MapColourFile) {
     if (c.fileBytes >= 0)
       WriteBytes(dir + "/colors.dat", std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.fileBytes));
     Ui().monochrome = c.mono;
-    LoadMapColours();
+    LoadMapColours(HostToDosPath(dir.c_str()));
     for (int i = 0; i < MAP_COLOUR_COUNT; ++i) {
       const int expected = c.mono ? MONOCHROME_MAP_COLOURS[i] : i < c.fileBytes ? bytes[i] : DEFAULT_MAP_COLOURS[i];
       EXPECT_EQ(Ui().mapColours[i], expected) << i;
     }
   }
-  ResetDataDirectory();
 }
 
 TEST(Fonts, SelectFontReturnsThePreviousHeight) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "dataset/route_workspace.h"
 
@@ -30,11 +31,11 @@ inline void DropRouteData() {
   h.data.reset();
 }
 
-// Fresh route data for the current data directory, bound; the one before is dropped first.
-inline RouteWorkspace& FreshRouteData() {
+// Fresh route data of a data directory, bound; the one before is dropped first.
+inline RouteWorkspace& FreshRouteData(const std::string& directory = ".") {
   DropRouteData();
   test_support::RouteDataHolder& h = test_support::Holder();
-  h.data = std::make_unique<RouteWorkspace>();
+  h.data = std::make_unique<RouteWorkspace>(directory);
   h.binding = std::make_unique<RouteDataBinding>(*h.data);
   return *h.data;
 }
