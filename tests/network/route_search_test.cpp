@@ -296,113 +296,86 @@ std::vector<uint16_t> RandomMultipliers(std::mt19937& rng, uint16_t top) {
   return m;
 }
 
-// Every route is a cheapest one: against the plain Dijkstra, over fresh trees, kept trees answered
-// at once and kept trees resumed; routes cost well beyond 16384.
-TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworksWithWrappingDistances) {
-  std::mt19937 rng(20240601);
-  uint64_t longest = 0;
-  size_t checked = 0;
-  for (int round = 0; round < 12; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    FreshRouteData(dir.c_str());
-    NetworkBuilder b;
-    RandomNetwork(b, rng, 300 + static_cast<uint32_t>(rng() % 400), false, true);
-    Write(b);
-    LoadWithMultipliers(RandomMultipliers(rng, 400));
-    const uint32_t n = BoundNetwork().NodeCount();
-    for (int dests = 0; dests < 4; ++dests) {
-      NodeIndex dest = static_cast<NodeIndex>(rng() % n);
-      std::vector<uint64_t> oracle = CostsToDestination(dest);
-      for (int q = 0; q < 12; ++q) {
-        NodeIndex start = static_cast<NodeIndex>(rng() % n);
-        if (start == dest) continue;
-        RouteLinks route = ComputeReportedRoute(BoundRouteData(), start, dest);
-        ASSERT_NE(route, nullptr);
-        ASSERT_EQ(RouteCost(route, start, dest), oracle[start]) << "start " << start << " dest " << dest;
-        longest = std::max(longest, oracle[start]);
-        ++checked;
-        FreeRoute(route);
+// Every route is a cheapest one, against the plain Dijkstra, over fresh trees, kept trees answered
+// at once and kept trees resumed, on random networks of each kind:
+//   - two-way roads with distances far beyond 16384 (the 14-bit labels wrap);
+//   - one-way roads within a cost range where the 14-bit labels are unambiguous for the read-off,
+//     the node that cannot be left asked for now and then;
+//   - one-way roads with distances far beyond 16384: the read-off compares unwrapped distances.
+// An unreachable destination gives no route and its one report.
+TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworks) {
+  enum class Unreachable { Never, Sometimes, Either };
+  struct Case {
+    const char* what;
+    uint32_t seed;
+    int rounds;
+    uint32_t nodes, nodeSpread;  // nodes + rng() % nodeSpread nodes a network
+    bool oneWay, wrapping;
+    bool cheapLinks;  // multipliers 0..3 (link costs up to 128) instead of RandomMultipliers
+    int destinations, queries;
+    bool askTheDeadEnd;  // the first query of a destination starts at the last node
+    uint64_t longestAbove;
+    size_t foundAbove;
+    Unreachable unreachable;
+  };
+  const Case cases[] = {
+      {"two-way, wrapping", 20240601, 12, 300, 400, false, true, false, 4, 12, false, 3u * 16384u, 400,
+       Unreachable::Never},
+      {"one-way", 77, 12, 60, 60, true, false, true, 5, 10, true, 0, 100, Unreachable::Sometimes},
+      {"one-way, wrapping", 4711, 8, 300, 300, true, true, false, 4, 12, false, 2u * 16384u, 150, Unreachable::Either},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CapturedReports().clear();
+    std::mt19937 rng(c.seed);
+    uint64_t longest = 0;
+    size_t found = 0, unreachable = 0;
+    for (int round = 0; round < c.rounds; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      FreshRouteData(dir.c_str());
+      NetworkBuilder b;
+      RandomNetwork(b, rng, c.nodes + static_cast<uint32_t>(rng() % c.nodeSpread), c.oneWay, c.wrapping);
+      Write(b);
+      if (c.cheapLinks) {
+        std::vector<uint16_t> m(16);
+        for (auto& v : m) v = static_cast<uint16_t>(rng() % 4);
+        LoadWithMultipliers(m);
+      } else {
+        LoadWithMultipliers(RandomMultipliers(rng, 400));
       }
-    }
-  }
-  EXPECT_GT(longest, 3u * 16384u);
-  EXPECT_GT(checked, 400u);
-  EXPECT_TRUE(CapturedReports().empty());
-}
-
-// One-way roads, within a cost range where the 14-bit labels are unambiguous for the read-off.
-TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworksWithOneWayRoads) {
-  std::mt19937 rng(77);
-  size_t found = 0, unreachable = 0;
-  for (int round = 0; round < 12; ++round) {
-    FreshRouteData(dir.c_str());
-    NetworkBuilder b;
-    RandomNetwork(b, rng, 60 + static_cast<uint32_t>(rng() % 60), true, false);
-    Write(b);
-    std::vector<uint16_t> m(16);
-    for (auto& v : m) v = static_cast<uint16_t>(rng() % 4);  // link costs up to 128
-    LoadWithMultipliers(m);
-    const uint32_t n = BoundNetwork().NodeCount();
-    for (int dests = 0; dests < 5; ++dests) {
-      NodeIndex dest = static_cast<NodeIndex>(rng() % n);
-      std::vector<uint64_t> oracle = CostsToDestination(dest);
-      for (int q = 0; q < 10; ++q) {
-        // The last node (the one that cannot be left) is asked for now and then.
-        NodeIndex start = static_cast<NodeIndex>(q == 0 ? n - 1 : rng() % n);
-        if (start == dest) continue;
-        RouteLinks route = ComputeReportedRoute(BoundRouteData(), start, dest);
-        if (oracle[start] == UINT64_MAX) {
-          EXPECT_EQ(route, nullptr);
-          ++unreachable;
-          continue;
+      const uint32_t n = BoundNetwork().NodeCount();
+      for (int dests = 0; dests < c.destinations; ++dests) {
+        NodeIndex dest = static_cast<NodeIndex>(rng() % n);
+        std::vector<uint64_t> oracle = CostsToDestination(dest);
+        for (int q = 0; q < c.queries; ++q) {
+          NodeIndex start = static_cast<NodeIndex>(c.askTheDeadEnd && q == 0 ? n - 1 : rng() % n);
+          if (start == dest) continue;
+          RouteLinks route = ComputeReportedRoute(BoundRouteData(), start, dest);
+          if (oracle[start] == UINT64_MAX) {
+            EXPECT_EQ(route, nullptr) << "start " << start << " dest " << dest;
+            ++unreachable;
+            continue;
+          }
+          ASSERT_NE(route, nullptr) << "start " << start << " dest " << dest;
+          if (!c.wrapping) {
+            ASSERT_LT(oracle[start], 14336u);
+          }
+          ASSERT_EQ(RouteCost(route, start, dest), oracle[start]) << "start " << start << " dest " << dest;
+          longest = std::max(longest, oracle[start]);
+          ++found;
+          FreeRoute(route);
         }
-        ASSERT_NE(route, nullptr);
-        ASSERT_LT(oracle[start], 14336u);
-        EXPECT_EQ(RouteCost(route, start, dest), oracle[start]);
-        ++found;
-        FreeRoute(route);
       }
     }
-  }
-  EXPECT_GT(found, 100u);
-  EXPECT_GT(unreachable, 0u);
-  EXPECT_EQ(CapturedReports().size(), unreachable);
-}
-
-// One-way roads with distances far beyond 16384: the read-off compares unwrapped distances, so
-// every route is still a cheapest one, over fresh, answered and resumed trees.
-TEST_F(RouteSearchTest, RoutesAreCheapestWithOneWayRoadsAndWrappingDistances) {
-  std::mt19937 rng(4711);
-  uint64_t longest = 0;
-  size_t found = 0;
-  for (int round = 0; round < 8; ++round) {
-    FreshRouteData(dir.c_str());
-    NetworkBuilder b;
-    RandomNetwork(b, rng, 300 + static_cast<uint32_t>(rng() % 300), true, true);
-    Write(b);
-    LoadWithMultipliers(RandomMultipliers(rng, 400));
-    const uint32_t n = BoundNetwork().NodeCount();
-    for (int dests = 0; dests < 4; ++dests) {
-      NodeIndex dest = static_cast<NodeIndex>(rng() % n);
-      std::vector<uint64_t> oracle = CostsToDestination(dest);
-      for (int q = 0; q < 12; ++q) {
-        NodeIndex start = static_cast<NodeIndex>(rng() % n);
-        if (start == dest) continue;
-        RouteLinks route = ComputeReportedRoute(BoundRouteData(), start, dest);
-        if (oracle[start] == UINT64_MAX) {
-          EXPECT_EQ(route, nullptr);
-          continue;
-        }
-        ASSERT_NE(route, nullptr) << "start " << start << " dest " << dest;
-        ASSERT_EQ(RouteCost(route, start, dest), oracle[start]) << "start " << start << " dest " << dest;
-        longest = std::max(longest, oracle[start]);
-        ++found;
-        FreeRoute(route);
-      }
+    EXPECT_GT(longest, c.longestAbove);
+    EXPECT_GT(found, c.foundAbove);
+    if (c.unreachable == Unreachable::Never) {
+      EXPECT_EQ(unreachable, 0u);
+    } else if (c.unreachable == Unreachable::Sometimes) {
+      EXPECT_GT(unreachable, 0u);
     }
+    EXPECT_EQ(CapturedReports().size(), unreachable);
   }
-  EXPECT_GT(longest, 2u * 16384u);
-  EXPECT_GT(found, 150u);
 }
 
 // Excluded classes are left out of the search as if their links did not exist: every route is a
