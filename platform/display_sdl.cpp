@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -101,6 +102,12 @@ class SdlBackend final : public DisplayBackend {
     int16_t w = 640, h = 480;
     if (!ScreenBuffer(&w, &h, nullptr)) w = 640, h = 480;
     const int scale = WindowScale(w, h);
+    SDL_Rect usable;
+    if (scale_ >= 1 && SDL_GetDisplayUsableBounds(0, &usable) == 0 && (w * scale > usable.w || h * scale > usable.h))
+      std::fprintf(stderr,
+                   "tarvik: --scale=%d makes a window of %dx%d, larger than the %dx%d the screen has for it: part of it"
+                   " is off the screen (without --scale the largest scale that fits is taken)\n",
+                   scale, w * scale, h * scale, usable.w, usable.h);
     window_ = SDL_CreateWindow("Tarvik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale, h * scale,
                                SDL_WINDOW_RESIZABLE);
     if (!window_) return Fail(error);

@@ -69,6 +69,13 @@ bool ReadKeyScript(const char* hostPath, std::string* out, std::string* error) {
 
 void FinishAtExit() { FinishPlatform(); }
 
+// Why no window can be had, for the messages.
+const char* NoWindowReason() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  return (!x || !*x) && (!wl || !*wl) ? "DISPLAY and WAYLAND_DISPLAY are not set" : "the display cannot be used";
+}
+
 // The parser reads up to a NUL byte: a script holding one is refused, or the keys after it would be
 // lost without a word.
 bool ParseWholeScript(const std::string& script, KeyScript* steps, std::string* error) {
@@ -188,10 +195,20 @@ int RunPlatformProgram(int argc, char** argv, int (*programMain)(int argc, char*
     return 2;
   }
   DisplayKind kind = options.display;
-  if (!options.displayGiven) kind = WindowDisplayAvailable() ? DISPLAY_WINDOW : DISPLAY_HEADLESS;
+  const bool windowPossible = kind == DISPLAY_WINDOW && WindowDisplayAvailable();
+  if (!options.displayGiven) kind = windowPossible ? DISPLAY_WINDOW : DISPLAY_HEADLESS;
 
   // The key source: a script given, or standard input when headless; the window otherwise.
   bool haveScript = options.keysGiven || !options.keysFile.empty();
+  if (options.displayGiven && kind == DISPLAY_WINDOW && !windowPossible && !haveScript) {
+    // A window asked for by name that cannot be had would leave the keys to standard input, in
+    // silence: refused. (With a key script the run goes on headless, with a notice.)
+    std::fprintf(stderr,
+                 "tarvik: --display=window: no window can be opened (%s); --display=headless reads the keys from"
+                 " standard input\n",
+                 NoWindowReason());
+    return 2;
+  }
   std::string script = options.keys;
   if (!options.keysFile.empty() && !ReadKeyScript(options.keysFile.c_str(), &script, &error)) {
     std::fprintf(stderr, "tarvik: %s\n", error.c_str());
@@ -200,6 +217,13 @@ int RunPlatformProgram(int argc, char** argv, int (*programMain)(int argc, char*
   // A window that cannot open falls back to headless, which reads its keys from standard input.
   if (kind == DISPLAY_WINDOW && !haveScript && !WindowDisplayAvailable()) kind = DISPLAY_HEADLESS;
   if (kind == DISPLAY_HEADLESS && !haveScript) {
+    // Without a window the keys come from standard input: said at once when that is a terminal,
+    // where the program would otherwise seem to hang.
+    if (!options.displayGiven && ::isatty(STDIN_FILENO))
+      std::fprintf(stderr,
+                   "tarvik: no window can be opened (%s): running headless, the keys are read from the terminal"
+                   " until Ctrl-D (see --keys=SCRIPT)\n",
+                   NoWindowReason());
     if (!ReadKeyScript(nullptr, &script, &error)) {
       std::fprintf(stderr, "tarvik: %s\n", error.c_str());
       return 2;
