@@ -13,7 +13,6 @@
 (function () {
   // ---- What the page shows and knows ------------------------------------------------------------
 
-  const SNAP_KM = 15;            // a click farther than this from every road is refused
   const SUGGESTIONS = 8;         // places in a completion list
   // The planner's map colours of the road classes (the standard 16 colours), and how wide each is
   // drawn. Classes 9..14 are 1..6 unpaved (dashed); 0 (connectors) and 15 (ferries) are not drawn
@@ -260,10 +259,15 @@
     return ['via', markers.vias.indexOf(m)];
   }
 
-  // A point set from a position: snapped to the nearest road's node; null when it is too far.
+  // A point set from a position: snapped onto the nearest road; null when every road is too far
+  // (snapRefusal then says so).
+  let snapRefusal = '';
   function snappedPoint(latlng) {
     const near = call.nearest(latlng.lat, latlng.lng);
-    if (!near.ok || near.km > SNAP_KM) return null;
+    if (!near.ok) {
+      snapRefusal = 'There is no road within ' + near.limit_km + ' km of that point';
+      return null;
+    }
     const text = near.name || near.lat.toFixed(4) + ', ' + near.lon.toFixed(4);
     return { text, lat: near.lat, lon: near.lon, coordinates: true };
   }
@@ -276,7 +280,7 @@
     const p = snappedPoint(m.getLatLng());
     if (!p) {
       if (done) {
-        fail('There is no road within ' + SNAP_KM + ' km of that point; the marker goes back.');
+        fail(snapRefusal + '; the marker goes back.');
         refreshMarkers();
       }
       return;
@@ -307,7 +311,7 @@
     if (performance.now() - lastDragEnd < CLICK_AFTER_DRAG_MS) return;  // the end of a drag, not a click
     const p = snappedPoint(e.latlng);
     if (!p) {
-      fail('There is no road within ' + SNAP_KM + ' km of that point: click nearer to a road.');
+      fail(snapRefusal + ': click nearer to a road.');
       return;
     }
     clearError();

@@ -6,7 +6,8 @@
 //   tarvik_open(dir)          loads the data set; {"ok", "message", "id", "bounds"}
 //   tarvik_basemap()          the data set as map layers: boundary lines, roads by class, places
 //   tarvik_places(text, max)  completion of a typed name: [{label, name, province, lat, lon}]
-//   tarvik_nearest(lat, lon)  the nearest node with roads: {lat, lon, km, name}
+//   tarvik_nearest(lat, lon)  the point on a road a position snaps onto: {ok, lat, lon, km, name,
+//                             limit_km} or {ok: false, message, limit_km}
 //   tarvik_plan(request)      a route; request {places: [name or "lat,lon"...], type, avoid: [...],
 //                             alternatives, long, miles}; answer {ok, route (the JSON of
 //                             tarvik-route --format=json), text (the listing)} or {ok: false, message}
@@ -51,7 +52,7 @@ class Engine {
   json Open(const std::string& directory);
   json Basemap() const;
   json Places(const std::string& typed, size_t limit) const;
-  json Nearest(double lat, double lon) const;
+  json Nearest(double lat, double lon);
   json Plan(const std::string& requestText);
   std::string Export(const std::string& format) const;
 
@@ -60,12 +61,27 @@ class Engine {
     return data_->sidecar.projection.ToWgs84(data_->network.NodeX(n), data_->network.NodeY(n));
   }
 
+  // The place book of the road classes a position may not snap onto (those the route avoids); its
+  // snapping index is made once per set of classes.
+  const PlaceBook& Book(uint16_t avoidMask);
+
   std::unique_ptr<RouteData> data_;  // loaded once, then only read
   std::unique_ptr<RouteSession> session_;
+  std::unique_ptr<PlaceBook> book_;
+  uint16_t bookAvoids_ = 0;
   // The last route and its request, for its exports.
   std::optional<RouteAnswer> answer_;
   RouteRequest request_;
 };
+
+const PlaceBook& Engine::Book(uint16_t avoidMask) {
+  if (!book_ || bookAvoids_ != avoidMask) {
+    book_ = std::make_unique<PlaceBook>(*data_, &data_->sidecar);
+    book_->SetSnapSkippedClasses(avoidMask);
+    bookAvoids_ = avoidMask;
+  }
+  return *book_;
+}
 
 json Engine::Open(const std::string& directory) {
   json answer{{"ok", false}};
@@ -220,20 +236,27 @@ json Engine::Places(const std::string& typed, size_t limit) const {
   return out;
 }
 
-// The node a position snaps to, as tarvik-route takes "lat,lon", and how far away it is.
-json Engine::Nearest(double lat, double lon) const {
+// The point on a road that a position snaps onto, as tarvik-route takes "lat,lon" (the roads the
+// last route avoided left out), how far away it is and the name of the road's nearer node; refused
+// beyond the data set's snap limit.
+json Engine::Nearest(double lat, double lon) {
   json answer{{"ok", false}};
   if (!data_ || !std::isfinite(lat) || !std::isfinite(lon)) return answer;
-  PlaceBook book(*data_, &data_->sidecar);
+  const PlaceBook& book = Book(request_.avoidMask);
+  answer["limit_km"] = book.SnapLimitKm();
   const PlaceAnswer snapped = book.ByPosition(GeoPosition{lat, lon});
-  if (snapped.status != PlaceStatus::Found || snapped.node >= data_->network.NodeCount()) return answer;
-  const GeoPosition p = PositionOf(snapped.node);
-  const std::string stored = book.StoredName(snapped.node);
-  answer = {{"ok", true},
-            {"lat", Round5(p.lat)},
-            {"lon", Round5(p.lon)},
-            {"km", DistanceMetres(GeoPosition{lat, lon}, p, data_->sidecar.projection.earthRadiusKm) / 1000},
-            {"name", stored.empty() ? "" : book.ShownName(stored)}};
+  if (snapped.status != PlaceStatus::Found || !snapped.snap) {
+    std::string message;
+    for (const std::string& line : snapped.messages) message += (message.empty() ? "" : "\n") + line;
+    answer["message"] = message;
+    return answer;
+  }
+  const std::string stored = snapped.node < data_->network.NodeCount() ? book.StoredName(snapped.node) : "";
+  answer["ok"] = true;
+  answer["lat"] = Round5(snapped.snap->point.lat);
+  answer["lon"] = Round5(snapped.snap->point.lon);
+  answer["km"] = snapped.snap->metres / 1000;
+  answer["name"] = stored.empty() ? "" : book.ShownName(stored);
   return answer;
 }
 
@@ -283,10 +306,12 @@ json Engine::Plan(const std::string& requestText) {
     answer["message"] = *why;
     return answer;
   }
-  PlaceBook book(*data_, &data_->sidecar);
+  const PlaceBook& book = Book(request.avoidMask);
   std::vector<NodeIndex> nodes;
+  std::vector<std::optional<RoadSnap>> snaps;
   for (size_t i = 0; i < request.places.size(); ++i) {
     const PlaceAnswer place = book.Resolve(request.places[i], false);
+    snaps.push_back(place.snap);
     if (place.status != PlaceStatus::Found) {
       std::string message;
       for (const std::string& line : place.messages) message += (message.empty() ? "" : "\n") + line;
@@ -296,7 +321,7 @@ json Engine::Plan(const std::string& requestText) {
     }
     nodes.push_back(place.node);
   }
-  RouteAnswer planned = PlanRequest(*data_, *session_, request, nodes);
+  RouteAnswer planned = PlanSnappedRequest(*data_, *session_, request, nodes, snaps);
   if (planned.plan.status != PlanStatus::Found) {
     answer["message"] = planned.plan.message;
     return answer;
