@@ -6,11 +6,11 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
-#include <numbers>
 #include <stdexcept>
 #include <utility>
 
 #include "network/sidecar_names.h"
+#include "platform/geodesy.h"
 #include "platform/text_encoding.h"
 
 namespace tarvik {
@@ -18,8 +18,6 @@ namespace tarvik {
 namespace {
 
 using json = nlohmann::json;
-
-constexpr double DEGREE = std::numbers::pi / 180.0;
 
 bool ParseHex32(const std::string& text, uint32_t* value) {
   if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
@@ -56,7 +54,7 @@ void FromJson(const json& j, DataSetSidecar* s) {
   pr.unitsPerKm = p.at("unitsPerKm").get<double>();
   pr.originX = p.value("originX", 0.0);
   pr.originY = p.value("originY", 0.0);
-  pr.earthRadiusKm = p.value("earthRadiusKm", 6371.0);
+  pr.earthRadiusKm = p.value("earthRadiusKm", EARTH_RADIUS_KM);
   if (!(pr.unitsPerKm > 0) || !(pr.earthRadiusKm > 0) || !(std::fabs(pr.meanLat) < 89))
     throw std::runtime_error("has an impossible projection");
   s->snapLimitKm = 0;
@@ -86,8 +84,8 @@ void FromJson(const json& j, DataSetSidecar* s) {
 
 }  // namespace
 
-double GridProjection::UnitsPerDegreeLat() const { return earthRadiusKm * DEGREE * unitsPerKm; }
-double GridProjection::UnitsPerDegreeLon() const { return UnitsPerDegreeLat() * std::cos(meanLat * DEGREE); }
+double GridProjection::UnitsPerDegreeLat() const { return earthRadiusKm * DEG * unitsPerKm; }
+double GridProjection::UnitsPerDegreeLon() const { return UnitsPerDegreeLat() * std::cos(meanLat * DEG); }
 
 void GridProjection::ToGrid(GeoPosition p, double* x, double* y) const {
   *x = originX + (p.lon - originLon) * UnitsPerDegreeLon();

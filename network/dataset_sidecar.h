@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "network/dataset_manifest.h"
+#include "platform/geodesy.h"
 
 namespace tarvik {
 
@@ -52,7 +53,7 @@ struct GridProjection {
   double unitsPerKm = 10;
   double originX = 0;
   double originY = 0;
-  double earthRadiusKm = 6371.0;
+  double earthRadiusKm = EARTH_RADIUS_KM;
 
   // Grid units per degree of longitude and of latitude.
   double UnitsPerDegreeLon() const;

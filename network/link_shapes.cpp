@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/dos_file.h"
+#include "platform/geodesy.h"
 
 namespace tarvik {
 
@@ -224,7 +225,6 @@ std::vector<GeoPosition> LinkLine(const RoadNetwork& network, const LinkShapes& 
 }
 
 double DistanceMetres(const GeoPosition& a, const GeoPosition& b, double earthRadiusKm) {
-  constexpr double DEG = 3.14159265358979323846 / 180.0;
   const double la1 = a.lat * DEG, la2 = b.lat * DEG;
   const double dla = la2 - la1, dlo = (b.lon - a.lon) * DEG;
   const double h =

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "network/cost_model.h"
+#include "platform/geodesy.h"
 #include "tools/writers/colour_writer.h"
 #include "tools/writers/network_writer.h"
 
 namespace tarvik {
 
 inline constexpr int32_t GRID_MAX = 32767;
-inline constexpr double EARTH_RADIUS_KM = 6371.0;
 
 struct CompilerProjection {
   double originLon = 0, originLat = 0, meanLat = 0, unitsPerKm = 10, originX = 0, originY = 0;

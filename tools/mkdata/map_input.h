@@ -7,15 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/geodesy.h"
+
 namespace tarvik {
 
 // The main loop keeps a typed place name in a 133-byte buffer; names are kept within it.
 inline constexpr size_t MAX_NAME_BYTES = 132;
-
-struct LonLat {
-  double lon;
-  double lat;
-};
 
 struct PlaceIn {
   std::string where;

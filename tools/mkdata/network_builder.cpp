@@ -17,17 +17,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-constexpr double DEG = PI / 180.0;
 constexpr size_t MAX_NODES = 65535;  // node numbers are 16-bit, 0xFFFF means none
-
-double DistanceKm(const LonLat& a, const LonLat& b) {
-  const double la1 = a.lat * DEG, la2 = b.lat * DEG;
-  const double dla = la2 - la1, dlo = (b.lon - a.lon) * DEG;
-  const double h =
-      std::sin(dla / 2) * std::sin(dla / 2) + std::cos(la1) * std::cos(la2) * std::sin(dlo / 2) * std::sin(dlo / 2);
-  return 2 * EARTH_RADIUS_KM * std::asin(std::min(1.0, std::sqrt(h)));
-}
 
 // The ASCII letter an ISO 8859-1 letter is based on, keeping its case ("Ç" -> "C"); for the
 // province tag of a duplicate name, which is then typed easily on any keyboard.
@@ -121,7 +111,7 @@ void Compiler::ChooseProjection() {
       s_.projection.unitsPerKm = std::clamp(units, 1.0, s_.fitUnitsPerKm);
     }
   }
-  kmPerDegLat_ = EARTH_RADIUS_KM * DEG;
+  kmPerDegLat_ = KM_PER_DEG;
   kmPerDegLon_ = kmPerDegLat_ * std::cos(s_.projection.meanLat * DEG);
 }
 
@@ -150,7 +140,7 @@ uint32_t GridKey(const GridPoint& g) { return (static_cast<uint32_t>(g.x) << 16)
 
 double PathKm(const std::vector<LonLat>& path) {
   double km = 0;
-  for (size_t i = 1; i < path.size(); ++i) km += DistanceKm(path[i - 1], path[i]);
+  for (size_t i = 1; i < path.size(); ++i) km += GeodesicKm(path[i - 1], path[i]);
   return km;
 }
 
@@ -158,7 +148,7 @@ double PathKm(const std::vector<LonLat>& path) {
 LonLat PointAlong(const std::vector<LonLat>& path, double km, std::vector<LonLat>* before, std::vector<LonLat>* after) {
   double walked = 0;
   for (size_t i = 1; i < path.size(); ++i) {
-    const double step = DistanceKm(path[i - 1], path[i]);
+    const double step = GeodesicKm(path[i - 1], path[i]);
     if (walked + step >= km || i + 1 == path.size()) {
       const double t = step > 0 ? std::clamp((km - walked) / step, 0.0, 1.0) : 0.0;
       const LonLat p{path[i - 1].lon + (path[i].lon - path[i - 1].lon) * t,

@@ -18,9 +18,6 @@ using namespace tarvik;
 namespace tarvik {
 namespace {
 
-constexpr double KM_PER_DEG = 6371.0 * 3.14159265358979323846 / 180.0;
-constexpr double DEG = 3.14159265358979323846 / 180.0;
-
 const char* const CLASS_KIND[16] = {"connector",
                                     "main state road",
                                     "state road",

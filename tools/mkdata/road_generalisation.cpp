@@ -16,8 +16,6 @@ const int CLASS_DROP_ORDER[16] = {14, 6, 13, 5, 12, 4, 11, 7, 3, 10, 2, 9, 1, 15
 
 namespace {
 
-constexpr double EARTH_RADIUS_KM = 6371.0;
-constexpr double DEG = 3.14159265358979323846 / 180.0;
 // Spans of more points than this split in their middle part when the farthest point lies near an
 // end (SimplifyLine).
 constexpr size_t SIMPLIFY_BALANCED_SPAN = 64;
@@ -275,14 +273,6 @@ uint32_t KeepLargestPiece(GeneralNetwork* net) {
 }
 
 }  // namespace
-
-double GeodesicKm(const LonLat& a, const LonLat& b) {
-  const double la1 = a.lat * DEG, la2 = b.lat * DEG;
-  const double dla = la2 - la1, dlo = (b.lon - a.lon) * DEG;
-  const double h =
-      std::sin(dla / 2) * std::sin(dla / 2) + std::cos(la1) * std::cos(la2) * std::sin(dlo / 2) * std::sin(dlo / 2);
-  return 2 * EARTH_RADIUS_KM * std::asin(std::min(1.0, std::sqrt(h)));
-}
 
 std::vector<LonLat> SimplifyLine(const std::vector<LonLat>& line, double toleranceKm) {
   if (line.size() <= 2 || toleranceKm <= 0) return line;

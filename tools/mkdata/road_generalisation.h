@@ -36,9 +36,6 @@ struct GeneralNetwork {
 // The classes from the least important to the most: the order in which the budget leaves them out.
 extern const int CLASS_DROP_ORDER[16];
 
-// Great-circle distance in km.
-double GeodesicKm(const LonLat& a, const LonLat& b);
-
 // The points of `line` that Douglas-Peucker keeps at `toleranceKm` (ends always kept). Every point
 // left out lies within the tolerance of the kept line. A long span whose farthest point lies near
 // one of its ends is split in its middle part instead, where that part is off the tolerance too, so

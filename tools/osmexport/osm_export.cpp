@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <nlohmann/json.hpp>
 #include <osmium/builder/osm_object_builder.hpp>
 #include <osmium/io/any_output.hpp>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "network/road_network.h"
+#include "platform/geodesy.h"
 #include "platform/text_encoding.h"
 
 using namespace tarvik;
@@ -23,10 +25,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr double EARTH_RADIUS_KM = 6371.0;
-constexpr double PI = 3.14159265358979323846;
-constexpr double DEG = PI / 180.0;
-constexpr double KM_PER_DEG = EARTH_RADIUS_KM * DEG;
+constexpr double PI = std::numbers::pi;
 
 // Round-trip geometry, in km: half the distance between two carriageways, the roundabout's
 // radius, and where a motorway's carriageways end and its slip roads begin.
@@ -35,22 +34,11 @@ constexpr double ROUNDABOUT_RADIUS_KM = 0.04;
 constexpr double SLIP_START_KM = 0.15;
 constexpr int ROUNDABOUT_POINTS = 12;
 
-struct Pt {
-  double lon;
-  double lat;
-};
-
-double DistanceKm(const Pt& a, const Pt& b) {
-  const double la1 = a.lat * DEG, la2 = b.lat * DEG;
-  const double dla = la2 - la1, dlo = (b.lon - a.lon) * DEG;
-  const double h =
-      std::sin(dla / 2) * std::sin(dla / 2) + std::cos(la1) * std::cos(la2) * std::sin(dlo / 2) * std::sin(dlo / 2);
-  return 2 * EARTH_RADIUS_KM * std::asin(std::min(1.0, std::sqrt(h)));
-}
+using Pt = LonLat;
 
 double PathKm(const std::vector<Pt>& path) {
   double km = 0;
-  for (size_t i = 1; i < path.size(); ++i) km += DistanceKm(path[i - 1], path[i]);
+  for (size_t i = 1; i < path.size(); ++i) km += GeodesicKm(path[i - 1], path[i]);
   return km;
 }
 
@@ -516,11 +504,11 @@ std::vector<Pt> Exporter::Body(const Pt& a, const std::vector<Pt>& interior, con
   double walked = 0;
   for (int k = 1; k < n; ++k) {
     const double at = along * k / n;
-    while (seg + 1 < centre.size() && walked + DistanceKm(centre[seg - 1], centre[seg]) < at) {
-      walked += DistanceKm(centre[seg - 1], centre[seg]);
+    while (seg + 1 < centre.size() && walked + GeodesicKm(centre[seg - 1], centre[seg]) < at) {
+      walked += GeodesicKm(centre[seg - 1], centre[seg]);
       ++seg;
     }
-    const double step = DistanceKm(centre[seg - 1], centre[seg]);
+    const double step = GeodesicKm(centre[seg - 1], centre[seg]);
     const double t = step > 0 ? std::clamp((at - walked) / step, 0.0, 1.0) : 0.0;
     Station s;
     s.p = {centre[seg - 1].lon + (centre[seg].lon - centre[seg - 1].lon) * t,
@@ -599,7 +587,7 @@ void Exporter::EmitLink(size_t l) {
     const Pt& p1 = fromStart ? path[1] : path[path.size() - 2];
     double ux, uy;
     Direction(p0, p1, &ux, &uy);
-    const double reach = std::min(SLIP_START_KM, DistanceKm(p0, p1) / 3);
+    const double reach = std::min(SLIP_START_KM, GeodesicKm(p0, p1) / 3);
     const double side = leaving ? CARRIAGEWAY_OFFSET_KM : -CARRIAGEWAY_OFFSET_KM;
     return Offset(p0, ux * reach + uy * side, uy * reach - ux * side);
   };

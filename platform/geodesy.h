@@ -1,0 +1,34 @@
+// Positions on the earth and the distances between them: the one earth radius, degree and
+// great-circle distance that the map compiler, its OpenStreetMap import, the OSM export and the
+// route data's projection share, so that a length computed in one agrees with the others.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tarvik {
+
+// The mean earth radius (km) of the spherical model every distance here uses.
+inline constexpr double EARTH_RADIUS_KM = 6371.0;
+// Radians per degree.
+inline constexpr double DEG = std::numbers::pi / 180.0;
+// Kilometres per degree of latitude (and of longitude at the equator).
+inline constexpr double KM_PER_DEG = EARTH_RADIUS_KM * DEG;
+
+// A WGS84 position in degrees.
+struct LonLat {
+  double lon;
+  double lat;
+};
+
+// The great-circle distance of two positions in km (haversine, on a sphere of the given radius).
+inline double GeodesicKm(const LonLat& a, const LonLat& b, double earthRadiusKm = EARTH_RADIUS_KM) {
+  const double la1 = a.lat * DEG, la2 = b.lat * DEG;
+  const double dla = la2 - la1, dlo = (b.lon - a.lon) * DEG;
+  const double h =
+      std::sin(dla / 2) * std::sin(dla / 2) + std::cos(la1) * std::cos(la2) * std::sin(dlo / 2) * std::sin(dlo / 2);
+  return 2 * earthRadiusKm * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+}  // namespace tarvik
