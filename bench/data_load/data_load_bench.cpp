@@ -39,10 +39,9 @@ std::string Scratch(const char* what) {
 
 void BM_CompileTurkey(benchmark::State& state) {
   const std::string out = Scratch("compile");
-  MapCompilerSummary summary;
   std::string error;
   for (auto _ : state) {
-    if (RunMapCompiler(TurkeyOptions(out), &summary, &error) != 0) state.SkipWithError(error.c_str());
+    if (!RunMapCompiler(TurkeyOptions(out), &error)) state.SkipWithError(error.c_str());
   }
   uintmax_t bytes = 0;
   for (const auto& e : std::filesystem::directory_iterator(out)) bytes += e.file_size();
@@ -70,7 +69,7 @@ class TurkeyDir {
  public:
   TurkeyDir() : dir_(Scratch("load")) {
     std::string error;
-    ok_ = RunMapCompiler(TurkeyOptions(dir_), nullptr, &error) == 0;
+    ok_ = RunMapCompiler(TurkeyOptions(dir_), &error).has_value();
   }
   ~TurkeyDir() { std::filesystem::remove_all(dir_); }
   const std::string& Path() const { return dir_; }

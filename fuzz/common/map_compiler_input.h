@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "fuzz/common/fuzz_files.h"
@@ -37,14 +38,14 @@ inline int CompileAndLoad(const uint8_t* data, size_t size, const char* inputNam
   MapCompilerOptions options;
   options.inputs = {input};
   options.outputDir = out.string();
-  MapCompilerSummary summary;
   std::string error;
-  const int r = RunMapCompiler(options, &summary, &error);
-  if (r != 0) {
-    FUZZ_CHECK(r == -1 && !error.empty());
+  const std::optional<MapCompilerSummary> compiled = RunMapCompiler(options, &error);
+  if (!compiled) {
+    FUZZ_CHECK(!error.empty());
     FUZZ_CHECK(!fs::exists(out) || fs::is_empty(out));
     return 0;
   }
+  const MapCompilerSummary& summary = *compiled;
   FreshRouteData(out.c_str());
   const long live = TableLiveCount();
   FUZZ_CHECK(LoadNetwork(BoundNetwork(), NET_ALL_PARTS) == 0);

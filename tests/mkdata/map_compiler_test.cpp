@@ -405,23 +405,20 @@ TEST_F(CompilerTest, DenseBlockBelowTheLimitIsAccepted) {
 TEST(Utf8ToLatin1, TurkishLettersAndRefusals) {
   struct Case {
     const char* utf8;
-    bool ok;
-    const char* latin1;
+    const char* latin1;  // null: refused, for the reason
+    const char* reason;
   };
-  const Case cases[] = {{"Gümüşhane", true, "G\xFCm\xFCshane"},
-                        {"İĞŞığş", true, "IGSigs"},
-                        {"Çankırı", true, "\xC7\x61nkiri"},
-                        {"\xC3", false, ""},
-                        {"a\x01", false, ""},
-                        {"\xE2\x82\xAC", false, ""}};
+  const Case cases[] = {{"Gümüşhane", "G\xFCm\xFCshane", ""},
+                        {"İĞŞığş", "IGSigs", ""},
+                        {"Çankırı", "\xC7\x61nkiri", ""},
+                        {"\xC3", nullptr, "is not valid UTF-8"},
+                        {"a\x01", nullptr, "holds a control character"},
+                        {"\xE2\x82\xAC", nullptr, "holds U+20AC, which ISO 8859-1 cannot write"}};
   for (const Case& c : cases) {
-    std::string out, reason;
-    EXPECT_EQ(c.ok, Utf8ToLatin1(c.utf8, &out, &reason)) << c.utf8;
-    if (c.ok) {
-      EXPECT_EQ(std::string(c.latin1), out);
-    } else {
-      EXPECT_FALSE(reason.empty());
-    }
+    std::string reason;
+    const std::optional<std::string> out = Utf8ToLatin1(c.utf8, &reason);
+    EXPECT_EQ(out, c.latin1 ? std::optional<std::string>(c.latin1) : std::nullopt) << c.utf8;
+    EXPECT_EQ(reason, c.reason) << c.utf8;
   }
 }
 

@@ -91,9 +91,10 @@ class CompilerTest : public ::testing::Test {
     options.settings = (root_ / "settings.json").string();
     options.outputDir = out_;
     std::string reason;
-    const int rc = RunMapCompiler(options, &summary_, &reason);
+    const std::optional<MapCompilerSummary> summary = RunMapCompiler(options, &reason);
+    if (summary) summary_ = *summary;
     if (error) *error = reason;
-    return rc;
+    return summary ? 0 : -1;
   }
 
   // Loads the compiled directory with every part.

@@ -91,8 +91,9 @@ class OsmCompilerTest : public CompilerTest {
     options.outputDir = out_;
     options.budgetNodes = budget;
     error_.clear();
-    summary_ = MapCompilerSummary();
-    return RunMapCompiler(options, &summary_, &error_);
+    const std::optional<MapCompilerSummary> summary = RunMapCompiler(options, &error_);
+    summary_ = summary.value_or(MapCompilerSummary());
+    return summary ? 0 : -1;
   }
   int CompileOsm(const OsmXml& xml, uint32_t budget = 65535) {
     return CompileFiles({WriteText("input.osm", xml.Text())}, budget);

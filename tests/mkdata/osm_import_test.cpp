@@ -671,7 +671,9 @@ TEST_F(OsmCompilerTest, TheProfileSetsMergeDistanceAndGrid) {
     options.settings = (root_ / "settings.json").string();
     options.outputDir = out_;
     options.profile = c.profile;
-    ASSERT_EQ(0, RunMapCompiler(options, &summary_, &error_)) << error_;
+    const std::optional<MapCompilerSummary> compiled = RunMapCompiler(options, &error_);
+    ASSERT_TRUE(compiled) << error_;
+    summary_ = *compiled;
     EXPECT_NE(std::string::npos, summary_.report.find(c.line)) << summary_.report;
     EXPECT_EQ(c.nodes, summary_.nodes) << summary_.report;
     DataSetSidecar sidecar;

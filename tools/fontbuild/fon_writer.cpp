@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace tarvik;
+namespace tarvik {
 
 namespace {
 
@@ -234,3 +234,5 @@ std::vector<uint8_t> EncodeFon(const std::vector<RasterFont>& fonts, const std::
   for (size_t i = 0; i < fnts.size(); ++i) place(fnts[i], fontEntries + 12 * i, static_cast<uint32_t>(i + 1));
   return o.b;
 }
+
+}  // namespace tarvik

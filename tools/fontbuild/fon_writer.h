@@ -8,7 +8,7 @@
 
 #include "platform/font_file.h"
 
-using namespace tarvik;
+namespace tarvik {
 
 // The FNT resource of a font (its rows as in RasterFont). The version is 0x200 when every glyph
 // offset fits 16 bits, else 0x300.
@@ -18,3 +18,5 @@ std::vector<uint8_t> EncodeFnt(const RasterFont& font);
 // description to the non-resident one (Windows shows it as the font's name).
 std::vector<uint8_t> EncodeFon(const std::vector<RasterFont>& fonts, const std::string& moduleName,
                                const std::string& description);
+
+}  // namespace tarvik

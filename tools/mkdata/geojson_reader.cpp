@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "tools/mkdata/compiler_refusal.h"
@@ -15,9 +16,10 @@ using nlohmann::json;
 namespace {
 
 std::string Latin1Of(const std::string& utf8, const std::string& where, const char* what) {
-  std::string out, reason;
-  if (!Utf8ToLatin1(utf8, &out, &reason)) Refuse(where, std::string(what) + " " + Quoted(utf8) + ": " + reason);
-  return out;
+  std::string reason;
+  std::optional<std::string> latin1 = Utf8ToLatin1(utf8, &reason);
+  if (!latin1) Refuse(where, std::string(what) + " " + Quoted(utf8) + ": " + reason);
+  return *latin1;
 }
 
 LonLat ReadPosition(const json& p, const std::string& where) {

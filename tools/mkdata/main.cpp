@@ -11,12 +11,15 @@
 // refused (the reason on standard error, nothing written); 2 for a usage error.
 #include <CLI/CLI.hpp>
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/mkdata/map_compiler.h"
+
+using namespace tarvik;
 
 namespace {
 
@@ -93,12 +96,13 @@ int main(int argc, char** argv) {
   }
   if (options.outputDir.empty()) return UsageError("--out DIR is needed");
   if (options.inputs.empty()) return UsageError("no input file");
-  MapCompilerSummary summary;
   std::string error;
-  if (RunMapCompiler(options, &summary, &error) != 0) {
+  const std::optional<MapCompilerSummary> compiled = RunMapCompiler(options, &error);
+  if (!compiled) {
     std::fprintf(stderr, "tarvik-mkdata: %s; nothing written\n", error.c_str());
     return 1;
   }
+  const MapCompilerSummary& summary = *compiled;
   for (size_t at = 0; at < summary.report.size();) {
     const size_t end = summary.report.find('\n', at);
     std::printf("tarvik-mkdata: %s\n", summary.report.substr(at, end - at).c_str());

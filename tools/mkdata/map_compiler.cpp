@@ -18,30 +18,28 @@
 #include "tools/mkdata/osm_import.h"
 #include "tools/mkdata/output_stage.h"
 
-using namespace tarvik;
+namespace tarvik {
 
-bool Utf8ToLatin1(const std::string& utf8, std::string* latin1, std::string* reason) {
+std::optional<std::string> Utf8ToLatin1(const std::string& utf8, std::string* reason) {
   Latin1Refusal why;
-  std::optional<std::string> out = Latin1FromUtf8(utf8, &why);
-  if (!out) {
-    if (reason) {
-      switch (why.kind) {
-        case Latin1Refusal::Kind::NotUtf8:
-          *reason = "is not valid UTF-8";
-          break;
-        case Latin1Refusal::Kind::ControlCharacter:
-          *reason = "holds a control character";
-          break;
-        case Latin1Refusal::Kind::OutsideLatin1:
-          *reason = "holds " + CodepointName(why.codepoint) + ", which ISO 8859-1 cannot write";
-          break;
-      }
+  std::optional<std::string> latin1 = Latin1FromUtf8(utf8, &why);
+  if (!latin1 && reason) {
+    switch (why.kind) {
+      case Latin1Refusal::Kind::NotUtf8:
+        *reason = "is not valid UTF-8";
+        break;
+      case Latin1Refusal::Kind::ControlCharacter:
+        *reason = "holds a control character";
+        break;
+      case Latin1Refusal::Kind::OutsideLatin1:
+        *reason = "holds " + CodepointName(why.codepoint) + ", which ISO 8859-1 cannot write";
+        break;
     }
-    return false;
   }
-  *latin1 = std::move(*out);
-  return true;
+  return latin1;
 }
+
+namespace {
 
 // How far the file's 0.1 km lengths are from the roads' own: the median and the worst relative error
 // of the road links' lengths, a line for the summary.
@@ -64,7 +62,9 @@ std::string LengthRounding(const CompiledNetwork& net) {
   return line;
 }
 
-int RunMapCompiler(const MapCompilerOptions& options, MapCompilerSummary* summary, std::string* error) {
+}  // namespace
+
+std::optional<MapCompilerSummary> RunMapCompiler(const MapCompilerOptions& options, std::string* reason) {
   try {
     if (options.outputDir.empty()) Refuse("", "no output directory");
     CompilerSettings settings = ReadSettings(options.settings);
@@ -105,14 +105,13 @@ int RunMapCompiler(const MapCompilerOptions& options, MapCompilerSummary* summar
     MapCompilerSummary result;
     WriteDataSet(net, options.outputDir, options.paletteFile, &result);
     result.report = report;
-    if (summary) *summary = result;
-    return 0;
+    return result;
   } catch (const Refusal& r) {
-    if (error) *error = r.text;
+    if (reason) *reason = r.text;
   } catch (const std::exception& e) {
-    if (error) *error = std::string("internal failure: ") + e.what();
+    if (reason) *reason = std::string("internal failure: ") + e.what();
   }
-  return -1;
+  return std::nullopt;
 }
 
 std::string FormatSummary(const MapCompilerSummary& s) {
@@ -124,3 +123,5 @@ std::string FormatSummary(const MapCompilerSummary& s) {
                 s.minY, s.maxY, s.widthKm, s.heightKm);
   return text;
 }
+
+}  // namespace tarvik

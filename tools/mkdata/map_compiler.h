@@ -26,10 +26,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/mkdata/map_profile.h"
+
+namespace tarvik {
 
 struct MapCompilerOptions {
   std::vector<std::string> inputs;  // GeoJSON files, read in this order
@@ -55,13 +58,14 @@ struct MapCompilerSummary {
   std::string report;  // OSM input: what was read, kept and left out, a line each
 };
 
-// Runs the compiler. Returns 0 and fills *summary, or -1 with the reason in *error (then nothing
-// was written).
-int RunMapCompiler(const MapCompilerOptions& options, MapCompilerSummary* summary, std::string* error);
+// Runs the compiler: what it wrote, or nullopt with the reason in *reason (then nothing was written).
+std::optional<MapCompilerSummary> RunMapCompiler(const MapCompilerOptions& options, std::string* reason);
 
 // The one-paragraph summary the program prints.
 std::string FormatSummary(const MapCompilerSummary& summary);
 
-// UTF-8 text to ISO 8859-1 as names are stored; false (with the reason) for text that has no
-// such form (bad UTF-8, control characters, letters outside the character set).
-bool Utf8ToLatin1(const std::string& utf8, std::string* latin1, std::string* reason);
+// UTF-8 text as ISO 8859-1, as names are stored; nullopt (with the reason when reason is not null)
+// for text that has no such form (bad UTF-8, control characters, letters outside the character set).
+std::optional<std::string> Utf8ToLatin1(const std::string& utf8, std::string* reason = nullptr);
+
+}  // namespace tarvik

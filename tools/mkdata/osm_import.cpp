@@ -78,10 +78,7 @@ class NearestIndex {
   std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
 };
 
-std::string Latin1(const std::string& utf8) {
-  std::string out, reason;
-  return Utf8ToLatin1(utf8, &out, &reason) ? out : std::string();
-}
+std::string Latin1(const std::string& utf8) { return Utf8ToLatin1(utf8).value_or(std::string()); }
 
 // Whether p lies inside the area whose outline the lines make (an odd number of crossings of the
 // ray from p to the east).

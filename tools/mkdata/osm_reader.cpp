@@ -91,10 +91,7 @@ std::string Tag(const osmium::TagList& tags, const char* key) {
   return v ? std::string(v) : std::string();
 }
 
-bool Writable(const std::string& utf8) {
-  std::string latin1, reason;
-  return !utf8.empty() && Utf8ToLatin1(utf8, &latin1, &reason);
-}
+bool Writable(const std::string& utf8) { return !utf8.empty() && Utf8ToLatin1(utf8); }
 
 // The road class of a way, or -1 when it is not a road for cars that the table keeps.
 int RoadClassOf(const osmium::TagList& tags, const OsmSettings& s) {
@@ -500,7 +497,6 @@ void Reader::Read(const std::vector<std::string>& paths) {
 }  // namespace
 
 std::string OsmRoadName(const std::string& ref, const std::string& name, std::string* utf8) {
-  std::string latin1, reason;
   if (!ref.empty()) {
     std::vector<std::string> parts, eroads;
     for (size_t a = 0; a <= ref.size();) {
@@ -515,14 +511,14 @@ std::string OsmRoadName(const std::string& ref, const std::string& name, std::st
     eroads.insert(eroads.end(), parts.begin(), parts.end());
     std::string joined;
     for (const std::string& p : eroads) joined += (joined.empty() ? "" : ";") + p;
-    if (!joined.empty() && Utf8ToLatin1(joined, &latin1, &reason) && latin1.size() <= 132) {
+    if (std::optional<std::string> latin1 = Utf8ToLatin1(joined); !joined.empty() && latin1 && latin1->size() <= 132) {
       if (utf8) *utf8 = joined;
-      return latin1;
+      return *latin1;
     }
   }
-  if (!name.empty() && Utf8ToLatin1(name, &latin1, &reason) && latin1.size() <= 132) {
+  if (std::optional<std::string> latin1 = Utf8ToLatin1(name); !name.empty() && latin1 && latin1->size() <= 132) {
     if (utf8) *utf8 = name;
-    return latin1;
+    return *latin1;
   }
   return {};
 }

@@ -4,7 +4,7 @@
 
 #include "platform/dos_file.h"
 
-using namespace tarvik;
+namespace tarvik {
 
 namespace {
 
@@ -49,3 +49,5 @@ int WriteBoundFile(const char* dosPath, const BoundarySegment* segments, size_t 
   std::vector<BoundarySegment> prepared = PrepareBoundSegments(segments, count);
   return WriteBoundFileRaw(dosPath, prepared.data(), prepared.size());
 }
+
+}  // namespace tarvik

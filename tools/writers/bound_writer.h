@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tarvik {
+
 struct BoundarySegment {
   int16_t x1;
   int16_t y1;
@@ -31,3 +33,5 @@ int WriteBoundFile(const char* dosPath, const BoundarySegment* segments, size_t 
 
 // Writes the records in the given order and orientation. Returns 0 or -1.
 int WriteBoundFileRaw(const char* dosPath, const BoundarySegment* segments, size_t count);
+
+}  // namespace tarvik

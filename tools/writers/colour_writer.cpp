@@ -4,7 +4,7 @@
 
 #include "platform/dos_file.h"
 
-using namespace tarvik;
+namespace tarvik {
 
 const uint8_t STANDARD_MAP_COLOURS[MAP_COLOUR_BYTES] = {
     3, 15, 15, 3, 8, 1, 0,     // 0..6: 2 main map background, 3 boundary lines
@@ -46,3 +46,5 @@ int WriteUiPalette(const char* dosPath, const uint8_t colour[UI_PALETTE_BYTES], 
   std::memcpy(bytes + UI_PALETTE_BYTES, mono, UI_PALETTE_BYTES);
   return DosReplaceFile(dosPath, bytes, sizeof bytes) == 0 ? 0 : -1;
 }
+
+}  // namespace tarvik

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tarvik {
+
 inline constexpr size_t MAP_COLOUR_BYTES = 35;
 inline constexpr size_t UI_PALETTE_BYTES = 21;
 inline constexpr size_t PCOL_FILE_BYTES = 2 * UI_PALETTE_BYTES;
@@ -22,3 +24,5 @@ int WriteMapColours(const char* dosPath, const uint8_t colours[MAP_COLOUR_BYTES]
 
 // Writes "pcol.dat": the colour record, then the monochrome record. Returns 0 or -1 as above.
 int WriteUiPalette(const char* dosPath, const uint8_t colour[UI_PALETTE_BYTES], const uint8_t mono[UI_PALETTE_BYTES]);
+
+}  // namespace tarvik

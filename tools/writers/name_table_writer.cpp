@@ -16,7 +16,7 @@
 #include "names/name_table.h"
 #include "platform/dos_file.h"
 
-using namespace tarvik;
+namespace tarvik {
 
 namespace {
 
@@ -518,3 +518,5 @@ bool WriteRoadNameFiles(const char* dir, const std::vector<RoadNameInput>& roads
     }
   return WriteFile(dir, "rdname.ra", table, error) && WriteFile(dir, "rdind.ra", index, error);
 }
+
+}  // namespace tarvik

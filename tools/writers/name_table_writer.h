@@ -13,7 +13,7 @@
 
 #include "network/road_network.h"
 
-using namespace tarvik;
+namespace tarvik {
 
 struct NameTableWriterOptions {
   // S, at least 16. Small blocks keep a lookup short (one block read and a few entries decoded);
@@ -50,3 +50,5 @@ bool WritePlaceNameFiles(const char* dir, const std::vector<PlaceNameInput>& pla
 // one road only.
 bool WriteRoadNameFiles(const char* dir, const std::vector<RoadNameInput>& roads, uint32_t linkCount,
                         const NameTableWriterOptions& options, std::string* error);
+
+}  // namespace tarvik

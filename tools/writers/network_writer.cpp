@@ -8,7 +8,7 @@
 
 #include "platform/dos_file.h"
 
-using namespace tarvik;
+namespace tarvik {
 
 namespace {
 
@@ -247,3 +247,5 @@ int NetworkBuilder::Write(const char* directory, std::string* error) {
   }
   return 0;
 }
+
+}  // namespace tarvik

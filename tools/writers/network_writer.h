@@ -12,7 +12,7 @@
 #include "network/cost_model.h"
 #include "network/road_network.h"
 
-using namespace tarvik;
+namespace tarvik {
 
 // The network file from node records (already in ascending y) and each node's links in order.
 // Refuses more than 65,535 nodes, targets that are no node, and first-link offsets that do not fit
@@ -73,3 +73,5 @@ class NetworkBuilder {
   std::vector<NodeIndex> mapping_;
   std::vector<std::pair<LinkIndex, LinkIndex>> roadLinks_;
 };
+
+}  // namespace tarvik
