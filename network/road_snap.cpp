@@ -6,12 +6,12 @@
 
 #include "network/cost_model.h"
 #include "network/route_search.h"
+#include "platform/geodesy.h"
 
 namespace tarvik {
 
 namespace {
 
-constexpr double DEG = 3.14159265358979323846 / 180.0;
 // A grid of at most this many cells, however large the extent.
 constexpr double MAX_CELLS = 4.0e6;
 
