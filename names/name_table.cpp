@@ -55,6 +55,24 @@ void Release(NameTable* t) {
   TableFree(t);
 }
 
+// The first 8 bytes of a key as a big-endian number, NUL-padded: numbers compare as the keys'
+// first 8 bytes do under strcmp.
+uint64_t KeyPrefix(const char* key) {
+  uint64_t prefix = 0;
+  int i = 0;
+  for (; i < 8 && key[i]; ++i) prefix = prefix << 8 | static_cast<uint8_t>(key[i]);
+  return prefix << (8 * (8 - i));
+}
+
+// strcmp(q, first key of block b) as a sign, mostly from the prefix numbers.
+int CompareFirstKey(const NameTable* t, const char* q, uint64_t qPrefix, size_t qLength, int32_t b) {
+  const uint64_t f = t->firstKeyPrefix[b];
+  if (qPrefix != f) return qPrefix < f ? -1 : 1;
+  // Equal first 8 bytes: a shorter q ended there, and so did the key (its padding is NULs).
+  if (qLength < 8) return 0;
+  return std::strcmp(q + 8, t->firstKeys[b] + 8);
+}
+
 // Leaves the table positioned on no entry; the next positioning restarts a block.
 void Unposition(NameTable* t) {
   t->entryIndex = t->entryCount;
@@ -72,6 +90,12 @@ bool BuildAndCheck(NameTable* t, long fileSize) {
     const void* nul = std::memchr(p, 0, static_cast<size_t>(end - p));
     if (!nul) return false;
     t->fragments[i] = p;
+    const size_t length = static_cast<size_t>(static_cast<const char*>(nul) - p);
+    uint64_t lineFeeds = 0;
+    for (size_t j = 0; j < length && j < 64; ++j)
+      if (p[j] == '\n') lineFeeds |= uint64_t(1) << j;
+    t->fragmentLength[i] = length < 64 ? static_cast<uint8_t>(length) : NAME_FRAGMENT_LONG;
+    t->fragmentLineFeeds[i] = lineFeeds;
     p = static_cast<const char*>(nul) + 1;
   }
   // NB first keys, each shorter than L.
@@ -84,6 +108,7 @@ bool BuildAndCheck(NameTable* t, long fileSize) {
     *lf = 0;
     if (std::strlen(k) >= t->maxKeyLength) return false;
     t->firstKeys[i] = k;
+    t->firstKeyPrefix[i] = KeyPrefix(k);
     k = lf + 1;
   }
   // Every block holds at least one entry, and its prefix counts leave room for a code byte.
@@ -158,7 +183,8 @@ NameTable* NameTableOpen(const char* path) {
   t->dictionary = static_cast<char*>(TableAllocZeroed(t->dictionaryLength + 1u, 1));
   t->firstKeyText = static_cast<char*>(TableAllocZeroed(t->firstKeyLength + 1u, 1));
   t->block = t->dictionary && t->firstKeyText ? static_cast<uint8_t*>(TableAlloc(s)) : nullptr;
-  t->firstKeys = t->block ? static_cast<char**>(TableAllocZeroed(nb, sizeof(char*))) : nullptr;
+  t->firstKeys = t->block ? static_cast<char**>(TableAllocZeroed(nb, sizeof(char*) + sizeof(uint64_t))) : nullptr;
+  t->firstKeyPrefix = t->firstKeys ? reinterpret_cast<uint64_t*>(t->firstKeys + nb) : nullptr;
   t->countDeviation = t->firstKeys ? static_cast<int16_t*>(TableAllocZeroed(nb, sizeof(int16_t))) : nullptr;
   t->startOffset = t->countDeviation ? static_cast<uint8_t*>(TableAllocZeroed(nb, 1)) : nullptr;
   t->key = t->startOffset ? static_cast<char*>(TableAllocZeroed(l, 1)) : nullptr;
@@ -219,8 +245,13 @@ bool NameTableLoadBlock(NameTable* t, int32_t b) {
   return NameTableNext(t);
 }
 
-bool NameTableNext(NameTable* t) {
-  if (!Valid(t) || t->currentBlock < 0) return false;
+namespace {
+
+// NameTableNext of a valid table positioned in a block. Without kCopy the entry is only stepped
+// over: its length is kept but its bytes from the shared prefix on are not written to the key
+// (NameTableFind knows such a key lies below its search key and never looks at it).
+template <bool kCopy = true>
+inline bool DecodeNext(NameTable* t) {
   if (t->entryIndex >= t->entryCount) {
     t->entryIndex = t->entryCount;
     return false;
@@ -241,27 +272,55 @@ bool NameTableNext(NameTable* t) {
   const char* text = t->textPos;
   uint32_t code = t->codePos;
   char* key = t->key;
+  // A fragment at a time: the bytes up to its next line feed or its end (a long fragment byte by
+  // byte); then the line feed ends the entry or the next code selects the next fragment.
+  const char* fragment = t->fragments[block[code]];
   for (;;) {
-    while (*text == 0) {  // end of a fragment: the next code selects the next one
-      if (++code >= blockLength) {
-        t->codePos = code;
+    const uint8_t length = t->fragmentLength[block[code]];
+    const uint32_t at = static_cast<uint32_t>(text - fragment);
+    if (length != NAME_FRAGMENT_LONG) {
+      const uint64_t ahead = t->fragmentLineFeeds[block[code]] & (~uint64_t(0) << (at & 63));
+      const uint32_t stop = ahead && at < 64 ? static_cast<uint32_t>(__builtin_ctzll(ahead)) : length;
+      const uint32_t count = stop > at ? stop - at : 0;
+      if (pos + count > limit) {  // a key of L bytes or more
         Unposition(t);
         return false;
       }
-      text = t->fragments[block[code]];
+      if constexpr (kCopy) std::memcpy(key + pos, text, count);
+      pos += count;
+      text += count;
+    } else {
+      while (*text != 0 && *text != '\n') {
+        if (pos >= limit) {
+          Unposition(t);
+          return false;
+        }
+        if constexpr (kCopy) key[pos] = *text;
+        ++pos;
+        ++text;
+      }
     }
     if (*text == '\n') break;
-    if (pos >= limit) {  // a key of L bytes or more
+    // The end of a fragment: the next code selects the next one.
+    if (++code >= blockLength) {
+      t->codePos = code;
       Unposition(t);
       return false;
     }
-    key[pos++] = *text++;
+    fragment = text = t->fragments[block[code]];
   }
-  key[pos] = 0;
+  if constexpr (kCopy) key[pos] = 0;
   t->keyLength = static_cast<uint16_t>(pos);
   t->textPos = text + 1;
   t->codePos = code;
   return true;
+}
+
+}  // namespace
+
+bool NameTableNext(NameTable* t) {
+  if (!Valid(t) || t->currentBlock < 0) return false;
+  return DecodeNext(t);
 }
 
 int32_t NameTableCount(const NameTable* t) {
@@ -303,10 +362,11 @@ const char* NameTableFind(NameTable* t, const char* q) {
   q = t->query;
   if (n == 0) return NameTableLoadBlock(t, 0) ? t->key : nullptr;
   // The last block whose first key is not greater than q (block 0 when q is below them all).
+  const uint64_t qPrefix = KeyPrefix(q);
   int32_t lo = 0, hi = t->blockCount - 1;
   while (lo < hi) {
     int32_t mid = (lo + hi + 1) / 2;
-    int c = std::strcmp(q, t->firstKeys[mid]);
+    int c = CompareFirstKey(t, q, qPrefix, n, mid);
     if (c == 0) {
       lo = hi = mid;
     } else if (c < 0) {
@@ -315,20 +375,35 @@ const char* NameTableFind(NameTable* t, const char* q) {
       lo = mid;
     }
   }
-  bool positioned = NameTableLoadBlock(t, lo);
-  if (!positioned) return nullptr;
-  for (int pass = 0; pass < 2; ++pass) {
-    if (positioned) {
-      do {
-        if (std::strncmp(t->key, q, n) == 0) return t->key;
-      } while (NameTableNext(t));
+  // The keys that begin with q follow one another from the first key not below q. The scan keeps
+  // how many bytes the current key shares with q (`same`): a key that shares more with the one
+  // before than that one shared with q differs from q where the one before did, so it needs no
+  // comparing; the first key above q that does not begin with q ends the search.
+  // Such a key is only stepped over, not written out: the key buffer's first `same` bytes are q's
+  // all the while, which is all that a later key sharing no more than that takes from it.
+  const uint8_t* const uq = reinterpret_cast<const uint8_t*>(q);
+  for (int32_t b = lo; b <= lo + 1 && b < t->blockCount; ++b) {
+    if (!NameTableLoadBlock(t, b)) return nullptr;
+    size_t same = 0;
+    while (same < n && t->key[same] == q[same]) ++same;
+    bool written = true;  // whether the key buffer holds the current key
+    for (;;) {
+      if (written) {
+        if (same == n) return t->key;
+        if (static_cast<uint8_t>(t->key[same]) > uq[same]) return nullptr;
+      }
+      const int e = t->entryIndex + 1;
+      if (e >= t->entryCount) break;
+      const uint8_t nibbles = t->block[e / 2];
+      const size_t shared = (e % 2 == 0) ? nibbles >> 4 : nibbles & 0x0F;
+      written = shared <= same;
+      if (!(written ? DecodeNext<true>(t) : DecodeNext<false>(t))) break;
+      if (written) {
+        same = shared;
+        while (same < n && t->key[same] == q[same]) ++same;
+      }
     }
-    if (pass == 0) {
-      // The first key that begins with q may be the first entry of the next block.
-      if (lo + 1 >= t->blockCount) return nullptr;
-      positioned = NameTableLoadBlock(t, lo + 1);
-      if (!positioned) return nullptr;
-    }
+    if (!written) Unposition(t);  // the block ended on a key stepped over
   }
   return nullptr;
 }

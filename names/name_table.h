@@ -32,6 +32,7 @@ namespace tarvik {
 
 constexpr uint16_t NAME_TABLE_MAGIC = 0x0FFA;
 constexpr int NAME_FRAGMENTS = 256;
+constexpr uint8_t NAME_FRAGMENT_LONG = 0xFF;
 
 struct NameTable {
   uint16_t magic;                         // NAME_TABLE_MAGIC while the table is valid
@@ -47,15 +48,22 @@ struct NameTable {
   uint16_t maxKeyLength;                  // L
   int16_t currentBlock;                   // block in the block buffer, -1 before the first
   const char* fragments[NAME_FRAGMENTS];  // into dictionary
-  char* dictionary;                       // DL bytes (plus a terminating NUL of our own)
+  // Per fragment: its length, and bit i set where byte i is a line feed (FRAGMENT_LONG: 64 bytes
+  // or more, walked byte by byte), so that decoding steps a fragment at a time.
+  uint8_t fragmentLength[NAME_FRAGMENTS];
+  uint64_t fragmentLineFeeds[NAME_FRAGMENTS];
+  char* dictionary;  // DL bytes (plus a terminating NUL of our own)
   uint16_t dictionaryLength;
-  uint8_t* block;           // S bytes
-  uint32_t blockLength;     // bytes of the current block actually present in the file (<= S)
-  uint32_t codePos;         // position of the current code in block
-  const char* textPos;      // read position inside the current fragment
-  int16_t entryIndex;       // current entry of the current block, -1 before the first decode
-  int16_t entryCount;       // entries of the current block
-  char** firstKeys;         // NB pointers into firstKeyText
+  uint8_t* block;        // S bytes
+  uint32_t blockLength;  // bytes of the current block actually present in the file (<= S)
+  uint32_t codePos;      // position of the current code in block
+  const char* textPos;   // read position inside the current fragment
+  int16_t entryIndex;    // current entry of the current block, -1 before the first decode
+  int16_t entryCount;    // entries of the current block
+  char** firstKeys;      // NB pointers into firstKeyText
+  // NB: each first key's first 8 bytes as one big-endian number (NUL-padded), so that the search
+  // for a key's block compares numbers; in the allocation of firstKeys.
+  uint64_t* firstKeyPrefix;
   char* firstKeyText;       // FL bytes, line feeds replaced by NULs
   uint16_t firstKeyLength;  // FL
   int16_t nominalPerBlock;  // K

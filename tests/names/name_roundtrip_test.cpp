@@ -154,6 +154,12 @@ TEST_P(NameRoundTripTest, TableReadsBackAsTheSortedNames) {
       ASSERT_NE(key, nullptr) << "prefix '" << q << "' of '" << n << "'";
       ASSERT_EQ(std::string(key), *lb) << "prefix '" << q << "'";
       ASSERT_EQ(NameTableOrdinal(t), lb - w.sortedKeys.begin());
+      // The search steps over the keys before the match without writing them out; the match
+      // still decodes on to the keys after it.
+      if (p % 3 == 0 && NameTableNext(t)) {
+        ASSERT_LT(static_cast<size_t>(lb - w.sortedKeys.begin()) + 1, w.sortedKeys.size());
+        ASSERT_EQ(std::string(t->key), *(lb + 1)) << "after prefix '" << q << "'";
+      }
     }
     const char* display = NameTableLookup(t, n.c_str());
     ASSERT_NE(display, nullptr) << n;

@@ -165,6 +165,47 @@ TEST_F(NameTableTest, FindChoosesTheBlockAndMayStepIntoTheNext) {
   EXPECT_TRUE(NameTableClose(t));
 }
 
+// Fragments of 64 bytes or more are decoded byte by byte, shorter ones a piece at a time; first
+// keys alike in their first 8 bytes are told apart by the rest.
+TEST_F(NameTableTest, LongFragmentsAndFirstKeysAlikeInTheirFirst8Bytes) {
+  RawTable t;
+  t.blockSize = 16;
+  t.maxKeyLength = 120;
+  // A fragment of 77 bytes whose line feeds lie past its byte 64.
+  const std::string longText = std::string(70, 'k') + "\n" + std::string(5, 'm') + "\n";
+  t.fragments = {"abcdefgh", "i", longText, "y\n", "z\n", "\n"};
+  t.nominal = 2;
+  t.deviations = {2, 2, 1};
+  t.startOffsets = {0, 0, 0};
+  t.firstKeys = {"", "abcdefghm", "abcdefghx"};
+  // block 0: "abcdefgh" "i" and the long fragment's first line, then 9 shared bytes and its second;
+  // block 1: 9 bytes of its first key and "y", then "z"; block 2: its first key alone.
+  t.blocks = {{0x09, 0, 1, 2}, {0x99, 3, 4}, {0x90, 5}};
+  NameTable* table = Open(t);
+  ASSERT_NE(table, nullptr);
+  const std::vector<std::string> keys = {"abcdefghi" + std::string(70, 'k'), "abcdefghimmmmm", "abcdefghmy",
+                                         "abcdefghmz", "abcdefghx"};
+  EXPECT_EQ(AllKeys(table), keys);
+  struct Case {
+    const char* q;
+    int32_t ordinal;  // -1: none
+  } cases[] = {{"abcdefgh", 0},   {"abcdefghi", 0},       {"abcdefghikkkkkkkkkkkk", 0},
+               {"abcdefghim", 1}, {"abcdefghj", -1},      {"abcdefghm", 2},
+               {"abcdefghmz", 3}, {"abcdefghn", -1},      {"abcdefghx", 4},
+               {"abcdefghy", -1}, {"abcdefghimmmmmm", -1}};
+  for (const Case& c : cases) {
+    const char* k = NameTableFind(table, c.q);
+    if (c.ordinal < 0) {
+      EXPECT_EQ(k, nullptr) << c.q;
+      continue;
+    }
+    ASSERT_NE(k, nullptr) << c.q;
+    EXPECT_EQ(std::string(k), keys[c.ordinal]) << c.q;
+    EXPECT_EQ(NameTableOrdinal(table), c.ordinal) << c.q;
+  }
+  EXPECT_TRUE(NameTableClose(table));
+}
+
 TEST_F(NameTableTest, SeekOutOfRangeAndPositioningByOrdinalEmptiesTheQuery) {
   NameTable* t = Open(Sample());
   ASSERT_NE(t, nullptr);
