@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -62,6 +63,14 @@ struct FileCache {
 };
 std::unordered_map<FILE*, FileCache>* readCaches = nullptr;
 size_t cachedPages = 0;
+
+// The read caches and the fault counters are shared by every file: each call of the file layer
+// holds this lock while it uses them, so threads may read their own files at once (recursive:
+// a call may make another).
+std::recursive_mutex& FileLayerLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
 
 // Reads with pread until done, the end of the file or an error.
 size_t PositionedRead(FILE* file, off_t offset, char* buffer, size_t bytes) {
@@ -198,6 +207,7 @@ FILE* OpenRegularForReading(const std::string& host, const char* mode) {
 }  // namespace
 
 FILE* DosOpen(const char* dosPath, const char* mode) {
+  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
   ++faults.opens;
   if (Due(faults.failOpenAt, faults.opens)) return nullptr;
   if (!dosPath || !mode) return nullptr;
@@ -209,6 +219,7 @@ FILE* DosOpen(const char* dosPath, const char* mode) {
 }
 
 FILE* DosOpenStream(const char* dosPath) {
+  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
   ++faults.opens;
   if (Due(faults.failOpenAt, faults.opens)) return nullptr;
   if (!dosPath) return nullptr;
@@ -217,6 +228,7 @@ FILE* DosOpenStream(const char* dosPath) {
 }
 
 size_t DosRead(void* buffer, size_t size, size_t count, FILE* file) {
+  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
   ++faults.reads;
   if (!file) return 0;
   if (Due(faults.failReadAt, faults.reads)) return 0;
@@ -225,6 +237,7 @@ size_t DosRead(void* buffer, size_t size, size_t count, FILE* file) {
 }
 
 size_t DosWrite(const void* buffer, size_t size, size_t count, FILE* file) {
+  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
   ++faults.writes;
   if (!file) return 0;
   if (Due(faults.failWriteAt, faults.writes)) return 0;
@@ -232,6 +245,7 @@ size_t DosWrite(const void* buffer, size_t size, size_t count, FILE* file) {
 }
 
 size_t DosReadAt(FILE* file, long offset, void* buffer, size_t bytes) {
+  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
   ++faults.reads;
   if (!file || offset < 0) return 0;
   if (Due(faults.failReadAt, faults.reads)) return 0;
@@ -253,15 +267,20 @@ size_t DosReadAt(FILE* file, long offset, void* buffer, size_t bytes) {
 }
 
 int DosSeek(FILE* file, long offset, int whence) {
+  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
   ++faults.seeks;
   if (!file) return -1;
   if (Due(faults.failSeekAt, faults.seeks)) return -1;
   return std::fseek(file, offset, whence);
 }
 
-long DosTell(FILE* file) { return file ? std::ftell(file) : -1; }
+long DosTell(FILE* file) {
+  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
+  return file ? std::ftell(file) : -1;
+}
 
 int DosFlush(FILE* file) {
+  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
   ++faults.flushes;
   if (!file) return EOF;
   if (Due(faults.failFlushAt, faults.flushes)) return EOF;
@@ -269,12 +288,14 @@ int DosFlush(FILE* file) {
 }
 
 int DosClose(FILE* file) {
+  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
   if (!file) return EOF;
   DropCache(file);
   return std::fclose(file);
 }
 
 int DosRename(const char* fromDosPath, const char* toDosPath) {
+  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
   ++faults.renames;
   if (Due(faults.failRenameAt, faults.renames)) return -1;
   std::string from = DosResolvePath(fromDosPath);

@@ -217,4 +217,39 @@ TEST(ConcurrentPlans, EightThreadsAnswerAsEachQueryAlone) {
   EXPECT_EQ(LinkWords(data.network), words) << "a query changed the shared links";
 }
 
+// Two data sets served at once (a service swapping in a new one while the old one still answers):
+// threads of each plan over their own data set, and every answer is the one it gets alone.
+TEST(ConcurrentPlans, TwoDataSetsAnswerAtOnce) {
+  SharedDataSet first, second;
+  ASSERT_TRUE(first.data && second.data);
+  const SharedDataSet* sets[2] = {&first, &second};
+  constexpr uint32_t PER_THREAD = 150;
+  std::vector<Query> queries[2];
+  std::vector<std::string> alone[2], shared[2];
+  for (int d = 0; d < 2; ++d) {
+    for (uint32_t i = 0; i < THREADS / 2 * PER_THREAD; ++i) queries[d].push_back(MakeQuery(*sets[d], i * 7 + d));
+    for (const Query& q : queries[d]) {
+      RouteSession session(*sets[d]->data);
+      alone[d].push_back(Answer(*sets[d]->data, session, q));
+    }
+    shared[d].resize(queries[d].size());
+  }
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([&, t] {
+      const int d = t % 2;
+      const RouteData& data = *sets[d]->data;
+      RouteSession session(data);
+      for (uint32_t k = 0; k < PER_THREAD; ++k) {
+        const uint32_t i = static_cast<uint32_t>(t / 2) + THREADS / 2 * k;
+        shared[d][i] = Answer(data, session, queries[d][i]);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int d = 0; d < 2; ++d)
+    for (size_t i = 0; i < alone[d].size(); ++i)
+      EXPECT_EQ(shared[d][i], alone[d][i]) << "data set " << d << " query " << i;
+}
+
 }  // namespace
