@@ -41,8 +41,12 @@ int SetUpFonts(const char* programPath, int16_t height) {
   const std::string prefix = directory + "/";
   LoadUiPalette(HostToDosPath((prefix + PALETTE_FILE).c_str()).c_str());
   const std::string fontPath = prefix + FONT_FILE;
-  if (RegisterFonts(HostToDosPath(fontPath.c_str()).c_str()) < 0)
-    FatalError(Severity::FontMissing, MESSAGES[MSG_NO_FONT], fontPath.c_str());
+  // A font file that is there but cannot be read as one is said to be damaged: "can not find" would
+  // send the user looking for a file that is in its place.
+  const int16_t registered = RegisterFonts(HostToDosPath(fontPath.c_str()).c_str());
+  if (registered == FONT_BAD_FILE)
+    FatalError(Severity::FontMissing, "The font file (%s) is damaged: it is not a font file.", fontPath.c_str());
+  if (registered < 0) FatalError(Severity::FontMissing, MESSAGES[MSG_NO_FONT], fontPath.c_str());
   return SelectFont(height);
 }
 

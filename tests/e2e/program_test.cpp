@@ -166,6 +166,17 @@ TEST_F(Program, MissingFontFileEndsWithStatusTwo) {
   EXPECT_EQ(run.out, "Can not find the font file (" + host + ").\n");
 }
 
+TEST_F(Program, DamagedFontFileIsSaidToBeDamagedAndEndsWithStatusTwo) {
+  const ScratchDir dirScratch = MakeTempDir();
+  const std::string dir = dirScratch.str();
+  std::filesystem::copy_file(BinDir() + "/tarvik", dir + "/tarvik");
+  std::ofstream(dir + "/helvb.fon") << "not a font at all";
+  const ProgramRun run = RunProgram(dir + "/tarvik", {"--display=headless", "--keys={Enter}", dataDir_->str()});
+  EXPECT_EQ(run.status, 2);
+  const std::string host = std::filesystem::canonical(dir).string() + "/helvb.fon";
+  EXPECT_EQ(run.out, "The font file (" + host + ") is damaged: it is not a font file.\n");
+}
+
 TEST_F(Program, HelpAndVersionAnswerOnStandardOutputWithoutStarting) {
   for (const char* option : {"--help", "-h", "--version"}) {
     const ProgramRun run = Tarvik({"--display=headless", "--keys=", option, "/nonexistent"});

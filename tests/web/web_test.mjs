@@ -239,6 +239,43 @@ test('a damaged data set description ends the run with the message and status of
   }
 });
 
+test('a damaged font ends the run saying it is damaged, with the native program\'s message and status', async () => {
+  // The font is the package's first file (tarvik.js names where each file lies in tarvik.data).
+  const meta = fs.readFileSync(path.join(siteDir, 'tarvik.js'), 'latin1');
+  const at = /"filename":"\/tarvik\/helvb\.fon","start":(\d+),"end":(\d+)/.exec(meta);
+  if (!at) throw new Error('the package does not say where the font lies');
+  const site = path.join(work, 'damaged-font-site');
+  fs.cpSync(siteDir, site, { recursive: true });
+  const packaged = fs.readFileSync(path.join(site, 'tarvik.data'));
+  packaged.fill(0x55, Number(at[1]), Number(at[1]) + 64);  // its header overwritten
+  fs.writeFileSync(path.join(site, 'tarvik.data'), packaged);
+  const fontDir = path.join(work, 'damaged-font');
+  fs.mkdirSync(fontDir, { recursive: true });
+  fs.writeFileSync(path.join(fontDir, 'helvb.fon'), packaged.subarray(Number(at[1]), Number(at[2])));
+  const r = spawnSync(path.resolve(nativeTarvik), ['--display=headless', '--keys=', nativeData],
+                      { encoding: 'utf8', env: { ...process.env, TARVIK_FONT_DIR: fontDir } });
+  const nativeSaid = (r.stdout + r.stderr).trim();
+  if (r.status === 0 || !/damaged/.test(nativeSaid)) throw new Error(`the native program says "${nativeSaid}"`);
+  const damagedServer = await serveSite(site);
+  try {
+    const { page } = await openPage(browser, damagedServer.url('retro.html?keys='), work);
+    await waitFor(async () => (await page.title()).startsWith('tarvik: '), 'the run to end');
+    const title = await page.title();
+    if (title !== `tarvik: failed (status ${r.status})`) throw new Error(`the title is "${title}"`);
+    const said = await page.evaluate(() => window.tarvikPage.messages.join('\n'));
+    // Each line the native program wrote (on standard output and standard error), with the
+    // package's path of the font.
+    const expected = nativeSaid.replaceAll(path.join(fontDir, 'helvb.fon'), '/tarvik/helvb.fon').split('\n');
+    const lines = said.split('\n');
+    if (!expected.every((line) => lines.includes(line))) {
+      throw new Error(`the page says "${said}", the native program "${expected.join('\n')}"`);
+    }
+    await page.close();
+  } finally {
+    damagedServer.close();
+  }
+});
+
 test('scale=2 shows every screen pixel as a sharp 2 x 2 block', async () => {
   const script = '{Enter}ank{Enter}ista{Enter}';
   runNative(script + `{shot ${work}/scale.png}`);
