@@ -23,22 +23,28 @@ const PERTEK_PIER_NORTH = [39.315, 38.845];
 const PULUMUR = [39.900, 39.490];
 
 module.exports = [
-  // Motorways
-  { name: 'O-3(TEM)', cls: 8, stops: ['Edirne', 'Havsa', 'Babaeski', 'Lüleburgaz', 'Çorlu', 'Silivri', 'Büyükçekmece', 'Esenyurt', 'Mahmutbey'] },
+  // Motorways as they were about 1992, and how sure that is:
+  // - O-1, Istanbul's inner ring over the Bosphorus Bridge, 1973, and O-2, the outer ring over the
+  //   Fatih Sultan Mehmet Bridge, 1988: sure.
+  // - The TEM from Kınalı by Istanbul to Sakarya and Düzce, and from Gerede to Ankara: built from
+  //   1984 and largely open by 1992, but not over the Bolu mountain (its tunnel opened in 2007).
+  //   Fairly sure of the whole; the year of each stretch is not known here.
+  // - The O-3 west of Kınalı to Edirne was built in stages until 1997; which of them were open by
+  //   1992 is not known here, so the D100 alone serves Thrace.
+  // - İzmir-Çeşme: its first stretch, Balçova-Urla, opened in July 1992, the rest by 1996 (sure);
+  //   only that stretch is here, the D300 goes on to Çeşme.
+  // Later, and so left out (sure, but for the first): Tarsus-Pozantı and Mersin-Tarsus-Adana (built
+  // into the 1990s), Adana-Gaziantep with Toprakkale-İskenderun (1993-96), Gaziantep-Şanlıurfa
+  // (2006), İzmir-Aydın (1996), Pozantı-Ankara (2020) and Gebze-Bursa-İzmir with the Izmit Bay
+  // bridge (2016-19). Their traffic took the state roads below: the D750 and D400 through the
+  // Cilician Gates and the Çukurova, the D565 from Bursa and Bandırma to İzmir, the D550 to Aydın.
+  { name: 'O-3(TEM)', cls: 8, stops: ['Silivri', 'Büyükçekmece', 'Esenyurt', 'Mahmutbey'] },
   { name: 'O-2(TEM)', cls: 8, stops: ['Mahmutbey', 'Kemerburgaz', BOSPHORUS_2_WEST, BOSPHORUS_2_EAST, 'Çekmeköy', 'Samandıra', 'Sultanbeyli'] },
   { name: 'O-1', cls: 8, stops: ['Zeytinburnu', 'Şişli', BOSPHORUS_1_WEST, BOSPHORUS_1_EAST, 'Ümraniye@Istanbul', 'Ataşehir'] },
-  // The O-4 of the early 1990s: open from Istanbul to Düzce and from Gerede to Ankara. Between
-  // them it climbs over the Bolu mountain only much later (the tunnel opened in 2007), so traffic
-  // takes the D100 over the pass.
+  // Between the TEM's two pieces traffic takes the D100 over the Bolu mountain.
   { name: 'O-4(TEM)', cls: 8, stops: ['Sultanbeyli', 'Gebze', 'Körfez', 'İzmit', 'Sapanca', 'Akyazı', 'Düzce'] },
   { name: 'O-4(TEM)', cls: 8, detour: 1.12, stops: ['Gerede', 'Kızılcahamam', 'Ankara'] },
-  { name: 'O-5', cls: 8, stops: ['Altınova', 'Orhangazi', 'Bursa', 'Susurluk', 'Balıkesir', 'Savaştepe', 'Soma', 'Akhisar', 'Saruhanlı', 'Manisa', 'İzmir'] },
-  { name: 'O-21', cls: 8, stops: ['Ankara', 'Gölbaşı@Ankara', 'Şereflikoçhisar', 'Aksaray', 'Niğde', 'Ulukışla', 'Pozantı', 'Tarsus'] },
-  { name: 'O-51', cls: 8, stops: ['Mersin', 'Tarsus', 'Adana'] },
-  { name: 'O-52', cls: 8, stops: ['Adana', 'Ceyhan', 'Toprakkale', 'Bahçe', 'Nurdağı', 'Gaziantep', 'Nizip', BIRECIK_BRIDGE, 'Birecik', 'Şanlıurfa'] },
-  { name: 'O-53', cls: 8, stops: ['Toprakkale', 'Erzin', 'Dörtyol', 'İskenderun'] },
-  { name: 'O-31', cls: 8, stops: ['İzmir', 'Torbalı', 'Germencik', 'Aydın'] },
-  { name: 'O-32', cls: 8, stops: ['İzmir', 'Urla', 'Çeşme'] },
+  { name: 'O-32', cls: 8, stops: ['İzmir', 'Urla'] },
 
   // Main state roads with their European route numbers
   { name: 'E80;D100', cls: 1, stops: ['Edirne', 'Havsa', 'Babaeski', 'Lüleburgaz', 'Çorlu', 'Silivri', 'Büyükçekmece', 'Beylikdüzü', 'Zeytinburnu', 'Istanbul'] },
@@ -47,13 +53,16 @@ module.exports = [
   { name: 'E84;D110', cls: 1, stops: ['İpsala', 'Keşan', 'Malkara', 'Tekirdağ', 'Marmara Ereğlisi', 'Silivri'] },
   { name: 'E87;D550', cls: 1, stops: ['Çanakkale', 'Ezine', 'Ayvacık@Çanakkale', 'Küçükkuyu', 'Edremit@Balıkesir', 'Burhaniye', 'Ayvalık', 'Dikili', 'Bergama', 'Aliağa', 'Menemen', 'İzmir'] },
   { name: 'E87;D550', cls: 1, stops: ['İzmir', 'Torbalı', 'Selçuk', 'Söke', 'Milas', 'Yatağan', 'Muğla'] },
+  // The old İzmir-Aydın road past Belevi, which the motorway of 1996 follows.
+  { name: 'E87;D550', cls: 1, stops: ['Torbalı', 'Germencik', 'Aydın'] },
+  { name: 'D300', cls: 2, stops: ['İzmir', 'Urla', 'Çeşme'] },
   { name: 'E87;D400', cls: 1, stops: ['Muğla', 'Ula', 'Dalaman', 'Fethiye', 'Kaş', 'Demre', 'Finike', 'Kumluca', 'Kemer', 'Antalya'] },
   { name: 'E88;D200', cls: 1, stops: ['Ankara', 'Elmadağ', 'Kırıkkale', 'Delice', 'Yerköy', 'Yozgat', 'Sorgun', 'Yıldızeli', 'Sivas'] },
   { name: 'E88;D100', cls: 1, stops: ['Sivas', 'Zara', 'İmranlı', 'Refahiye'] },
   // The old road beside the O-4 through the Köroglu mountains: as long as the motorway, slower.
   { name: 'E89;D750', cls: 1, detour: 1.14, stops: ['Gerede', 'Kızılcahamam', 'Ankara'] },
   { name: 'E90;D750', cls: 1, stops: ['Ankara', 'Gölbaşı@Ankara', 'Şereflikoçhisar', 'Aksaray', 'Niğde', 'Bor', 'Ulukışla', 'Pozantı', 'Tarsus'] },
-  { name: 'E90;D400', cls: 1, stops: ['Tarsus', 'Adana', 'Ceyhan', 'Osmaniye', 'Bahçe', 'Nurdağı', 'Gaziantep', 'Nizip', BIRECIK_BRIDGE, 'Birecik', 'Şanlıurfa', 'Viranşehir', 'Kızıltepe', 'Nusaybin', 'Cizre', 'Silopi'] },
+  { name: 'E90;D400', cls: 1, stops: ['Tarsus', 'Adana', 'Ceyhan', 'Toprakkale', 'Osmaniye', 'Bahçe', 'Nurdağı', 'Gaziantep', 'Nizip', BIRECIK_BRIDGE, 'Birecik', 'Şanlıurfa', 'Viranşehir', 'Kızıltepe', 'Nusaybin', 'Cizre', 'Silopi'] },
   { name: 'E90;D200', cls: 1, stops: ['Bursa', 'Bozüyük', 'Eskişehir', 'Sivrihisar', 'Polatlı', 'Ankara'] },
   { name: 'E91;D817', cls: 1, stops: ['Toprakkale', 'Dörtyol', 'İskenderun', 'Belen', 'Antakya', 'Reyhanlı'] },
   { name: 'E95;D795', cls: 1, stops: ['Samsun', 'Kavak', 'Havza', 'Merzifon'] },
@@ -77,7 +86,8 @@ module.exports = [
   { name: 'D555', cls: 2, stops: ['Kırklareli', 'Lüleburgaz'] },
   { name: 'D550', cls: 2, stops: ['Edirne', 'Uzunköprü', 'Keşan', 'Bolayır', 'Gelibolu', 'Eceabat'] },
   { name: 'D200', cls: 1, stops: ['Çanakkale', 'Lapseki', 'Biga', 'Gönen', 'Bandırma', 'Karacabey', 'Bursa'] },
-  { name: 'D565', cls: 2, stops: ['Bandırma', 'Balıkesir', 'Soma', 'Kırkağaç', 'Akhisar', 'Manisa', 'İzmir'] },
+  // The main road to İzmir from Bandırma's ferry and, over Karacabey (below), from Bursa.
+  { name: 'D565', cls: 1, stops: ['Bandırma', 'Susurluk', 'Balıkesir', 'Savaştepe', 'Soma', 'Kırkağaç', 'Akhisar', 'Saruhanlı', 'Manisa', 'İzmir'] },
   { name: 'D230', cls: 2, stops: ['Edremit@Balıkesir', 'Balıkesir', 'Bigadiç', 'Sındırgı', 'Simav', 'Gediz', 'Kütahya', 'Eskişehir'] },
   { name: 'D650', cls: 1, stops: ['Adapazarı', 'Geyve', 'Pamukova', 'Osmaneli', 'Bilecik', 'Bozüyük', 'Kütahya', 'Altıntaş', 'Afyonkarahisar', 'Dinar', 'Burdur', 'Bucak', 'Antalya'] },
   { name: 'D300', cls: 1, stops: ['Afyonkarahisar', 'Çay', 'Sultandağı', 'Akşehir', 'Ilgın', 'Kadınhanı', 'Konya', 'Sultanhanı', 'Aksaray', 'Nevşehir', 'Ürgüp', 'Kayseri'] },
@@ -142,6 +152,8 @@ module.exports.ties = [
   { cls: 2, stops: ['Eceabat', [26.2730, 40.2010]] },
   { cls: 2, stops: ['Ezine', [26.1930, 39.7980]] },
   { cls: 2, stops: ['Bandırma', 'Erdek'] },
+  // Bursa's road to Balıkesir and İzmir leaves the D200 at Karacabey for Susurluk.
+  { cls: 1, stops: ['Karacabey', 'Susurluk'] },
   { cls: 2, stops: ['Elazığ', PERTEK_PIER_SOUTH] },
   { cls: 2, stops: [PERTEK_PIER_NORTH, 'Pertek'] },
   // State roads between provincial capitals that the corridors above leave out: through the
