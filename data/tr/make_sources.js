@@ -176,6 +176,11 @@ const BARRIERS = [
   // The mountains between the Eleşkirt-Ağrı plain and the Aras valley: the roads to Kars go over
   // Horasan and Sarıkamış, or over Doğubayazıt and Iğdır.
   [[42.55, 40.02], [42.85, 39.95], [43.20, 39.92], [43.55, 39.88], [43.85, 39.80]],
+  // The Canik mountains between the Çarşamba plain and the Yeşilırmak's valley at Erbaa, with the
+  // river's gorge between them (dammed at Suat Uğurlu and Hasan Uğurlu in the early 1980s): no
+  // road through, so Samsun reaches Erbaa and Tokat over Kavak and Amasya or Taşova; east of it
+  // the roads from the coast climb to Akkuş and Niksar.
+  [[36.25, 40.88], [36.60, 40.86], [37.00, 40.86]],
   // The Munzur crest between Tunceli and the Erzincan plain: the road goes through the Pülümür
   // valley east of it, or along the Euphrates west of it.
   [[38.80, 39.50], [39.10, 39.46], [39.40, 39.47], [39.70, 39.50]],

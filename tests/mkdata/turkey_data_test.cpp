@@ -288,6 +288,7 @@ TEST_F(TurkeyData, RoutesGoRoundWaterAndRangesAndTakeTheirCrossings) {
       {"Agri", "Kars", true, "the mountains north of Agri"},
       {"Elazig", "Erzincan", true, "the Keban reservoir and the Munzur crest"},
       {"Mardin", "Batman", true, "the Tigris"},
+      {"Samsun", "Erbaa", true, "the Canik mountains and the Yesilirmak gorge"},
       {"Malatya", "Elazig", false, "the Karakaya reservoir, bridged at Komurhan"},
       {"Adiyaman", "Sanliurfa", false, "the Ataturk dam's road"},
       {"K\xE2hta", "Siverek", false, "the ferry over the Ataturk reservoir"},
