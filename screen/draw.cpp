@@ -112,18 +112,18 @@ int16_t DrawTextCentred(ScreenRect rect, const char* text) {
 }
 
 void DrawEngravedText(int16_t x, int16_t y, const char* text) {
-  SetColor(UiColour(UI_LIGHT));
+  SetColor(static_cast<int16_t>(UiColour(UI_LIGHT)));
   DrawText(W16(x + 1), W16(y + 1), text);
   if (Ui().monochrome) return;
-  SetColor(UiColour(UI_DARK));
+  SetColor(static_cast<int16_t>(UiColour(UI_DARK)));
   DrawText(x, y, text);
 }
 
 void DrawEngravedTextRight(int16_t x, int16_t y, const char* text) {
-  SetColor(UiColour(UI_LIGHT));
+  SetColor(static_cast<int16_t>(UiColour(UI_LIGHT)));
   DrawTextRight(W16(x + 1), W16(y + 1), text);
   if (Ui().monochrome) return;
-  SetColor(UiColour(UI_DARK));
+  SetColor(static_cast<int16_t>(UiColour(UI_DARK)));
   DrawTextRight(x, y, text);
 }
 

@@ -28,7 +28,7 @@ TEST_F(PartLoaderTest, LoadsThePartsAndAnswersTheMaskItHadOnEntry) {
     EXPECT_EQ(BoundNetwork().NodeY(b.FileNode(i)), ys[i]);
   }
   for (uint32_t n = 1; n < BoundNetwork().NodeCount(); ++n)
-    EXPECT_LE(BoundNetwork().NodeY(n - 1), BoundNetwork().NodeY(n));
+    EXPECT_LE(BoundNetwork().NodeY(static_cast<NodeIndex>(n - 1)), BoundNetwork().NodeY(static_cast<NodeIndex>(n)));
   NetworkBounds bounds = BoundNetwork().Bounds();
   EXPECT_EQ(bounds.minX, 0);
   EXPECT_EQ(bounds.minY, 0);
@@ -165,7 +165,7 @@ TEST_F(PartLoaderTest, DamagedFilesFailTheirPart) {
 
 TEST_F(PartLoaderTest, LengthsAreConvertedByTheUnitAndNeverZero) {
   const uint16_t stored[] = {0, 1, 2, 3, 4, 9, 10, 99, 100, 101, 1023};
-  for (uint16_t unit : {100, 50, 34, 25, 10, 1}) {
+  for (uint16_t unit : std::initializer_list<uint16_t>{100, 50, 34, 25, 10, 1}) {
     SCOPED_TRACE("unit " + std::to_string(unit));
     NetworkBuilder b;
     b.SetLengthUnit(unit);

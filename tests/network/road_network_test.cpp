@@ -162,7 +162,8 @@ TEST_F(RoadNetworkTest, ClassSpeedOfEachClassAndBeyond) {
   EXPECT_EQ(BoundNetwork().ClassSpeed(1), 0xFFFF);  // no routing part yet
   ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING), 0);
   for (uint16_t k = 0; k < 16; ++k) EXPECT_EQ(BoundNetwork().ClassSpeed(k), 10 + k);
-  for (uint16_t k : {16, 17, 255, 0xFFFF}) EXPECT_EQ(BoundNetwork().ClassSpeed(k), 0xFFFF);
+  for (uint16_t k : std::initializer_list<uint16_t>{16, 17, 255, 0xFFFF})
+    EXPECT_EQ(BoundNetwork().ClassSpeed(k), 0xFFFF);
 }
 
 }  // namespace

@@ -250,7 +250,7 @@ void BuildWindowEdge(NetworkBuilder& b, uint16_t level, bool uFirst) {
 }
 
 TEST_F(RouteSearchTest, QueuedDistanceAtTheTopOfTheWindowIsStillImproved) {
-  for (uint16_t level : {14336, 16383, 16384, 2048, 100})
+  for (uint16_t level : std::initializer_list<uint16_t>{14336, 16383, 16384, 2048, 100})
     for (bool uFirst : {false, true}) {
       SCOPED_TRACE("distance " + std::to_string(level) + (uFirst ? " u first" : " d first"));
       FreshRouteData(dir.c_str());
@@ -280,7 +280,7 @@ void RandomNetwork(NetworkBuilder& b, std::mt19937& rng, uint32_t nodes, bool on
   for (uint32_t i = 1; i < nodes; ++i) {
     road(i - 1, i, 4);
     for (int extra = static_cast<int>(rng() % 3); extra > 0; --extra) {
-      uint32_t j = local ? static_cast<uint32_t>(i - std::min<uint32_t>(i, 1 + rng() % 6))
+      uint32_t j = local ? static_cast<uint32_t>(i - std::min<uint32_t>(i, static_cast<uint32_t>(1 + rng() % 6)))
                          : static_cast<uint32_t>(rng() % nodes);
       road(i, j, 3);
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -72,7 +74,7 @@ TEST(VideoModeTest, EveryOfferedModeReportsItsConfigurationAndOthersFail) {
   }
   ResetGraphics();
   ASSERT_EQ(SetVideoMode(18), 30);
-  for (int16_t bad : {-1, -2, 0, 1, 4, 12, 15, 19, 259, 261}) {
+  for (int16_t bad : std::initializer_list<int16_t>{-1, -2, 0, 1, 4, 12, 15, 19, 259, 261}) {
     EXPECT_EQ(SetVideoMode(bad), 0) << bad;
     EXPECT_EQ(GetVideoConfig().mode, 18) << "a failed set keeps the mode: " << bad;
   }
@@ -86,7 +88,7 @@ TEST(VideoModeTest, TextModeTakesItsRowCountsAndStopsDrawingButKeepsThePicture) 
   ASSERT_EQ(SetVideoMode(13), 25);
   SetColor(9);
   SetPixel(3, 4);
-  for (int16_t rows : {25, 43, 50}) EXPECT_EQ(SetVideoModeRows(VIDEO_TEXT, rows), rows);
+  for (int16_t rows : std::initializer_list<int16_t>{25, 43, 50}) EXPECT_EQ(SetVideoModeRows(VIDEO_TEXT, rows), rows);
   EXPECT_EQ(SetVideoModeRows(VIDEO_TEXT, 30), 0);
   EXPECT_EQ(GetVideoConfig().textRows, 50);
   EXPECT_EQ(GetVideoConfig().xPixels, 0);

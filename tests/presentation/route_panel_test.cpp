@@ -325,7 +325,7 @@ TEST(FitStopTexts, RoadTextsLeaveRoomForTheTimes) {
       FormatTime(time, sizeof time, stop.time);
       const int y = StopRowY(0), h = FontPixelHeight();
       SetColor(static_cast<int16_t>(UiColour(UI_PANEL)));
-      DrawRectangle(GFX_FILL, L.panelX0, y, L.panelX3, static_cast<int16_t>(y + L.lineHeight));
+      DrawRectangle(GFX_FILL, L.panelX0, static_cast<int16_t>(y), L.panelX3, static_cast<int16_t>(y + L.lineHeight));
       SetColor(static_cast<int16_t>(text));
       DrawStopRow(stop, 0, true);  // the name and the road, no values
       // Nothing of the road where the time goes, nor in the pixel before it.

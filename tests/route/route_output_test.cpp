@@ -128,9 +128,9 @@ TEST_F(RouteOutput, ViaLegsAddUpToTheLegsRunAlone) {
     LinksForm form = ParseLinks(alone.out);
     const json& leg = route["legs"][i];
     EXPECT_EQ(leg["duration_min"].get<long>(), form.minutes);
-    EXPECT_NEAR(leg["distance_km"].get<double>(), form.distance / 10.0, 1e-9);
+    EXPECT_NEAR(leg["distance_km"].get<double>(), static_cast<double>(form.distance) / 10.0, 1e-9);
     minutes += form.minutes;
-    km += form.distance / 10.0;
+    km += static_cast<double>(form.distance) / 10.0;
   }
   EXPECT_EQ(route["duration_min"].get<long>(), minutes);
   EXPECT_NEAR(route["distance_km"].get<double>(), km, 1e-6);
@@ -482,7 +482,7 @@ TEST_F(RouteOutput, MatrixEqualsSingleQueries) {
       ASSERT_EQ(single.status, 0);
       LinksForm form = ParseLinks(single.out);
       EXPECT_EQ(m["minutes"][i][k].get<long>(), form.minutes);
-      EXPECT_NEAR(m["distance_km"][i][k].get<double>(), form.distance / 10.0, 1e-9);
+      EXPECT_NEAR(m["distance_km"][i][k].get<double>(), static_cast<double>(form.distance) / 10.0, 1e-9);
       EXPECT_EQ(row[1 + 2 * k], std::to_string(form.minutes));
     }
   }

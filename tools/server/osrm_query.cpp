@@ -320,7 +320,7 @@ std::optional<std::vector<LonLat>> DecodePolyline(std::string_view text, int pre
   };
   while (i < text.size()) {
     if (!next(&lat) || !next(&lon)) return std::nullopt;
-    points.push_back({lon / factor, lat / factor});
+    points.push_back({static_cast<double>(lon) / factor, static_cast<double>(lat) / factor});
   }
   if (points.empty()) return std::nullopt;
   return points;

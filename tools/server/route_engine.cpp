@@ -500,8 +500,9 @@ EngineAnswer RouteEngine::Isochrone(LonLat position, const std::vector<unsigned>
     for (size_t i = 0; i < cells.size();) {
       size_t j = i + 1;
       while (j < cells.size() && cells[j].first == cells[i].first && cells[j].second == cells[j - 1].second + 1) ++j;
-      const double south = cells[i].first * kCell, north = south + kCell;
-      const double west = cells[i].second * kCell, east = (cells[j - 1].second + 1) * kCell;
+      const double south = static_cast<double>(cells[i].first) * kCell, north = south + kCell;
+      const double west = static_cast<double>(cells[i].second) * kCell;
+      const double east = static_cast<double>(cells[j - 1].second + 1) * kCell;
       auto r = [](double v) { return std::round(v * 1e5) / 1e5; };
       rectangles.push_back(json::array({json::array({json::array({r(west), r(south)}), json::array({r(east), r(south)}),
                                                      json::array({r(east), r(north)}), json::array({r(west), r(north)}),

@@ -449,7 +449,8 @@ bool BuildNameTable(const std::vector<std::string>& names, const NameTableWriter
     BlockText(e, starts[i], t, &text, &nibbles);
     Parse p = ParseText(d, text, true);
     std::vector<uint8_t> block((nibbles.size() + 1) / 2, 0);
-    for (size_t j = 0; j < nibbles.size(); ++j) block[j / 2] |= j % 2 == 0 ? nibbles[j] << 4 : nibbles[j];
+    for (size_t j = 0; j < nibbles.size(); ++j)
+      block[j / 2] |= static_cast<uint8_t>(j % 2 == 0 ? nibbles[j] << 4 : nibbles[j]);
     block.insert(block.end(), p.sequence.begin(), p.sequence.end());
     if (block.size() > s) return Fail(error, "internal: a block overflows");  // the packing forbids it
     offsets.push_back(p.startOffset);
