@@ -1,4 +1,4 @@
-// The route data a test (or a fuzz run) works on: made fresh from the current data directory and
+// The route data a test (or a fuzz run) works on: made fresh for a data directory and
 // bound for the screens, replacing (and releasing, without writing anything back) the one made
 // before. Tests that need two networks or two searches construct their own RouteWorkspace instead.
 #pragma once
