@@ -18,12 +18,9 @@ namespace {
 constexpr uint32_t NO_ORDINAL = 0xFFFFFFFF;
 
 bool ReadAt(FILE* f, long offset, uint8_t* bytes, size_t n) {
-  if (!f || DosSeek(f, offset, SEEK_SET) != 0) return false;
-  if (DosRead(bytes, 1, n, f) != n) {
-    std::clearerr(f);
-    return false;
-  }
-  return true;
+  // A positioned read through the read cache: the records a listing looks up one by one cost a
+  // system call per page of the index, not a seek and a read each.
+  return f && DosReadAt(f, offset, bytes, n) == n;
 }
 
 // The size of an open file, -1 when it cannot be had.
