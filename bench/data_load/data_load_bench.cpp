@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -40,13 +41,19 @@ std::string Scratch(const char* what) {
 void BM_CompileTurkey(benchmark::State& state) {
   const std::string out = Scratch("compile");
   std::string error;
+  std::optional<MapCompilerSummary> summary;
   for (auto _ : state) {
-    if (!RunMapCompiler(TurkeyOptions(out), &error)) state.SkipWithError(error.c_str());
+    summary = RunMapCompiler(TurkeyOptions(out), &error);
+    if (!summary) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
   }
+  if (!summary) return;
   uintmax_t bytes = 0;
   for (const auto& e : std::filesystem::directory_iterator(out)) bytes += e.file_size();
-  state.counters["nodes"] = summary.nodes;
-  state.counters["links"] = summary.links;
+  state.counters["nodes"] = summary->nodes;
+  state.counters["links"] = summary->links;
   state.counters["bytes_on_disk"] = static_cast<double>(bytes);
   std::filesystem::remove_all(out);
 }
