@@ -15,6 +15,9 @@ namespace {
 
 bool Valid(const NameTable* t) { return t && t->magic == NAME_TABLE_MAGIC; }
 
+// Bytes past the end of the dictionary text and of the key buffer that may be read and written.
+constexpr size_t COPY_SLACK = 16;
+
 uint16_t Word(const uint8_t* b, bool bigEndian) {
   return bigEndian ? static_cast<uint16_t>(b[0] << 8 | b[1]) : static_cast<uint16_t>(b[1] << 8 | b[0]);
 }
@@ -180,14 +183,16 @@ NameTable* NameTableOpen(const char* path) {
   const uint16_t nb = t->blockCount, s = t->blockSize, l = t->maxKeyLength;
   if (nb == 0 || s == 0 || l == 0) return nullptr;
   // The texts get one byte more than the file holds, so that each ends in a NUL of our own.
-  t->dictionary = static_cast<char*>(TableAllocZeroed(t->dictionaryLength + 1u, 1));
+  // The dictionary and the key buffer get COPY_SLACK bytes more, so that a short piece of a
+  // fragment is copied into the key as one fixed-size move (DecodeNext).
+  t->dictionary = static_cast<char*>(TableAllocZeroed(t->dictionaryLength + 1u + COPY_SLACK, 1));
   t->firstKeyText = static_cast<char*>(TableAllocZeroed(t->firstKeyLength + 1u, 1));
   t->block = t->dictionary && t->firstKeyText ? static_cast<uint8_t*>(TableAlloc(s)) : nullptr;
   t->firstKeys = t->block ? static_cast<char**>(TableAllocZeroed(nb, sizeof(char*) + sizeof(uint64_t))) : nullptr;
   t->firstKeyPrefix = t->firstKeys ? reinterpret_cast<uint64_t*>(t->firstKeys + nb) : nullptr;
   t->countDeviation = t->firstKeys ? static_cast<int16_t*>(TableAllocZeroed(nb, sizeof(int16_t))) : nullptr;
   t->startOffset = t->countDeviation ? static_cast<uint8_t*>(TableAllocZeroed(nb, 1)) : nullptr;
-  t->key = t->startOffset ? static_cast<char*>(TableAllocZeroed(l, 1)) : nullptr;
+  t->key = t->startOffset ? static_cast<char*>(TableAllocZeroed(l + COPY_SLACK, 1)) : nullptr;
   t->display = t->key ? static_cast<char*>(TableAllocZeroed(2u * l, 1)) : nullptr;
   t->query = t->display ? static_cast<char*>(TableAllocZeroed(l, 1)) : nullptr;
   if (!t->query) return nullptr;
@@ -286,7 +291,12 @@ inline bool DecodeNext(NameTable* t) {
         Unposition(t);
         return false;
       }
-      if constexpr (kCopy) std::memcpy(key + pos, text, count);
+      if constexpr (kCopy) {
+        if (count <= COPY_SLACK)
+          std::memcpy(key + pos, text, COPY_SLACK);  // what lies beyond count is written over later
+        else
+          std::memcpy(key + pos, text, count);
+      }
       pos += count;
       text += count;
     } else {
