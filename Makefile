@@ -106,6 +106,9 @@ web-test: web
 	cmake --build $(BUILD) -j$(JOBS) --target tarvik tarvik_font tarvik-route
 	node tests/web/web_test.mjs $(WEB_BUILD) $(BUILD)/bin/tarvik $(BUILD)/data/tr
 	node tests/web/map_test.mjs $(WEB_BUILD) $(BUILD)/bin/tarvik-route $(BUILD)/data/tr
+	@bash scripts/deps.sh server
+	cmake --build $(BUILD) -j$(JOBS) --target tarvik-server tarvik_data_tr
+	node tests/server/lrm_test.mjs $(BUILD)/bin $(BUILD)/data/tr
 
 # The web build's sizes, load time and key-to-frame time in headless Chromium (bench/web), and the
 # map page's beside a bare Leaflet page drawing the same GeoJSON.

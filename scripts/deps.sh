@@ -22,7 +22,7 @@ group[bench]="libbenchmark-dev libboost-graph-dev libsqlite3-dev libcairo2-dev l
 # The HTTP service's live tests: Node.js for their clients (fetch, osrm-text-instructions; the npm
 # packages of tests/server are installed below); nginx and wrk for the scale-out test and the
 # benchmarks beside OSRM.
-group[server]="nginx wrk"
+group[server]="nginx wrk curl"
 # The libFuzzer build.
 group[fuzz]="clang libclang-rt-14-dev"
 # The browser build: Emscripten (which needs acorn among Node's modules), Leaflet for the map page and the Chromium that the

@@ -77,7 +77,7 @@ check_tree() {
 }
 
 # ---- 2. install, move, run --------------------------------------------------------------------
-cmake --build "$build" -j"$(nproc)" --target tarvik tarvik-route tarvik-mkdata tarvik_data_tr tarvik_icon \
+cmake --build "$build" -j"$(nproc)" --target tarvik tarvik-route tarvik-mkdata tarvik-server tarvik_data_tr tarvik_icon \
   tarvik_dist >"$work/build.log" 2>&1 || { tail -n 20 "$work/build.log"; fail "building the install targets"; }
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; fail "cmake --install"; }
@@ -85,10 +85,31 @@ mv "$work/prefix" "$work/moved"
 for f in bin/tarvik bin/tarvik-route bin/tarvik-mkdata share/tarvik/helvb.fon share/tarvik/tr/qivdata.ra \
          share/man/man1/tarvik.1.gz share/man/man1/tarvik-route.1.gz share/man/man1/tarvik-mkdata.1.gz \
          share/bash-completion/completions/tarvik share/applications/tarvik.desktop \
-         share/icons/hicolor/128x128/apps/tarvik.png share/doc/tarvik/copyright; do
+         share/icons/hicolor/128x128/apps/tarvik.png share/doc/tarvik/copyright bin/tarvik-server \
+         share/man/man1/tarvik-server.1.gz lib/systemd/system/tarvik-server.service \
+         share/doc/tarvik/tarvik-server.nginx.conf; do
   [ -e "$work/moved/$f" ] || fail "not installed: $f"
 done
 check_tree moved "$work/moved"
+# The moved tree's HTTP service answers from the installed data set (found beside the program).
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+"$work/moved/bin/tarvik-server" --listen=127.0.0.1:$port --no-access-log 2>"$work/server.log" &
+server_pid=$!
+answer=""
+for _ in $(seq 50); do
+  answer=$(curl -sf "http://127.0.0.1:$port/route/v1/driving/32.85,39.92;28.95,41.01?overview=false" 2>/dev/null) && break
+  sleep 0.1
+done
+kill -TERM $server_pid 2>/dev/null; wait $server_pid 2>/dev/null || true
+case $answer in
+  '{"code":"Ok"'*) pass "moved tree: tarvik-server answers a route from the installed data set" ;;
+  *) fail "moved tree: tarvik-server did not answer: $(cat "$work/server.log")" ;;
+esac
+if command -v systemd-analyze >/dev/null; then
+  unit_check=$(systemd-analyze verify --man=no "$work/moved/lib/systemd/system/tarvik-server.service" 2>&1 |
+    grep -v "tarvik-server: No such file\|not executable\|Command /usr/bin/tarvik-server" || true)
+  [ -z "$unit_check" ] && pass "the systemd unit verifies" || fail "systemd-analyze verify: $unit_check"
+fi
 for page in "$work"/moved/share/man/man1/*.1.gz; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || echo "man failed")
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
@@ -129,7 +150,8 @@ if [ -z "$deb" ]; then
 else
   dpkg-deb -c "$deb" >"$work/contents.txt"
   for f in ./usr/bin/tarvik ./usr/bin/tarvik-route ./usr/share/tarvik/tr/params.ra ./usr/share/man/man1/tarvik.1.gz \
-           ./usr/share/doc/tarvik/copyright ./usr/share/applications/tarvik.desktop; do
+           ./usr/share/doc/tarvik/copyright ./usr/share/applications/tarvik.desktop ./usr/bin/tarvik-server \
+           ./usr/lib/systemd/system/tarvik-server.service; do
     grep -q " $f\$" "$work/contents.txt" || fail "$(basename "$deb") lacks $f"
   done
   grep -q "/build\|CMakeFiles" "$work/contents.txt" && fail "build files in the package"

@@ -11,6 +11,7 @@
 #include "itinerary/stop_table.h"
 #include "names/name_fold.h"
 #include "network/link_shapes.h"
+#include "network/road_snap.h"
 #include "network/route_search.h"
 #include "platform/text_encoding.h"
 #include "service/place_resolver.h"
@@ -63,7 +64,8 @@ struct RouteEngine::Data {
   std::vector<std::vector<LonLat>> lines;          // every link's line from its owner to its target
   std::vector<std::string> roadNames;              // every link's road designation, UTF-8
   std::vector<std::vector<int>> junctionBearings;  // the bearings of every node's links
-  double snapLimit = kDefaultSnapMetres;
+  double snapLimit = kDefaultSnapMetres;           // metres
+  std::unique_ptr<RoadSnapIndex> snapIndex;        // the roads' lines, for snapping positions
 
   // The query state of the threads: a session is taken for one query and given back.
   std::mutex sessionsMutex;
@@ -97,6 +99,26 @@ struct RouteEngine::Data {
     std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(count), ranked.end());
     ranked.resize(count);
     return ranked;
+  }
+
+  // A piece of a link as a segment of its own (a route's first or last, from or to a snapped point).
+  PathSegment PieceSegment(const LinkPiece& piece) const {
+    const RoadNetwork& net = route->network;
+    PathSegment s;
+    const LinkIndex back = net.ReverseLink(piece.link);
+    s.toNode = net.LinkTarget(piece.link);
+    s.fromNode = back == NOROAD ? s.toNode : net.LinkTarget(back);
+    for (const GeoPosition& p : piece.Line(net, route->shapes, route->sidecar.projection)) s.line.push_back(Of(p));
+    if (s.line.empty()) s.line = {nodes[s.fromNode], nodes[s.toNode]};
+    if (s.line.size() == 1) s.line.push_back(s.line.front());
+    s.from = s.line.front();
+    s.to = s.line.back();
+    s.distance = piece.Length(net) * 100.0;
+    s.duration = piece.Minutes(net) * 60.0;
+    s.roadClass = net.LinkClass(piece.link);
+    s.ferry = s.roadClass == FERRY_CLASS;
+    s.name = s.ref = roadNames[piece.link];
+    return s;
   }
 
   PathLeg LegPath(const PlannedLeg& planned) const {
@@ -135,8 +157,49 @@ struct RouteEngine::Data {
   RoutePath Path(const PlannedRoute& planned) const {
     RoutePath path;
     for (const PlannedLeg& leg : planned.legs) path.legs.push_back(LegPath(leg));
+    // The pieces of road from the start point and to the end point (a route along one road alone
+    // is its head, over a leg without links).
+    if (planned.head && !path.legs.empty()) {
+      PathLeg& first = path.legs.front();
+      const PathSegment s = PieceSegment(*planned.head);
+      if (first.segments.empty()) first.end = s.to;
+      first.start = s.from;
+      first.distance += s.distance;
+      first.duration += s.duration;
+      first.segments.insert(first.segments.begin(), s);
+    }
+    if (planned.tail && !path.legs.empty()) {
+      PathLeg& last = path.legs.back();
+      PathSegment s = PieceSegment(*planned.tail);
+      if (!last.segments.empty()) s.junctionBearings = junctionBearings[last.segments.back().toNode];
+      last.end = s.to;
+      last.distance += s.distance;
+      last.duration += s.duration;
+      last.segments.push_back(s);
+    }
     path.distance = planned.distance * 100.0;
     path.duration = planned.minutes * 60.0;
+    // The route's totals have the pieces' shares rounded in: the pieces take the difference, so that
+    // the segments add up to the legs and the legs to the route.
+    if (!path.legs.empty() && (planned.head || planned.tail)) {
+      double distance = 0, duration = 0;
+      for (const PathLeg& leg : path.legs) {
+        distance += leg.distance;
+        duration += leg.duration;
+      }
+      std::vector<std::pair<PathLeg*, PathSegment*>> pieces;
+      if (planned.head) pieces.push_back({&path.legs.front(), &path.legs.front().segments.front()});
+      if (planned.tail && !(planned.head && path.legs.size() == 1 && path.legs.front().segments.size() == 1))
+        pieces.push_back({&path.legs.back(), &path.legs.back().segments.back()});
+      for (auto& [leg, segment] : pieces) {
+        const double share = 1.0 / static_cast<double>(pieces.size());
+        const double dd = (path.distance - distance) * share, dt = (path.duration - duration) * share;
+        segment->distance += dd;
+        segment->duration += dt;
+        leg->distance += dd;
+        leg->duration += dt;
+      }
+    }
     return path;
   }
 };
@@ -222,6 +285,8 @@ std::unique_ptr<RouteEngine> RouteEngine::Load(const std::string& directory, std
       if (std::find(bearings.begin(), bearings.end(), b) == bearings.end()) bearings.push_back(b);
     }
   }
+  d->snapLimit = PlaceBook(*route, &route->sidecar).SnapLimitKm() * 1000;
+  d->snapIndex = std::make_unique<RoadSnapIndex>(net, route->shapes, projection);
   d->route = std::move(route);
   return std::unique_ptr<RouteEngine>(new RouteEngine(std::move(d)));
 }
@@ -232,22 +297,39 @@ size_t RouteEngine::NodeCount() const { return d_->nodes.size(); }
 double RouteEngine::SnapLimit() const { return d_->snapLimit; }
 
 std::optional<Waypoint> RouteEngine::Snap(LonLat position, std::optional<double> radius) const {
-  const auto ranked = d_->Ranked(position, 1);
-  if (ranked.empty()) return std::nullopt;
-  Waypoint w = d_->WaypointAt(ranked.front().second, position);
+  // The nearest point on a road, and of that road the nearer node.
+  const std::optional<RoadSnap> snap = d_->snapIndex->Nearest(GeoPosition{position.lat, position.lon});
+  if (!snap) return std::nullopt;
   const double limit = radius ? std::min(*radius, d_->snapLimit) : d_->snapLimit;
-  if (w.distance > limit) return std::nullopt;
+  if (snap->metres > limit) return std::nullopt;
+  const RoadNetwork& net = d_->route->network;
+  const LinkIndex back = net.ReverseLink(snap->link);
+  const NodeIndex target = net.LinkTarget(snap->link);
+  const NodeIndex owner = back == NOROAD ? target : net.LinkTarget(back);
+  Waypoint w;
+  w.node = snap->along < 0.5 ? owner : target;
+  w.location = Of(snap->point);
+  w.distance = snap->metres;
+  w.name = d_->roadNames[snap->link];
+  w.onRoad = true;
+  w.link = snap->link;
+  w.along = snap->along;
   return w;
 }
 
 std::vector<Waypoint> RouteEngine::Nearest(LonLat position, unsigned number) const {
+  // The point on the nearest road (within the snap limit, or none at all), then the nodes nearest
+  // to the position, nearest first.
   std::vector<Waypoint> out;
-  for (const auto& [square, node] : d_->Ranked(position, number)) {
-    Waypoint w = d_->WaypointAt(node, position);
-    if (w.distance > d_->snapLimit) break;
-    out.push_back(std::move(w));
+  std::optional<Waypoint> road = Snap(position, std::nullopt);
+  if (!road) return out;
+  out.push_back(*road);
+  for (const auto& [square, node] : d_->Ranked(position, number + 1)) {
+    if (out.size() == number) break;
+    if (node == road->node && road->along == 0) continue;
+    out.push_back(d_->WaypointAt(node, position));
   }
-  std::stable_sort(out.begin(), out.end(),
+  std::stable_sort(out.begin() + 1, out.end(),
                    [](const Waypoint& a, const Waypoint& b) { return a.distance < b.distance; });
   return out;
 }
@@ -259,8 +341,18 @@ EngineAnswer RouteEngine::Route(const std::vector<Waypoint>& stops, unsigned alt
   request.avoidMask = ExcludedClasses(exclude);
   request.alternatives = alternatives > 0 && stops.size() == 2;
   std::vector<NodeIndex> places;
-  for (const Waypoint& w : stops) places.push_back(static_cast<NodeIndex>(w.node));
-  const ::tarvik::RouteAnswer answer = PlanRequest(*d_->route, *session, request, places);
+  std::vector<std::optional<RoadSnap>> snaps;
+  for (const Waypoint& w : stops) {
+    places.push_back(static_cast<NodeIndex>(w.node));
+    if (w.onRoad)
+      snaps.push_back(
+          RoadSnap{static_cast<LinkIndex>(w.link), w.along, GeoPosition{w.location.lat, w.location.lon}, w.distance});
+    else
+      snaps.push_back(std::nullopt);
+    request.places.push_back(std::to_string(w.location.lat) + "," + std::to_string(w.location.lon));
+  }
+  // The route begins and ends at the points on the roads; via points are their roads' nodes.
+  const ::tarvik::RouteAnswer answer = PlanSnappedRequest(*d_->route, *session, request, places, snaps);
   if (answer.plan.status == PlanStatus::NoMemory)
     return {EngineStatus::NoMemory, "not enough memory for the route search", {}};
   if (answer.plan.status != PlanStatus::Found || answer.plan.routes.empty())
