@@ -117,8 +117,11 @@ done
 bash -n "$work/moved/share/bash-completion/completions/tarvik" || fail "the bash completion does not parse"
 # The completion as bash-completion loads it, on a few command lines: "words => expected replies".
 if [ -f /usr/share/bash-completion/bash_completion ]; then
-  cases=("tarvik --disp => --display=" "tarvik --display=he => headless" "tarvik-route --for => --format"
-         "tarvik-route --format g => geojson gpx" "tarvik-route --avoid fe => ferry" "tarvik-mkdata --se => --settings")
+  cases=("tarvik --disp => --display=" "tarvik --display=he => headless" "tarvik-route --for => --format="
+         "tarvik-route --format g => geojson gpx" "tarvik-route --avoid fe => ferry" "tarvik-mkdata --se => --settings"
+         "tarvik-route --format=g => geojson gpx" "tarvik-route --type=d => distance"
+         "tarvik-route --avoid=motorway,fe => motorway,ferry" "tarvik-route --avoid=u => unpaved"
+         "tarvik-route --ty => --type=")
   before=$failures
   for c in "${cases[@]}"; do
     got=$(bash -c '
