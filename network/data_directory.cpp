@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "network/dataset_sidecar.h"
 #include "platform/install_paths.h"
 
 namespace tarvik {
@@ -57,6 +58,55 @@ std::string ParamsWritePath(const std::string& dataDirectory) {
   std::filesystem::create_directories(std::filesystem::path(state).parent_path(), error);
   if (error) return {};
   return HostToDosPath(state.c_str());
+}
+
+namespace {
+// The file beside the saved parameters that names the data set they were saved for.
+std::string DataSetIdFileBeside(const std::string& savedParams) {
+  return (std::filesystem::path(DosToHostPath(savedParams.c_str())).parent_path() / "dataset-id").string();
+}
+
+// The running program's name, for the message.
+const char* ProgramName() {
+#ifdef __EMSCRIPTEN__
+  return "tarvik";
+#else
+  return program_invocation_short_name;
+#endif
+}
+
+// The id of the data set in the directory (its sidecar's), "" when it has none.
+std::string DataSetId(const std::string& directory) {
+  DataSetSidecar sidecar;
+  std::string reason;
+  return ReadDataSetSidecar(directory, &sidecar, &reason) == SidecarStatus::Loaded ? sidecar.id : std::string();
+}
+}  // namespace
+
+bool SavedParamsFitTheDataSet(const std::string& directory, const std::string& savedParams) {
+  const std::string id = DataSetId(directory);
+  if (id.empty()) return true;
+  std::string kept;
+  if (FILE* f = std::fopen(DataSetIdFileBeside(savedParams).c_str(), "rb")) {
+    char line[64] = {};
+    if (std::fgets(line, sizeof line, f)) kept = line;
+    std::fclose(f);
+  }
+  while (!kept.empty() && (kept.back() == '\n' || kept.back() == '\r')) kept.pop_back();
+  if (kept == id) return true;
+  std::fprintf(
+      stderr, "%s: the saved routing parameters %s were kept for %s; the data set's own are used\n", ProgramName(),
+      DosToHostPath(savedParams.c_str()).c_str(),
+      kept.empty() ? "a data set of unknown id" : ("another data set (id " + kept + ", this is " + id + ")").c_str());
+  return false;
+}
+
+void KeepDataSetIdWithSavedParams(const std::string& directory, const std::string& savedParams) {
+  const std::string id = DataSetId(directory);
+  if (id.empty()) return;
+  const std::string text = id + "\n";
+  const std::string file = HostToDosPath(DataSetIdFileBeside(savedParams).c_str());
+  DosReplaceFile(file.c_str(), text.data(), text.size());
 }
 
 DosFile OpenDataFile(const std::string& directory, const char* name, const char* mode) {

@@ -35,6 +35,14 @@ std::string DefaultDataDirectory();
 std::string ParamsReadPath(const std::string& directory);
 std::string ParamsWritePath(const std::string& directory);
 
+// The user's saved parameters belong to one data set: beside them the state directory keeps the
+// id of the set (the sidecar's) they were saved for, in "dataset-id". A saved file of another set
+// (recompiled, or upgraded with its package) or of an unknown one is passed over for the set's own
+// file, with a word on standard error; a data set without an id keeps the saved file.
+bool SavedParamsFitTheDataSet(const std::string& directory, const std::string& savedParams);
+// Records the data set's id beside the saved parameters just written.
+void KeepDataSetIdWithSavedParams(const std::string& directory, const std::string& savedParams);
+
 // The directory, one '\', and the name.
 std::string DataFilePath(const std::string& directory, const char* name);
 

@@ -8,6 +8,7 @@
 
 #include "network/cost_model.h"
 #include "network/data_directory.h"
+#include "network/dataset_sidecar.h"
 #include "platform/dos_file.h"
 #include "platform/table_alloc.h"
 
@@ -168,8 +169,12 @@ bool LoadRouting(RoadNetwork& net) {
   uint16_t words[3] = {0, 0, 0};
   // The user's saved parameters first (when the data directory keeps them elsewhere), then the
   // directory's own file, so that a damaged state file does not hide the shipped one.
-  const std::string saved = ParamsReadPath(net.Directory());
+  // Saved parameters of another data set are passed over (data_directory.h).
   const std::string own = net.FilePath(PARAMS_FILE);
+  const std::string saved = [&] {
+    std::string path = ParamsReadPath(net.Directory());
+    return path == own || SavedParamsFitTheDataSet(net.Directory(), path) ? path : own;
+  }();
   // Temporary files of a write-back that was killed half-way are of no use to anyone.
   DosRemoveStaleTemps(saved.c_str());
   bool read = false;
@@ -259,6 +264,8 @@ void WriteParams(RoadNetwork& net) {
     net.saveFault =
         DataFault{path, error == EACCES ? std::string("is not writable: kept as it is")
                                         : std::string("cannot be written: ") + std::strerror(error ? error : EIO)};
+  } else if (!path.empty() && path != net.FilePath(PARAMS_FILE)) {
+    KeepDataSetIdWithSavedParams(net.Directory(), path);
   }
 }
 

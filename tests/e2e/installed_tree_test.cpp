@@ -16,6 +16,7 @@
 
 #include "control_fixture.h"
 #include "network/cost_model.h"
+#include "network/dataset_sidecar.h"
 
 using namespace tarvik;
 
@@ -35,15 +36,17 @@ struct Outcome {
 };
 
 // Runs program in folder with the tree's state directory and no Tarvik variables but `env`
-// ("NAME=value" items); standard output is returned, standard error is dropped.
+// ("NAME=value" items); standard output is returned, standard error is dropped (or written to
+// `err` when given).
 Outcome RunIn(const fs::path& folder, const fs::path& state, const fs::path& program,
-              const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+              const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+              const fs::path& err = {}) {
   std::string command = "cd " + Quoted(folder.string()) +
                         " && env -u TARVIK_DATA -u TARVIK_FONT_DIR XDG_STATE_HOME=" + Quoted(state.string());
   for (const auto& e : env) command += " " + Quoted(e);
   command += " " + Quoted(program.string());
   for (const auto& a : args) command += " " + Quoted(a);
-  command += " </dev/null 2>/dev/null";
+  command += " </dev/null 2>" + (err.empty() ? std::string("/dev/null") : Quoted(err.string()));
   Outcome run;
   FILE* p = popen(command.c_str(), "r");
   if (!p) return run;
@@ -90,6 +93,13 @@ class InstalledTree : public testing::Test {
   fs::path elsewhere() const { return root_ / "home/work"; }
   fs::path state() const { return root_ / "state"; }
   fs::path bin(const char* program) const { return root_ / "usr/bin" / program; }
+  // The shipped data set's id, from its sidecar.
+  std::string ShippedId() const {
+    DataSetSidecar sidecar;
+    std::string reason;
+    EXPECT_EQ(ReadDataSetSidecar(shipped().string(), &sidecar, &reason), SidecarStatus::Loaded) << reason;
+    return sidecar.id;
+  }
   // Where the user's parameters of the shipped data set are kept.
   fs::path stateParams() const {
     return state() / "tarvik/data" / fs::weakly_canonical(shipped()).relative_path() / "params.ra";
@@ -139,6 +149,7 @@ TEST_F(InstalledTree, SavedParametersAreReadInPlaceOfTheShippedOnesUnlessDamaged
     speed = static_cast<unsigned char>(speed / 2 ? speed / 2 : 1);
   }
   WriteFile(stateParams(), slower);
+  WriteFile(stateParams().parent_path() / "dataset-id", ShippedId() + "\n");
   const Outcome saved = RunIn(elsewhere(), state(), bin("tarvik-route"), query);
   ASSERT_EQ(saved.status, 0);
   EXPECT_NE(Totals(saved.out), Totals(plain.out)) << Totals(plain.out);
@@ -148,6 +159,44 @@ TEST_F(InstalledTree, SavedParametersAreReadInPlaceOfTheShippedOnesUnlessDamaged
   const Outcome damaged = RunIn(elsewhere(), state(), bin("tarvik-route"), query);
   EXPECT_EQ(damaged.status, 0);
   EXPECT_EQ(damaged.out, plain.out);
+}
+
+TEST_F(InstalledTree, SavedParametersOfAnotherDataSetArePassedOver) {
+  // The user's planner keeps its parameters for the shipped set, with the set's id.
+  ASSERT_EQ(RunIn(elsewhere(), state(), bin("tarvik"), {"--display=headless", "--keys={Enter}{Esc}Y"}).status, 0);
+  const fs::path idFile = stateParams().parent_path() / "dataset-id";
+  const std::string oldId = ShippedId();
+  EXPECT_EQ(ReadFile(idFile), oldId + "\n");
+  // The set is compiled again (as a package upgrade would bring it), routing by distance.
+  std::string settings = ReadFile(std::string(std::getenv("TARVIK_SRC")) + "/data/tr/src/settings.json");
+  const size_t at = settings.find("\"routeType\": 0");
+  ASSERT_NE(at, std::string::npos);
+  settings.replace(at, 14, "\"routeType\": 1");
+  WriteFile(root_ / "settings.json", settings);
+  const std::string src = std::string(std::getenv("TARVIK_SRC")) + "/data/tr/src/";
+  ASSERT_EQ(RunIn(elsewhere(), state(), fs::path(BinDir()) / "tarvik-mkdata",
+                  {"--settings", (root_ / "settings.json").string(), "--out", shipped().string(),
+                   src + "places.geojson", src + "roads.geojson", src + "boundaries.geojson"})
+                .status,
+            0);
+  ASSERT_NE(ShippedId(), oldId) << "other parameters make another set";
+  // The saved file is passed over with a word; the answer is the new set's, as with no saved file.
+  const std::vector<std::string> query = {"--links", shipped().string(), "Ankara", "Istanbul"};
+  const Outcome fresh = RunIn(elsewhere(), root_ / "no-state", bin("tarvik-route"), query);
+  const Outcome user = RunIn(elsewhere(), state(), bin("tarvik-route"), query, {}, root_ / "err.txt");
+  ASSERT_EQ(user.status, 0);
+  EXPECT_EQ(user.out, fresh.out);
+  EXPECT_NE(ReadFile(root_ / "err.txt")
+                .find("tarvik-route: the saved routing parameters " + stateParams().string() +
+                      " were kept for another data set (id " + oldId + ", this is " + ShippedId() +
+                      "); the data set's own are used"),
+            std::string::npos)
+      << ReadFile(root_ / "err.txt");
+  // The planner's next write keeps them for the new set, which then reads them again in silence.
+  ASSERT_EQ(RunIn(elsewhere(), state(), bin("tarvik"), {"--display=headless", "--keys={Enter}{Esc}Y"}).status, 0);
+  EXPECT_EQ(ReadFile(idFile), ShippedId() + "\n");
+  EXPECT_EQ(RunIn(elsewhere(), state(), bin("tarvik-route"), query, {}, root_ / "err.txt").out, fresh.out);
+  EXPECT_EQ(ReadFile(root_ / "err.txt"), "");
 }
 
 TEST_F(InstalledTree, FontAndDataFollowTheEnvironment) {

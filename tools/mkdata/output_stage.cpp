@@ -60,7 +60,14 @@ void WriteSidecar(const CompiledNetwork& net, const std::filesystem::path& stage
     if (!entry) Refuse(dir, "cannot read back " + (std::filesystem::path(dir) / name).string());
     sidecar.manifest.push_back(std::move(*entry));
   }
-  sidecar.id = tarvik::DataSetIdOf(sidecar.manifest);
+  // The id tells this set from every other, its compiled routing parameters included (a set
+  // compiled again with other speeds is another set to the user's saved parameters).
+  std::vector<tarvik::ManifestEntry> facts = sidecar.manifest;
+  for (tarvik::ManifestEntry& e : facts)
+    if (e.file == "params.ra")
+      if (std::optional<tarvik::ManifestEntry> whole = tarvik::MeasureDataFile(stage.string(), e.file, true))
+        e = *whole;
+  sidecar.id = tarvik::DataSetIdOf(facts);
   const std::string text = tarvik::FormatDataSetSidecar(sidecar);
   std::ofstream out(stage / tarvik::DATASET_SIDECAR_FILE, std::ios::binary);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
