@@ -64,7 +64,7 @@ uint64_t KeyPrefix(const char* key) {
   uint64_t prefix = 0;
   int i = 0;
   for (; i < 8 && key[i]; ++i) prefix = prefix << 8 | static_cast<uint8_t>(key[i]);
-  return prefix << (8 * (8 - i));
+  return i == 0 ? 0 : prefix << (8 * (8 - i));  // (a shift by 64 would be undefined)
 }
 
 // strcmp(q, first key of block b) as a sign, mostly from the prefix numbers.
