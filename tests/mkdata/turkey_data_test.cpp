@@ -429,6 +429,41 @@ bool ReadListing(const std::string& text, Listing* listing) {
   return !listing->stops.empty() && !listing->totals.empty();
 }
 
+// The motorways are those of the early 1990s: between towns that only later motorways join, the
+// route is the same whether motorways are avoided or not, while the ones open then carry the
+// routes along them.
+TEST_F(TurkeyData, OnlyTheMotorwaysOfTheEraCarryRoutes) {
+  struct Pair {
+    const char* from;
+    const char* to;
+    bool motorway;  // a motorway of the time runs between them
+    const char* why;
+  };
+  const Pair pairs[] = {
+      {"Ankara", "Kizilcahamam", true, "the TEM from Gerede to Ankara"},
+      {"Gebze", "Izmit", true, "the TEM from Istanbul to Duzce"},
+      {"Izmir", "Urla", true, "the first stretch of the Cesme motorway, 1992"},
+      {"Bursa", "Izmir", false, "the Gebze-Izmir motorway, 2016-19"},
+      {"Ankara", "Nigde", false, "the Ankara-Nigde motorway, 2020"},
+      {"Mersin", "Adana", false, "the Mersin-Tarsus-Adana motorway, later in the 1990s"},
+      {"Adana", "Gaziantep", false, "the Adana-Gaziantep motorway, 1993-96"},
+      {"Gaziantep", "Sanliurfa", false, "the Gaziantep-Sanliurfa motorway, 2006"},
+      {"Izmir", "Aydin", false, "the Izmir-Aydin motorway, 1996"},
+      {"Edirne", "Luleburgaz", false, "the motorway west of Kinali, finished 1997"},
+  };
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(std::string(pair.from) + " to " + pair.to + ": " + pair.why);
+    std::string any, avoiding;
+    ASSERT_TRUE(RunRouteTool(dir_, "--raw", pair.from, pair.to, &any));
+    ASSERT_TRUE(RunRouteTool(dir_, "--raw --avoid=motorway", pair.from, pair.to, &avoiding));
+    ASSERT_FALSE(any.empty());
+    if (pair.motorway)
+      EXPECT_NE(any, avoiding);
+    else
+      EXPECT_EQ(any, avoiding);
+  }
+}
+
 // The main roads run through the villages beside them, so the long description of a route between
 // towns names some minor places that the short one leaves out: only minor places are added, the
 // short description's stops keep their order, the totals do not change, a route of a few hundred
