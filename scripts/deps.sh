@@ -31,9 +31,9 @@ group[fuzz]="clang libclang-rt-14-dev"
 # below.
 group[web]="emscripten node-acorn chromium libjs-leaflet"
 # Road networks from OpenStreetMap: libosmium for the map compiler's OSM input and the OSM writer,
-# osmium-tool and the OSM files of python-osmnx-doc and osmium-tool for the tests, routino as the
-# peer router of the OSM benchmark.
-group[osm]="libosmium2-dev osmium-tool routino python-osmnx-doc"
+# osmium-tool and the OSM files of python-osmnx-doc, osmium-tool and sumo-tools (spreewaldring.osm)
+# for the tests, routino as the peer router of the OSM benchmark.
+group[osm]="libosmium2-dev osmium-tool routino python-osmnx-doc sumo-tools"
 # The Debian package (dpkg-shlibdeps finds its dependencies) and its check.
 group[package]="dpkg-dev lintian desktop-file-utils bash-completion"
 # The check of the bundled roads against the official road distances (bench/fidelity): Node.js and

@@ -75,8 +75,10 @@ std::vector<GeoPosition> RouteLine(const RouteReport& r, const PlannedRoute& rou
       if (std::optional<GeoPosition> p = PositionOf(r, n)) add(*p);
     return line;
   }
+  // A connector joins a place off the roads to them: it is no road, and the line keeps to the roads.
   for (LinkIndex l : links)
-    for (const GeoPosition& p : LinkLine(*r.network, shapes, r.sidecar->projection, l)) add(p);
+    if (r.network->LinkRoadClass(l) != RoadClass::Connector)
+      for (const GeoPosition& p : LinkLine(*r.network, shapes, r.sidecar->projection, l)) add(p);
   if (route.tail)
     for (const GeoPosition& p : route.tail->Line(*r.network, shapes, r.sidecar->projection)) add(p);
   return line;

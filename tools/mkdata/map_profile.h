@@ -5,10 +5,10 @@
 //            node, shapes kept within 50 m, 10 grid units a km (0.1 km, as the file's lengths), places
 //            within 5 km of a road, attached to a road node within 1 km; coordinates snap onto a
 //            road within 5 km
-//   city     a town or a district: junctions within 0.02 km are one node (the carriageways of one
-//            crossing), shapes kept within 1 m, the grid as fine as the extent allows (up to 1000
-//            units a km), places within 1 km of a road, attached to a road node within 0.05 km;
-//            coordinates snap onto a road within 0.5 km
+//   city     a town or a district: service roads and living streets are local roads (class 5),
+//            no junctions merged (every junction of the extract is a node of its own), shapes kept within 1 m, the grid
+//            as fine as the extent allows (up to 1000 units a km), places within 1 km of a road, attached to a road
+//            node within 0.05 km; coordinates snap onto a road within 0.5 km
 #pragma once
 
 #include <optional>
@@ -31,7 +31,7 @@ struct ProfileDefaults {
 inline constexpr double MAX_FIT_UNITS_PER_KM = 1000;
 
 inline ProfileDefaults DefaultsOf(MapProfile profile) {
-  if (profile == MapProfile::City) return {"city", 0.02, 0.001, 0, 1.0, 0.05, 0.5};
+  if (profile == MapProfile::City) return {"city", 0.0, 0.001, 0, 1.0, 0.05, 0.5};
   return {"country", 0.25, 0.05, 10, 5.0, 1.0, 5.0};
 }
 

@@ -164,6 +164,7 @@ class Importer {
     bool station = false;
   };
   void TakeNamedPoints();
+  void TakeCrossings(const GeneralNetwork& net);
   void ChoosePlaces();
   uint32_t PlaceNodes(const GeneralNetwork& net, std::vector<bool>* keep,
                       std::map<std::string, uint32_t>* ownByKind = nullptr) const;
@@ -198,6 +199,7 @@ void Importer::TakeNamedPoints() {
     x_.places.push_back(std::move(p));
     ++added;
   }
+  if (added + merged == 0) return;
   char line[256];
   std::snprintf(line, sizeof line,
                 "places: none of the place kinds in the files; %u named points taken as places (the settings' "
@@ -205,6 +207,42 @@ void Importer::TakeNamedPoints() {
                 added, merged);
   report_ += line;
   x_.namedPoints.clear();
+}
+
+// Without any place or named point (an extract of streets alone), the crossings of named streets
+// are the places: "Main Street / 2nd Street", the two names in order, each crossing once.
+void Importer::TakeCrossings(const GeneralNetwork& net) {
+  if (!in_.places.empty()) return;
+  for (const OsmPlace& p : x_.places)
+    if (p.brand.empty()) return;
+  std::vector<std::set<uint32_t>> names(net.nodes.size());
+  for (const GeneralEdge& e : net.edges)
+    if (e.name != 0) {
+      names[e.a].insert(e.name);
+      names[e.b].insert(e.name);
+    }
+  std::set<std::string> taken;
+  uint32_t added = 0;
+  for (uint32_t n = 0; n < net.nodes.size(); ++n) {
+    if (names[n].size() < 2) continue;
+    std::vector<std::string> texts;
+    for (uint32_t k : names[n]) texts.push_back(x_.roadNamesUtf8[k]);
+    std::sort(texts.begin(), texts.end());
+    const std::string name = texts[0] + " / " + texts[1];
+    if (Latin1(name).empty() || !taken.insert(SearchKey(Latin1(name))).second) continue;
+    OsmPlace p;
+    p.id = n;
+    p.type = 'j';
+    p.pos = net.nodes[n];
+    p.name = name;
+    p.kind = "crossing";
+    x_.places.push_back(std::move(p));
+    ++added;
+  }
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "places: no place or named point in the files; %u crossings of named streets taken as places\n", added);
+  report_ += line;
 }
 
 void Importer::ChoosePlaces() {
@@ -355,7 +393,9 @@ void Importer::Emit(const GeneralNetwork& net, const std::vector<bool>& keepPlac
     if (!keepPlace[i] || places_[i].name.empty() || places_[i].name.size() > 132) continue;
     const OsmPlace& o = x_.places[places_[i].source];
     PlaceIn p;
-    p.where = x_.files[o.file] + (o.type == 'w' ? " way " : " node ") + std::to_string(o.id) + " (\"" + o.name + "\")";
+    p.where = o.type == 'j' ? x_.files[o.file] + " crossing (\"" + o.name + "\")"
+                            : x_.files[o.file] + (o.type == 'w' ? " way " : " node ") + std::to_string(o.id) + " (\"" +
+                                  o.name + "\")";
     p.name = places_[i].name;
     p.nameUtf8 = places_[i].nameUtf8;
     p.sourceName = places_[i].nameUtf8;
@@ -430,6 +470,7 @@ bool Importer::Run(std::string* report, std::string* error) {
   std::vector<uint32_t>().swap(x_.refs);
   MergeJunctions(&net, s_.mergeDistanceKm);
   uint32_t detached = TidyNetwork(&net, s_.simplifyKm);
+  TakeCrossings(net);
   ChoosePlaces();
 
   // GeoJSON input beside the OSM files takes its share of the budget: its places and its roads' ends.

@@ -531,6 +531,8 @@ bool ReadOsmSettings(const std::string& path, MapProfile profile, OsmSettings* s
   s->simplifyKm = defaults.simplifyKm;
   s->placeDistanceKm = defaults.placeDistanceKm;
   s->attachKm = defaults.attachKm;
+  // In a town the service roads and living streets lead to the places: they are local roads there.
+  if (profile == MapProfile::City) s->highwayClass.insert({{"service", 5}, {"living_street", 5}});
   if (path.empty()) return true;
   try {
     std::ifstream in(path, std::ios::binary);
