@@ -15,7 +15,7 @@ group[build]="cmake make g++ pkg-config libpng-dev libfreetype-dev libsdl2-dev n
 # The test programs, the window tests under Xvfb, the font builder's X11 sources and the soak run's
 # memory check; the route tool's GPX is read back with libxml2; strace kills the map compiler at each
 # of its renames.
-group[test]="clang-format libgtest-dev libgmock-dev googletest zlib1g-dev xvfb xauth xfonts-75dpi xfonts-100dpi valgrind libxml2-dev strace"
+group[test]="clang-format clang-tidy libgtest-dev libgmock-dev googletest zlib1g-dev xvfb xauth xfonts-75dpi xfonts-100dpi valgrind libxml2-dev strace"
 # The benchmarks and the peers they are measured against.
 # routino is the route tool's peer (bench/route_tool).
 group[bench]="libbenchmark-dev libboost-graph-dev libsqlite3-dev libcairo2-dev libzstd-dev zlib1g-dev zstd gzip routino"

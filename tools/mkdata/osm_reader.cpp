@@ -133,7 +133,7 @@ int OnewayOf(const osmium::TagList& tags) {
 
 std::string PlaceName(const osmium::TagList& tags) {
   for (const char* key : {"name", "name:tr", "int_name", "name:en"}) {
-    const std::string v = Tag(tags, key);
+    std::string v = Tag(tags, key);
     if (Writable(v)) return v;
   }
   return {};

@@ -201,7 +201,7 @@ class Session : public std::enable_shared_from_this<Session> {
     Send(std::move(reply), keepAlive, false, "-", "-");
   }
 
-  void Send(HttpReply reply, bool keepAlive, bool head, std::string method, std::string target) {
+  void Send(HttpReply reply, bool keepAlive, bool head, const std::string& method, const std::string& target) {
     busy_ = true;
     auto response = std::make_shared<http::response<http::string_body>>();
     response->version(11);
