@@ -116,9 +116,16 @@ json StopJson(const RouteReport& r, const PlannedStop& s) {
   return j;
 }
 
+// Text for XML: the markup characters as entities, and a control character other than tab, line
+// feed and carriage return (which XML 1.0 cannot hold in any form, a name from a sidecar may) as
+// U+FFFD, so that the file stays well-formed.
 std::string XmlEscaped(const std::string& text) {
   std::string out;
   for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      out += "\xEF\xBF\xBD";
+      continue;
+    }
     switch (c) {
       case '&':
         out += "&amp;";

@@ -3,9 +3,11 @@
 // with a file of another set or a damaged file, naming the file; without it the route tool falls
 // back to the stored names and says that it has no coordinates.
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "network/dataset_sidecar.h"
@@ -317,6 +319,33 @@ TEST(MapCompilerCommandLine, OptionsAsEitherFormAndUsageErrors) {
   const ProgramRun version = RunProgram("tarvik-mkdata", {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("tarvik-mkdata ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tarvik::test
+
+namespace tarvik::test {
+namespace {
+
+TEST(SidecarNames, AControlCharacterInASourceNameKeepsTheGpxWellFormed) {
+  TempDir temp;
+  const std::string dir = CopyOfTheDataSet(temp.path);
+  json sidecar = json::parse(ReadWhole(dir + "/dataset.json"));
+  ASSERT_TRUE(sidecar["places"].contains("Ankara"));
+  sidecar["places"]["Ankara"]["name"] =
+      "Ank\x01"
+      "ara";
+  std::ofstream(dir + "/dataset.json", std::ios::binary) << sidecar.dump();
+  const ProgramRun run = RunProgram("tarvik-route", {"--format=gpx", dir, "Ankara", "Konya"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  xmlDoc* doc = xmlReadMemory(run.out.data(), static_cast<int>(run.out.size()), "route.gpx", nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  EXPECT_NE(doc, nullptr) << run.out.substr(0, 300);
+  if (doc) xmlFreeDoc(doc);
+  EXPECT_NE(run.out.find("<name>Ank\xEF\xBF\xBD"
+                         "ara - Konya</name>"),
+            std::string::npos)
+      << run.out.substr(0, 300);
 }
 
 }  // namespace
