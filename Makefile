@@ -101,11 +101,12 @@ web:
 	NODE_PATH=/usr/share/nodejs cmake --build $(WASM_BUILD) -j$(JOBS)
 
 # The web build in headless Chromium: the DOS screen against the native program's headless run of
-# the same keys, the map page against tarvik-route's answers.
+# the same keys, the map page against tarvik-route's answers; the map page also in Firefox ESR.
 web-test: web
 	cmake --build $(BUILD) -j$(JOBS) --target tarvik tarvik_font tarvik-route
 	node tests/web/web_test.mjs $(WEB_BUILD) $(BUILD)/bin/tarvik $(BUILD)/data/tr
 	node tests/web/map_test.mjs $(WEB_BUILD) $(BUILD)/bin/tarvik-route $(BUILD)/data/tr
+	TARVIK_BROWSER=firefox node tests/web/map_test.mjs $(WEB_BUILD) $(BUILD)/bin/tarvik-route $(BUILD)/data/tr
 	@bash scripts/deps.sh server
 	cmake --build $(BUILD) -j$(JOBS) --target tarvik-server tarvik_data_tr
 	node tests/server/lrm_test.mjs $(BUILD)/bin $(BUILD)/data/tr

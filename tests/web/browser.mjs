@@ -39,10 +39,18 @@ export function serveSite(dir) {
 }
 
 export const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+export const FIREFOX = process.env.FIREFOX || '/usr/bin/firefox-esr';
 
-// Starts Chromium headless with an empty profile in profileDir.
-export function launchBrowser(profileDir) {
+// Starts Chromium headless with an empty profile in profileDir; with kind 'firefox', Firefox ESR
+// headless, driven through WebDriver BiDi.
+export function launchBrowser(profileDir, kind = 'chromium') {
   fs.mkdirSync(profileDir, { recursive: true });
+  if (kind === 'firefox') {
+    return puppeteer.launch({
+      browser: 'firefox', executablePath: FIREFOX, headless: true, protocol: 'webDriverBiDi',
+      userDataDir: profileDir, defaultViewport: { width: 1280, height: 900, deviceScaleFactor: 1 },
+    });
+  }
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
                 `--user-data-dir=${profileDir}`];
@@ -59,8 +67,11 @@ let pages = 0;
 export async function openPage(browser, url, work) {
   const downloads = path.join(work, 'downloads-' + ++pages);
   fs.mkdirSync(downloads, { recursive: true });
-  const cdp = await browser.target().createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  // Downloads go to the folder where the browser lets them be sent there (Chromium's DevTools).
+  if (browser.protocol !== 'webDriverBiDi') {
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  }
   const page = await browser.newPage();
   page.on('pageerror', (e) => console.log(`     page error: ${e.message}`));
   await page.goto(url, { waitUntil: 'load' });

@@ -5,6 +5,10 @@
 //
 //   node map_test.mjs SITE_DIR TARVIK_ROUTE DATA_DIR [OUT_DIR]
 //
+// TARVIK_BROWSER=firefox runs the tests in Firefox ESR through WebDriver BiDi instead, without the
+// ones that need Chromium's DevTools (IME composition, downloads to a folder, offline mode, a
+// phone's touch screen).
+//
 // OUT_DIR (default: a temporary folder, removed after a run) receives screenshots of the page.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -90,11 +94,13 @@ async function shot(page, name) {
 
 // ---- The tests ----------------------------------------------------------------------------------
 
+const BROWSER = process.env.TARVIK_BROWSER || 'chromium';
 const tests = [];
-const test = (name, body) => tests.push({ name, body });
+// A test; devtools: it needs Chromium's DevTools protocol.
+const test = (name, body, { devtools = false } = {}) => tests.push({ name, body, devtools });
 
 const server = await serveSite(siteDir);
-const browser = await launchBrowser(path.join(work, 'profile'));
+const browser = await launchBrowser(path.join(work, 'profile'), BROWSER);
 
 test('From and To typed with key events: arrows choose, Enter takes, the totals are tarvik-route\'s', async () => {
   const { page } = await open(server.url('index.html'));
@@ -161,7 +167,7 @@ test('completion folds accents and the Turkish letters, and narrows "Name, Provi
   }
   await cdp.detach();
   await page.close();
-});
+}, { devtools: true });
 
 test('a name composed with an IME is typed once and completes', async () => {
   const { page } = await open(server.url('index.html'));
@@ -177,7 +183,7 @@ test('a name composed with an IME is typed once and completes', async () => {
   const listed = await suggestions(page, 'to');
   if (listed[0] !== 'Sivas') throw new Error(`"siva" lists ${JSON.stringify(listed)}`);
   await page.close();
-});
+}, { devtools: true });
 
 test('two clicks on the map give a route; a click far from every road is refused', async () => {
   const { page } = await open(server.url('index.html'));
@@ -316,7 +322,7 @@ test('the downloads are tarvik-route\'s GPX, GeoJSON and listing, byte for byte'
     throw new Error(`the GPX parses as ${JSON.stringify(parsed)} for ${stops} stops`);
   }
   await page.close();
-});
+}, { devtools: true });
 
 test('the URL restores the route on reload, and back and forward step through the routes', async () => {
   const { page } = await open(server.url('index.html#from=Ankara&to=Istanbul&avoid=ferry'));
@@ -362,7 +368,7 @@ test('after one visit the page loads and routes offline through its service work
   sameTotals(s.routes, totalsOf(toolRoute(['Izmir', 'Antalya'], ['--alternatives'])), 'the route offline');
   await page.setOfflineMode(false);
   await page.close();
-});
+}, { devtools: true });
 
 test('on a phone the map fills the screen, the panel is a sheet, nothing scrolls sideways', async () => {
   const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
@@ -400,7 +406,7 @@ test('on a phone the map fills the screen, the panel is a sheet, nothing scrolls
     await shot(page, `phone-${viewport.width}`);
     await page.close();
   }
-});
+}, { devtools: true });
 
 test('an axe-core audit finds no serious or critical violation, before and after a route', async () => {
   for (const url of ['index.html', 'index.html#from=Ankara&to=Istanbul', 'retro.html']) {
@@ -428,11 +434,12 @@ test('the keyboard reaches every control and leaves the map and the lists again;
     await page.keyboard.press('Tab');
     const f = await page.evaluate(() => {
       const e = document.activeElement;
-      if (e === document.body) return { id: 'body', outline: true };  // past the last control
+      if (e === document.body) return { id: 'body', outline: true };  // past the last control, or before the first
       const style = getComputedStyle(e);
       return { id: e.id || e.dataset.download || e.className || e.tagName,
                outline: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2 };
     });
+    if (f.id === 'body' && seen.length) break;  // one pass through the page's controls
     seen.push(f.id);
     if (!f.outline) throw new Error(`no visible focus on ${f.id}`);
   }
@@ -452,7 +459,13 @@ test('opened from a file, the page says to serve it over HTTP', async () => {
 
 let passed = 0;
 let failed = 0;
+let skipped = 0;
 for (const t of tests) {
+  if (t.devtools && BROWSER !== 'chromium') {
+    ++skipped;
+    console.log(`skip ${t.name} (needs Chromium's DevTools)`);
+    continue;
+  }
   try {
     await t.body();
     ++passed;
@@ -472,5 +485,5 @@ if (consoleErrors.length) {
 await browser.close();
 server.close();
 if (!outArg) fs.rmSync(work, { recursive: true, force: true });
-console.log(`map-test: ${passed} passed, ${failed} failed`);
+console.log(`map-test (${BROWSER}): ${passed} passed, ${failed} failed, ${skipped} skipped`);
 process.exit(failed === 0 ? 0 : 1);
