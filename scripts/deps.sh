@@ -25,10 +25,10 @@ group[bench]="libbenchmark-dev libboost-graph-dev libsqlite3-dev libcairo2-dev l
 group[server]="nginx wrk curl"
 # The libFuzzer build.
 group[fuzz]="clang libclang-rt-14-dev"
-# The browser build: Emscripten (which needs acorn among Node's modules), Leaflet for the map page and
-# the Chromium and Firefox ESR that the browser test drives. Node.js and npm come with Emscripten's dependencies where the machine has no
-# Node.js of its own (one without npm gets Debian's npm); the test's npm packages are installed
-# below.
+# The browser build: Emscripten (which needs acorn among Node's modules), Leaflet for the map page,
+# and the Chromium and Firefox ESR that the browser test drives. Node.js and npm come with
+# Emscripten's dependencies where the machine has no Node.js of its own (one without npm gets
+# Debian's npm); the test's npm packages are installed below.
 group[web]="emscripten node-acorn chromium firefox-esr libjs-leaflet"
 # Road networks from OpenStreetMap: libosmium for the map compiler's OSM input and the OSM writer,
 # osmium-tool and the OSM files of python-osmnx-doc, osmium-tool and sumo-tools (spreewaldring.osm)
