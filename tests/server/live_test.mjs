@@ -218,7 +218,10 @@ test('every malformed request is a 4xx JSON and the server lives on', async () =
     '/tarvik/v1/route?from=Qqqqqq&to=Ankara', '/tarvik/v1/isochrone?lon=x&lat=1', '/tarvik/v1/isochrone?lon=33&lat=34',
     '/tarvik/v1/isochrone?lon=32.8&lat=39.9&minutes=0', '/tarvik/v1/nothing', '/tarvik/v1/listing?from=Ankara&to=Izmir&alternative=9',
   ];
+  const rss = () => Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${server.proc.pid}/status`, 'utf8'))[1]);
+  let warm = 0;
   for (let round = 0; round < 20; ++round) {
+    if (round === 2) warm = rss();
     for (const t of targets) {
       const r = await fetch(server.base + t);
       assert.ok(r.status >= 400 && r.status < 500, `${t}: ${r.status}`);
@@ -227,6 +230,8 @@ test('every malformed request is a 4xx JSON and the server lives on', async () =
       assert.equal(typeof j.message, 'string', t);
     }
   }
+  // Memory stays flat over the rounds after the first ones (which fill the pools and caches).
+  assert.ok(rss() - warm < 8192, `memory grew from ${warm} to ${rss()} KiB over the malformed requests`);
   // What fetch will not send: raw request lines and headers.
   const rawCases = [
     [`GET /${'a'.repeat(9000)} HTTP/1.1\r\nHost: x\r\n\r\n`, 414],
