@@ -402,6 +402,24 @@ TEST_F(CompilerTest, DenseBlockBelowTheLimitIsAccepted) {
   ExpectPartners();
 }
 
+TEST_F(CompilerTest, ARefusedNameIsQuotedWithItsControlCharactersEscaped) {
+  const struct {
+    std::string json;    // the name as written in the source
+    std::string quoted;  // as the refusal quotes it
+  } cases[] = {{R"(\u001b]0;title\u0007Ank)", R"("\x1B]0;title\x07Ank")"},
+               {R"(Beta\u0000x)", R"("Beta\x00x")"},
+               {R"(Ank\u0085ara)", R"("Ank\xC2\x85ara")"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    std::string error;
+    EXPECT_EQ(-1, Compile({Road({{1000, 1000}, {1100, 1000}}, R"("class":2)"),
+                           Place(1000, 1000, R"("name":")" + c.json + "\"")},
+                          &error));
+    EXPECT_NE(error.find(c.quoted + ": holds a control character"), std::string::npos) << error;
+    EXPECT_EQ(error.find_first_of(std::string("\x1B\x07\0", 3)), std::string::npos) << "raw control bytes";
+  }
+}
+
 TEST(Utf8ToLatin1, TurkishLettersAndRefusals) {
   struct Case {
     const char* utf8;
