@@ -14,8 +14,9 @@ trap 'rm -f "$log"' EXIT
 dirs="platform|network|names|dataset|itinerary|service|screen|map|presentation|control|tools"
 status=0
 # The compile commands are GCC's: clang's -Wconversion also holds -Wsign-conversion, which the
-# build leaves off (CMakeLists.txt).
-run-clang-tidy -quiet -j "${TIDY_JOBS:-$(nproc)}" -p "$build" -extra-arg=-Wno-sign-conversion "^$root/($dirs)/.*\\.cpp\$" >"$log" 2>&1 || status=$?
+# build leaves off (CMakeLists.txt); GCC-only warning switches of the optimised builds are not
+# clang's to know.
+run-clang-tidy -quiet -j "${TIDY_JOBS:-$(nproc)}" -p "$build" -extra-arg=-Wno-sign-conversion -extra-arg=-Wno-unknown-warning-option "^$root/($dirs)/.*\\.cpp\$" >"$log" 2>&1 || status=$?
 if [[ $status -ne 0 ]] || grep -qE '(warning|error):' "$log"; then
   grep -E -A3 '(warning|error):' "$log" >&2 || tail -20 "$log" >&2
   echo "check_tidy: clang-tidy has findings (above)" >&2
