@@ -73,7 +73,7 @@ std::string ComparePngWithGolden(const fs::path& picture, const fs::path& golden
   RgbImage d = got;
   for (size_t i = 0; i < got.rgb.size(); i += 3) {
     const bool same = std::memcmp(&got.rgb[i], &want.rgb[i], 3) == 0;
-    for (int c = 0; c < 3; ++c) d.rgb[i + c] = same ? static_cast<uint8_t>(got.rgb[i + c] / 4) : 255;
+    for (int c = 0; c < 3; ++c) d.rgb[i + c] = same ? static_cast<uint8_t>(got.rgb[i + c] / 4) : uint8_t{255};
     differing += same ? 0 : 1;
   }
   if (differing == 0) {
