@@ -86,9 +86,12 @@ TEST_F(NoWindow, AScaleLargerThanTheScreenIsSaid) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
   const ScratchDir dir = MakeTempDir();
   const std::string err = dir / "err", shot = dir / "window.png";
-  const std::string command = "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' '" + BinDir() +
-                              "/tarvik' --display=window --scale=2 '--keys={shot " + shot + "}{Enter}{Esc}Y' '" +
-                              dataDir_->str() + "' >/dev/null 2>'" + err + "'";
+  // The window system's libraries (dbus, the X libraries SDL loads) keep what they allocate until
+  // exit, as in the other window tests; the leak check would report them, not the program.
+  const std::string command =
+      "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' '" +
+      BinDir() + "/tarvik' --display=window --scale=2 '--keys={shot " + shot + "}{Enter}{Esc}Y' '" + dataDir_->str() +
+      "' >/dev/null 2>'" + err + "'";
   const int raw = std::system(command.c_str());
   const std::string said = tarvik::test::ReadWhole(err);
   if (!std::filesystem::exists(shot)) GTEST_SKIP() << "no window: " << said;

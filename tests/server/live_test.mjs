@@ -230,8 +230,10 @@ test('every malformed request is a 4xx JSON and the server lives on', async () =
       assert.equal(typeof j.message, 'string', t);
     }
   }
-  // Memory stays flat over the rounds after the first ones (which fill the pools and caches).
-  assert.ok(rss() - warm < 8192, `memory grew from ${warm} to ${rss()} KiB over the malformed requests`);
+  // Memory stays flat over the rounds after the first ones (which fill the pools and caches). A
+  // sanitizer build keeps freed memory in quarantine, so its size says nothing there.
+  if (!process.env.TARVIK_SANITIZED)
+    assert.ok(rss() - warm < 8192, `memory grew from ${warm} to ${rss()} KiB over the malformed requests`);
   // What fetch will not send: raw request lines and headers.
   const rawCases = [
     [`GET /${'a'.repeat(9000)} HTTP/1.1\r\nHost: x\r\n\r\n`, 414],
