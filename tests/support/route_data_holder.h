@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dataset/route_workspace.h"
+#include "tests/support/test_workspace.h"
 
 using namespace tarvik;
 
@@ -42,6 +43,3 @@ inline RouteWorkspace& FreshRouteData(const std::string& directory = ".") {
 
 // Every test program starts with route data bound, as the program does for its whole run.
 inline const bool routeDataBoundAtStart = (FreshRouteData(), true);
-
-// A load's outcome as the mask on entry, or -1 for a failure.
-inline int PartsOrFailure(std::optional<uint16_t> result) { return result ? int(*result) : -1; }
