@@ -2,7 +2,6 @@
 
 #include "network_fixture.h"
 #include "presentation/route_query.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -84,13 +83,13 @@ class MultiplierTest : public NetworkTest {
     b.Params().costPerMinute = perMinute;
     b.Params().costPerKm = perKm;
     Write(b);
-    ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING), 0);
-    ASSERT_TRUE(BoundNetwork().costDirty);
-    ComputeClassMultipliers(BoundNetwork());
-    EXPECT_FALSE(BoundNetwork().costDirty);
-    EXPECT_EQ(BoundNetwork().classes[12].multiplier, 4321);
+    ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS | NET_ROUTING), 0);
+    ASSERT_TRUE(workspace.network().costDirty);
+    ComputeClassMultipliers(workspace.network());
+    EXPECT_FALSE(workspace.network().costDirty);
+    EXPECT_EQ(workspace.network().classes[12].multiplier, 4321);
   }
-  uint16_t M(int k) { return BoundNetwork().classes[k].multiplier; }
+  uint16_t M(int k) { return workspace.network().classes[k].multiplier; }
 };
 
 TEST_F(MultiplierTest, ByDistanceEveryClassGets64AndTheLongestLinkCosts2047) {
@@ -130,7 +129,7 @@ TEST_F(MultiplierTest, ThePreferenceMakesAClassCheaper) {
   EXPECT_NEAR(M(2), 2 * M(0), 1);
 }
 
-// The weighted type adds FromInt(BoundNetwork().costPerKm), of exponent 0, to the time term, so the time term
+// The weighted type adds FromInt(workspace.network().costPerKm), of exponent 0, to the time term, so the time term
 // loses its fraction in the alignment: 60 x 7 / 90 counts as 4, 60 x 7 / 70 (whose quotient falls
 // just short of 6) as 5, 60 x 7 / 50 as 8. Class 0's 4 x 1023 is then the maximum.
 TEST_F(MultiplierTest, WeightedByTimeOnlyLosesTheFractionsOfTheTimeTerm) {
@@ -140,8 +139,8 @@ TEST_F(MultiplierTest, WeightedByTimeOnlyLosesTheFractionsOfTheTimeTerm) {
   EXPECT_EQ(M(2), 106);
 }
 
-// With BoundNetwork().costPerMinute 0 the time term is a zero whose exponent comes from the speed: 90 = 45 x 2^1
-// gives (0, 1), which halves BoundNetwork().costPerKm 3 to 1 x 2^1 = 2 in the alignment; 20 = 5 x 2^2 gives (0, 0)
+// With workspace.network().costPerMinute 0 the time term is a zero whose exponent comes from the speed: 90 = 45 x 2^1
+// gives (0, 1), which halves workspace.network().costPerKm 3 to 1 x 2^1 = 2 in the alignment; 20 = 5 x 2^2 gives (0, 0)
 // and leaves 3.
 TEST_F(MultiplierTest, WeightedByDistanceOnlyKeepsTheZerosExponent) {
   Build({{0, 90, 100, 1023}, {1, 20, 100, 800}}, RouteType::Weighted, 0, 3);
@@ -159,18 +158,18 @@ TEST_F(MultiplierTest, AnUnknownRouteTypePricesByTime) {
 TEST_F(CostModelTest, RecomputationHappensOnceAndDiscardsTheKeptTree) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), 7), 0);
-  FreeRoute(ComputeReportedRoute(BoundRouteData(), 0, 3));
-  EXPECT_EQ(BoundSearch().Origin(), 3);
-  EXPECT_FALSE(BoundNetwork().costDirty);
-  BoundNetwork().classes[1].multiplier = 999;
-  ComputeClassMultipliers(BoundNetwork());  // not dirty: nothing changes
-  EXPECT_EQ(BoundNetwork().classes[1].multiplier, 999);
-  EXPECT_EQ(BoundSearch().Origin(), 3);
-  BoundNetwork().costDirty = true;
-  ComputeClassMultipliers(BoundNetwork());
-  EXPECT_NE(BoundNetwork().classes[1].multiplier, 999);
-  EXPECT_EQ(BoundSearch().Origin(), NONODE);
+  ASSERT_EQ(LoadNetwork(workspace.network(), 7), 0);
+  FreeRoute(ComputeReportedRoute(*workspace, 0, 3));
+  EXPECT_EQ(workspace.search().Origin(), 3);
+  EXPECT_FALSE(workspace.network().costDirty);
+  workspace.network().classes[1].multiplier = 999;
+  ComputeClassMultipliers(workspace.network());  // not dirty: nothing changes
+  EXPECT_EQ(workspace.network().classes[1].multiplier, 999);
+  EXPECT_EQ(workspace.search().Origin(), 3);
+  workspace.network().costDirty = true;
+  ComputeClassMultipliers(workspace.network());
+  EXPECT_NE(workspace.network().classes[1].multiplier, 999);
+  EXPECT_EQ(workspace.search().Origin(), NONODE);
 }
 
 TEST_F(CostModelTest, ANetworkWithoutLinksKeepsTheStoredMultipliers) {
@@ -179,10 +178,10 @@ TEST_F(CostModelTest, ANetworkWithoutLinksKeepsTheStoredMultipliers) {
   b.AddNode(1, 1);
   for (int k = 0; k < 16; ++k) b.Params().classes[k].multiplier = static_cast<uint16_t>(k * 3);
   Write(b);
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), 7), 0);
-  ComputeClassMultipliers(BoundNetwork());
-  for (int k = 0; k < 16; ++k) EXPECT_EQ(BoundNetwork().classes[k].multiplier, k * 3);
-  EXPECT_EQ(ComputeReportedRoute(BoundRouteData(), 0, 1), nullptr);
+  ASSERT_EQ(LoadNetwork(workspace.network(), 7), 0);
+  ComputeClassMultipliers(workspace.network());
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(workspace.network().classes[k].multiplier, k * 3);
+  EXPECT_EQ(ComputeReportedRoute(*workspace, 0, 1), nullptr);
 }
 
 TEST(LinkCostTest, ProductIsShiftedAndSaturates) {

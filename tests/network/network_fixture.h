@@ -1,5 +1,5 @@
-// Shared fixture of the network tests: a fresh data directory per test, clean process-wide state
-// before and after, and a few small helpers.
+// Shared fixture of the network tests: a fresh data directory per test with the route workspace
+// made for it (`workspace`), clean process-wide state before and after, and a few small helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,8 +18,8 @@
 #include "platform/table_alloc.h"
 #include "screen/report.h"
 #include "tests/support/captured_reports.h"
+#include "tests/support/test_workspace.h"
 #include "tools/writers/network_writer.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -34,7 +34,7 @@ class NetworkTest : public ::testing::Test {
                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
-    FreshRouteData(dir.c_str());
+    workspace.Fresh(dir.string());
     CapturedReports().clear();
     SetAlertHandler(CaptureReport);
     baseline = TableLiveCount();
@@ -44,10 +44,10 @@ class NetworkTest : public ::testing::Test {
     EXPECT_EQ(TableLiveCount(), baseline) << "tables left allocated";
     fs::remove_all(dir);
   }
-  static void CleanState() {
+  void CleanState() {
     TableAllocFailAt(0, false);
     DosFaultsReset();
-    FreshRouteData();
+    workspace.Drop();
     SetAlertHandler(nullptr);
   }
   std::string dirName() { return dir.string(); }
@@ -67,6 +67,7 @@ class NetworkTest : public ::testing::Test {
   }
 
   fs::path dir;
+  TestWorkspace workspace;  // the route data of `dir`, made anew by workspace.Fresh(dir.string())
   long baseline = 0;
 };
 

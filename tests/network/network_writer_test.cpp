@@ -1,5 +1,4 @@
 #include "network_fixture.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -73,13 +72,13 @@ TEST_F(NetworkWriterTest, WritesTheLargestNetworks) {
   for (int r = 0; r < 33000; ++r) b.AddRoad(4095, 4096, 1, 10);
   b.AddRoad(0, 65534, 2, 1023);
   Write(b);
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS | NET_NODES), 0);
-  EXPECT_EQ(BoundNetwork().NodeCount(), 65535);
-  EXPECT_EQ(BoundNetwork().LinkRange(4095).end - BoundNetwork().LinkRange(4095).first, 33000u);
-  EXPECT_EQ(BoundNetwork().LinkRange(65534).end, BoundNetwork().LinkCount());
-  EXPECT_EQ(BoundNetwork().LinkTarget(BoundNetwork().LinkRange(65534).first), 0);
-  EXPECT_EQ(BoundNetwork().LinkLength(BoundNetwork().LinkRange(0).first), 1023);
-  EXPECT_EQ(BoundNetwork().Bounds().maxY, 65534 / 3);
+  ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS | NET_NODES), 0);
+  EXPECT_EQ(workspace.network().NodeCount(), 65535);
+  EXPECT_EQ(workspace.network().LinkRange(4095).end - workspace.network().LinkRange(4095).first, 33000u);
+  EXPECT_EQ(workspace.network().LinkRange(65534).end, workspace.network().LinkCount());
+  EXPECT_EQ(workspace.network().LinkTarget(workspace.network().LinkRange(65534).first), 0);
+  EXPECT_EQ(workspace.network().LinkLength(workspace.network().LinkRange(0).first), 1023);
+  EXPECT_EQ(workspace.network().Bounds().maxY, 65534 / 3);
 }
 
 }  // namespace

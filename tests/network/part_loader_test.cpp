@@ -2,7 +2,6 @@
 
 #include "network/cost_model.h"
 #include "network_fixture.h"
-#include "tests/support/route_data_holder.h"
 #include "presentation/route_query.h"
 
 using namespace tarvik;
@@ -14,22 +13,23 @@ using PartLoaderTest = NetworkTest;
 TEST_F(PartLoaderTest, LoadsThePartsAndAnswersTheMaskItHadOnEntry) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
-  EXPECT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS), 0);
-  EXPECT_EQ(BoundNetwork().loadedParts, NET_LINKS);
-  EXPECT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES), NET_LINKS);
-  EXPECT_EQ(BoundNetwork().loadedParts, 7);
-  EXPECT_TRUE(BoundNetwork().HasParts(7));
-  EXPECT_FALSE(BoundNetwork().HasParts(NET_PLACE_INDEX));
-  EXPECT_EQ(BoundNetwork().NodeCount(), 5);
-  EXPECT_EQ(BoundNetwork().LinkCount(), 12u);
+  EXPECT_EQ(LoadNetwork(workspace.network(), NET_LINKS), 0);
+  EXPECT_EQ(workspace.network().loadedParts, NET_LINKS);
+  EXPECT_EQ(LoadNetwork(workspace.network(), NET_LINKS | NET_ROUTING | NET_NODES), NET_LINKS);
+  EXPECT_EQ(workspace.network().loadedParts, 7);
+  EXPECT_TRUE(workspace.network().HasParts(7));
+  EXPECT_FALSE(workspace.network().HasParts(NET_PLACE_INDEX));
+  EXPECT_EQ(workspace.network().NodeCount(), 5);
+  EXPECT_EQ(workspace.network().LinkCount(), 12u);
   const uint16_t xs[] = {0, 100, 100, 0, 200}, ys[] = {0, 0, 100, 100, 10};
   for (uint32_t i = 0; i < b.NodeCount(); ++i) {
-    EXPECT_EQ(BoundNetwork().NodeX(b.FileNode(i)), xs[i]);
-    EXPECT_EQ(BoundNetwork().NodeY(b.FileNode(i)), ys[i]);
+    EXPECT_EQ(workspace.network().NodeX(b.FileNode(i)), xs[i]);
+    EXPECT_EQ(workspace.network().NodeY(b.FileNode(i)), ys[i]);
   }
-  for (uint32_t n = 1; n < BoundNetwork().NodeCount(); ++n)
-    EXPECT_LE(BoundNetwork().NodeY(static_cast<NodeIndex>(n - 1)), BoundNetwork().NodeY(static_cast<NodeIndex>(n)));
-  NetworkBounds bounds = BoundNetwork().Bounds();
+  for (uint32_t n = 1; n < workspace.network().NodeCount(); ++n)
+    EXPECT_LE(workspace.network().NodeY(static_cast<NodeIndex>(n - 1)),
+              workspace.network().NodeY(static_cast<NodeIndex>(n)));
+  NetworkBounds bounds = workspace.network().Bounds();
   EXPECT_EQ(bounds.minX, 0);
   EXPECT_EQ(bounds.minY, 0);
   EXPECT_EQ(bounds.maxX, 200);
@@ -37,16 +37,16 @@ TEST_F(PartLoaderTest, LoadsThePartsAndAnswersTheMaskItHadOnEntry) {
 
   // Already loaded: nothing is opened again.
   long opens = DosFaultControl().opens;
-  EXPECT_EQ(LoadNetwork(BoundNetwork(), 7), 7);
+  EXPECT_EQ(LoadNetwork(workspace.network(), 7), 7);
   EXPECT_EQ(DosFaultControl().opens, opens);
 
   // Releasing the nodes keeps the others and the bounds.
-  EXPECT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING), 7);
-  EXPECT_EQ(BoundNetwork().loadedParts, NET_LINKS | NET_ROUTING);
-  EXPECT_EQ(BoundNetwork().nodes, nullptr);
-  EXPECT_EQ(BoundNetwork().Bounds().maxX, 200);
-  EXPECT_EQ(LoadNetwork(BoundNetwork(), 0), NET_LINKS | NET_ROUTING);
-  EXPECT_EQ(BoundNetwork().loadedParts, 0);
+  EXPECT_EQ(LoadNetwork(workspace.network(), NET_LINKS | NET_ROUTING), 7);
+  EXPECT_EQ(workspace.network().loadedParts, NET_LINKS | NET_ROUTING);
+  EXPECT_EQ(workspace.network().nodes, nullptr);
+  EXPECT_EQ(workspace.network().Bounds().maxX, 200);
+  EXPECT_EQ(LoadNetwork(workspace.network(), 0), NET_LINKS | NET_ROUTING);
+  EXPECT_EQ(workspace.network().loadedParts, 0);
   EXPECT_EQ(TableLiveCount(), baseline);
 }
 
@@ -54,26 +54,26 @@ TEST_F(PartLoaderTest, EveryAllocationFailureLeavesTheEarlierPartsAndFreesTheFai
   NetworkBuilder b = SquareNetwork();
   Write(b);
   TableAllocReset();
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), 7), 0);
+  ASSERT_EQ(LoadNetwork(workspace.network(), 7), 0);
   const long allocations = TableAllocCount();
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), 0), 7);
+  ASSERT_EQ(LoadNetwork(workspace.network(), 0), 7);
   ASSERT_GE(allocations, 5);  // links 3, routing 1, nodes 1 (a search makes its own labels and queue)
   for (long n = 1; n <= allocations; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n));
     long before = TableLiveCount();
     TableAllocFailAt(n, false);
-    EXPECT_FALSE(LoadNetwork(BoundNetwork(), 7));
+    EXPECT_FALSE(LoadNetwork(workspace.network(), 7));
     TableAllocFailAt(0, false);
     // The parts are loaded in the order 1, 2, 4; those before the failing one stay.
-    EXPECT_TRUE(BoundNetwork().loadedParts == 0 || BoundNetwork().loadedParts == NET_LINKS ||
-                BoundNetwork().loadedParts == (NET_LINKS | NET_ROUTING))
-        << BoundNetwork().loadedParts;
-    uint16_t kept = BoundNetwork().loadedParts;
-    LoadNetwork(BoundNetwork(), 0);
+    EXPECT_TRUE(workspace.network().loadedParts == 0 || workspace.network().loadedParts == NET_LINKS ||
+                workspace.network().loadedParts == (NET_LINKS | NET_ROUTING))
+        << workspace.network().loadedParts;
+    uint16_t kept = workspace.network().loadedParts;
+    LoadNetwork(workspace.network(), 0);
     EXPECT_EQ(TableLiveCount(), before);
     // The failed part really was the one after the kept ones: loading it now succeeds.
-    EXPECT_EQ(LoadNetwork(BoundNetwork(), 7), 0);
-    EXPECT_EQ(LoadNetwork(BoundNetwork(), 0), 7);
+    EXPECT_EQ(LoadNetwork(workspace.network(), 7), 0);
+    EXPECT_EQ(LoadNetwork(workspace.network(), 0), 7);
     (void)kept;
   }
 }
@@ -82,23 +82,23 @@ TEST_F(PartLoaderTest, EveryReadFailureMakesTheLoadFailWithoutLeaks) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
   DosFaultsReset();
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), 7), 0);
+  ASSERT_EQ(LoadNetwork(workspace.network(), 7), 0);
   const long reads = DosFaultControl().reads;
-  BoundNetwork().paramsWriteBack = false;
-  LoadNetwork(BoundNetwork(), 0);
+  workspace.network().paramsWriteBack = false;
+  LoadNetwork(workspace.network(), 0);
   for (bool shortRead : {false, true})
     for (long n = 1; n <= reads; ++n) {
       SCOPED_TRACE((shortRead ? "short read " : "failed read ") + std::to_string(n));
       long before = TableLiveCount();
       DosFaultsReset();
       (shortRead ? DosFaultControl().shortReadAt : DosFaultControl().failReadAt) = n;
-      int result = PartsOrFailure(LoadNetwork(BoundNetwork(), 7));
+      int result = PartsOrFailure(LoadNetwork(workspace.network(), 7));
       DosFaultsReset();
       // A short read of one item reads nothing at all; only reads of several items can come back
       // half full, and every read the loader makes is required whole.
       EXPECT_EQ(result, -1);
-      EXPECT_NE(BoundNetwork().loadedParts, 7);
-      LoadNetwork(BoundNetwork(), 0);
+      EXPECT_NE(workspace.network().loadedParts, 7);
+      LoadNetwork(workspace.network(), 0);
       EXPECT_EQ(TableLiveCount(), before);
     }
 }
@@ -145,12 +145,12 @@ TEST_F(PartLoaderTest, DamagedFilesFailTheirPart) {
     Write(b);
     WriteFile(c.file, c.bytes);
     long before = TableLiveCount();
-    EXPECT_FALSE(LoadNetwork(BoundNetwork(), 7));
-    EXPECT_EQ(BoundNetwork().loadedParts & c.failingPart, 0);
-    EXPECT_EQ(BoundNetwork().loadedParts, c.failingPart - 1);  // the parts before it stay
-    BoundNetwork().paramsWriteBack = false;
-    LoadNetwork(BoundNetwork(), 0);
-    BoundNetwork().paramsWriteBack = true;
+    EXPECT_FALSE(LoadNetwork(workspace.network(), 7));
+    EXPECT_EQ(workspace.network().loadedParts & c.failingPart, 0);
+    EXPECT_EQ(workspace.network().loadedParts, c.failingPart - 1);  // the parts before it stay
+    workspace.network().paramsWriteBack = false;
+    LoadNetwork(workspace.network(), 0);
+    workspace.network().paramsWriteBack = true;
     EXPECT_EQ(TableLiveCount(), before);
   }
   // A missing file fails its part too.
@@ -158,8 +158,8 @@ TEST_F(PartLoaderTest, DamagedFilesFailTheirPart) {
     SCOPED_TRACE(file);
     Write(b);
     fs::remove(dir / file);
-    EXPECT_FALSE(LoadNetwork(BoundNetwork(), 7));
-    LoadNetwork(BoundNetwork(), 0);
+    EXPECT_FALSE(LoadNetwork(workspace.network(), 7));
+    LoadNetwork(workspace.network(), 0);
   }
 }
 
@@ -173,19 +173,19 @@ TEST_F(PartLoaderTest, LengthsAreConvertedByTheUnitAndNeverZero) {
     std::vector<uint32_t> roads;
     for (uint16_t length : stored) roads.push_back(b.AddRoad(hub, b.AddNode(length, 1), 3, length));
     Write(b);
-    ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS), 0);
+    ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS), 0);
     const uint16_t divisor = static_cast<uint16_t>(100 / unit);
     for (size_t i = 0; i < roads.size(); ++i) {
       uint16_t expected = static_cast<uint16_t>(stored[i] / divisor);
       if (expected == 0) expected = 1;
       for (LinkIndex l : {b.ForwardLink(roads[i]), b.BackwardLink(roads[i])}) {
-        EXPECT_EQ(BoundNetwork().LinkLength(l), expected) << "stored " << stored[i];
-        EXPECT_EQ(BoundNetwork().LinkClass(l), 3);
+        EXPECT_EQ(workspace.network().LinkLength(l), expected) << "stored " << stored[i];
+        EXPECT_EQ(workspace.network().LinkClass(l), 3);
       }
-      EXPECT_TRUE(BoundNetwork().LinkForward(b.ForwardLink(roads[i])) &&
-                  BoundNetwork().LinkBackward(b.ForwardLink(roads[i])));
+      EXPECT_TRUE(workspace.network().LinkForward(b.ForwardLink(roads[i])) &&
+                  workspace.network().LinkBackward(b.ForwardLink(roads[i])));
     }
-    LoadNetwork(BoundNetwork(), 0);
+    LoadNetwork(workspace.network(), 0);
   }
 }
 
@@ -197,17 +197,17 @@ TEST_F(PartLoaderTest, RoutingParametersAreReadWithZeroSpeedsAndPreferencesMadeO
   b.Params().costPerKm = 34;
   b.Params().routeType = RouteType::Weighted;
   Write(b);
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING), 0);
-  EXPECT_EQ(BoundNetwork().classes[3].speed, 1);
-  EXPECT_EQ(BoundNetwork().classes[3].preference, 1);
-  EXPECT_EQ(BoundNetwork().classes[3].multiplier, 77);
-  EXPECT_EQ(BoundNetwork().ClassSpeed(4), 45);
-  EXPECT_EQ(BoundNetwork().classes[4].preference, 130);
-  EXPECT_EQ(BoundNetwork().costPerMinute, 12);
-  EXPECT_EQ(BoundNetwork().costPerKm, 34);
-  EXPECT_EQ(BoundNetwork().routeType, RouteType::Weighted);
-  EXPECT_TRUE(BoundNetwork().costDirty);
-  EXPECT_EQ(BoundSearch().Origin(), NONODE);
+  ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS | NET_ROUTING), 0);
+  EXPECT_EQ(workspace.network().classes[3].speed, 1);
+  EXPECT_EQ(workspace.network().classes[3].preference, 1);
+  EXPECT_EQ(workspace.network().classes[3].multiplier, 77);
+  EXPECT_EQ(workspace.network().ClassSpeed(4), 45);
+  EXPECT_EQ(workspace.network().classes[4].preference, 130);
+  EXPECT_EQ(workspace.network().costPerMinute, 12);
+  EXPECT_EQ(workspace.network().costPerKm, 34);
+  EXPECT_EQ(workspace.network().routeType, RouteType::Weighted);
+  EXPECT_TRUE(workspace.network().costDirty);
+  EXPECT_EQ(workspace.search().Origin(), NONODE);
 }
 
 // After a run the parameter file holds the recomputed multipliers and the 1s for zero bytes;
@@ -217,13 +217,13 @@ TEST_F(PartLoaderTest, ReleaseRewritesTheParametersWithTheMultipliers) {
   b.Params().classes[6] = {0, 0, 1234};  // no links of class 6: its multiplier stays
   Write(b);
   const std::vector<uint8_t> before = ReadFile("params.ra");
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), 7), 0);
-  RouteLinks route = ComputeReportedRoute(BoundRouteData(), b.FileNode(3), b.FileNode(4));
+  ASSERT_EQ(LoadNetwork(workspace.network(), 7), 0);
+  RouteLinks route = ComputeReportedRoute(*workspace, b.FileNode(3), b.FileNode(4));
   ASSERT_NE(route, nullptr);
   FreeRoute(route);
   RoutingParams inMemory;
-  std::memcpy(inMemory.classes, BoundNetwork().classes.get(), sizeof inMemory.classes);
-  LoadNetwork(BoundNetwork(), 0);
+  std::memcpy(inMemory.classes, workspace.network().classes.get(), sizeof inMemory.classes);
+  LoadNetwork(workspace.network(), 0);
   const std::vector<uint8_t> after = ReadFile("params.ra");
   ASSERT_EQ(after.size(), 70u);
   for (size_t i = 0; i < 70; ++i) {
@@ -256,14 +256,14 @@ TEST_F(PartLoaderTest, AFailedRewriteKeepsTheOldParameterFileWholeAndIsSilent) {
       {"write", &DosFaults::failWriteAt}, {"flush", &DosFaults::failFlushAt}, {"rename", &DosFaults::failRenameAt}};
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.what);
-    ASSERT_EQ(LoadNetwork(BoundNetwork(), 7), 0);
-    FreeRoute(ComputeReportedRoute(BoundRouteData(), 0, 4));
+    ASSERT_EQ(LoadNetwork(workspace.network(), 7), 0);
+    FreeRoute(ComputeReportedRoute(*workspace, 0, 4));
     DosFaultsReset();
     DosFaultControl().*(f.field) = 1;
     DosFaultControl().sticky = true;
-    EXPECT_EQ(LoadNetwork(BoundNetwork(), 0), 7);
+    EXPECT_EQ(LoadNetwork(workspace.network(), 0), 7);
     DosFaultsReset();
-    EXPECT_EQ(BoundNetwork().loadedParts, 0);
+    EXPECT_EQ(workspace.network().loadedParts, 0);
     EXPECT_EQ(ReadFile("params.ra"), before);
     EXPECT_TRUE(CapturedReports().empty());
     size_t files = 0;
@@ -277,10 +277,10 @@ TEST_F(PartLoaderTest, AQueryToolLeavesTheParameterFileAlone) {
   Write(b);
   const std::vector<uint8_t> before = ReadFile("params.ra");
   fs::file_time_type stamp = fs::last_write_time(dir / "params.ra");
-  BoundNetwork().paramsWriteBack = false;
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), 7), 0);
-  FreeRoute(ComputeReportedRoute(BoundRouteData(), 0, 4));
-  LoadNetwork(BoundNetwork(), 0);
+  workspace.network().paramsWriteBack = false;
+  ASSERT_EQ(LoadNetwork(workspace.network(), 7), 0);
+  FreeRoute(ComputeReportedRoute(*workspace, 0, 4));
+  LoadNetwork(workspace.network(), 0);
   EXPECT_EQ(ReadFile("params.ra"), before);
   EXPECT_EQ(fs::last_write_time(dir / "params.ra"), stamp);
 }
@@ -348,7 +348,7 @@ TEST_F(PartLoaderTest, FileCountsAreReadWithoutLoading) {
   Write(b);
   EXPECT_EQ(NetworkFileNodeCount(dirName()), 5);
   EXPECT_EQ(NetworkFileLinkCount(dirName()), 12u);
-  EXPECT_EQ(BoundNetwork().loadedParts, 0);
+  EXPECT_EQ(workspace.network().loadedParts, 0);
   WriteFile("qivdata.ra", {5, 0, 12});
   EXPECT_EQ(NetworkFileNodeCount(dirName()), 5);
   EXPECT_FALSE(NetworkFileLinkCount(dirName()));
@@ -364,13 +364,13 @@ TEST_F(PartLoaderTest, NodeLevelsOfTheLargestNetwork) {
   for (uint32_t i : {0u, 1u, 2u, 3u, 4u, 4097u, 65532u, 65533u, 65534u})
     b.SetNodeLevel(i, static_cast<uint8_t>(i % 4 ^ 1));
   Write(b);
-  EXPECT_FALSE(BoundNetwork().HasNodeLevels());
-  EXPECT_TRUE(LoadNodeLevels(BoundNetwork()));
-  ASSERT_TRUE(BoundNetwork().HasNodeLevels());
-  EXPECT_EQ(BoundNetwork().levelBytes, 16384u);
+  EXPECT_FALSE(workspace.network().HasNodeLevels());
+  EXPECT_TRUE(LoadNodeLevels(workspace.network()));
+  ASSERT_TRUE(workspace.network().HasNodeLevels());
+  EXPECT_EQ(workspace.network().levelBytes, 16384u);
   for (uint32_t i : {0u, 1u, 2u, 3u, 4u, 4097u, 65532u, 65533u, 65534u})
-    EXPECT_EQ(BoundNetwork().NodeLevel(b.FileNode(i)), i % 4 ^ 1) << i;
-  EXPECT_EQ(BoundNetwork().NodeLevel(b.FileNode(5)), 0);
+    EXPECT_EQ(workspace.network().NodeLevel(b.FileNode(i)), i % 4 ^ 1) << i;
+  EXPECT_EQ(workspace.network().NodeLevel(b.FileNode(5)), 0);
 }
 
 TEST_F(PartLoaderTest, ShortLevelFileKeepsItsTableAndMissingOneHasNone) {
@@ -380,14 +380,14 @@ TEST_F(PartLoaderTest, ShortLevelFileKeepsItsTableAndMissingOneHasNone) {
   const std::vector<uint8_t> levels = ReadFile("nlevels.ra");
   ASSERT_EQ(levels.size(), 2u);
   WriteFile("nlevels.ra", {levels[0]});
-  EXPECT_FALSE(LoadNodeLevels(BoundNetwork()));
-  ASSERT_TRUE(BoundNetwork().HasNodeLevels());
-  for (NodeIndex n = 0; n < 4; ++n) EXPECT_EQ(BoundNetwork().NodeLevel(n), 3);
-  EXPECT_EQ(BoundNetwork().NodeLevel(4), 0);
-  FreshRouteData(dir.c_str());
+  EXPECT_FALSE(LoadNodeLevels(workspace.network()));
+  ASSERT_TRUE(workspace.network().HasNodeLevels());
+  for (NodeIndex n = 0; n < 4; ++n) EXPECT_EQ(workspace.network().NodeLevel(n), 3);
+  EXPECT_EQ(workspace.network().NodeLevel(4), 0);
+  workspace.Fresh(dir.c_str());
   fs::remove(dir / "nlevels.ra");
-  EXPECT_FALSE(LoadNodeLevels(BoundNetwork()));
-  EXPECT_FALSE(BoundNetwork().HasNodeLevels());
+  EXPECT_FALSE(LoadNodeLevels(workspace.network()));
+  EXPECT_FALSE(workspace.network().HasNodeLevels());
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <set>
 
 #include "network_fixture.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -54,34 +53,35 @@ TEST_F(RoadNetworkTest, LinkRangesAcrossTheBlocksOfTheFirstLinkIndex) {
           for (uint32_t k = 1; k <= 6; ++k) road(s + i, s + (i + k * 37) % 4096);
     }
     Write(b);
-    ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS), 0);
-    ASSERT_EQ(BoundNetwork().NodeCount(), nodes);
+    ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS), 0);
+    ASSERT_EQ(workspace.network().NodeCount(), nodes);
     LinkIndex expectedFirst = 0;
     for (uint32_t i = 0; i < nodes; ++i) {
-      LinkSpan span = BoundNetwork().LinkRange(static_cast<NodeIndex>(i));
+      LinkSpan span = workspace.network().LinkRange(static_cast<NodeIndex>(i));
       ASSERT_EQ(span.first, expectedFirst) << "node " << i;
       std::multiset<uint32_t> targets;
-      for (LinkIndex l = span.first; l < span.end; ++l) targets.insert(BoundNetwork().LinkTarget(l));
+      for (LinkIndex l = span.first; l < span.end; ++l) targets.insert(workspace.network().LinkTarget(l));
       ASSERT_EQ(targets, neighbours[i]) << "node " << i;
       expectedFirst = span.end;
     }
-    EXPECT_EQ(expectedFirst, BoundNetwork().LinkCount());  // the last range ends at L
+    EXPECT_EQ(expectedFirst, workspace.network().LinkCount());  // the last range ends at L
     // Entry N is the loader's: the file holds N offsets, and entry N closes the last range.
     RawIndex raw = ReadRawIndex(ReadFile("qivdata.ra"));
     ASSERT_EQ(raw.low.size(), nodes);
-    EXPECT_EQ(BoundNetwork().firstLinkLow[nodes],
-              static_cast<uint16_t>(BoundNetwork().LinkCount() - raw.base[nodes >> 12]));
+    EXPECT_EQ(workspace.network().firstLinkLow[nodes],
+              static_cast<uint16_t>(workspace.network().LinkCount() - raw.base[nodes >> 12]));
     // Each block's base is its first node's first link (L for the empty block after a full one),
     // and the offsets are relative to it: 16 bits each although the link numbers go beyond.
     for (uint32_t k = 0; k < raw.base.size(); ++k)
-      EXPECT_EQ(raw.base[k], k * 4096 < nodes ? BoundNetwork().FirstLink(static_cast<NodeIndex>(k * 4096))
-                                              : BoundNetwork().LinkCount());
+      EXPECT_EQ(raw.base[k], k * 4096 < nodes ? workspace.network().FirstLink(static_cast<NodeIndex>(k * 4096))
+                                              : workspace.network().LinkCount());
     if (nodes >= 8192) {
       EXPECT_GT(raw.base[2], 65535u);
     }
     for (uint32_t i = 0; i < nodes; ++i)
-      ASSERT_EQ(raw.base[i >> 12] + raw.low[i], BoundNetwork().FirstLink(static_cast<NodeIndex>(i))) << "node " << i;
-    LoadNetwork(BoundNetwork(), 0);
+      ASSERT_EQ(raw.base[i >> 12] + raw.low[i], workspace.network().FirstLink(static_cast<NodeIndex>(i)))
+          << "node " << i;
+    LoadNetwork(workspace.network(), 0);
   }
 }
 
@@ -90,10 +90,10 @@ TEST_F(RoadNetworkTest, ANodeWithoutLinksHasAnEmptyRange) {
   uint32_t p = b.AddNode(0, 0), lonely = b.AddNode(5, 5), q = b.AddNode(9, 9);
   b.AddRoad(p, q, 1, 10);
   Write(b);
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS), 0);
-  LinkSpan span = BoundNetwork().LinkRange(b.FileNode(lonely));
+  ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS), 0);
+  LinkSpan span = workspace.network().LinkRange(b.FileNode(lonely));
   EXPECT_EQ(span.first, span.end);
-  EXPECT_EQ(span.first, BoundNetwork().LinkRange(b.FileNode(p)).end);
+  EXPECT_EQ(span.first, workspace.network().LinkRange(b.FileNode(p)).end);
 }
 
 TEST_F(RoadNetworkTest, ReverseLinkFindsThePartner) {
@@ -107,63 +107,63 @@ TEST_F(RoadNetworkTest, ReverseLinkFindsThePartner) {
   b.AddRoad(0, extra, 2, 30, true);
   b.AddRoad(extra, 0, 2, 30);
   Write(b);
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS), 0);
+  ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS), 0);
   for (uint32_t r = 0; r < b.RoadCount(); ++r) {
-    EXPECT_EQ(BoundNetwork().ReverseLink(b.ForwardLink(r)), b.BackwardLink(r)) << "road " << r;
-    EXPECT_EQ(BoundNetwork().ReverseLink(b.BackwardLink(r)), b.ForwardLink(r)) << "road " << r;
+    EXPECT_EQ(workspace.network().ReverseLink(b.ForwardLink(r)), b.BackwardLink(r)) << "road " << r;
+    EXPECT_EQ(workspace.network().ReverseLink(b.BackwardLink(r)), b.ForwardLink(r)) << "road " << r;
   }
   // Mirrored direction bits on every pair.
   for (uint32_t r = 0; r < b.RoadCount(); ++r) {
-    EXPECT_EQ(BoundNetwork().LinkForward(b.ForwardLink(r)), BoundNetwork().LinkBackward(b.BackwardLink(r)));
-    EXPECT_EQ(BoundNetwork().LinkBackward(b.ForwardLink(r)), BoundNetwork().LinkForward(b.BackwardLink(r)));
+    EXPECT_EQ(workspace.network().LinkForward(b.ForwardLink(r)), workspace.network().LinkBackward(b.BackwardLink(r)));
+    EXPECT_EQ(workspace.network().LinkBackward(b.ForwardLink(r)), workspace.network().LinkForward(b.BackwardLink(r)));
   }
-  EXPECT_EQ(BoundNetwork().ReverseLink(BoundNetwork().LinkCount()), NOROAD);
+  EXPECT_EQ(workspace.network().ReverseLink(workspace.network().LinkCount()), NOROAD);
 }
 
 TEST_F(RoadNetworkTest, OneWayRoadsCarryTheirDirectionOnBothLinks) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS), 0);
+  ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS), 0);
   LinkIndex along = b.ForwardLink(5), back = b.BackwardLink(5);  // road 5: one-way 1 -> 4
-  EXPECT_EQ(BoundNetwork().LinkTarget(along), b.FileNode(4));
-  EXPECT_EQ(BoundNetwork().LinkTarget(back), b.FileNode(1));
-  EXPECT_EQ(BoundNetwork().LinkForward(along), 1);
-  EXPECT_EQ(BoundNetwork().LinkBackward(along), 0);
-  EXPECT_EQ(BoundNetwork().LinkForward(back), 0);
-  EXPECT_EQ(BoundNetwork().LinkBackward(back), 1);
+  EXPECT_EQ(workspace.network().LinkTarget(along), b.FileNode(4));
+  EXPECT_EQ(workspace.network().LinkTarget(back), b.FileNode(1));
+  EXPECT_EQ(workspace.network().LinkForward(along), 1);
+  EXPECT_EQ(workspace.network().LinkBackward(along), 0);
+  EXPECT_EQ(workspace.network().LinkForward(back), 0);
+  EXPECT_EQ(workspace.network().LinkBackward(back), 1);
 }
 
 TEST_F(RoadNetworkTest, SetLinkLengthKeepsTheLowTenBitsOnBothLinks) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS), 0);
+  ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS), 0);
   const uint16_t cases[][2] = {{500, 500}, {1023, 1023}, {1024, 0}, {1100, 76}, {0, 0}, {0xFFFF, 1023}};
   for (uint32_t road : {0u, 5u}) {
     LinkIndex l = b.ForwardLink(road), partner = b.BackwardLink(road);
-    const uint16_t otherBits = BoundNetwork().links[l].attributes & ~LINK_LENGTH_MASK;
-    const uint16_t partnerBits = BoundNetwork().links[partner].attributes & ~LINK_LENGTH_MASK;
+    const uint16_t otherBits = workspace.network().links[l].attributes & ~LINK_LENGTH_MASK;
+    const uint16_t partnerBits = workspace.network().links[partner].attributes & ~LINK_LENGTH_MASK;
     for (auto& c : cases) {
       SCOPED_TRACE("road " + std::to_string(road) + " length " + std::to_string(c[0]));
-      BoundNetwork().SetLinkLength(l, c[0]);
-      EXPECT_EQ(BoundNetwork().LinkLength(l), c[1]);
-      EXPECT_EQ(BoundNetwork().LinkLength(partner), c[1]);
-      EXPECT_EQ(BoundNetwork().links[l].attributes & ~LINK_LENGTH_MASK, otherBits);
-      EXPECT_EQ(BoundNetwork().links[partner].attributes & ~LINK_LENGTH_MASK, partnerBits);
+      workspace.network().SetLinkLength(l, c[0]);
+      EXPECT_EQ(workspace.network().LinkLength(l), c[1]);
+      EXPECT_EQ(workspace.network().LinkLength(partner), c[1]);
+      EXPECT_EQ(workspace.network().links[l].attributes & ~LINK_LENGTH_MASK, otherBits);
+      EXPECT_EQ(workspace.network().links[partner].attributes & ~LINK_LENGTH_MASK, partnerBits);
     }
   }
   // Other links are untouched.
-  EXPECT_EQ(BoundNetwork().LinkLength(b.ForwardLink(1)), 100);
+  EXPECT_EQ(workspace.network().LinkLength(b.ForwardLink(1)), 100);
 }
 
 TEST_F(RoadNetworkTest, ClassSpeedOfEachClassAndBeyond) {
   NetworkBuilder b = SquareNetwork();
   for (int k = 0; k < 16; ++k) b.Params().classes[k].speed = static_cast<uint8_t>(10 + k);
   Write(b);
-  EXPECT_EQ(BoundNetwork().ClassSpeed(1), 0xFFFF);  // no routing part yet
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING), 0);
-  for (uint16_t k = 0; k < 16; ++k) EXPECT_EQ(BoundNetwork().ClassSpeed(k), 10 + k);
+  EXPECT_EQ(workspace.network().ClassSpeed(1), 0xFFFF);  // no routing part yet
+  ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS | NET_ROUTING), 0);
+  for (uint16_t k = 0; k < 16; ++k) EXPECT_EQ(workspace.network().ClassSpeed(k), 10 + k);
   for (uint16_t k : std::initializer_list<uint16_t>{16, 17, 255, 0xFFFF})
-    EXPECT_EQ(BoundNetwork().ClassSpeed(k), 0xFFFF);
+    EXPECT_EQ(workspace.network().ClassSpeed(k), 0xFFFF);
 }
 
 }  // namespace

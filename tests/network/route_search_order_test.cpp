@@ -10,7 +10,6 @@
 
 #include "network/cost_model.h"
 #include "network_fixture.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -18,8 +17,10 @@ namespace {
 
 class ReferenceSearch {
  public:
-  // Starts from the labels in memory (a new tree keeps the distance bits of every node).
-  explicit ReferenceSearch(const SearchLabel* labels) : labels_(labels, labels + BoundNetwork().NodeCount()) {}
+  // Starts from the search's labels in memory (a new tree keeps the distance bits of every node),
+  // over the search's network.
+  explicit ReferenceSearch(const RouteSearch& search)
+      : net_(search.Network()), labels_(search.Labels(), search.Labels() + search.Network().NodeCount()) {}
 
   // Grows or resumes the tree from dest until start is settled, as SearchRoute does.
   SearchResult Search(NodeIndex start, NodeIndex dest) {
@@ -37,11 +38,11 @@ class ReferenceSearch {
     NodeIndex d = frontier_;
     while (d != start && d != NONODE) {
       const uint16_t v = LabelDistance(labels_[d]);
-      const LinkSpan span = BoundNetwork().LinkRange(d);
+      const LinkSpan span = net_.LinkRange(d);
       for (LinkIndex l = span.first; l < span.end; ++l) {
-        if (!BoundNetwork().LinkBackward(l)) continue;
-        const NodeIndex f = BoundNetwork().LinkTarget(l);
-        const uint16_t cost = LinkCost(BoundNetwork(), l);
+        if (!net_.LinkBackward(l)) continue;
+        const NodeIndex f = net_.LinkTarget(l);
+        const uint16_t cost = LinkCost(net_, l);
         const uint16_t reached = (v + cost) % LABEL_DISTANCE_MODULUS;
         if (State(f) == LABEL_QUEUED) {
           // Every queued distance lies at most 2048 above v, also where the 14-bit distances wrap.
@@ -89,6 +90,7 @@ class ReferenceSearch {
     return NONODE;
   }
 
+  const RoadNetwork& net_;
   std::vector<SearchLabel> labels_;
   std::vector<std::vector<NodeIndex>> buckets_ = std::vector<std::vector<NodeIndex>>(QUEUE_BUCKETS);
   uint32_t current_ = 0;
@@ -129,18 +131,18 @@ void ShapedNetwork(NetworkBuilder& b, std::mt19937& rng, const Shape& shape) {
     for (uint32_t i = 1; i < count; ++i) b.AddRoad(i - 1, i, 15, static_cast<uint16_t>(500 + rng() % 500));
 }
 
-void PriceRandomly(std::mt19937& rng, const Shape& shape) {
-  ComputeClassMultipliers(BoundNetwork());
+void PriceRandomly(RouteWorkspace& data, std::mt19937& rng, const Shape& shape) {
+  ComputeClassMultipliers(data.network);
   for (int k = 0; k < ROAD_CLASS_COUNT; ++k)
-    BoundNetwork().classes[k].multiplier = static_cast<uint16_t>(rng() % shape.multiplierTop);
-  BoundNetwork().classes[rng() % 15].multiplier = 65535;
-  if (shape.longChain) BoundNetwork().classes[15].multiplier = 128;  // 2048 on most chain links
-  BoundSearch().DiscardTree();
+    data.network.classes[k].multiplier = static_cast<uint16_t>(rng() % shape.multiplierTop);
+  data.network.classes[rng() % 15].multiplier = 65535;
+  if (shape.longChain) data.network.classes[15].multiplier = 128;  // 2048 on most chain links
+  data.search.DiscardTree();
 }
 
-bool SameLabels(const ReferenceSearch& reference) {
-  return std::memcmp(reference.Labels().data(), BoundSearch().Labels(),
-                     BoundNetwork().NodeCount() * sizeof(SearchLabel)) == 0;
+bool SameLabels(const RouteSearch& search, const ReferenceSearch& reference) {
+  return std::memcmp(reference.Labels().data(), search.Labels(), search.Network().NodeCount() * sizeof(SearchLabel)) ==
+         0;
 }
 
 using RouteSearchOrderTest = NetworkTest;
@@ -185,14 +187,14 @@ TEST_F(RouteSearchOrderTest, EveryStepOfAResumedTreeMatchesThePlainSearch) {
   std::mt19937 rng(4711);
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.name);
-    FreshRouteData(dir.c_str());
+    workspace.Fresh(dir.c_str());
     NetworkBuilder b;
     ShapedNetwork(b, rng, shape);
     Write(b);
-    ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES), 0);
-    PriceRandomly(rng, shape);
-    ASSERT_TRUE(BoundSearch().Prepare());
-    const uint32_t n = BoundNetwork().NodeCount();
+    ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS | NET_ROUTING | NET_NODES), 0);
+    PriceRandomly(*workspace, rng, shape);
+    ASSERT_TRUE(workspace.search().Prepare());
+    const uint32_t n = workspace.network().NodeCount();
     for (int tree = 0; tree < 2; ++tree) {
       // The whole order first, from the labels as they are, toward a destination in the network's
       // main part.
@@ -200,37 +202,37 @@ TEST_F(RouteSearchOrderTest, EveryStepOfAResumedTreeMatchesThePlainSearch) {
       std::vector<NodeIndex> order;
       for (int pick = 0; pick < 50 && order.size() <= n / 2; ++pick) {
         dest = static_cast<NodeIndex>(rng() % n);
-        ReferenceSearch whole(BoundSearch().Labels());
+        ReferenceSearch whole(workspace.search());
         whole.Search(NONODE, dest);
         order = whole.Order();
         ASSERT_EQ(order.back(), NONODE);
         order.pop_back();
       }
-      ASSERT_GT(order.size(), n / 2) << BoundNetwork().LinkCount() << " links";
+      ASSERT_GT(order.size(), n / 2) << workspace.network().LinkCount() << " links";
       SCOPED_TRACE("destination " + std::to_string(dest));
 
-      ReferenceSearch reference(BoundSearch().Labels());
+      ReferenceSearch reference(workspace.search());
       uint32_t compared = 0;
       for (NodeIndex next : order) {
         const SearchResult expected = reference.Search(next, dest);
-        ASSERT_EQ(BoundSearch().Search(next, dest), expected) << "step " << compared;
-        ASSERT_EQ(BoundSearch().Frontier(), reference.Frontier()) << "step " << compared;
-        ASSERT_TRUE(SameLabels(reference)) << "step " << compared;
+        ASSERT_EQ(workspace.search().Search(next, dest), expected) << "step " << compared;
+        ASSERT_EQ(workspace.search().Frontier(), reference.Frontier()) << "step " << compared;
+        ASSERT_TRUE(SameLabels(workspace.search(), reference)) << "step " << compared;
         ++compared;
       }
       // Past the last reachable node the queue runs dry; the tree then answers at once.
       const NodeIndex unreachable =
-          static_cast<NodeIndex>(std::find_if(BoundSearch().Labels(), BoundSearch().Labels() + n,
+          static_cast<NodeIndex>(std::find_if(workspace.search().Labels(), workspace.search().Labels() + n,
                                               [](SearchLabel l) { return LabelState(l) != LABEL_SETTLED; }) -
-                                 BoundSearch().Labels());
+                                 workspace.search().Labels());
       if (unreachable < n) {
-        EXPECT_EQ(BoundSearch().Search(unreachable, dest), reference.Search(unreachable, dest));
-        EXPECT_EQ(BoundSearch().Frontier(), NONODE);
+        EXPECT_EQ(workspace.search().Search(unreachable, dest), reference.Search(unreachable, dest));
+        EXPECT_EQ(workspace.search().Frontier(), NONODE);
         EXPECT_EQ(reference.Frontier(), NONODE);
-        EXPECT_TRUE(SameLabels(reference));
+        EXPECT_TRUE(SameLabels(workspace.search(), reference));
       }
       EXPECT_EQ(compared, order.size());
-      EXPECT_TRUE(SettledLabelsAreTight(BoundSearch()));
+      EXPECT_TRUE(SettledLabelsAreTight(workspace.search()));
     }
   }
 }
@@ -241,26 +243,26 @@ TEST_F(RouteSearchOrderTest, FreshTreesStopWhereThePlainSearchStops) {
   std::mt19937 rng(1990);
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.name);
-    FreshRouteData(dir.c_str());
+    workspace.Fresh(dir.c_str());
     NetworkBuilder b;
     ShapedNetwork(b, rng, shape);
     Write(b);
-    ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES), 0);
-    PriceRandomly(rng, shape);
-    ASSERT_TRUE(BoundSearch().Prepare());
-    const uint32_t n = BoundNetwork().NodeCount();
+    ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS | NET_ROUTING | NET_NODES), 0);
+    PriceRandomly(*workspace, rng, shape);
+    ASSERT_TRUE(workspace.search().Prepare());
+    const uint32_t n = workspace.network().NodeCount();
     for (int query = 0; query < 30; ++query) {
       const NodeIndex start = static_cast<NodeIndex>(rng() % n), dest = static_cast<NodeIndex>(rng() % n);
       const NodeIndex later = static_cast<NodeIndex>(rng() % n);
       SCOPED_TRACE("from " + std::to_string(start) + " to " + std::to_string(dest));
-      BoundSearch().DiscardTree();
-      ReferenceSearch reference(BoundSearch().Labels());
-      ASSERT_EQ(BoundSearch().Search(start, dest), reference.Search(start, dest));
-      ASSERT_EQ(BoundSearch().Frontier(), reference.Frontier());
-      ASSERT_TRUE(SameLabels(reference));
-      ASSERT_EQ(BoundSearch().Search(later, dest), reference.Search(later, dest));
-      ASSERT_EQ(BoundSearch().Frontier(), reference.Frontier());
-      ASSERT_TRUE(SameLabels(reference));
+      workspace.search().DiscardTree();
+      ReferenceSearch reference(workspace.search());
+      ASSERT_EQ(workspace.search().Search(start, dest), reference.Search(start, dest));
+      ASSERT_EQ(workspace.search().Frontier(), reference.Frontier());
+      ASSERT_TRUE(SameLabels(workspace.search(), reference));
+      ASSERT_EQ(workspace.search().Search(later, dest), reference.Search(later, dest));
+      ASSERT_EQ(workspace.search().Frontier(), reference.Frontier());
+      ASSERT_TRUE(SameLabels(workspace.search(), reference));
     }
   }
 }

@@ -6,94 +6,95 @@
 #include "network/cost_model.h"
 #include "screen/messages.h"
 #include "network_fixture.h"
-#include "tests/support/route_data_holder.h"
 #include "presentation/route_query.h"
 
 using namespace tarvik;
 
 namespace {
 
-using RouteSearchTest = NetworkTest;
-
-// Loads the written network with links and routing, prices it, then puts the given multipliers
-// in place (class k gets multipliers[k]) so that the tests choose the link costs.
-void LoadWithMultipliers(const std::vector<uint16_t>& multipliers) {
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES), 0);
-  ComputeClassMultipliers(BoundNetwork());
-  for (size_t k = 0; k < multipliers.size(); ++k) BoundNetwork().classes[k].multiplier = multipliers[k];
-  BoundSearch().DiscardTree();
-}
-
-// The plain Dijkstra oracle: the cheapest cost of driving from every node to dest, over the links'
-// forward bits, in 64-bit distances; the classes of `excluded` (bit c: class c) have no links.
-std::vector<uint64_t> CostsToDestination(NodeIndex dest, uint16_t excluded = 0) {
-  const uint32_t n = BoundNetwork().NodeCount();
-  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> into(n);  // v -> (u, cost) for a drive u -> v
-  for (uint32_t u = 0; u < n; ++u) {
-    LinkSpan span = BoundNetwork().LinkRange(static_cast<NodeIndex>(u));
-    for (LinkIndex l = span.first; l < span.end; ++l)
-      if (BoundNetwork().LinkForward(l) && !((excluded >> BoundNetwork().LinkClass(l)) & 1))
-        into[BoundNetwork().LinkTarget(l)].push_back({u, LinkCost(BoundNetwork(), l)});
+// The network tests' fixture with the search tests' helpers over its workspace.
+class RouteSearchTest : public NetworkTest {
+ protected:
+  // Loads the written network with links and routing, prices it, then puts the given multipliers
+  // in place (class k gets multipliers[k]) so that the tests choose the link costs.
+  void LoadWithMultipliers(const std::vector<uint16_t>& multipliers) {
+    ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS | NET_ROUTING | NET_NODES), 0);
+    ComputeClassMultipliers(workspace.network());
+    for (size_t k = 0; k < multipliers.size(); ++k) workspace.network().classes[k].multiplier = multipliers[k];
+    workspace.search().DiscardTree();
   }
-  const uint64_t inf = UINT64_MAX;
-  std::vector<uint64_t> dist(n, inf);
-  using Item = std::pair<uint64_t, uint32_t>;
-  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
-  dist[dest] = 0;
-  heap.push({0, dest});
-  while (!heap.empty()) {
-    auto [d, v] = heap.top();
-    heap.pop();
-    if (d != dist[v]) continue;
-    for (auto [u, c] : into[v])
-      if (d + c < dist[u]) heap.push({dist[u] = d + c, u});
-  }
-  return dist;
-}
 
-// Checks that route is a drivable chain of links from start to dest and returns its cost.
-uint64_t RouteCost(RouteLinks route, NodeIndex start, NodeIndex dest) {
-  uint64_t cost = 0;
-  NodeIndex at = start;
-  size_t i = 0;
-  for (; route[i] != NOROAD; ++i) {
-    LinkSpan span = BoundNetwork().LinkRange(at);
-    EXPECT_TRUE(span.first <= route[i] && route[i] < span.end) << "link " << i << " not owned by " << at;
-    EXPECT_TRUE(BoundNetwork().LinkForward(route[i])) << "link " << i << " driven against its direction";
-    cost += LinkCost(BoundNetwork(), route[i]);
-    at = BoundNetwork().LinkTarget(route[i]);
-    if (i > BoundNetwork().NodeCount()) break;
+  // The plain Dijkstra oracle: the cheapest cost of driving from every node to dest, over the links'
+  // forward bits, in 64-bit distances; the classes of `excluded` (bit c: class c) have no links.
+  std::vector<uint64_t> CostsToDestination(NodeIndex dest, uint16_t excluded = 0) {
+    const uint32_t n = workspace.network().NodeCount();
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> into(n);  // v -> (u, cost) for a drive u -> v
+    for (uint32_t u = 0; u < n; ++u) {
+      LinkSpan span = workspace.network().LinkRange(static_cast<NodeIndex>(u));
+      for (LinkIndex l = span.first; l < span.end; ++l)
+        if (workspace.network().LinkForward(l) && !((excluded >> workspace.network().LinkClass(l)) & 1))
+          into[workspace.network().LinkTarget(l)].push_back({u, LinkCost(workspace.network(), l)});
+    }
+    const uint64_t inf = UINT64_MAX;
+    std::vector<uint64_t> dist(n, inf);
+    using Item = std::pair<uint64_t, uint32_t>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
+    dist[dest] = 0;
+    heap.push({0, dest});
+    while (!heap.empty()) {
+      auto [d, v] = heap.top();
+      heap.pop();
+      if (d != dist[v]) continue;
+      for (auto [u, c] : into[v])
+        if (d + c < dist[u]) heap.push({dist[u] = d + c, u});
+    }
+    return dist;
   }
-  EXPECT_EQ(at, dest);
-  return cost;
-}
+
+  // Checks that route is a drivable chain of links from start to dest and returns its cost.
+  uint64_t RouteCost(RouteLinks route, NodeIndex start, NodeIndex dest) {
+    uint64_t cost = 0;
+    NodeIndex at = start;
+    size_t i = 0;
+    for (; route[i] != NOROAD; ++i) {
+      LinkSpan span = workspace.network().LinkRange(at);
+      EXPECT_TRUE(span.first <= route[i] && route[i] < span.end) << "link " << i << " not owned by " << at;
+      EXPECT_TRUE(workspace.network().LinkForward(route[i])) << "link " << i << " driven against its direction";
+      cost += LinkCost(workspace.network(), route[i]);
+      at = workspace.network().LinkTarget(route[i]);
+      if (i > workspace.network().NodeCount()) break;
+    }
+    EXPECT_EQ(at, dest);
+    return cost;
+  }
+};
 
 TEST_F(RouteSearchTest, QueueTakesTheLowestBucketAndTheLastPushedFirst) {
-  ASSERT_TRUE(BoundSearch().QueueCreate());
-  BoundSearch().QueueReset();
-  EXPECT_EQ(BoundSearch().QueueTake(), NONODE);
-  ASSERT_TRUE(BoundSearch().QueueInsert(10, 5));
-  ASSERT_TRUE(BoundSearch().QueueInsert(11, 7));
-  ASSERT_TRUE(BoundSearch().QueueInsert(12, 5));
-  ASSERT_TRUE(BoundSearch().QueueInsert(13, 5 + 2048));  // a different bucket from 5
-  EXPECT_EQ(BoundSearch().QueueTake(), 12);
-  EXPECT_EQ(BoundSearch().Queue().current, 5u);
-  ASSERT_TRUE(BoundSearch().QueueInsert(14, 6));
-  BoundSearch().QueueMove(14, 6, 4100);  // bucket 4, behind the current one: reached only after wrapping round
-  EXPECT_EQ(BoundSearch().QueueTake(), 10);
-  EXPECT_EQ(BoundSearch().QueueTake(), 11);
-  EXPECT_EQ(BoundSearch().QueueTake(), 13);
-  EXPECT_EQ(BoundSearch().QueueTake(), 14);
-  EXPECT_EQ(BoundSearch().QueueTake(), NONODE);
+  ASSERT_TRUE(workspace.search().QueueCreate());
+  workspace.search().QueueReset();
+  EXPECT_EQ(workspace.search().QueueTake(), NONODE);
+  ASSERT_TRUE(workspace.search().QueueInsert(10, 5));
+  ASSERT_TRUE(workspace.search().QueueInsert(11, 7));
+  ASSERT_TRUE(workspace.search().QueueInsert(12, 5));
+  ASSERT_TRUE(workspace.search().QueueInsert(13, 5 + 2048));  // a different bucket from 5
+  EXPECT_EQ(workspace.search().QueueTake(), 12);
+  EXPECT_EQ(workspace.search().Queue().current, 5u);
+  ASSERT_TRUE(workspace.search().QueueInsert(14, 6));
+  workspace.search().QueueMove(14, 6, 4100);  // bucket 4, behind the current one: reached only after wrapping round
+  EXPECT_EQ(workspace.search().QueueTake(), 10);
+  EXPECT_EQ(workspace.search().QueueTake(), 11);
+  EXPECT_EQ(workspace.search().QueueTake(), 13);
+  EXPECT_EQ(workspace.search().QueueTake(), 14);
+  EXPECT_EQ(workspace.search().QueueTake(), NONODE);
   // 5 entries fit one block; 150 need a second, and after a reset the blocks are reused.
-  EXPECT_EQ(BoundSearch().Queue().blockCount, 1u);
-  for (NodeIndex i = 0; i < 150; ++i) ASSERT_TRUE(BoundSearch().QueueInsert(i, i));
-  EXPECT_EQ(BoundSearch().Queue().blockCount, 2u);
-  BoundSearch().QueueReset();
-  for (NodeIndex i = 0; i < 200; ++i) ASSERT_TRUE(BoundSearch().QueueInsert(i, static_cast<uint16_t>(i * 7)));
-  EXPECT_EQ(BoundSearch().Queue().blockCount, 2u);
-  BoundSearch().QueueRelease();
-  EXPECT_EQ(BoundSearch().Queue().buckets, nullptr);
+  EXPECT_EQ(workspace.search().Queue().blockCount, 1u);
+  for (NodeIndex i = 0; i < 150; ++i) ASSERT_TRUE(workspace.search().QueueInsert(i, i));
+  EXPECT_EQ(workspace.search().Queue().blockCount, 2u);
+  workspace.search().QueueReset();
+  for (NodeIndex i = 0; i < 200; ++i) ASSERT_TRUE(workspace.search().QueueInsert(i, static_cast<uint16_t>(i * 7)));
+  EXPECT_EQ(workspace.search().Queue().blockCount, 2u);
+  workspace.search().QueueRelease();
+  EXPECT_EQ(workspace.search().Queue().buckets, nullptr);
 }
 
 TEST_F(RouteSearchTest, RoutesFollowTheDirectionsOfOneWayRoads) {
@@ -102,7 +103,7 @@ TEST_F(RouteSearchTest, RoutesFollowTheDirectionsOfOneWayRoads) {
   LoadWithMultipliers({});
   // 1 -> 4 is one-way: from 4 there is no way out, into 4 only from 1.
   NodeIndex n0 = b.FileNode(0), n1 = b.FileNode(1), n3 = b.FileNode(3), n4 = b.FileNode(4);
-  RouteLinks route = ComputeReportedRoute(BoundRouteData(), n3, n4);
+  RouteLinks route = ComputeReportedRoute(*workspace, n3, n4);
   ASSERT_NE(route, nullptr);
   EXPECT_EQ(RouteCost(route, n3, n4), CostsToDestination(n4)[n3]);
   size_t count = 0;
@@ -110,13 +111,13 @@ TEST_F(RouteSearchTest, RoutesFollowTheDirectionsOfOneWayRoads) {
   EXPECT_EQ(route[count - 1], b.ForwardLink(5));
   FreeRoute(route);
 
-  EXPECT_EQ(ComputeReportedRoute(BoundRouteData(), n4, n0), nullptr);
+  EXPECT_EQ(ComputeReportedRoute(*workspace, n4, n0), nullptr);
   ASSERT_EQ(CapturedReports().size(), 1u);
   EXPECT_EQ(CapturedReports()[0].level, Severity::Unreachable);
   EXPECT_EQ(CapturedReports()[0].text, "The location '' can not be reached.");
   // The exhausted tree answers the same query at once, with the same report.
-  EXPECT_EQ(BoundSearch().Frontier(), NONODE);
-  EXPECT_EQ(ComputeReportedRoute(BoundRouteData(), n4, n0), nullptr);
+  EXPECT_EQ(workspace.search().Frontier(), NONODE);
+  EXPECT_EQ(ComputeReportedRoute(*workspace, n4, n0), nullptr);
   EXPECT_EQ(CapturedReports().size(), 2u);
   (void)n1;
 }
@@ -125,22 +126,22 @@ TEST_F(RouteSearchTest, AOneLinkRouteAndTheCasesWithoutASearch) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
   LoadWithMultipliers({0, 32});  // class 1 costs length + 1, the others 1
-  RouteLinks route = ComputeReportedRoute(BoundRouteData(), b.FileNode(1), b.FileNode(4));
+  RouteLinks route = ComputeReportedRoute(*workspace, b.FileNode(1), b.FileNode(4));
   ASSERT_NE(route, nullptr);
   EXPECT_EQ(route[0], b.ForwardLink(5));
   EXPECT_EQ(route[1], NOROAD);
   uint32_t minutes = 0;
   uint16_t distance = 0;
-  BoundSearch().RouteTotals(b.FileNode(1), &minutes, &distance);
+  workspace.search().RouteTotals(b.FileNode(1), &minutes, &distance);
   EXPECT_EQ(distance, 50);
   EXPECT_EQ(minutes, 3u);  // 5.0 km at 90 km/h take 3 min 20 s: whole minutes
-  BoundSearch().RouteTotals(b.FileNode(1), nullptr, nullptr);
+  workspace.search().RouteTotals(b.FileNode(1), nullptr, nullptr);
   FreeRoute(route);
 
-  NodeIndex origin = BoundSearch().Origin();
+  NodeIndex origin = workspace.search().Origin();
   for (auto [start, dest] : {std::pair<NodeIndex, NodeIndex>{2, 2}, {NONODE, 1}, {1, NONODE}}) {
-    EXPECT_EQ(ComputeReportedRoute(BoundRouteData(), start, dest), nullptr);
-    EXPECT_EQ(BoundSearch().Origin(), origin);  // no search ran
+    EXPECT_EQ(ComputeReportedRoute(*workspace, start, dest), nullptr);
+    EXPECT_EQ(workspace.search().Origin(), origin);  // no search ran
   }
   EXPECT_TRUE(CapturedReports().empty());
 }
@@ -154,21 +155,21 @@ TEST_F(RouteSearchTest, TheUnreachableMessageNamesTheDestination) {
   Write(b);
   LoadWithMultipliers({});
   // The search says why; the caller names the place (here node 0 is called Ankara).
-  const RouteOutcome outcome = BoundSearch().ComputeRoute(2, 0);
+  const RouteOutcome outcome = workspace.search().ComputeRoute(2, 0);
   EXPECT_EQ(outcome.status, RouteStatus::Unreachable);
   EXPECT_EQ(outcome.links, nullptr);
   ReportRouteFailure(outcome, "Ankara");
   ASSERT_EQ(CapturedReports().size(), 1u);
   EXPECT_EQ(CapturedReports()[0].text, "The location 'Ankara' can not be reached.");
-  EXPECT_EQ(ComputeReportedRoute(BoundRouteData(), 0, 2), nullptr);
+  EXPECT_EQ(ComputeReportedRoute(*workspace, 0, 2), nullptr);
   EXPECT_EQ(CapturedReports()[1].text, "The location '' can not be reached.");
 }
 
 // A chain 0 - 1 - ... - 29 with equal costs: the search from 0 stops at the start.
-class KeptTreeTest : public NetworkTest {
+class KeptTreeTest : public RouteSearchTest {
  protected:
   void SetUp() override {
-    NetworkTest::SetUp();
+    RouteSearchTest::SetUp();
     NetworkBuilder b;
     for (uint16_t i = 0; i < 30; ++i) b.AddNode(i, i);
     for (uint32_t i = 0; i + 1 < 30; ++i) b.AddRoad(i, i + 1, 1, 10);
@@ -179,48 +180,48 @@ class KeptTreeTest : public NetworkTest {
 };
 
 TEST_F(KeptTreeTest, ASettledStartIsAnsweredWithoutSettlingMore) {
-  RouteLinks first = ComputeReportedRoute(BoundRouteData(), 20, 0);
+  RouteLinks first = ComputeReportedRoute(*workspace, 20, 0);
   ASSERT_NE(first, nullptr);
   FreeRoute(first);
-  EXPECT_EQ(BoundSearch().Frontier(), 20);
-  std::vector<SearchLabel> before(BoundSearch().Labels(), BoundSearch().Labels() + 31);
-  RouteLinks again = ComputeReportedRoute(BoundRouteData(), 7, 0);
+  EXPECT_EQ(workspace.search().Frontier(), 20);
+  std::vector<SearchLabel> before(workspace.search().Labels(), workspace.search().Labels() + 31);
+  RouteLinks again = ComputeReportedRoute(*workspace, 7, 0);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(RouteCost(again, 7, 0), 7u * 11u);
   FreeRoute(again);
-  EXPECT_EQ(std::vector<SearchLabel>(BoundSearch().Labels(), BoundSearch().Labels() + 31), before);
-  EXPECT_EQ(BoundSearch().Frontier(), 20);
+  EXPECT_EQ(std::vector<SearchLabel>(workspace.search().Labels(), workspace.search().Labels() + 31), before);
+  EXPECT_EQ(workspace.search().Frontier(), 20);
 }
 
 TEST_F(KeptTreeTest, AStartBeyondTheStoppingPointContinuesTheSearch) {
-  FreeRoute(ComputeReportedRoute(BoundRouteData(), 10, 0));
+  FreeRoute(ComputeReportedRoute(*workspace, 10, 0));
   const NodeIndex branch = 30;  // nodes keep their numbers: y ascends with x
-  ASSERT_EQ(LabelState(BoundSearch().Labels()[branch]), LABEL_SETTLED);
-  ASSERT_EQ(LabelState(BoundSearch().Labels()[25]), LABEL_UNVISITED);
+  ASSERT_EQ(LabelState(workspace.search().Labels()[branch]), LABEL_SETTLED);
+  ASSERT_EQ(LabelState(workspace.search().Labels()[25]), LABEL_UNVISITED);
   // Mark a settled node off the route: a resumed search never touches it, a new tree sets it afresh.
-  BoundSearch().MutableLabels()[branch] = MakeLabel(1234, LABEL_SETTLED);
-  RouteLinks route = ComputeReportedRoute(BoundRouteData(), 25, 0);
+  workspace.search().MutableLabels()[branch] = MakeLabel(1234, LABEL_SETTLED);
+  RouteLinks route = ComputeReportedRoute(*workspace, 25, 0);
   ASSERT_NE(route, nullptr);
   FreeRoute(route);
-  EXPECT_EQ(BoundSearch().Labels()[branch], MakeLabel(1234, LABEL_SETTLED));
-  EXPECT_EQ(LabelDistance(BoundSearch().Labels()[25]), 25 * 11);
-  EXPECT_EQ(BoundSearch().Frontier(), 25);
+  EXPECT_EQ(workspace.search().Labels()[branch], MakeLabel(1234, LABEL_SETTLED));
+  EXPECT_EQ(LabelDistance(workspace.search().Labels()[25]), 25 * 11);
+  EXPECT_EQ(workspace.search().Frontier(), 25);
   // Another destination starts a new tree.
-  FreeRoute(ComputeReportedRoute(BoundRouteData(), 25, 1));
-  EXPECT_EQ(BoundSearch().Origin(), 1);
-  EXPECT_EQ(LabelDistance(BoundSearch().Labels()[branch]), 3 * 11);
+  FreeRoute(ComputeReportedRoute(*workspace, 25, 1));
+  EXPECT_EQ(workspace.search().Origin(), 1);
+  EXPECT_EQ(LabelDistance(workspace.search().Labels()[branch]), 3 * 11);
 }
 
 TEST_F(KeptTreeTest, AmongEqualPredecessorsTheLowestLinkIsTaken) {
   // A second road 3 - 4 of the same cost: the read-off takes the lower-numbered link of node 4.
-  FreshRouteData(dir.c_str());
+  workspace.Fresh(dir.c_str());
   NetworkBuilder b;
   for (uint16_t i = 0; i < 6; ++i) b.AddNode(i, i);
   uint32_t a = b.AddRoad(4, 5, 1, 10);
   uint32_t c = b.AddRoad(4, 5, 2, 10);
   Write(b);
   LoadWithMultipliers({0, 32, 32});
-  RouteLinks route = ComputeReportedRoute(BoundRouteData(), 4, 5);
+  RouteLinks route = ComputeReportedRoute(*workspace, 4, 5);
   ASSERT_NE(route, nullptr);
   EXPECT_EQ(route[0], std::min(b.ForwardLink(a), b.ForwardLink(c)));
   FreeRoute(route);
@@ -253,14 +254,14 @@ TEST_F(RouteSearchTest, QueuedDistanceAtTheTopOfTheWindowIsStillImproved) {
   for (uint16_t level : std::initializer_list<uint16_t>{14336, 16383, 16384, 2048, 100})
     for (bool uFirst : {false, true}) {
       SCOPED_TRACE("distance " + std::to_string(level) + (uFirst ? " u first" : " d first"));
-      FreshRouteData(dir.c_str());
+      workspace.Fresh(dir.c_str());
       NetworkBuilder b;
       BuildWindowEdge(b, level, uFirst);
       Write(b);
       LoadWithMultipliers({0, 32, 100, 0});
       ASSERT_EQ(LinkCostOf(100, 1000), 2048);
       NodeIndex s = b.FileNode(1), dest = b.FileNode(0);
-      RouteLinks route = ComputeReportedRoute(BoundRouteData(), s, dest);
+      RouteLinks route = ComputeReportedRoute(*workspace, s, dest);
       ASSERT_NE(route, nullptr);
       EXPECT_EQ(RouteCost(route, s, dest), level + 1u);
       FreeRoute(route);
@@ -332,7 +333,7 @@ TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworks) {
     size_t found = 0, unreachable = 0;
     for (int round = 0; round < c.rounds; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
-      FreshRouteData(dir.c_str());
+      workspace.Fresh(dir.c_str());
       NetworkBuilder b;
       RandomNetwork(b, rng, c.nodes + static_cast<uint32_t>(rng() % c.nodeSpread), c.oneWay, c.wrapping);
       Write(b);
@@ -343,14 +344,14 @@ TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworks) {
       } else {
         LoadWithMultipliers(RandomMultipliers(rng, 400));
       }
-      const uint32_t n = BoundNetwork().NodeCount();
+      const uint32_t n = workspace.network().NodeCount();
       for (int dests = 0; dests < c.destinations; ++dests) {
         NodeIndex dest = static_cast<NodeIndex>(rng() % n);
         std::vector<uint64_t> oracle = CostsToDestination(dest);
         for (int q = 0; q < c.queries; ++q) {
           NodeIndex start = static_cast<NodeIndex>(c.askTheDeadEnd && q == 0 ? n - 1 : rng() % n);
           if (start == dest) continue;
-          RouteLinks route = ComputeReportedRoute(BoundRouteData(), start, dest);
+          RouteLinks route = ComputeReportedRoute(*workspace, start, dest);
           if (oracle[start] == UINT64_MAX) {
             EXPECT_EQ(route, nullptr) << "start " << start << " dest " << dest;
             ++unreachable;
@@ -386,25 +387,25 @@ TEST_F(RouteSearchTest, ExcludedClassesAreNeverUsedAndTheRoutesStayCheapest) {
   size_t found = 0, unreachable = 0;
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    FreshRouteData(dir.c_str());
+    workspace.Fresh(dir.c_str());
     NetworkBuilder b;
     RandomNetwork(b, rng, 80 + static_cast<uint32_t>(rng() % 120), round % 2 == 1, false);
     Write(b);
     LoadWithMultipliers(RandomMultipliers(rng, 60));
-    const uint32_t n = BoundNetwork().NodeCount();
+    const uint32_t n = workspace.network().NodeCount();
     for (int sets = 0; sets < 4; ++sets) {
       // One to four classes out, never the connectors; the last set of a round is none again.
       uint16_t mask = 0;
       if (sets < 3)
         for (int k = 0, count = 1 + static_cast<int>(rng() % 4); k < count; ++k)
           mask |= uint16_t(1u << (1 + rng() % 15));
-      BoundSearch().SetExcludedClasses(mask);
+      workspace.search().SetExcludedClasses(mask);
       NodeIndex dest = static_cast<NodeIndex>(rng() % n);
       std::vector<uint64_t> oracle = CostsToDestination(dest, mask);
       for (int q = 0; q < 12; ++q) {
         NodeIndex start = static_cast<NodeIndex>(rng() % n);
         if (start == dest) continue;
-        RouteLinks route = ComputeReportedRoute(BoundRouteData(), start, dest);
+        RouteLinks route = ComputeReportedRoute(*workspace, start, dest);
         if (oracle[start] == UINT64_MAX) {
           EXPECT_EQ(route, nullptr) << "start " << start << " dest " << dest << " mask " << mask;
           ++unreachable;
@@ -413,7 +414,8 @@ TEST_F(RouteSearchTest, ExcludedClassesAreNeverUsedAndTheRoutesStayCheapest) {
         ASSERT_NE(route, nullptr) << "start " << start << " dest " << dest << " mask " << mask;
         EXPECT_EQ(RouteCost(route, start, dest), oracle[start]);
         for (size_t i = 0; route[i] != NOROAD; ++i)
-          EXPECT_EQ((mask >> BoundNetwork().LinkClass(route[i])) & 1, 0) << "link " << route[i] << " mask " << mask;
+          EXPECT_EQ((mask >> workspace.network().LinkClass(route[i])) & 1, 0)
+              << "link " << route[i] << " mask " << mask;
         ++found;
         FreeRoute(route);
       }
@@ -437,24 +439,24 @@ TEST_F(RouteSearchTest, AQueuePoolThatCannotGrowEndsTheSearchWithTheMemoryMessag
   NodeIndex start = b.FileNode(far), dest = b.FileNode(hub);
   for (long failing : {1L, 2L}) {
     SCOPED_TRACE("block " + std::to_string(failing));
-    BoundSearch().DiscardTree();
-    BoundSearch().QueueRelease();
-    ASSERT_TRUE(BoundSearch().QueueCreate());
-    ASSERT_TRUE(BoundSearch().Prepare());  // the labels, so that only queue blocks are asked for
+    workspace.search().DiscardTree();
+    workspace.search().QueueRelease();
+    ASSERT_TRUE(workspace.search().QueueCreate());
+    ASSERT_TRUE(workspace.search().Prepare());  // the labels, so that only queue blocks are asked for
     CapturedReports().clear();
     TableAllocFailAt(failing, false);
-    EXPECT_EQ(ComputeReportedRoute(BoundRouteData(), start, dest), nullptr);
+    EXPECT_EQ(ComputeReportedRoute(*workspace, start, dest), nullptr);
     TableAllocFailAt(0, false);
     ASSERT_EQ(CapturedReports().size(), 1u);
     EXPECT_EQ(CapturedReports()[0].level, Severity::NoMemory);
     EXPECT_EQ(CapturedReports()[0].text,
               std::string("Insufficient memory, need ") + std::to_string(sizeof(QueueBlock)) + " more bytes.");
-    EXPECT_EQ(BoundSearch().Queue().queued, 0u);
-    EXPECT_EQ(BoundSearch().Origin(), NONODE);
-    for (uint32_t i = 0; i < BoundNetwork().NodeCount(); ++i)
-      EXPECT_NE(LabelState(BoundSearch().Labels()[i]), LABEL_QUEUED);
+    EXPECT_EQ(workspace.search().Queue().queued, 0u);
+    EXPECT_EQ(workspace.search().Origin(), NONODE);
+    for (uint32_t i = 0; i < workspace.network().NodeCount(); ++i)
+      EXPECT_NE(LabelState(workspace.search().Labels()[i]), LABEL_QUEUED);
     // With memory again the same query is answered.
-    RouteLinks route = ComputeReportedRoute(BoundRouteData(), start, dest);
+    RouteLinks route = ComputeReportedRoute(*workspace, start, dest);
     ASSERT_NE(route, nullptr);
     EXPECT_EQ(RouteCost(route, start, dest), CostsToDestination(dest)[start]);
     FreeRoute(route);
@@ -465,10 +467,10 @@ TEST_F(RouteSearchTest, NoMemoryForTheRouteArrayIsReported) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
   LoadWithMultipliers({});
-  ASSERT_EQ(BoundSearch().Search(b.FileNode(3), b.FileNode(4)), SearchResult::Found);  // queue blocks exist now
-  uint32_t nodes = BoundSearch().CountRouteNodes(b.FileNode(3));
+  ASSERT_EQ(workspace.search().Search(b.FileNode(3), b.FileNode(4)), SearchResult::Found);  // queue blocks exist now
+  uint32_t nodes = workspace.search().CountRouteNodes(b.FileNode(3));
   TableAllocFailAt(1, false);
-  EXPECT_EQ(ComputeReportedRoute(BoundRouteData(), b.FileNode(3), b.FileNode(4)), nullptr);
+  EXPECT_EQ(ComputeReportedRoute(*workspace, b.FileNode(3), b.FileNode(4)), nullptr);
   TableAllocFailAt(0, false);
   ASSERT_EQ(CapturedReports().size(), 1u);
   EXPECT_EQ(CapturedReports()[0].level, Severity::NoMemory);
@@ -483,14 +485,14 @@ TEST_F(RouteSearchTest, AReadOffAroundARingEnds) {
   for (uint32_t i = 0; i < 8; ++i) b.AddRoad(i, (i + 1) % 8, 2, 1000, true);  // saturating, one way round
   Write(b);
   LoadWithMultipliers({0, 0, 100});
-  ASSERT_TRUE(BoundSearch().Prepare());
+  ASSERT_TRUE(workspace.search().Prepare());
   for (uint32_t i = 0; i < 8; ++i)
-    BoundSearch().MutableLabels()[i] = MakeLabel(static_cast<uint16_t>((16384 - i * 2048) % 16384), LABEL_SETTLED);
-  BoundSearch().SetLabelOrigin(8);
-  EXPECT_LE(BoundSearch().CountRouteNodes(0), BoundNetwork().NodeCount() + 1u);
+    workspace.search().MutableLabels()[i] = MakeLabel(static_cast<uint16_t>((16384 - i * 2048) % 16384), LABEL_SETTLED);
+  workspace.search().SetLabelOrigin(8);
+  EXPECT_LE(workspace.search().CountRouteNodes(0), workspace.network().NodeCount() + 1u);
   uint32_t minutes = 0;
   uint16_t distance = 0;
-  BoundSearch().RouteTotals(0, &minutes, &distance);
+  workspace.search().RouteTotals(0, &minutes, &distance);
   EXPECT_LE(distance, 9u * 1000u);
 }
 
@@ -508,11 +510,11 @@ TEST_F(RouteSearchTest, TotalsOfAWorkedRoute) {
   b.AddRoad(2, 3, 3, 45);
   Write(b);
   LoadWithMultipliers({});
-  RouteLinks route = ComputeReportedRoute(BoundRouteData(), b.FileNode(0), b.FileNode(3));
+  RouteLinks route = ComputeReportedRoute(*workspace, b.FileNode(0), b.FileNode(3));
   ASSERT_NE(route, nullptr);
   uint32_t minutes = 0;
   uint16_t distance = 0;
-  BoundSearch().RouteTotals(b.FileNode(0), &minutes, &distance);
+  workspace.search().RouteTotals(b.FileNode(0), &minutes, &distance);
   EXPECT_EQ(minutes, 44u);
   EXPECT_EQ(distance, 465);
   FreeRoute(route);
@@ -528,17 +530,17 @@ TEST_F(RouteSearchTest, TotalsAddTheTimesOfTheRouteLinks) {
   for (int q = 0; q < 20; ++q) {
     NodeIndex start = static_cast<NodeIndex>(rng() % 200), dest = static_cast<NodeIndex>(rng() % 200);
     if (start == dest) continue;
-    RouteLinks route = ComputeReportedRoute(BoundRouteData(), start, dest);
+    RouteLinks route = ComputeReportedRoute(*workspace, start, dest);
     ASSERT_NE(route, nullptr);
     uint32_t acc = 0;
     uint16_t sum = 0;
     for (size_t i = 0; route[i] != NOROAD; ++i) {
-      acc += BoundNetwork().LinkLength(route[i]) * 65535u / (5u + 7u * BoundNetwork().LinkClass(route[i]));
-      sum = static_cast<uint16_t>(sum + BoundNetwork().LinkLength(route[i]));
+      acc += workspace.network().LinkLength(route[i]) * 65535u / (5u + 7u * workspace.network().LinkClass(route[i]));
+      sum = static_cast<uint16_t>(sum + workspace.network().LinkLength(route[i]));
     }
     uint32_t minutes = 0;
     uint16_t distance = 0;
-    BoundSearch().RouteTotals(start, &minutes, &distance);
+    workspace.search().RouteTotals(start, &minutes, &distance);
     EXPECT_EQ(minutes, acc * 6u / 65535u);
     EXPECT_EQ(distance, sum);
     FreeRoute(route);
@@ -581,18 +583,18 @@ TEST_F(RouteSearchTest, TheReadOffFollowsOnlyLinksWhoseFullDistancesAgree) {
   ASSERT_EQ(LinkCostOf(64, 10), 21);
   ASSERT_EQ(LinkCostOf(30, 11), 11);
   const NodeIndex start = b.FileNode(s), dest = b.FileNode(d);
-  RouteLinks route = ComputeReportedRoute(BoundRouteData(), start, dest);
+  RouteLinks route = ComputeReportedRoute(*workspace, start, dest);
   ASSERT_NE(route, nullptr);
   EXPECT_EQ(RouteCost(route, start, dest), CostsToDestination(dest)[start]);
   uint16_t distance = 0;
-  BoundSearch().RouteTotals(start, nullptr, &distance);
+  workspace.search().RouteTotals(start, nullptr, &distance);
   EXPECT_EQ(distance, 10240);
-  EXPECT_EQ(BoundSearch().CountRouteNodes(start), 12u);
+  EXPECT_EQ(workspace.search().CountRouteNodes(start), 12u);
   FreeRoute(route);
   // The same from a resumed tree: n's neighbours first, then the start.
-  BoundSearch().DiscardTree();
-  ASSERT_EQ(BoundSearch().Search(b.FileNode(n), dest), SearchResult::Found);
-  route = ComputeReportedRoute(BoundRouteData(), start, dest);
+  workspace.search().DiscardTree();
+  ASSERT_EQ(workspace.search().Search(b.FileNode(n), dest), SearchResult::Found);
+  route = ComputeReportedRoute(*workspace, start, dest);
   ASSERT_NE(route, nullptr);
   EXPECT_EQ(RouteCost(route, start, dest), CostsToDestination(dest)[start]);
   FreeRoute(route);
