@@ -7,6 +7,7 @@
 #include "network/cost_model.h"
 #include "network/route_search.h"
 #include "platform/geodesy.h"
+#include "platform/segment_distance.h"
 
 namespace tarvik {
 
@@ -28,11 +29,10 @@ GeoPosition Between(const GeoPosition& a, const GeoPosition& b, double t) {
 
 }  // namespace
 
-RoadSnapIndex::RoadSnapIndex(const RoadNetwork& network, const LinkShapes& shapes, const GridProjection& projection,
-                             uint16_t skipClasses)
+RoadSnapIndex::RoadSnapIndex(const RoadNetwork& network, const LinkShapes& shapes, const GridProjection& projection)
     : network_(network) {
   if (!network.HasParts(NET_LINKS | NET_NODES)) return;
-  skipClasses |= 1;  // connectors join a place to the roads; nobody drives on them
+  const uint16_t skipClasses = 1;  // connectors join a place to the roads; nobody drives on them
   std::vector<std::pair<LinkIndex, std::vector<GeoPosition>>> lines;
   double minLat = 90, maxLat = -90, minLon = 180, maxLon = -180;
   for (LinkIndex l = 0; l < network.LinkCount(); ++l) {
@@ -110,7 +110,7 @@ GeoPosition RoadSnapIndex::FromPlane(double x, double y) const {
   return GeoPosition{originLat_ + y / kmPerDegLat_, originLon_ + x / kmPerDegLon_};
 }
 
-std::optional<RoadSnap> RoadSnapIndex::Nearest(GeoPosition p) const {
+std::optional<RoadSnap> RoadSnapIndex::Nearest(GeoPosition p, uint16_t skipClasses) const {
   if (segments_.empty()) return std::nullopt;
   double px, py;
   ToPlane(p, &px, &py);
@@ -130,10 +130,10 @@ std::optional<RoadSnap> RoadSnapIndex::Nearest(GeoPosition p) const {
     const size_t c = static_cast<size_t>(y) * static_cast<size_t>(columns_) + x;
     for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
       const Segment& s = segments_[cellSegments_[k]];
+      if ((skipClasses >> network_.LinkClass(s.link)) & 1) continue;
       const double ax = (s.ax - px) * sx, ay = s.ay - py, bx = (s.bx - px) * sx, by = s.by - py;
-      const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
-      const double t = len2 > 0 ? std::clamp(-(ax * dx + ay * dy) / len2, 0.0, 1.0) : 0.0;
-      const double d = std::hypot(ax + t * dx, ay + t * dy);
+      const SegmentFoot foot = NearestOnSegment(-ax, -ay, bx - ax, by - ay);
+      const double t = foot.t, d = foot.distance;
       if (d < best || (d == best && cellSegments_[k] < bestSegment)) {
         best = d;
         bestSegment = cellSegments_[k];
@@ -157,6 +157,7 @@ std::optional<RoadSnap> RoadSnapIndex::Nearest(GeoPosition p) const {
       visit(col + r, y);
     }
   }
+  if (!(best < std::numeric_limits<double>::infinity())) return std::nullopt;  // every road of a skipped class
   const Segment& s = segments_[bestSegment];
   RoadSnap snap;
   snap.link = s.link;

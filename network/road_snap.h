@@ -28,13 +28,14 @@ struct RoadSnap {
 
 class RoadSnapIndex {
  public:
-  // Indexes the lines of every link of the network (its links and nodes parts loaded) but those of
-  // the classes in skipClasses (bit c: class c); connectors (class 0) are never snapped onto.
-  RoadSnapIndex(const RoadNetwork& network, const LinkShapes& shapes, const GridProjection& projection,
-                uint16_t skipClasses = 0);
+  // Indexes the lines of every link of the network (its links and nodes parts loaded) but the
+  // connectors' (class 0: nobody drives on them). Made once for a data set, then only read: threads
+  // may ask it at once.
+  RoadSnapIndex(const RoadNetwork& network, const LinkShapes& shapes, const GridProjection& projection);
 
-  // The nearest point on an indexed road, however far; nullopt when no road is indexed.
-  std::optional<RoadSnap> Nearest(GeoPosition p) const;
+  // The nearest point on an indexed road of a class not in skipClasses (bit c: class c), however
+  // far; nullopt when there is none.
+  std::optional<RoadSnap> Nearest(GeoPosition p, uint16_t skipClasses = 0) const;
 
   size_t SegmentCount() const { return segments_.size(); }
   // The network whose roads are indexed.

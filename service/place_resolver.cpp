@@ -359,9 +359,8 @@ PlaceAnswer PlaceBook::ByPosition(GeoPosition position) const {
     return answer;
   }
   // The point on the nearest road (both directions of a road, each carriageway of its own).
-  if (!snapIndex_)
-    snapIndex_ = std::make_unique<RoadSnapIndex>(data_->network, data_->shapes, sidecar_->projection, snapSkip_);
-  const std::optional<RoadSnap> snap = snapIndex_->Nearest(position);
+  const RoadSnapIndex& roads = Roads();
+  const std::optional<RoadSnap> snap = roads.Nearest(position, snapSkip_);
   if (!snap) {
     answer.messages.push_back(std::string("position ") + shown + " has no road to snap onto");
     return answer;
@@ -376,7 +375,7 @@ PlaceAnswer PlaceBook::ByPosition(GeoPosition position) const {
     answer.messages.push_back(text);
     if (position.lat >= -180 && position.lat <= 180 && position.lon >= -90 && position.lon <= 90) {
       const GeoPosition swapped{position.lon, position.lat};
-      const std::optional<RoadSnap> other = snapIndex_->Nearest(swapped);
+      const std::optional<RoadSnap> other = roads.Nearest(swapped, snapSkip_);
       if (other && other->metres <= limit * 1000)
         answer.messages.push_back("latitude comes first: " + std::string(shown) + " as longitude,latitude lies " +
                                   std::to_string(static_cast<long>(std::lround(other->metres))) + " m from a road");
@@ -405,6 +404,14 @@ PlaceAnswer PlaceBook::ByPosition(GeoPosition position) const {
 }
 
 PlaceBook::~PlaceBook() = default;
+
+const RoadSnapIndex& PlaceBook::Roads() const {
+  if (sharedRoads_) return *sharedRoads_;
+  std::call_once(ownRoadsMade_, [this] {
+    ownRoads_ = std::make_unique<RoadSnapIndex>(data_->network, data_->shapes, sidecar_->projection);
+  });
+  return *ownRoads_;
+}
 
 double PlaceBook::SnapLimitKm() const {
   if (snapLimitKm_ > 0) return snapLimitKm_;

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,9 +63,14 @@ std::optional<NodeIndex> ParseNodeNumber(const std::string& text);
 // Everything the resolver needs from the loaded data set: the place index and the nodes.
 class PlaceBook {
  public:
-  // The places of loaded route data; sidecar may be null (no sidecar in the data directory).
-  PlaceBook(const RouteData& data, const DataSetSidecar* sidecar) : data_(&data), sidecar_(sidecar) {}
+  // The places of loaded route data; sidecar may be null (no sidecar in the data directory). roads:
+  // the data set's snapping index, made once by its owner and shared (a long-lived service's); null:
+  // the book makes its own when a position is first asked for (one request of a tool).
+  PlaceBook(const RouteData& data, const DataSetSidecar* sidecar, const RoadSnapIndex* roads = nullptr)
+      : data_(&data), sidecar_(sidecar), sharedRoads_(roads) {}
   ~PlaceBook();
+  PlaceBook(const PlaceBook&) = delete;
+  PlaceBook& operator=(const PlaceBook&) = delete;
 
   // How far from the nearest road a position may lie (km); 0: the data set's own limit (its
   // sidecar's, else DEFAULT_SNAP_LIMIT_KM). Road classes a position never snaps onto (bit c: c).
@@ -102,7 +108,11 @@ class PlaceBook {
   const DataSetSidecar* sidecar_;
   double snapLimitKm_ = 0;
   uint16_t snapSkip_ = 0;
-  mutable std::unique_ptr<RoadSnapIndex> snapIndex_;  // made when a position is first asked for
+  // The snapping index: the shared one, else the book's own, made when a position is first asked for.
+  const RoadSnapIndex& Roads() const;
+  const RoadSnapIndex* sharedRoads_;
+  mutable std::once_flag ownRoadsMade_;
+  mutable std::unique_ptr<RoadSnapIndex> ownRoads_;
 };
 
 }  // namespace tarvik

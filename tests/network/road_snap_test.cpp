@@ -1,6 +1,8 @@
 // Snapping onto roads: the nearest point on a link's line, the ways out of and into it that the
 // road's directions allow, and the route ends chosen with the search.
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "network/cost_model.h"
 #include "network/road_snap.h"
@@ -145,6 +147,48 @@ TEST_F(RoadSnapTest, APiecesLineIsItsPartOfTheRoad) {
     EXPECT_LT(DistanceMetres(line.back(), end), 1.0);
     EXPECT_NEAR(LineKm(line) * 10, e.piece.Length(*net), 0.1);
   }
+}
+
+TEST_F(RoadSnapTest, SkippedClassesAreLeftOutOfOneSharedIndex) {
+  SetUpSquare();
+  const RoadSnapIndex index(*net, shapes, projection);
+  const GeoPosition p = projection.ToWgs84(50, 2);  // beside the south road (class 1)
+  struct Case {
+    uint16_t skip;
+    uint32_t road;  // of SquareNetwork; -1: none
+  };
+  const Case cases[] = {
+      {0, 0},                               // the south road itself
+      {1u << 1, 4},                         // the diagonal (class 5) is next nearest
+      {(1u << 1) | (1u << 5), 3},           // then the west road (class 4)
+      {static_cast<uint16_t>(0xFFFF), 99},  // every class skipped: no road
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.skip);
+    const std::optional<RoadSnap> s = index.Nearest(p, c.skip);
+    if (c.road == 99) {
+      EXPECT_FALSE(s.has_value());
+      continue;
+    }
+    ASSERT_TRUE(s.has_value());
+    EXPECT_TRUE(s->link == builder.ForwardLink(c.road) || s->link == builder.BackwardLink(c.road)) << s->link;
+  }
+  // Threads read the one index at once (ThreadSanitizer's build checks it) and get what one
+  // thread alone gets.
+  std::vector<RoadSnap> alone;
+  for (int k = 0; k < 64; ++k) alone.push_back(*index.Nearest(projection.ToWgs84(3 * k, 2 * k - 10), k % 3 ? 0 : 2));
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 50; ++round)
+        for (int k = 0; k < 64; ++k) {
+          const std::optional<RoadSnap> s = index.Nearest(projection.ToWgs84(3 * k, 2 * k - 10), k % 3 ? 0 : 2);
+          if (!s || s->link != alone[k].link || s->along != alone[k].along) ++wrong[t];
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "network/road_network.h"
+#include "platform/segment_distance.h"
 
 using namespace tarvik;
 
@@ -292,21 +293,13 @@ std::vector<LonLat> SimplifyLine(const std::vector<LonLat>& line, double toleran
     if (e <= s + 1) continue;
     const double ax = px[s], ay = py[s];
     const double bx = px[e] - ax, by = py[e] - ay;
-    const double len2 = bx * bx + by * by;
     // The farthest point of the span, and the farthest of its middle part (all but an eighth at
     // each end) on a long span.
     const size_t margin = e - s > SIMPLIFY_BALANCED_SPAN ? (e - s) / 8 : 0;
     double worst = -1, middleWorst = -1;
     size_t at = s, middleAt = s;
     for (size_t i = s + 1; i < e; ++i) {
-      const double qx = px[i] - ax, qy = py[i] - ay;
-      double d;
-      if (len2 <= 0) {
-        d = std::hypot(qx, qy);
-      } else {
-        const double t = std::clamp((qx * bx + qy * by) / len2, 0.0, 1.0);
-        d = std::hypot(qx - t * bx, qy - t * by);
-      }
+      const double d = NearestOnSegment(px[i] - ax, py[i] - ay, bx, by).distance;
       if (d > worst) {
         worst = d;
         at = i;

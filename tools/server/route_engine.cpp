@@ -27,29 +27,23 @@ namespace {
 constexpr double kDefaultSnapMetres = 25000;
 constexpr uint16_t FERRY_CLASS = 15;
 
-uint16_t ExcludedClasses(uint8_t exclude) {
-  std::vector<std::string> words, names;
-  std::string bad;
-  const std::pair<uint8_t, const char*> all[] = {{EXCLUDE_MOTORWAY, "motorway"},
-                                                 {EXCLUDE_FERRY, "ferry"},
-                                                 {EXCLUDE_UNPAVED, "unpaved"},
-                                                 {EXCLUDE_TRACK, "track"},
-                                                 {EXCLUDE_MINOR, "minor"}};
-  for (const auto& [bit, name] : all)
-    if (exclude & bit) words.push_back(name);
-  return AvoidMask(words, &names, &bad).value_or(0);
-}
-
+// The exclude words of a request's exclude bits.
 std::vector<std::string> ExcludedNames(uint8_t exclude) {
+  static constexpr std::pair<uint8_t, const char*> ALL[] = {{EXCLUDE_MOTORWAY, "motorway"},
+                                                            {EXCLUDE_FERRY, "ferry"},
+                                                            {EXCLUDE_UNPAVED, "unpaved"},
+                                                            {EXCLUDE_TRACK, "track"},
+                                                            {EXCLUDE_MINOR, "minor"}};
   std::vector<std::string> names;
-  const std::pair<uint8_t, const char*> all[] = {{EXCLUDE_MOTORWAY, "motorway"},
-                                                 {EXCLUDE_FERRY, "ferry"},
-                                                 {EXCLUDE_UNPAVED, "unpaved"},
-                                                 {EXCLUDE_TRACK, "track"},
-                                                 {EXCLUDE_MINOR, "minor"}};
-  for (const auto& [bit, name] : all)
+  for (const auto& [bit, name] : ALL)
     if (exclude & bit) names.push_back(name);
   return names;
+}
+
+uint16_t ExcludedClasses(uint8_t exclude) {
+  std::vector<std::string> names;
+  std::string bad;
+  return AvoidMask(ExcludedNames(exclude), &names, &bad).value_or(0);
 }
 
 LonLat Of(const GeoPosition& p) { return LonLat{p.lon, p.lat}; }
@@ -451,10 +445,10 @@ RouteRequest NamedRequest(const NamedRouteOptions& o, OutputFormat format) {
 }
 
 // Resolves the request's places by name and plans it.
-EngineAnswer PlanNamed(const RouteData& data, RouteSession& session, const RouteRequest& request,
-                       ::tarvik::RouteAnswer* answer) {
+EngineAnswer PlanNamed(const RouteData& data, const RoadSnapIndex& roads, RouteSession& session,
+                       const RouteRequest& request, ::tarvik::RouteAnswer* answer) {
   if (std::optional<std::string> why = request.Validate()) return {EngineStatus::BadPlace, *why, {}};
-  PlaceBook book(data, &data.sidecar);
+  PlaceBook book(data, &data.sidecar, &roads);
   EngineAnswer out;
   std::vector<NodeIndex> nodes;
   for (const std::string& place : request.places) {
@@ -479,7 +473,7 @@ EngineAnswer RouteEngine::RouteByNames(const NamedRouteOptions& o, std::string* 
   SessionLease session(*d_);
   const RouteRequest request = NamedRequest(o, OutputFormat::Json);
   ::tarvik::RouteAnswer answer;
-  EngineAnswer planned = PlanNamed(*d_->route, *session, request, &answer);
+  EngineAnswer planned = PlanNamed(*d_->route, *d_->snapIndex, *session, request, &answer);
   if (planned.status != EngineStatus::Ok) return planned;
   if (std::optional<std::string> why = WriteRouteAnswer(*d_->route, answer, request, json))
     return {EngineStatus::NoRoute, *why, {}};
@@ -490,7 +484,7 @@ EngineAnswer RouteEngine::Listing(const NamedRouteOptions& o, bool dos, size_t a
   SessionLease session(*d_);
   const RouteRequest request = NamedRequest(o, OutputFormat::Dos);
   ::tarvik::RouteAnswer answer;
-  EngineAnswer planned = PlanNamed(*d_->route, *session, request, &answer);
+  EngineAnswer planned = PlanNamed(*d_->route, *d_->snapIndex, *session, request, &answer);
   if (planned.status != EngineStatus::Ok) return planned;
   if (alternative >= answer.plan.routes.size())
     return {EngineStatus::NoRoute, "there is no alternative " + std::to_string(alternative), {}};

@@ -33,6 +33,7 @@
 #include "network/dataset_sidecar.h"
 #include "network/link_shapes.h"
 #include "network/part_loader.h"
+#include "network/road_snap.h"
 #include "platform/dos_file.h"
 #include "service/place_resolver.h"
 #include "service/route_formats.h"
@@ -61,12 +62,12 @@ class Engine {
     return data_->sidecar.projection.ToWgs84(data_->network.NodeX(n), data_->network.NodeY(n));
   }
 
-  // The place book of the road classes a position may not snap onto (those the route avoids); its
-  // snapping index is made once per set of classes.
+  // The place book of the road classes a position may not snap onto (those the route avoids).
   const PlaceBook& Book(uint16_t avoidMask);
 
   std::unique_ptr<RouteData> data_;  // loaded once, then only read
   std::unique_ptr<RouteSession> session_;
+  std::unique_ptr<RoadSnapIndex> roads_;  // the roads' lines for snapping positions, made once
   std::unique_ptr<PlaceBook> book_;
   uint16_t bookAvoids_ = 0;
   // The last route and its request, for its exports.
@@ -76,7 +77,7 @@ class Engine {
 
 const PlaceBook& Engine::Book(uint16_t avoidMask) {
   if (!book_ || bookAvoids_ != avoidMask) {
-    book_ = std::make_unique<PlaceBook>(*data_, &data_->sidecar);
+    book_ = std::make_unique<PlaceBook>(*data_, &data_->sidecar, roads_.get());
     book_->SetSnapSkippedClasses(avoidMask);
     bookAvoids_ = avoidMask;
   }
@@ -95,7 +96,9 @@ json Engine::Open(const std::string& directory) {
     answer["message"] = std::string("The data set has no ") + DATASET_SIDECAR_FILE + ", so it has no map";
     return answer;
   }
+  book_.reset();
   data_ = std::move(data);
+  roads_ = std::make_unique<RoadSnapIndex>(data_->network, data_->shapes, data_->sidecar.projection);
   session_ = std::make_unique<RouteSession>(static_cast<const RouteData&>(*data_));
   const NetworkBounds b = data_->network.Bounds();
   const GeoPosition low = data_->sidecar.projection.ToWgs84(b.minX, b.minY);
