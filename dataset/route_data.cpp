@@ -18,6 +18,12 @@ std::unique_ptr<RouteData> LoadRouteData(const std::string& directory, uint16_t 
     if (failure) *failure = RouteDataFailure{data->network.loadFault, false};
     return nullptr;
   }
+  if (data->hasSidecar && (parts & NET_NODES)) {
+    if (std::optional<std::string> fault = ProjectionFault(data->sidecar.projection, data->network.Bounds())) {
+      if (failure) *failure = RouteDataFailure{DataFault{DATASET_SIDECAR_FILE, *fault}, true};
+      return nullptr;
+    }
+  }
   if (data->hasSidecar && (parts & NET_LINKS)) {
     std::string reason;
     if (ReadLinkShapes(data->network, &data->shapes, &reason) == LinkShapeStatus::Damaged) {

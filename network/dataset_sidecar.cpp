@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
@@ -14,6 +15,31 @@
 #include "platform/text_encoding.h"
 
 namespace tarvik {
+
+namespace {
+
+std::string Shortest(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
+}  // namespace
+
+// What makes a projection impossible on its own, whatever the network: numbers that are not finite, a
+// scale or an earth that is not a size, an origin off the earth. The compiler writes a scale of
+// 0.001 to 1000 units a km and the earth's radius; the bounds below leave room around both.
+std::optional<std::string> ProjectionFault(const GridProjection& p) {
+  for (double v : {p.originLon, p.originLat, p.meanLat, p.unitsPerKm, p.originX, p.originY, p.earthRadiusKm})
+    if (!std::isfinite(v)) return "has an impossible projection: a number that is not finite";
+  if (!(p.unitsPerKm >= 1e-6 && p.unitsPerKm <= 1e6))
+    return "has an impossible projection: " + Shortest(p.unitsPerKm) + " grid units a km";
+  if (!(p.earthRadiusKm >= 1000 && p.earthRadiusKm <= 100000))
+    return "has an impossible projection: an earth of radius " + Shortest(p.earthRadiusKm) + " km";
+  if (!(std::fabs(p.meanLat) < 89) || !(std::fabs(p.originLat) <= 90) || !(std::fabs(p.originLon) <= 180))
+    return "has an impossible projection: its origin or mean latitude is off the earth";
+  return std::nullopt;
+}
 
 namespace {
 
@@ -55,8 +81,7 @@ void FromJson(const json& j, DataSetSidecar* s) {
   pr.originX = p.value("originX", 0.0);
   pr.originY = p.value("originY", 0.0);
   pr.earthRadiusKm = p.value("earthRadiusKm", EARTH_RADIUS_KM);
-  if (!(pr.unitsPerKm > 0) || !(pr.earthRadiusKm > 0) || !(std::fabs(pr.meanLat) < 89))
-    throw std::runtime_error("has an impossible projection");
+  if (std::optional<std::string> fault = ProjectionFault(pr)) throw std::runtime_error(*fault);
   s->snapLimitKm = 0;
   if (j.contains("snapLimitKm")) {
     const json& v = j.at("snapLimitKm");
@@ -188,6 +213,21 @@ std::string FormatDataSetSidecar(const DataSetSidecar& s) {
   for (const auto& [latin1, utf8] : s.roads) roads[Latin1ToUtf8(latin1)] = utf8;
   j["roads"] = std::move(roads);
   return j.dump() + "\n";
+}
+
+std::optional<std::string> ProjectionFault(const GridProjection& projection, const NetworkBounds& bounds) {
+  if (std::optional<std::string> fault = ProjectionFault(projection)) return fault;
+  // The projection is linear, so the corners of the network's extent are its extremes.
+  for (uint16_t x : {bounds.minX, bounds.maxX})
+    for (uint16_t y : {bounds.minY, bounds.maxY}) {
+      const GeoPosition p = projection.ToWgs84(x, y);
+      if (!std::isfinite(p.lat) || !std::isfinite(p.lon) || std::fabs(p.lat) > 90 || std::fabs(p.lon) > 180) {
+        char where[96];
+        std::snprintf(where, sizeof where, "(%u, %u) at latitude %.6g, longitude %.6g", x, y, p.lat, p.lon);
+        return std::string("has a projection that puts the network's corner ") + where + ", off the earth";
+      }
+    }
+  return std::nullopt;
 }
 
 DataSetCheck CheckDataSet(const std::string& dataDirectory, DataSetSidecar* sidecar) {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "network/dataset_manifest.h"
+#include "network/road_network.h"
 #include "platform/geodesy.h"
 
 namespace tarvik {
@@ -113,6 +114,14 @@ SidecarStatus ReadDataSetSidecar(const std::string& dataDirectory, DataSetSideca
 SidecarStatus ParseDataSetSidecar(const std::string& text, DataSetSidecar* sidecar, std::string* reason);
 // The sidecar's JSON text (ends with a line feed).
 std::string FormatDataSetSidecar(const DataSetSidecar& sidecar);
+
+// Why the projection cannot be the network's (its reason as a sidecar fault, as ReadDataSetSidecar
+// gives one), or nothing: a projection read from the file already passed the first part (numbers
+// finite, a scale and an earth of sane sizes, its origin on the earth); with the network's bounds,
+// every corner of the network's extent must also lie on the earth (latitude -90..90, longitude
+// -180..180). A program that reads coordinates asks this once the nodes are loaded.
+std::optional<std::string> ProjectionFault(const GridProjection& projection);
+std::optional<std::string> ProjectionFault(const GridProjection& projection, const NetworkBounds& bounds);
 
 // The result of looking at a data directory's sidecar: nothing to say, or the data error (a damaged
 // sidecar, or a file that does not belong) naming the file.

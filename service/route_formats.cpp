@@ -164,9 +164,18 @@ std::string StopKind(const PlaceBook& book, const PlannedStop& stop) {
 }
 
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
+  // A control character other than tab and the line ends (a name from a sidecar may hold one) is
+  // U+FFFD, as in GPX: a spreadsheet or a terminal would act on it.
+  std::string clean;
   for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+      clean += "\xEF\xBF\xBD";
+    else
+      clean.push_back(c);
+  }
+  if (clean.find_first_of(",\"\r\n") == std::string::npos) return clean;
+  std::string out = "\"";
+  for (char c : clean) {
     if (c == '"') out += '"';
     out.push_back(c);
   }

@@ -53,7 +53,8 @@ std::string FormatCsv(const RouteReport& report);
 // change of road where no place is).
 std::string StopKind(const PlaceBook& book, const PlannedStop& stop);
 
-// One CSV field, quoted when it holds a comma, a quote or a line break.
+// One CSV field, quoted when it holds a comma, a quote or a line break; a control character other
+// than tab and the line ends becomes U+FFFD.
 std::string CsvField(const std::string& text);
 
 }  // namespace tarvik

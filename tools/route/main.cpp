@@ -235,6 +235,12 @@ int Tool::LoadData(const std::string& directory) {
     return EXIT_NO_DATA;
   }
   if (o_.nodes) LoadNetwork(data_->network, NET_ALL_PARTS);  // names for the output when there are any
+  if (data_->hasSidecar) {
+    if (std::optional<std::string> fault = ProjectionFault(data_->sidecar.projection, data_->network.Bounds())) {
+      Say("the data in '" + EscapedForTerminal(directory) + "' cannot be used: " + DATASET_SIDECAR_FILE + " " + *fault);
+      return EXIT_NO_DATA;
+    }
+  }
   // The roads' lines, for the formats that draw the route.
   if (data_->hasSidecar && request_.format != OutputFormat::Text && request_.format != OutputFormat::Dos) {
     std::string reason;
