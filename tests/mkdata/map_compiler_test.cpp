@@ -9,29 +9,27 @@
 #include "network/dataset_sidecar.h"
 #include "network/link_shapes.h"
 #include "platform/dos_file.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
 namespace mkdata_test {
 namespace {
 
-void ExpectAscendingY() {
-  for (uint32_t n = 1; n < BoundNetwork().NodeCount(); ++n)
-    ASSERT_LE(BoundNetwork().NodeY(static_cast<NodeIndex>(n - 1)), BoundNetwork().NodeY(static_cast<NodeIndex>(n)))
-        << "node " << n;
+void ExpectAscendingY(const RoadNetwork& net) {
+  for (uint32_t n = 1; n < net.NodeCount(); ++n)
+    ASSERT_LE(net.NodeY(static_cast<NodeIndex>(n - 1)), net.NodeY(static_cast<NodeIndex>(n))) << "node " << n;
 }
 
 // Every link has a partner leading back with the same class and length and mirrored directions.
-void ExpectPartners() {
-  for (LinkIndex l = 0; l < BoundNetwork().LinkCount(); ++l) {
-    const LinkIndex r = BoundNetwork().ReverseLink(l);
+void ExpectPartners(const RoadNetwork& net) {
+  for (LinkIndex l = 0; l < net.LinkCount(); ++l) {
+    const LinkIndex r = net.ReverseLink(l);
     ASSERT_NE(NOROAD, r) << "link " << l;
-    EXPECT_EQ(l, BoundNetwork().ReverseLink(r)) << "link " << l;
-    EXPECT_EQ(BoundNetwork().LinkClass(l), BoundNetwork().LinkClass(r));
-    EXPECT_EQ(BoundNetwork().LinkLength(l), BoundNetwork().LinkLength(r));
-    EXPECT_EQ(BoundNetwork().LinkForward(l), BoundNetwork().LinkBackward(r));
-    EXPECT_EQ(BoundNetwork().LinkBackward(l), BoundNetwork().LinkForward(r));
+    EXPECT_EQ(l, net.ReverseLink(r)) << "link " << l;
+    EXPECT_EQ(net.LinkClass(l), net.LinkClass(r));
+    EXPECT_EQ(net.LinkLength(l), net.LinkLength(r));
+    EXPECT_EQ(net.LinkForward(l), net.LinkBackward(r));
+    EXPECT_EQ(net.LinkBackward(l), net.LinkForward(r));
   }
 }
 
@@ -45,24 +43,24 @@ TEST_F(CompilerTest, SharedAndCrossingPointsBecomeNodesOthersShapeTheLink) {
                    Place(1000, 1000, R"("name":"South")"),
                }));
   Load();
-  EXPECT_EQ(6, BoundNetwork().NodeCount());
-  EXPECT_EQ(10u, BoundNetwork().LinkCount());
-  ExpectAscendingY();
-  ExpectPartners();
+  EXPECT_EQ(6, workspace.network().NodeCount());
+  EXPECT_EQ(10u, workspace.network().LinkCount());
+  ExpectAscendingY(workspace.network());
+  ExpectPartners(workspace.network());
   const NodeIndex cross = NodeAt(1000, 1100);
   ASSERT_NE(NONODE, cross);
   EXPECT_EQ(4u, Degree(cross));
   EXPECT_EQ(NONODE, NodeAt(1150, 1150));
   const LinkIndex bent = LinkBetween(NodeAt(1100, 1100), NodeAt(1200, 1200));
   ASSERT_NE(NOROAD, bent);
-  EXPECT_NEAR(141, BoundNetwork().LinkLength(bent), 1);  // along both legs, not the straight 141.4 / 1.41
+  EXPECT_NEAR(141, workspace.network().LinkLength(bent), 1);  // along both legs, not the straight 141.4 / 1.41
   // The named road names both directions of its links; the others have none.
   const LinkIndex north = LinkBetween(NodeAt(1000, 1000), cross);
   ASSERT_NE(NOROAD, north);
-  ASSERT_NE(nullptr, BoundNames().RoadNameOf(north));
-  EXPECT_STREQ("E80;D100", BoundNames().RoadNameOf(north));
-  EXPECT_STREQ("E80;D100", BoundNames().RoadNameOf(BoundNetwork().ReverseLink(north)));
-  EXPECT_EQ(nullptr, BoundNames().RoadNameOf(bent));
+  ASSERT_NE(nullptr, workspace.names().RoadNameOf(north));
+  EXPECT_STREQ("E80;D100", workspace.names().RoadNameOf(north));
+  EXPECT_STREQ("E80;D100", workspace.names().RoadNameOf(workspace.network().ReverseLink(north)));
+  EXPECT_EQ(nullptr, workspace.names().RoadNameOf(bent));
 }
 
 TEST_F(CompilerTest, LongRoadsAreCutIntoEqualLinks) {
@@ -79,24 +77,23 @@ TEST_F(CompilerTest, LongRoadsAreCutIntoEqualLinks) {
     std::snprintf(props, sizeof props, R"("class":1,"detour":%.2f)", c.detour);
     ASSERT_EQ(0, Compile({Road({{1000, 1000}, {1000, 1000 + c.units}}, props), Place(1000, 1000, R"("name":"A")")}));
     Load();
-    EXPECT_EQ(c.links + 1, BoundNetwork().NodeCount());
-    ASSERT_EQ(2 * c.links, BoundNetwork().LinkCount());
-    ExpectAscendingY();
-    ExpectPartners();
+    EXPECT_EQ(c.links + 1, workspace.network().NodeCount());
+    ASSERT_EQ(2 * c.links, workspace.network().LinkCount());
+    ExpectAscendingY(workspace.network());
+    ExpectPartners(workspace.network());
     uint32_t total = 0;
     uint16_t shortest = 1023, longest = 0;
-    for (LinkIndex l = 0; l < BoundNetwork().LinkCount(); ++l) {
-      if (BoundNetwork().LinkTarget(l) < BoundNetwork().LinkTarget(BoundNetwork().ReverseLink(l)))
+    for (LinkIndex l = 0; l < workspace.network().LinkCount(); ++l) {
+      if (workspace.network().LinkTarget(l) < workspace.network().LinkTarget(workspace.network().ReverseLink(l)))
         continue;  // count each road once
-      total += BoundNetwork().LinkLength(l);
-      shortest = std::min(shortest, BoundNetwork().LinkLength(l));
-      longest = std::max(longest, BoundNetwork().LinkLength(l));
+      total += workspace.network().LinkLength(l);
+      shortest = std::min(shortest, workspace.network().LinkLength(l));
+      longest = std::max(longest, workspace.network().LinkLength(l));
     }
     EXPECT_EQ(std::lround(c.units * c.detour), static_cast<long>(total));
     EXPECT_LE(longest, 1023);
     EXPECT_LE(longest - shortest, 1);
-    LoadNetwork(BoundNetwork(), 0);
-    FreshRouteData();
+    workspace.Drop();
   }
 }
 
@@ -108,7 +105,7 @@ TEST_F(CompilerTest, OneWayRoadsHaveMirroredPartners) {
                    Place(1000, 1000, R"("name":"A")"),
                }));
   Load();
-  ExpectPartners();
+  ExpectPartners(workspace.network());
   struct Case {
     uint16_t fromY, toY;
     int forward, backward;
@@ -120,8 +117,8 @@ TEST_F(CompilerTest, OneWayRoadsHaveMirroredPartners) {
     SCOPED_TRACE(c.toY);
     const LinkIndex l = LinkBetween(NodeAt(1000, c.fromY), NodeAt(1000, c.toY));
     ASSERT_NE(NOROAD, l);
-    EXPECT_EQ(c.forward, BoundNetwork().LinkForward(l));
-    EXPECT_EQ(c.backward, BoundNetwork().LinkBackward(l));
+    EXPECT_EQ(c.forward, workspace.network().LinkForward(l));
+    EXPECT_EQ(c.backward, workspace.network().LinkBackward(l));
   }
 }
 
@@ -135,33 +132,33 @@ TEST_F(CompilerTest, PlacesTakeNearNodesOrGetConnectors) {
                    Place(1500, 1500, R"("name":"Mid")"),   // on a shape point, which becomes a node
                }));
   Load();
-  ExpectPartners();
+  ExpectPartners(workspace.network());
   EXPECT_EQ(2u, summary_.connectors);
   const NodeIndex end = NodeAt(1000, 1200);
   ASSERT_NE(NONODE, end);
-  EXPECT_STREQ("Near", BoundNames().PlaceNameOfNode(end));
+  EXPECT_STREQ("Near", workspace.names().PlaceNameOfNode(end));
   EXPECT_EQ(NONODE, NodeAt(1003, 1200));
 
-  const NodeIndex twin = BoundNames().FindPlaceNode("Twin");
+  const NodeIndex twin = workspace.names().FindPlaceNode("Twin");
   ASSERT_NE(NONODE, twin);
   EXPECT_NE(end, twin);
   ASSERT_EQ(1u, Degree(twin));
-  EXPECT_EQ(end, BoundNetwork().LinkTarget(BoundNetwork().LinkRange(twin).first));
-  EXPECT_EQ(0, BoundNetwork().LinkClass(BoundNetwork().LinkRange(twin).first));
-  EXPECT_EQ(1, BoundNetwork().LinkLength(BoundNetwork().LinkRange(twin).first));  // no link is shorter than 1
+  EXPECT_EQ(end, workspace.network().LinkTarget(workspace.network().LinkRange(twin).first));
+  EXPECT_EQ(0, workspace.network().LinkClass(workspace.network().LinkRange(twin).first));
+  EXPECT_EQ(1, workspace.network().LinkLength(workspace.network().LinkRange(twin).first));  // no link is shorter than 1
 
   const NodeIndex far = NodeAt(1300, 1000);
   ASSERT_NE(NONODE, far);
-  EXPECT_STREQ("Far", BoundNames().PlaceNameOfNode(far));
+  EXPECT_STREQ("Far", workspace.names().PlaceNameOfNode(far));
   ASSERT_EQ(1u, Degree(far));
-  const LinkIndex connector = BoundNetwork().LinkRange(far).first;
-  EXPECT_EQ(NodeAt(1000, 1000), BoundNetwork().LinkTarget(connector));
-  EXPECT_EQ(0, BoundNetwork().LinkClass(connector));
-  EXPECT_NEAR(300, BoundNetwork().LinkLength(connector), 1);
+  const LinkIndex connector = workspace.network().LinkRange(far).first;
+  EXPECT_EQ(NodeAt(1000, 1000), workspace.network().LinkTarget(connector));
+  EXPECT_EQ(0, workspace.network().LinkClass(connector));
+  EXPECT_NEAR(300, workspace.network().LinkLength(connector), 1);
 
   const NodeIndex mid = NodeAt(1500, 1500);
   ASSERT_NE(NONODE, mid);
-  EXPECT_STREQ("Mid", BoundNames().PlaceNameOfNode(mid));
+  EXPECT_STREQ("Mid", workspace.names().PlaceNameOfNode(mid));
   EXPECT_EQ(2u, Degree(mid));
 }
 
@@ -208,14 +205,14 @@ TEST_F(CompilerTest, NamesAreLatinOneAndUnique) {
     SCOPED_TRACE(c.name);
     const NodeIndex n = NodeAt(1000, c.y);
     ASSERT_NE(NONODE, n);
-    const char* name = BoundNames().PlaceNameOfNode(n);
+    const char* name = workspace.names().PlaceNameOfNode(n);
     ASSERT_NE(nullptr, name);
     EXPECT_STREQ(c.name, name);
-    EXPECT_EQ(n, BoundNames().FindPlaceNode(c.name));
+    EXPECT_EQ(n, workspace.names().FindPlaceNode(c.name));
     seen.insert(name);
   }
   EXPECT_EQ(13u, seen.size());
-  EXPECT_EQ(13, BoundNames().PlaceNameCount());
+  EXPECT_EQ(13, workspace.names().PlaceNameCount());
 }
 
 TEST_F(CompilerTest, ParallelRoadsAndLoopsGetNodesOfTheirOwn) {
@@ -226,15 +223,15 @@ TEST_F(CompilerTest, ParallelRoadsAndLoopsGetNodesOfTheirOwn) {
                    Place(1000, 1000, R"("name":"A")"),
                }));
   Load();
-  EXPECT_EQ(6, BoundNetwork().NodeCount());
-  ExpectPartners();
+  EXPECT_EQ(6, workspace.network().NodeCount());
+  ExpectPartners(workspace.network());
   std::set<std::pair<NodeIndex, NodeIndex>> pairs;
-  for (uint32_t n = 0; n < BoundNetwork().NodeCount(); ++n) {
-    const LinkSpan span = BoundNetwork().LinkRange(static_cast<NodeIndex>(n));
+  for (uint32_t n = 0; n < workspace.network().NodeCount(); ++n) {
+    const LinkSpan span = workspace.network().LinkRange(static_cast<NodeIndex>(n));
     for (LinkIndex l = span.first; l < span.end; ++l) {
-      EXPECT_NE(n, BoundNetwork().LinkTarget(l)) << "a link that returns to its own node";
-      EXPECT_TRUE(pairs.insert({static_cast<NodeIndex>(n), BoundNetwork().LinkTarget(l)}).second)
-          << "two links " << n << "->" << BoundNetwork().LinkTarget(l);
+      EXPECT_NE(n, workspace.network().LinkTarget(l)) << "a link that returns to its own node";
+      EXPECT_TRUE(pairs.insert({static_cast<NodeIndex>(n), workspace.network().LinkTarget(l)}).second)
+          << "two links " << n << "->" << workspace.network().LinkTarget(l);
     }
   }
 }
@@ -247,10 +244,10 @@ TEST_F(CompilerTest, NodeLevelsFollowRoadsAndPlaces) {
                    Place(1000, 1300, R"("name":"Town","level":1)"),
                }));
   Load();
-  ASSERT_TRUE(LoadNodeLevels(BoundNetwork()));
-  ASSERT_TRUE(BoundNetwork().HasNodeLevels());
+  ASSERT_TRUE(LoadNodeLevels(workspace.network()));
+  ASSERT_TRUE(workspace.network().HasNodeLevels());
   const std::pair<uint16_t, uint16_t> expected[] = {{1000, 0}, {1100, 0}, {1200, 2}, {1300, 1}, {1400, 3}};
-  for (const auto& [y, level] : expected) EXPECT_EQ(level, BoundNetwork().NodeLevel(NodeAt(1000, y))) << "y " << y;
+  for (const auto& [y, level] : expected) EXPECT_EQ(level, workspace.network().NodeLevel(NodeAt(1000, y))) << "y " << y;
 }
 
 // Writes roads i -> i + 1 .. i + span between count nodes in ascending y.
@@ -335,27 +332,27 @@ TEST_F(CompilerTest, ConnectorsGoToTheNearestRoadNode) {
     features.push_back(Place(1000 + next(2400), 1000 + next(2400), "\"name\":\"P" + std::to_string(p) + "\""));
   ASSERT_EQ(0, Compile(features));
   Load();
-  auto isRoadNode = [](NodeIndex n) {
-    const LinkSpan span = BoundNetwork().LinkRange(n);
+  const RoadNetwork& net = workspace.network();
+  auto isRoadNode = [&net](NodeIndex n) {
+    const LinkSpan span = net.LinkRange(n);
     for (LinkIndex l = span.first; l < span.end; ++l)
-      if (BoundNetwork().LinkClass(l) != 0) return true;
+      if (net.LinkClass(l) != 0) return true;
     return false;
   };
-  auto dist2 = [](NodeIndex a, NodeIndex b) {
-    const double dx = double(BoundNetwork().NodeX(a)) - BoundNetwork().NodeX(b),
-                 dy = double(BoundNetwork().NodeY(a)) - BoundNetwork().NodeY(b);
+  auto dist2 = [&net](NodeIndex a, NodeIndex b) {
+    const double dx = double(net.NodeX(a)) - net.NodeX(b), dy = double(net.NodeY(a)) - net.NodeY(b);
     return dx * dx + dy * dy;
   };
   int checked = 0;
-  for (uint32_t n = 0; n < BoundNetwork().NodeCount(); ++n) {
+  for (uint32_t n = 0; n < workspace.network().NodeCount(); ++n) {
     const NodeIndex place = static_cast<NodeIndex>(n);
     if (isRoadNode(place) || Degree(place) != 1) continue;
-    const NodeIndex to = BoundNetwork().LinkTarget(BoundNetwork().LinkRange(place).first);
+    const NodeIndex to = workspace.network().LinkTarget(workspace.network().LinkRange(place).first);
     if (!isRoadNode(to)) continue;  // a long connector cut into parts
     double best = 1e18;
-    for (uint32_t m = 0; m < BoundNetwork().NodeCount(); ++m)
+    for (uint32_t m = 0; m < workspace.network().NodeCount(); ++m)
       if (isRoadNode(static_cast<NodeIndex>(m))) best = std::min(best, dist2(place, static_cast<NodeIndex>(m)));
-    EXPECT_EQ(best, dist2(place, to)) << BoundNames().PlaceNameOfNode(place);
+    EXPECT_EQ(best, dist2(place, to)) << workspace.names().PlaceNameOfNode(place);
     ++checked;
   }
   EXPECT_GT(checked, 200);
@@ -398,8 +395,8 @@ TEST_F(CompilerTest, DenseBlockBelowTheLimitIsAccepted) {
   features.push_back(Place(1000, 1000, R"("name":"A")"));
   ASSERT_EQ(0, Compile(features));
   Load();
-  EXPECT_EQ(4200, BoundNetwork().NodeCount());
-  ExpectPartners();
+  EXPECT_EQ(4200, workspace.network().NodeCount());
+  ExpectPartners(workspace.network());
 }
 
 TEST_F(CompilerTest, ARefusedNameIsQuotedWithItsControlCharactersEscaped) {
@@ -462,18 +459,19 @@ TEST_F(CompilerTest, EveryLinkCarriesItsRoadsLine) {
                    Place(1100, 1100, R"("name":"South")"),
                }));
   Load();
-  ASSERT_EQ(5u, BoundNetwork().NodeCount());
+  ASSERT_EQ(5u, workspace.network().NodeCount());
   LinkShapes shapes;
   std::string reason;
-  ASSERT_EQ(LinkShapeStatus::Loaded, ReadLinkShapes(BoundNetwork(), &shapes, &reason)) << reason;
+  ASSERT_EQ(LinkShapeStatus::Loaded, ReadLinkShapes(workspace.network(), &shapes, &reason)) << reason;
   GridProjection projection;  // not used where shapes are stored
   const LinkIndex bent = LinkBetween(NodeAt(1100, 1100), NodeAt(1200, 1200));
   ASSERT_NE(NOROAD, bent);
-  const std::vector<GeoPosition> line = LinkLine(BoundNetwork(), shapes, projection, bent);
+  const std::vector<GeoPosition> line = LinkLine(workspace.network(), shapes, projection, bent);
   ASSERT_EQ(3u, line.size());
   const GeoPosition bend = GridWgs84(1150, 1150);
   EXPECT_LT(DistanceMetres(line[1], bend), 0.05);
-  const std::vector<GeoPosition> back = LinkLine(BoundNetwork(), shapes, projection, BoundNetwork().ReverseLink(bent));
+  const std::vector<GeoPosition> back =
+      LinkLine(workspace.network(), shapes, projection, workspace.network().ReverseLink(bent));
   ASSERT_EQ(3u, back.size());
   EXPECT_LT(DistanceMetres(back[0], line[2]), 0.05);
   // The long road's three links chain from one end to the other along its line: each link's line
@@ -485,16 +483,16 @@ TEST_F(CompilerTest, EveryLinkCarriesItsRoadsLine) {
   bool bendFound = false;
   for (int k = 0; k < 3; ++k) {
     LinkIndex next = NOROAD;
-    const LinkSpan span = BoundNetwork().LinkRange(at);
+    const LinkSpan span = workspace.network().LinkRange(at);
     for (LinkIndex l = span.first; l < span.end; ++l)
-      if (BoundNetwork().NodeY(BoundNetwork().LinkTarget(l)) > BoundNetwork().NodeY(at)) next = l;
+      if (workspace.network().NodeY(workspace.network().LinkTarget(l)) > workspace.network().NodeY(at)) next = l;
     ASSERT_NE(NOROAD, next) << "link " << k;
-    const std::vector<GeoPosition> part = LinkLine(BoundNetwork(), shapes, projection, next);
+    const std::vector<GeoPosition> part = LinkLine(workspace.network(), shapes, projection, next);
     EXPECT_LT(DistanceMetres(part.front(), end), 0.05) << "link " << k;
     for (const GeoPosition& p : part) bendFound = bendFound || DistanceMetres(p, GridWgs84(1300, 2450)) < 0.05;
     km += LineKm(part);
     end = part.back();
-    at = BoundNetwork().LinkTarget(next);
+    at = workspace.network().LinkTarget(next);
   }
   EXPECT_TRUE(bendFound);
   EXPECT_LT(DistanceMetres(end, GridWgs84(1200, 3700)), 0.05);

@@ -1,6 +1,6 @@
 // Helpers of the map compiler tests: a scratch folder, GeoJSON written at grid positions of a
 // fixed projection, the compiler run, and the compiled data directory loaded through the
-// program's own loaders.
+// program's own loaders into the fixture's workspace.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include "network/part_loader.h"
 #include "network/road_network.h"
 #include "tools/mkdata/map_compiler.h"
-#include "tests/support/route_data_holder.h"
+#include "tests/support/test_workspace.h"
 
 using namespace tarvik;
 
@@ -73,8 +73,7 @@ class CompilerTest : public ::testing::Test {
                                R"("originX":1000,"originY":1000},"attachDistanceKm":0.5})");
   }
   void TearDown() override {
-    LoadNetwork(BoundNetwork(), 0);
-    FreshRouteData();
+    workspace.Drop();
     std::filesystem::remove_all(root_);
   }
 
@@ -99,31 +98,33 @@ class CompilerTest : public ::testing::Test {
 
   // Loads the compiled directory with every part.
   void Load() {
-    FreshRouteData(out_.c_str());
-    ASSERT_EQ(0, LoadNetwork(BoundNetwork(), 31));
+    workspace.Fresh(out_.c_str());
+    ASSERT_EQ(0, LoadNetwork(workspace.network(), 31));
   }
 
   // The node at grid point (x, y), or NONODE.
-  static NodeIndex NodeAt(uint16_t x, uint16_t y) {
-    for (uint32_t n = 0; n < BoundNetwork().NodeCount(); ++n)
-      if (BoundNetwork().NodeX(static_cast<NodeIndex>(n)) == x && BoundNetwork().NodeY(static_cast<NodeIndex>(n)) == y)
+  NodeIndex NodeAt(uint16_t x, uint16_t y) {
+    for (uint32_t n = 0; n < workspace.network().NodeCount(); ++n)
+      if (workspace.network().NodeX(static_cast<NodeIndex>(n)) == x &&
+          workspace.network().NodeY(static_cast<NodeIndex>(n)) == y)
         return static_cast<NodeIndex>(n);
     return NONODE;
   }
-  static uint32_t Degree(NodeIndex n) {
-    const LinkSpan span = BoundNetwork().LinkRange(n);
+  uint32_t Degree(NodeIndex n) {
+    const LinkSpan span = workspace.network().LinkRange(n);
     return span.end - span.first;
   }
   // The link from a to b, or NOROAD.
-  static LinkIndex LinkBetween(NodeIndex a, NodeIndex b) {
-    const LinkSpan span = BoundNetwork().LinkRange(a);
+  LinkIndex LinkBetween(NodeIndex a, NodeIndex b) {
+    const LinkSpan span = workspace.network().LinkRange(a);
     for (LinkIndex l = span.first; l < span.end; ++l)
-      if (BoundNetwork().LinkTarget(l) == b) return l;
+      if (workspace.network().LinkTarget(l) == b) return l;
     return NOROAD;
   }
 
   std::filesystem::path root_;
   std::string out_;
+  TestWorkspace workspace;  // the compiled directory's route data once Load() made it
   MapCompilerSummary summary_;
 };
 

@@ -197,7 +197,7 @@ TEST_F(OsmCompilerTest, EachWayGetsItsClassAndOnewaySense) {
   xml.Way(9, ring, {{"highway", "residential"}});
   ASSERT_EQ(0, CompileOsm(xml)) << error_;
   Load();
-  const RoadNetwork& net = BoundNetwork();
+  const RoadNetwork& net = workspace.network();
   const NodeIndex centre = NodeAt(2000, 2000);
   ASSERT_NE(NONODE, centre);
   for (size_t k = 0; k < cases.size(); ++k) {
@@ -264,7 +264,7 @@ TEST_F(OsmCompilerTest, ChainsContractAndJunctionsMerge) {
   xml.Way(207, {2101, 1040}, {{"highway", "primary"}});  // the east arm leads on to the road's east end
   ASSERT_EQ(0, CompileOsm(xml)) << error_;
   Load();
-  const RoadNetwork& net = BoundNetwork();
+  const RoadNetwork& net = workspace.network();
   const NodeIndex west = NodeAt(1000, 3000), east = NodeAt(1400, 3000);
   ASSERT_NE(NONODE, west);
   ASSERT_NE(NONODE, east);
@@ -272,7 +272,7 @@ TEST_F(OsmCompilerTest, ChainsContractAndJunctionsMerge) {
   ASSERT_NE(NOROAD, road);
   EXPECT_NEAR(km * 10, net.LinkLength(road), 1.0);
   EXPECT_GT(net.LinkLength(road), 400 + 10);  // longer than the line between the ends
-  EXPECT_STREQ("D200", BoundNames().RoadNameOf(road));
+  EXPECT_STREQ("D200", workspace.names().RoadNameOf(road));
 
   const NodeIndex roundabout = NodeAt(1200, 3500);
   ASSERT_NE(NONODE, roundabout);
@@ -310,7 +310,7 @@ TEST_F(OsmCompilerTest, DetachedPiecesGoAndLongLinksAreCut) {
   xml.Way(11, {4, 5}, {{"highway", "trunk"}});
   ASSERT_EQ(0, CompileOsm(xml)) << error_;
   Load();
-  const RoadNetwork& net = BoundNetwork();
+  const RoadNetwork& net = workspace.network();
   EXPECT_EQ(NONODE, NodeAt(1000, 1200));
   EXPECT_EQ(NONODE, NodeAt(1050, 1200));
   EXPECT_NE(std::string::npos, summary_.report.find("1 links in pieces not connected")) << summary_.report;
@@ -405,8 +405,8 @@ TEST_F(OsmCompilerTest, PlacesStationsAndProvinces) {
   xml.Way(30, {30, 31, 32, 33, 30}, {{"place", "town"}, {"name", "Alan"}, {"population", "25000"}});
   ASSERT_EQ(0, CompileOsm(xml)) << error_;
   Load();
-  ASSERT_TRUE(LoadNodeLevels(BoundNetwork()));
-  const RoadNetwork& net = BoundNetwork();
+  ASSERT_TRUE(LoadNodeLevels(workspace.network()));
+  const RoadNetwork& net = workspace.network();
   struct Case {
     const char* name;
     double x, y;  // where its node is
@@ -424,16 +424,16 @@ TEST_F(OsmCompilerTest, PlacesStationsAndProvinces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const NodeIndex n = BoundNames().FindPlaceNode(c.name);
+    const NodeIndex n = workspace.names().FindPlaceNode(c.name);
     ASSERT_NE(NONODE, n);
-    EXPECT_STREQ(c.name, BoundNames().PlaceNameOfNode(n));
+    EXPECT_STREQ(c.name, workspace.names().PlaceNameOfNode(n));
     EXPECT_NEAR(c.x, net.NodeX(n), 1);
     EXPECT_NEAR(c.y, net.NodeY(n), 1);
     EXPECT_EQ(c.level, net.NodeLevel(n));
   }
   EXPECT_EQ(8u, summary_.places);
-  EXPECT_EQ(NONODE, BoundNames().FindPlaceNode("Uzak"));
-  EXPECT_EQ(NONODE, BoundNames().FindPlaceNode("Other"));
+  EXPECT_EQ(NONODE, workspace.names().FindPlaceNode("Uzak"));
+  EXPECT_EQ(NONODE, workspace.names().FindPlaceNode("Other"));
   EXPECT_NE(std::string::npos, summary_.report.find("hamlet            0 kept,      1 further")) << summary_.report;
 }
 
@@ -485,10 +485,10 @@ TEST_F(OsmCompilerTest, RealExtractReadsTheSameFromXmlAndPbf) {
     EXPECT_EQ(FileBytes(fromXml / file), FileBytes(std::filesystem::path(out_) / file));
   }
   Load();
-  const RoadNetwork& net = BoundNetwork();
+  const RoadNetwork& net = workspace.network();
   bool sawSeventh = false, sawGoss = false, sawOneWay = false;
   for (LinkIndex l = 0; l < net.LinkCount(); ++l) {
-    const char* name = BoundNames().RoadNameOf(l);
+    const char* name = workspace.names().RoadNameOf(l);
     const std::string road = name ? name : "";
     EXPECT_NE("Campbell Village Court", road);  // a footway
     // 7th Street is a dual carriageway of one-way halves: one two-way link where the halves pair up.
@@ -524,11 +524,11 @@ TEST_F(OsmCompilerTest, RealAdminAreaTellsPlacesOfOneNameApart) {
 )");
   ASSERT_EQ(0, CompileFiles({KARLSRUHE, roads})) << error_;
   Load();
-  const NodeIndex inside = BoundNames().FindPlaceNode("Dorf~Karlsruhe");
-  const NodeIndex outside = BoundNames().FindPlaceNode("Dorf~Westheim");
+  const NodeIndex inside = workspace.names().FindPlaceNode("Dorf~Karlsruhe");
+  const NodeIndex outside = workspace.names().FindPlaceNode("Dorf~Westheim");
   ASSERT_NE(NONODE, inside);
   ASSERT_NE(NONODE, outside);
-  EXPECT_GT(BoundNetwork().NodeX(inside), BoundNetwork().NodeX(outside));
+  EXPECT_GT(workspace.network().NodeX(inside), workspace.network().NodeX(outside));
   EXPECT_EQ(0u, summary_.boundarySegments);  // a city's outline is no border
 }
 
@@ -638,12 +638,11 @@ TEST_F(OsmCompilerTest, NamedPointsArePlacesOnceEach) {
   EXPECT_NE(std::string::npos, summary_.report.find("3 named points taken as places")) << summary_.report;
   EXPECT_NE(std::string::npos, summary_.report.find("1 of a name already taken")) << summary_.report;
   Load();
-  for (const char* name : {"Kahve", "Gar", "Firin"}) EXPECT_NE(NONODE, BoundNames().FindPlaceNode(name)) << name;
+  for (const char* name : {"Kahve", "Gar", "Firin"}) EXPECT_NE(NONODE, workspace.names().FindPlaceNode(name)) << name;
   // With places of its own the input needs none of the named points.
   const std::string places = WriteText(
       "places.geojson", Collection({Place(2000, 2000, R"("name":"Merkez")"), Place(2200, 2000, R"("name":"Dogu")")}));
-  LoadNetwork(BoundNetwork(), 0);
-  FreshRouteData();
+  workspace.Drop();
   ASSERT_EQ(0, CompileFiles({places, a})) << error_;
   EXPECT_EQ(2u, summary_.places);
 }

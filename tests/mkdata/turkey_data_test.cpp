@@ -19,7 +19,7 @@
 #include "network/part_loader.h"
 #include "network/road_network.h"
 #include "network/route_search.h"
-#include "tests/support/route_data_holder.h"
+#include "tests/support/test_workspace.h"
 
 using namespace tarvik;
 
@@ -40,28 +40,27 @@ class TurkeyData : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     for (const auto& entry : std::filesystem::directory_iterator(TARVIK_DATA_TR))
       if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename());
-    FreshRouteData(dir_.string().c_str());
-    loaded_ = LoadNetwork(BoundNetwork(), 31) == 0 && LoadNodeLevels(BoundNetwork());
+    workspace.Fresh(dir_.string());
+    loaded_ = LoadNetwork(workspace.network(), 31) == 0 && LoadNodeLevels(workspace.network());
   }
   static void TearDownTestSuite() {
-    LoadNetwork(BoundNetwork(), 0);
-    FreshRouteData();
+    workspace.Drop();
     std::filesystem::remove_all(dir_);
   }
   void SetUp() override { ASSERT_TRUE(loaded_) << "the data set in " << TARVIK_DATA_TR << " did not load"; }
 
   // Nodes reached from n over drivable links: forward from n (toward) or backward into n.
   static std::vector<bool> Reach(NodeIndex from, bool forward) {
-    std::vector<bool> seen(BoundNetwork().NodeCount(), false);
+    std::vector<bool> seen(workspace.network().NodeCount(), false);
     std::deque<NodeIndex> queue{from};
     seen[from] = true;
     while (!queue.empty()) {
       const NodeIndex n = queue.front();
       queue.pop_front();
-      const LinkSpan span = BoundNetwork().LinkRange(n);
+      const LinkSpan span = workspace.network().LinkRange(n);
       for (LinkIndex l = span.first; l < span.end; ++l) {
-        if (!(forward ? BoundNetwork().LinkForward(l) : BoundNetwork().LinkBackward(l))) continue;
-        const NodeIndex t = BoundNetwork().LinkTarget(l);
+        if (!(forward ? workspace.network().LinkForward(l) : workspace.network().LinkBackward(l))) continue;
+        const NodeIndex t = workspace.network().LinkTarget(l);
         if (!seen[t]) {
           seen[t] = true;
           queue.push_back(t);
@@ -72,30 +71,32 @@ class TurkeyData : public ::testing::Test {
   }
 
   static double StraightKm(NodeIndex a, NodeIndex b) {
-    const double dx = (double(BoundNetwork().NodeX(a)) - BoundNetwork().NodeX(b)) / 10.0,
-                 dy = (double(BoundNetwork().NodeY(a)) - BoundNetwork().NodeY(b)) / 10.0;
+    const double dx = (double(workspace.network().NodeX(a)) - workspace.network().NodeX(b)) / 10.0,
+                 dy = (double(workspace.network().NodeY(a)) - workspace.network().NodeY(b)) / 10.0;
     return std::sqrt(dx * dx + dy * dy);
   }
 
   static std::filesystem::path dir_;
   static bool loaded_;
+  // The copy's route data, loaded once for the suite and released when the suite ends.
+  static inline TestWorkspace workspace;
 };
 
 std::filesystem::path TurkeyData::dir_;
 bool TurkeyData::loaded_ = false;
 
 TEST_F(TurkeyData, EveryPlaceReachesAnkaraAndBack) {
-  const NodeIndex ankara = BoundNames().FindPlaceNode("Ankara");
+  const NodeIndex ankara = workspace.names().FindPlaceNode("Ankara");
   ASSERT_NE(NONODE, ankara);
   const std::vector<bool> from = Reach(ankara, true), to = Reach(ankara, false);
-  const int32_t places = BoundNames().PlaceNameCount();
+  const int32_t places = workspace.names().PlaceNameCount();
   ASSERT_GT(places, 1900);
   int unreachable = 0;
   for (int32_t k = 0; k < places; ++k) {
-    const char* name = BoundNames().PlaceNameAt(k);
+    const char* name = workspace.names().PlaceNameAt(k);
     ASSERT_NE(nullptr, name);
     const std::string text = name;
-    const NodeIndex n = BoundNames().FindPlaceNode(text.c_str());
+    const NodeIndex n = workspace.names().FindPlaceNode(text.c_str());
     ASSERT_NE(NONODE, n) << text;
     if (!from[n] || !to[n]) {
       ADD_FAILURE() << text << " is cut off from Ankara";
@@ -105,31 +106,32 @@ TEST_F(TurkeyData, EveryPlaceReachesAnkaraAndBack) {
 }
 
 TEST_F(TurkeyData, PlaceNamesAreUniqueAndNameTheirNodes) {
-  const int32_t places = BoundNames().PlaceNameCount();
+  const int32_t places = workspace.names().PlaceNameCount();
   std::set<std::string> names;
   std::set<NodeIndex> nodes;
   for (int32_t k = 0; k < places; ++k) {
-    const std::string name = BoundNames().PlaceNameAt(k);
+    const std::string name = workspace.names().PlaceNameAt(k);
     EXPECT_TRUE(names.insert(name).second) << name;
-    const NodeIndex n = BoundNames().FindPlaceNode(name.c_str());
+    const NodeIndex n = workspace.names().FindPlaceNode(name.c_str());
     ASSERT_NE(NONODE, n) << name;
     EXPECT_TRUE(nodes.insert(n).second) << name;
-    const char* back = BoundNames().PlaceNameOfNode(n);
+    const char* back = workspace.names().PlaceNameOfNode(n);
     ASSERT_NE(nullptr, back);
     EXPECT_EQ(name, back);
   }
 }
 
 TEST_F(TurkeyData, NodesAscendInYAndLinksFitTheirField) {
-  for (uint32_t n = 1; n < BoundNetwork().NodeCount(); ++n)
-    ASSERT_LE(BoundNetwork().NodeY(static_cast<NodeIndex>(n - 1)), BoundNetwork().NodeY(static_cast<NodeIndex>(n)));
+  for (uint32_t n = 1; n < workspace.network().NodeCount(); ++n)
+    ASSERT_LE(workspace.network().NodeY(static_cast<NodeIndex>(n - 1)),
+              workspace.network().NodeY(static_cast<NodeIndex>(n)));
   // The stored lengths, before the loader's rule that makes a 0 into a 1.
   const std::vector<uint8_t> file = ReadFile(dir_ / "qivdata.ra");
   ASSERT_GE(file.size(), 6u);
   const uint32_t n = file[0] | (file[1] << 8);
   const uint32_t l = file[2] | (file[3] << 8) | (file[4] << 16) | (uint32_t(file[5]) << 24);
-  ASSERT_EQ(BoundNetwork().NodeCount(), n);
-  ASSERT_EQ(BoundNetwork().LinkCount(), l);
+  ASSERT_EQ(workspace.network().NodeCount(), n);
+  ASSERT_EQ(workspace.network().LinkCount(), l);
   ASSERT_GE(file.size(), 6 + 4 * size_t(n) + 4 * size_t(l));
   for (uint32_t k = 0; k < l; ++k) {
     const size_t at = 6 + 4 * size_t(n) + 4 * size_t(k) + 2;
@@ -138,11 +140,11 @@ TEST_F(TurkeyData, NodesAscendInYAndLinksFitTheirField) {
     ASSERT_GE(length, 1) << "link " << k;
     ASSERT_LE(length, 1023) << "link " << k;
   }
-  for (LinkIndex k = 0; k < BoundNetwork().LinkCount(); ++k) {
-    const LinkIndex r = BoundNetwork().ReverseLink(k);
+  for (LinkIndex k = 0; k < workspace.network().LinkCount(); ++k) {
+    const LinkIndex r = workspace.network().ReverseLink(k);
     ASSERT_NE(NOROAD, r) << "link " << k;
-    ASSERT_EQ(k, BoundNetwork().ReverseLink(r)) << "link " << k;
-    ASSERT_EQ(BoundNetwork().LinkLength(k), BoundNetwork().LinkLength(r));
+    ASSERT_EQ(k, workspace.network().ReverseLink(r)) << "link " << k;
+    ASSERT_EQ(workspace.network().LinkLength(k), workspace.network().LinkLength(r));
   }
 }
 
@@ -231,9 +233,9 @@ TEST_F(TurkeyData, TheEightyOneProvincialCapitalsArePresent) {
                                   "D\xFC\x7a\x63\x65"};
   ASSERT_EQ(81u, std::size(capitals));
   for (const char* name : capitals) {
-    const NodeIndex n = BoundNames().FindPlaceNode(name);
+    const NodeIndex n = workspace.names().FindPlaceNode(name);
     ASSERT_NE(NONODE, n) << name;
-    const char* found = BoundNames().PlaceNameOfNode(n);
+    const char* found = workspace.names().PlaceNameOfNode(n);
     ASSERT_NE(nullptr, found) << name;
     EXPECT_STREQ(name, found);
   }
@@ -246,19 +248,19 @@ TEST_F(TurkeyData, RoutesAreNoShorterThanTheStraightLine) {
     for (const char* to : cities) {
       if (from == to) continue;
       SCOPED_TRACE(std::string(from) + " to " + to);
-      const NodeIndex a = BoundNames().FindPlaceNode(from), b = BoundNames().FindPlaceNode(to);
+      const NodeIndex a = workspace.names().FindPlaceNode(from), b = workspace.names().FindPlaceNode(to);
       ASSERT_NE(NONODE, a);
       ASSERT_NE(NONODE, b);
-      RouteLinks route = BoundSearch().ComputeRoute(a, b).links;
+      RouteLinks route = workspace.search().ComputeRoute(a, b).links;
       ASSERT_NE(nullptr, route);
       uint32_t minutes = 0;
       uint16_t distance = 0;
-      BoundSearch().RouteTotals(a, &minutes, &distance);
+      workspace.search().RouteTotals(a, &minutes, &distance);
       uint32_t summed = 0;
       NodeIndex at = a;
       for (size_t k = 0; route[k] != NOROAD; ++k) {
-        summed += BoundNetwork().LinkLength(route[k]);
-        at = BoundNetwork().LinkTarget(route[k]);
+        summed += workspace.network().LinkLength(route[k]);
+        at = workspace.network().LinkTarget(route[k]);
       }
       FreeRoute(route);
       EXPECT_EQ(b, at);
@@ -297,15 +299,15 @@ TEST_F(TurkeyData, RoutesGoRoundWaterAndRangesAndTakeTheirCrossings) {
   };
   for (const Pair& pair : pairs) {
     SCOPED_TRACE(std::string(pair.from) + " to " + pair.to + ": " + pair.why);
-    const NodeIndex a = BoundNames().FindPlaceNode(pair.from), b = BoundNames().FindPlaceNode(pair.to);
+    const NodeIndex a = workspace.names().FindPlaceNode(pair.from), b = workspace.names().FindPlaceNode(pair.to);
     ASSERT_NE(NONODE, a);
     ASSERT_NE(NONODE, b);
-    RouteLinks route = BoundSearch().ComputeRoute(a, b).links;
+    RouteLinks route = workspace.search().ComputeRoute(a, b).links;
     ASSERT_NE(nullptr, route);
     FreeRoute(route);
     uint32_t minutes = 0;
     uint16_t distance = 0;
-    BoundSearch().RouteTotals(a, &minutes, &distance);
+    workspace.search().RouteTotals(a, &minutes, &distance);
     const double km = distance / 10.0, straight = StraightKm(a, b);
     if (pair.round)
       EXPECT_GE(km, 1.5 * straight);
@@ -378,7 +380,8 @@ TEST_F(TurkeyData, AnkaraToIstanbulHasAnAcceptedAlternative) {
   std::vector<ListedRoute> routes;
   ASSERT_TRUE(ListAlternatives(dir_, "Ankara", "Istanbul", &routes));
   ASSERT_GE(routes.size(), 2u);
-  const double straight = StraightKm(BoundNames().FindPlaceNode("Ankara"), BoundNames().FindPlaceNode("Istanbul"));
+  const double straight =
+      StraightKm(workspace.names().FindPlaceNode("Ankara"), workspace.names().FindPlaceNode("Istanbul"));
   const double km = routes[0].distance / 10.0;
   EXPECT_GE(km, 1.1 * straight);
   EXPECT_LE(km, 1.4 * straight);
@@ -471,8 +474,8 @@ TEST_F(TurkeyData, OnlyTheMotorwaysOfTheEraCarryRoutes) {
 // 149 rows.
 TEST_F(TurkeyData, LongDescriptionsAddTheVillagesOnTheMainRoads) {
   std::set<std::string> minor;  // the minor places as the stop table shows them
-  for (int32_t k = 0; k < BoundNames().PlaceNameCount(); ++k) {
-    const std::string name = BoundNames().PlaceNameAt(k);
+  for (int32_t k = 0; k < workspace.names().PlaceNameCount(); ++k) {
+    const std::string name = workspace.names().PlaceNameAt(k);
     if (name[0] == '+')
       minor.insert(name.substr(1, name.find('~') == std::string::npos ? std::string::npos : name.find('~') - 1));
   }
@@ -528,16 +531,16 @@ TEST_F(TurkeyData, BoundaryLinesLieInTheGridInAscendingOrder) {
 
 TEST_F(TurkeyData, BrandStationsMinorPlacesAndRoadNamesAreThere) {
   int stations = 0, minor = 0;
-  for (int32_t k = 0; k < BoundNames().PlaceNameCount(); ++k) {
-    const std::string name = BoundNames().PlaceNameAt(k);
+  for (int32_t k = 0; k < workspace.names().PlaceNameCount(); ++k) {
+    const std::string name = workspace.names().PlaceNameAt(k);
     if (name.rfind("Orvel ", 0) == 0) ++stations;
     if (name[0] == '+') ++minor;
   }
   EXPECT_GE(stations, 24);
   EXPECT_GE(minor, 100);
   std::set<std::string> roads;
-  for (LinkIndex l = 0; l < BoundNetwork().LinkCount(); ++l) {
-    const char* name = BoundNames().RoadNameOf(l);
+  for (LinkIndex l = 0; l < workspace.network().LinkCount(); ++l) {
+    const char* name = workspace.names().RoadNameOf(l);
     if (name) roads.insert(name);
   }
   for (const char* name : {"E80;D100", "O-4(TEM)", "D750", "E90;D400", "O-3(TEM)"})

@@ -13,7 +13,7 @@
 #include "tests/names/name_test_util.h"
 #include "tools/writers/name_table_writer.h"
 #include "tools/writers/network_writer.h"
-#include "tests/support/route_data_holder.h"
+#include "tests/support/test_workspace.h"
 
 using namespace tarvik;
 
@@ -23,7 +23,7 @@ namespace {
 class NameIndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshRouteData();
+    workspace.Drop();
     DosFaultsReset();
     TableAllocReset();
     live_ = TableLiveCount();
@@ -46,10 +46,10 @@ class NameIndexTest : public ::testing::Test {
         {"O-4(TEM)", {link_[3].first}}};
     ASSERT_TRUE(WritePlaceNameFiles(dir_.Path().c_str(), places_, 6, NameTableWriterOptions{}, &error)) << error;
     ASSERT_TRUE(WriteRoadNameFiles(dir_.Path().c_str(), roads, 10, NameTableWriterOptions{}, &error)) << error;
-    FreshRouteData(dir_.Path().c_str());
+    workspace.Fresh(dir_.Path().c_str());
   }
   void TearDown() override {
-    FreshRouteData();
+    workspace.Drop();
     DosFaultsReset();
     TableAllocReset();
     EXPECT_EQ(TableLiveCount(), live_);
@@ -57,6 +57,7 @@ class NameIndexTest : public ::testing::Test {
   static std::string Str(const char* s) { return s ? s : "<none>"; }
 
   ScratchDir dir_;
+  TestWorkspace workspace;  // the route data of dir_ (made in SetUp, after the files)
   long live_ = 0;
   std::vector<NodeIndex> node_;
   std::vector<std::pair<LinkIndex, LinkIndex>> link_;
@@ -64,9 +65,9 @@ class NameIndexTest : public ::testing::Test {
 };
 
 TEST_F(NameIndexTest, NamesOfNodesAndLinks) {
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), 0);
-  EXPECT_NE(BoundNames().PlaceTable(), nullptr);
-  EXPECT_NE(BoundNames().RoadTable(), nullptr);
+  ASSERT_EQ(LoadNetwork(workspace.network(), NET_ALL_PARTS), 0);
+  EXPECT_NE(workspace.names().PlaceTable(), nullptr);
+  EXPECT_NE(workspace.names().RoadTable(), nullptr);
   const char* expected[] = {"Ankara",
                             "\xC7"
                             "ank\xFDr\xFD",
@@ -74,35 +75,35 @@ TEST_F(NameIndexTest, NamesOfNodesAndLinks) {
                             nullptr,
                             "Bolu",
                             "Bolu"};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(Str(BoundNames().PlaceNameOfNode(node_[i])), Str(expected[i])) << i;
-  EXPECT_EQ(Str(BoundNames().RoadNameOf(link_[0].first)), "E80;D100");
-  EXPECT_EQ(Str(BoundNames().RoadNameOf(link_[1].second)), "E80;D100");
-  EXPECT_EQ(Str(BoundNames().RoadNameOf(link_[2].second)), "D750");
-  EXPECT_EQ(Str(BoundNames().RoadNameOf(link_[3].first)), "O-4(TEM)");
-  EXPECT_EQ(BoundNames().RoadNameOf(link_[3].second), nullptr);
-  EXPECT_EQ(BoundNames().RoadNameOf(link_[4].first), nullptr);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Str(workspace.names().PlaceNameOfNode(node_[i])), Str(expected[i])) << i;
+  EXPECT_EQ(Str(workspace.names().RoadNameOf(link_[0].first)), "E80;D100");
+  EXPECT_EQ(Str(workspace.names().RoadNameOf(link_[1].second)), "E80;D100");
+  EXPECT_EQ(Str(workspace.names().RoadNameOf(link_[2].second)), "D750");
+  EXPECT_EQ(Str(workspace.names().RoadNameOf(link_[3].first)), "O-4(TEM)");
+  EXPECT_EQ(workspace.names().RoadNameOf(link_[3].second), nullptr);
+  EXPECT_EQ(workspace.names().RoadNameOf(link_[4].first), nullptr);
   // Records outside the network have no name.
-  EXPECT_EQ(BoundNames().PlaceNameOfNode(6), nullptr);
-  EXPECT_EQ(BoundNames().RoadNameOf(10), nullptr);
+  EXPECT_EQ(workspace.names().PlaceNameOfNode(6), nullptr);
+  EXPECT_EQ(workspace.names().RoadNameOf(10), nullptr);
   // The hook the network loader uses gives the same names.
-  EXPECT_EQ(std::string(BoundNames().PlaceNameOfNode(node_[4])), "Bolu");
+  EXPECT_EQ(std::string(workspace.names().PlaceNameOfNode(node_[4])), "Bolu");
   // NONODE and NOROAD give none without reading an index file.
   long reads = DosFaultControl().reads;
-  EXPECT_EQ(BoundNames().PlaceNameOfNode(NONODE), nullptr);
-  EXPECT_EQ(BoundNames().RoadNameOf(NOROAD), nullptr);
+  EXPECT_EQ(workspace.names().PlaceNameOfNode(NONODE), nullptr);
+  EXPECT_EQ(workspace.names().RoadNameOf(NOROAD), nullptr);
   EXPECT_EQ(DosFaultControl().reads, reads);
 }
 
 TEST_F(NameIndexTest, PlacesByTextAndByOrdinal) {
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), 0);
-  ASSERT_EQ(BoundNames().PlaceNameCount(), 4);
+  ASSERT_EQ(LoadNetwork(workspace.network(), NET_ALL_PARTS), 0);
+  ASSERT_EQ(workspace.names().PlaceNameCount(), 4);
   // Sorted: ankara, Ankara, bolu (Bolu), cankiri (with accents).
   const char* byOrdinal[] = {"ankara", "Ankara", "Bolu",
                              "\xC7"
                              "ank\xFDr\xFD"};
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(Str(BoundNames().PlaceNameAt(k)), byOrdinal[k]) << k;
-  EXPECT_EQ(BoundNames().PlaceNameAt(4), nullptr);
-  EXPECT_EQ(BoundNames().PlaceNameAt(-1), nullptr);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(Str(workspace.names().PlaceNameAt(k)), byOrdinal[k]) << k;
+  EXPECT_EQ(workspace.names().PlaceNameAt(4), nullptr);
+  EXPECT_EQ(workspace.names().PlaceNameAt(-1), nullptr);
   struct Case {
     const char* text;
     int32_t ordinal;
@@ -128,41 +129,44 @@ TEST_F(NameIndexTest, PlacesByTextAndByOrdinal) {
       {"bolux", -1, -1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(BoundNames().FindPlaceOrdinal(c.text), c.ordinal) << c.text;
-    EXPECT_EQ(BoundNames().FindPlaceNode(c.text), c.node < 0 ? NONODE : node_[c.node]) << c.text;
+    EXPECT_EQ(workspace.names().FindPlaceOrdinal(c.text), c.ordinal) << c.text;
+    EXPECT_EQ(workspace.names().FindPlaceNode(c.text), c.node < 0 ? NONODE : node_[c.node]) << c.text;
   }
-  EXPECT_EQ(BoundNames().FindPlaceOrdinal(nullptr), -1);
-  EXPECT_EQ(BoundNames().FindPlaceNode(nullptr), NONODE);
+  EXPECT_EQ(workspace.names().FindPlaceOrdinal(nullptr), -1);
+  EXPECT_EQ(workspace.names().FindPlaceNode(nullptr), NONODE);
   // A text of L characters or more finds nothing.
-  EXPECT_EQ(BoundNames().FindPlaceOrdinal(std::string(BoundNames().PlaceTable()->maxKeyLength, '.').c_str()), -1);
-  EXPECT_EQ(BoundNames().FindPlaceOrdinal(std::string(BoundNames().PlaceTable()->maxKeyLength - 1, '.').c_str()), 0);
+  EXPECT_EQ(workspace.names().FindPlaceOrdinal(std::string(workspace.names().PlaceTable()->maxKeyLength, '.').c_str()),
+            -1);
+  EXPECT_EQ(
+      workspace.names().FindPlaceOrdinal(std::string(workspace.names().PlaceTable()->maxKeyLength - 1, '.').c_str()),
+      0);
 }
 
 TEST_F(NameIndexTest, LoadingAndUnloadingByTheNetworkLoader) {
   // Loading twice does nothing; unloading what is not loaded does nothing.
-  LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() & ~NET_PLACE_INDEX);
-  LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() & ~NET_ROAD_INDEX);
-  EXPECT_EQ(BoundNetwork().loadedParts, 0);
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_PLACE_INDEX | NET_ROAD_INDEX), 0);
-  NameTable* table = BoundNames().PlaceTable();
+  LoadNetwork(workspace.network(), workspace.network().LoadedParts() & ~NET_PLACE_INDEX);
+  LoadNetwork(workspace.network(), workspace.network().LoadedParts() & ~NET_ROAD_INDEX);
+  EXPECT_EQ(workspace.network().loadedParts, 0);
+  ASSERT_EQ(LoadNetwork(workspace.network(), NET_PLACE_INDEX | NET_ROAD_INDEX), 0);
+  NameTable* table = workspace.names().PlaceTable();
   long opens = DosFaultControl().opens;
-  EXPECT_EQ((LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() | NET_PLACE_INDEX) ? 0 : -1), 0);
-  EXPECT_EQ((LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() | NET_ROAD_INDEX) ? 0 : -1), 0);
-  EXPECT_EQ(BoundNames().PlaceTable(), table);
+  EXPECT_EQ((LoadNetwork(workspace.network(), workspace.network().LoadedParts() | NET_PLACE_INDEX) ? 0 : -1), 0);
+  EXPECT_EQ((LoadNetwork(workspace.network(), workspace.network().LoadedParts() | NET_ROAD_INDEX) ? 0 : -1), 0);
+  EXPECT_EQ(workspace.names().PlaceTable(), table);
   EXPECT_EQ(DosFaultControl().opens, opens);
-  EXPECT_EQ(LoadNetwork(BoundNetwork(), NET_PLACE_INDEX | NET_ROAD_INDEX), NET_PLACE_INDEX | NET_ROAD_INDEX);
+  EXPECT_EQ(LoadNetwork(workspace.network(), NET_PLACE_INDEX | NET_ROAD_INDEX), NET_PLACE_INDEX | NET_ROAD_INDEX);
   // Without the place index the count comes from a table opened for that alone.
-  EXPECT_EQ(LoadNetwork(BoundNetwork(), NET_ROAD_INDEX), NET_PLACE_INDEX | NET_ROAD_INDEX);
-  EXPECT_EQ(BoundNames().PlaceTable(), nullptr);
-  EXPECT_EQ(BoundNames().PlaceNameAt(0), nullptr);
-  EXPECT_EQ(BoundNames().FindPlaceOrdinal("a"), -1);
-  EXPECT_EQ(BoundNames().PlaceNameCount(), 4);
-  EXPECT_EQ(Str(BoundNames().RoadNameOf(link_[2].first)), "D750");
-  EXPECT_EQ(LoadNetwork(BoundNetwork(), 0), NET_ROAD_INDEX);
-  EXPECT_EQ(BoundNetwork().loadedParts, 0);
-  EXPECT_EQ(BoundNames().RoadNameOf(link_[2].first), nullptr);
-  FreshRouteData((dir_.Path() + "/none").c_str());
-  EXPECT_EQ(BoundNames().PlaceNameCount(), -1);
+  EXPECT_EQ(LoadNetwork(workspace.network(), NET_ROAD_INDEX), NET_PLACE_INDEX | NET_ROAD_INDEX);
+  EXPECT_EQ(workspace.names().PlaceTable(), nullptr);
+  EXPECT_EQ(workspace.names().PlaceNameAt(0), nullptr);
+  EXPECT_EQ(workspace.names().FindPlaceOrdinal("a"), -1);
+  EXPECT_EQ(workspace.names().PlaceNameCount(), 4);
+  EXPECT_EQ(Str(workspace.names().RoadNameOf(link_[2].first)), "D750");
+  EXPECT_EQ(LoadNetwork(workspace.network(), 0), NET_ROAD_INDEX);
+  EXPECT_EQ(workspace.network().loadedParts, 0);
+  EXPECT_EQ(workspace.names().RoadNameOf(link_[2].first), nullptr);
+  workspace.Fresh((dir_.Path() + "/none").c_str());
+  EXPECT_EQ(workspace.names().PlaceNameCount(), -1);
 }
 
 TEST_F(NameIndexTest, AFailingPairMakesTheNetworkLoaderFailAndLeavesNothingOpen) {
@@ -186,31 +190,31 @@ TEST_F(NameIndexTest, AFailingPairMakesTheNetworkLoaderFailAndLeavesNothingOpen)
     } else {
       ASSERT_TRUE(WriteBytes(path, std::vector<uint8_t>(kept.begin(), kept.begin() + 10)));
     }
-    EXPECT_FALSE(LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) << c.what;
-    EXPECT_EQ(BoundNetwork().loadedParts & c.failingPart, 0) << c.what;
-    EXPECT_EQ(c.failingPart == NET_ROAD_INDEX, BoundNames().PlaceTable() != nullptr) << c.what;
-    EXPECT_EQ(BoundNames().RoadTable(), nullptr) << c.what;
-    LoadNetwork(BoundNetwork(), 0);
+    EXPECT_FALSE(LoadNetwork(workspace.network(), NET_ALL_PARTS)) << c.what;
+    EXPECT_EQ(workspace.network().loadedParts & c.failingPart, 0) << c.what;
+    EXPECT_EQ(c.failingPart == NET_ROAD_INDEX, workspace.names().PlaceTable() != nullptr) << c.what;
+    EXPECT_EQ(workspace.names().RoadTable(), nullptr) << c.what;
+    LoadNetwork(workspace.network(), 0);
     EXPECT_EQ(TableLiveCount(), live_) << c.what;
     ASSERT_TRUE(WriteBytes(path, kept));
-    ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), 0) << c.what;
-    EXPECT_EQ(BoundNames().FindPlaceNode("bolu"), node_[4]) << c.what;
-    LoadNetwork(BoundNetwork(), 0);
+    ASSERT_EQ(LoadNetwork(workspace.network(), NET_ALL_PARTS), 0) << c.what;
+    EXPECT_EQ(workspace.names().FindPlaceNode("bolu"), node_[4]) << c.what;
+    LoadNetwork(workspace.network(), 0);
   }
   // Every allocation of the two loaders failing in turn.
   for (long n = 1; n < 200; ++n) {
-    FreshRouteData(dir_.Path().c_str());
+    workspace.Fresh(dir_.Path().c_str());
     TableAllocReset();
     long before = TableLiveCount();
     TableAllocFailAt(n, false);
-    int result = PartsOrFailure(LoadNetwork(BoundNetwork(), NET_PLACE_INDEX | NET_ROAD_INDEX));
+    int result = PartsOrFailure(LoadNetwork(workspace.network(), NET_PLACE_INDEX | NET_ROAD_INDEX));
     TableAllocReset();
     if (result == 0) {
-      EXPECT_EQ(BoundNames().PlaceNameCount(), 4);
+      EXPECT_EQ(workspace.names().PlaceNameCount(), 4);
       break;
     }
-    EXPECT_EQ(BoundNames().RoadTable(), nullptr);
-    LoadNetwork(BoundNetwork(), 0);
+    EXPECT_EQ(workspace.names().RoadTable(), nullptr);
+    LoadNetwork(workspace.network(), 0);
     EXPECT_EQ(TableLiveCount(), before) << "allocation " << n;
   }
 }
