@@ -11,7 +11,6 @@
 #include "presentation/stop_table.h"
 #include "robust_fixture.h"
 #include "presentation/route_query.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -31,28 +30,28 @@ TEST_F(AllocFailureTest, LoadNetworkAllPartsFailsCleanlyAtEveryAllocation) {
   for (const Mode& mode : MODES) {
     SCOPED_TRACE(mode.name);
     // The links part is in memory before; it must survive every failed attempt as it was.
-    ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS), 0);
+    ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS), 0);
     const std::vector<uint16_t> links = LinkWords();
     const long withLinks = TableLiveCount();
     long n = 1;
     for (; n < MAX_STEPS; ++n) {
       TableAllocFailAt(n, mode.fromThenOn);
-      const int r = PartsOrFailure(LoadNetwork(BoundNetwork(), NET_ALL_PARTS));
+      const int r = PartsOrFailure(LoadNetwork(workspace.network(), NET_ALL_PARTS));
       TableAllocReset();
       if (r != -1) break;
-      ASSERT_TRUE(BoundNetwork().HasParts(NET_LINKS)) << "n = " << n;
+      ASSERT_TRUE(workspace.network().HasParts(NET_LINKS)) << "n = " << n;
       ASSERT_EQ(LinkWords(), links) << "n = " << n;
       // What the failing call did load stays (loaded in order); dropping it must give all back.
-      ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_LINKS), NET_LINKS | (BoundNetwork().loadedParts & ~NET_LINKS))
+      ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS), NET_LINKS | (workspace.network().loadedParts & ~NET_LINKS))
           << "n = " << n;
       ASSERT_EQ(TableLiveCount(), withLinks) << "n = " << n;
     }
     EXPECT_GT(n, 3) << "the load made too few allocations for the sweep to mean anything";
-    EXPECT_TRUE(BoundNetwork().HasParts(NET_ALL_PARTS));
-    EXPECT_NE(BoundNames().FindPlaceNode("Bolu"), NONODE);
-    BoundNetwork().paramsWriteBack = false;
-    LoadNetwork(BoundNetwork(), 0);
-    BoundNetwork().paramsWriteBack = true;
+    EXPECT_TRUE(workspace.network().HasParts(NET_ALL_PARTS));
+    EXPECT_NE(workspace.names().FindPlaceNode("Bolu"), NONODE);
+    workspace.network().paramsWriteBack = false;
+    LoadNetwork(workspace.network(), 0);
+    workspace.network().paramsWriteBack = true;
     EXPECT_EQ(TableLiveCount(), baseline);
   }
 }
@@ -116,30 +115,30 @@ class RouteAllocTest : public RobustTest {
  protected:
   void SetUp() override {
     RobustTest::SetUp();
-    BoundNetwork().paramsWriteBack = false;
-    ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), 0);
+    workspace.network().paramsWriteBack = false;
+    ASSERT_EQ(LoadNetwork(workspace.network(), NET_ALL_PARTS), 0);
     start = Node(0, 0);
     dest = Node(GRID_W - 1, GRID_H - 1);
   }
   void TearDown() override {
-    BoundNetwork().paramsWriteBack = true;
+    workspace.network().paramsWriteBack = true;
     RobustTest::TearDown();
   }
   void FreshRouting() {
-    BoundAlternatives().Clear();
-    ASSERT_TRUE(LoadNetwork(BoundNetwork(), NET_ALL_PARTS & ~NET_ROUTING));
-    ASSERT_TRUE(LoadNetwork(BoundNetwork(), NET_ALL_PARTS));
+    workspace.alternatives().Clear();
+    ASSERT_TRUE(LoadNetwork(workspace.network(), NET_ALL_PARTS & ~NET_ROUTING));
+    ASSERT_TRUE(LoadNetwork(workspace.network(), NET_ALL_PARTS));
   }
   long LiveWithoutRouting() {
-    BoundAlternatives().Clear();
-    LoadNetwork(BoundNetwork(), NET_ALL_PARTS & ~NET_ROUTING);
+    workspace.alternatives().Clear();
+    LoadNetwork(workspace.network(), NET_ALL_PARTS & ~NET_ROUTING);
     return TableLiveCount();
   }
   NodeIndex start = NONODE, dest = NONODE;
 };
 
 TEST_F(RouteAllocTest, ComputeRouteReportsNoMemoryAndRecovers) {
-  RouteLinks reference = ComputeReportedRoute(BoundRouteData(), start, dest);
+  RouteLinks reference = ComputeReportedRoute(*workspace, start, dest);
   ASSERT_NE(reference, nullptr);
   const std::vector<LinkIndex> expected = RouteVector(reference);
   FreeRoute(reference);
@@ -151,7 +150,7 @@ TEST_F(RouteAllocTest, ComputeRouteReportsNoMemoryAndRecovers) {
       FreshRouting();
       CapturedReports().clear();
       TableAllocFailAt(n, mode.fromThenOn);
-      RouteLinks r = ComputeReportedRoute(BoundRouteData(), start, dest);
+      RouteLinks r = ComputeReportedRoute(*workspace, start, dest);
       TableAllocReset();
       if (r) {
         EXPECT_EQ(RouteVector(r), expected);
@@ -163,7 +162,7 @@ TEST_F(RouteAllocTest, ComputeRouteReportsNoMemoryAndRecovers) {
       const std::string format = MESSAGES[MSG_NO_MEMORY];
       EXPECT_EQ(CapturedReports()[0].text.substr(0, format.find('%')), format.substr(0, format.find('%')));
       // The search state is sound: the same query without failures finds the same route.
-      RouteLinks again = ComputeReportedRoute(BoundRouteData(), start, dest);
+      RouteLinks again = ComputeReportedRoute(*workspace, start, dest);
       ASSERT_NE(again, nullptr) << "n = " << n;
       EXPECT_EQ(RouteVector(again), expected) << "n = " << n;
       FreeRoute(again);
@@ -175,11 +174,11 @@ TEST_F(RouteAllocTest, ComputeRouteReportsNoMemoryAndRecovers) {
 }
 
 TEST_F(RouteAllocTest, ComputeAlternativeFailsWithLengthsRestored) {
-  RouteLinks main = ComputeReportedRoute(BoundRouteData(), start, dest);
+  RouteLinks main = ComputeReportedRoute(*workspace, start, dest);
   ASSERT_NE(main, nullptr);
   const std::vector<uint16_t> trueLinks = LinkWords();
   uint16_t minutes = 0, distance = 0, sharedMinutes = 0, sharedDistance = 0;
-  LinkIndex* alt = BoundAlternatives().Next(start, dest, 30, &minutes, &distance, &sharedMinutes, &sharedDistance);
+  LinkIndex* alt = workspace.alternatives().Next(start, dest, 30, &minutes, &distance, &sharedMinutes, &sharedDistance);
   ASSERT_NE(alt, nullptr) << "the grid must offer an alternative";
   const std::vector<LinkIndex> expected = RouteVector(alt);
   FreeRoute(main);
@@ -189,10 +188,11 @@ TEST_F(RouteAllocTest, ComputeAlternativeFailsWithLengthsRestored) {
     long n = 1;
     for (; n < MAX_STEPS; ++n) {
       FreshRouting();
-      RouteLinks m = ComputeReportedRoute(BoundRouteData(), start, dest);
+      RouteLinks m = ComputeReportedRoute(*workspace, start, dest);
       ASSERT_NE(m, nullptr);
       TableAllocFailAt(n, mode.fromThenOn);
-      LinkIndex* a = BoundAlternatives().Next(start, dest, 30, &minutes, &distance, &sharedMinutes, &sharedDistance);
+      LinkIndex* a =
+          workspace.alternatives().Next(start, dest, 30, &minutes, &distance, &sharedMinutes, &sharedDistance);
       TableAllocReset();
       FreeRoute(m);
       ASSERT_EQ(LinkWords(), trueLinks) << "a link kept its penalised length, n = " << n;
@@ -203,30 +203,30 @@ TEST_F(RouteAllocTest, ComputeAlternativeFailsWithLengthsRestored) {
       ASSERT_EQ(LiveWithoutRouting(), idle) << "n = " << n;
     }
     EXPECT_GE(n, 2);
-    BoundAlternatives().Clear();
+    workspace.alternatives().Clear();
   }
 }
 
 TEST_F(RouteAllocTest, BuildLogoListWithoutMemoryLeavesTheSlotEmpty) {
   // Ankara (0,0) to Bolu (3,0) passes the brand station at (2,0).
   RouteSlot slot{};
-  slot.links = ComputeReportedRoute(BoundRouteData(), start, Node(GRID_W - 1, 0));
+  slot.links = ComputeReportedRoute(*workspace, start, Node(GRID_W - 1, 0));
   ASSERT_NE(slot.links, nullptr);
-  const uint16_t stops = BuildStops(BoundRouteData(), Results().stopTable, start, Node(GRID_W - 1, 0), slot.links,
-                                    StopOptions{true, false});
+  const uint16_t stops =
+      BuildStops(*workspace, Results().stopTable, start, Node(GRID_W - 1, 0), slot.links, StopOptions{true, false});
   ASSERT_GT(stops, 0);
   FitStopTexts(Results().stopTable, 0, stops);  // sets the brand flags
   const long before = TableLiveCount();
   for (const Mode& mode : MODES) {
     SCOPED_TRACE(mode.name);
     TableAllocFailAt(1, mode.fromThenOn);
-    BuildLogoList(BoundNetwork(), Results().stopTable, &slot);
+    BuildLogoList(workspace.network(), Results().stopTable, &slot);
     TableAllocReset();
     EXPECT_EQ(slot.logos.logoCount, 0);
     EXPECT_EQ(slot.logos.entries, nullptr);
     EXPECT_EQ(TableLiveCount(), before);
   }
-  BuildLogoList(BoundNetwork(), Results().stopTable, &slot);
+  BuildLogoList(workspace.network(), Results().stopTable, &slot);
   ASSERT_EQ(slot.logos.logoCount, 1);
   EXPECT_EQ(slot.logos.entries[0].node, Node(2, 0));
   ReleaseLogoList(&slot);

@@ -63,20 +63,20 @@ class DamagedDataSweep : public RobustTest {
  protected:
   void SetUp() override {
     RobustTest::SetUp();
-    BoundNetwork().paramsWriteBack = false;
+    workspace.network().paramsWriteBack = false;
     other = dir / "other";
     WriteOtherDataSet(other);
     // What the intact set answers: each place's node and the roads (owner, target) it has.
-    ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), 0);
+    ASSERT_EQ(LoadNetwork(workspace.network(), NET_ALL_PARTS), 0);
     for (const Query& q : QUERIES)
-      for (const char* name : {q.from, q.to}) intactNode[name] = BoundNames().FindPlaceNode(name);
-    const RoadNetwork& net = BoundNetwork();
+      for (const char* name : {q.from, q.to}) intactNode[name] = workspace.names().FindPlaceNode(name);
+    const RoadNetwork& net = workspace.network();
     for (uint32_t n = 0; n < net.NodeCount(); ++n) {
       const LinkSpan span = net.LinkRange(static_cast<NodeIndex>(n));
       for (LinkIndex l = span.first; l < span.end; ++l) roads.insert({n, net.LinkTarget(l)});
     }
-    LoadNetwork(BoundNetwork(), 0);
-    FreshRouteData();
+    LoadNetwork(workspace.network(), 0);
+    workspace.Drop();
   }
 
   enum class Outcome { DATA_ERROR, ROUTES, WRONG };
@@ -86,21 +86,21 @@ class DamagedDataSweep : public RobustTest {
   // roads of the intact network. A place not found, or a destination not reached, is no answer,
   // not a wrong one.
   Outcome Try(const fs::path& data, std::string* why) {
-    FreshRouteData(data.c_str());
-    BoundNetwork().paramsWriteBack = false;
-    const RoadNetwork& net = BoundNetwork();
+    workspace.Fresh(data.c_str());
+    workspace.network().paramsWriteBack = false;
+    const RoadNetwork& net = workspace.network();
     Outcome outcome = Outcome::DATA_ERROR;
-    if (LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) {
+    if (LoadNetwork(workspace.network(), NET_ALL_PARTS)) {
       outcome = Outcome::ROUTES;
       for (const Query& q : QUERIES) {
-        const NodeIndex s = BoundNames().FindPlaceNode(q.from), d = BoundNames().FindPlaceNode(q.to);
+        const NodeIndex s = workspace.names().FindPlaceNode(q.from), d = workspace.names().FindPlaceNode(q.to);
         if (s == NONODE || d == NONODE) continue;
         if (s != intactNode[q.from] || d != intactNode[q.to]) {
           *why = std::string(q.from) + " or " + q.to + " found at another node";
           outcome = Outcome::WRONG;
           break;
         }
-        LinkIndex* route = ComputeReportedRoute(BoundRouteData(), s, d);
+        LinkIndex* route = ComputeReportedRoute(*workspace, s, d);
         if (!route) continue;
         NodeIndex at = s;
         bool drives = true;
@@ -117,8 +117,8 @@ class DamagedDataSweep : public RobustTest {
         }
       }
     }
-    LoadNetwork(BoundNetwork(), 0);
-    FreshRouteData();
+    LoadNetwork(workspace.network(), 0);
+    workspace.Drop();
     return outcome;
   }
 
@@ -251,14 +251,14 @@ TEST_F(DamagedDataSweep, CrossFileChecksNameTheFileThatDoesNotFit) {
     SCOPED_TRACE(c.what);
     reset();
     c.damage();
-    FreshRouteData(work.c_str());
-    BoundNetwork().paramsWriteBack = false;
-    EXPECT_FALSE(LoadNetwork(BoundNetwork(), NET_ALL_PARTS));
-    const DataFault& fault = BoundNetwork().loadFault;
+    workspace.Fresh(work.c_str());
+    workspace.network().paramsWriteBack = false;
+    EXPECT_FALSE(LoadNetwork(workspace.network(), NET_ALL_PARTS));
+    const DataFault& fault = workspace.network().loadFault;
     EXPECT_EQ(fs::path(DosToHostPath(fault.file.c_str())).filename(), c.file) << fault.file << ": " << fault.reason;
     EXPECT_NE(fault.reason.find(c.reason), std::string::npos) << fault.reason;
-    LoadNetwork(BoundNetwork(), 0);
-    FreshRouteData();
+    LoadNetwork(workspace.network(), 0);
+    workspace.Drop();
   }
   ::alarm(0);
 }

@@ -3,7 +3,6 @@
 // the route is read off with its partner's, so the labels may not lead back to the destination.
 // No route handed out may then stop short of the destination.
 #include "robust_fixture.h"
-#include "tests/support/route_data_holder.h"
 #include "presentation/route_query.h"
 
 using namespace tarvik;
@@ -13,12 +12,12 @@ namespace {
 using DamagedNetworkTest = RobustTest;
 
 // Whether the links walk from s to d, each link leaving the node the previous one reached.
-bool Drives(const LinkIndex* route, NodeIndex s, NodeIndex d) {
+bool Drives(const RoadNetwork& net, const LinkIndex* route, NodeIndex s, NodeIndex d) {
   NodeIndex cur = s;
   for (; *route != NOROAD; ++route) {
-    const LinkSpan span = BoundNetwork().LinkRange(cur);
+    const LinkSpan span = net.LinkRange(cur);
     if (*route < span.first || *route >= span.end) return false;
-    cur = BoundNetwork().LinkTarget(*route);
+    cur = net.LinkTarget(*route);
   }
   return cur == d;
 }
@@ -29,7 +28,7 @@ TEST_F(DamagedNetworkTest, PartnerLinksThatDisagreeNeverGiveAShortRoute) {
   const size_t linksAt = 6 + 4u * n;
   const uint32_t links = static_cast<uint32_t>(builder.RoadCount() * 2);
   const NodeIndex s = Node(0, 0), d = Node(GRID_W - 1, GRID_H - 1);
-  BoundNetwork().paramsWriteBack = false;
+  workspace.network().paramsWriteBack = false;
   int damagedRuns = 0;
   // Every link in turn gets another class (cheaper or dearer than its partner), once alone.
   for (uint32_t l = 0; l < links; ++l) {
@@ -40,23 +39,24 @@ TEST_F(DamagedNetworkTest, PartnerLinksThatDisagreeNeverGiveAShortRoute) {
       if ((low & 0x0F) == newClass) continue;
       low = static_cast<uint8_t>((low & 0xF0) | newClass);
       WriteBytes(dir / "qivdata.ra", bytes);
-      FreshRouteData(dir.c_str());
-      ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), 0);
-      LinkIndex* route = ComputeReportedRoute(BoundRouteData(), s, d);
+      workspace.Fresh(dir.c_str());
+      ASSERT_EQ(LoadNetwork(workspace.network(), NET_ALL_PARTS), 0);
+      LinkIndex* route = ComputeReportedRoute(*workspace, s, d);
       if (route) {
-        EXPECT_TRUE(Drives(route, s, d));
+        EXPECT_TRUE(Drives(workspace.network(), route, s, d));
         uint16_t minutes, distance, sharedMinutes, sharedDistance;
         for (int k = 0; k < 3; ++k) {
-          LinkIndex* alt = BoundAlternatives().Next(s, d, 11, &minutes, &distance, &sharedMinutes, &sharedDistance);
+          LinkIndex* alt =
+              workspace.alternatives().Next(s, d, 11, &minutes, &distance, &sharedMinutes, &sharedDistance);
           if (!alt) break;
-          EXPECT_TRUE(Drives(alt, s, d)) << "alternative " << k;
+          EXPECT_TRUE(Drives(workspace.network(), alt, s, d)) << "alternative " << k;
         }
-        BoundAlternatives().Clear();
+        workspace.alternatives().Clear();
         FreeRoute(route);
       }
       ++damagedRuns;
-      LoadNetwork(BoundNetwork(), 0);
-      FreshRouteData();
+      LoadNetwork(workspace.network(), 0);
+      workspace.Drop();
     }
   }
   EXPECT_GT(damagedRuns, 0);

@@ -11,7 +11,6 @@
 
 #include "names/name_table.h"
 #include "robust_fixture.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -19,22 +18,23 @@ namespace {
 
 using IoFaultTest = RobustTest;
 
-// Loads all five parts and the levels; on success reads every name once through the index, so
-// that a damaged name file that opens is also decoded. Returns the LoadNetwork result. Leaves
-// nothing loaded and checks that every table was given back.
-int LoadAndRelease(const fs::path& dir, long baseline) {
-  FreshRouteData(dir.c_str());
-  int r = PartsOrFailure(LoadNetwork(BoundNetwork(), NET_ALL_PARTS));
-  LoadNodeLevels(BoundNetwork());
+// Loads all five parts and the levels into a workspace made anew for dir; on success reads every
+// name once through the index, so that a damaged name file that opens is also decoded. Returns the
+// LoadNetwork result. Leaves nothing loaded and checks that every table was given back.
+int LoadAndRelease(TestWorkspace& workspace, const fs::path& dir, long baseline) {
+  workspace.Fresh(dir.c_str());
+  int r = PartsOrFailure(LoadNetwork(workspace.network(), NET_ALL_PARTS));
+  LoadNodeLevels(workspace.network());
   if (r != -1) {
-    for (uint32_t n = 0; n < BoundNetwork().NodeCount(); ++n) BoundNames().PlaceNameOfNode(static_cast<NodeIndex>(n));
-    for (uint32_t l = 0; l < BoundNetwork().LinkCount(); ++l) BoundNames().RoadNameOf(l);
-    for (int32_t i = 0; i < BoundNames().PlaceNameCount(); ++i) BoundNames().PlaceNameAt(i);
+    for (uint32_t n = 0; n < workspace.network().NodeCount(); ++n)
+      workspace.names().PlaceNameOfNode(static_cast<NodeIndex>(n));
+    for (uint32_t l = 0; l < workspace.network().LinkCount(); ++l) workspace.names().RoadNameOf(l);
+    for (int32_t i = 0; i < workspace.names().PlaceNameCount(); ++i) workspace.names().PlaceNameAt(i);
   }
-  BoundNetwork().paramsWriteBack = false;
-  LoadNetwork(BoundNetwork(), 0);
-  BoundNetwork().paramsWriteBack = true;
-  FreshRouteData();
+  workspace.network().paramsWriteBack = false;
+  LoadNetwork(workspace.network(), 0);
+  workspace.network().paramsWriteBack = true;
+  workspace.Drop();
   EXPECT_EQ(TableLiveCount(), baseline);
   return r;
 }
@@ -46,14 +46,14 @@ long LastBlockStart(const std::vector<uint8_t>& t) {
 }
 
 TEST_F(IoFaultTest, EveryFileCutAtEveryLengthGivesTheLoadersFailure) {
-  ASSERT_EQ(LoadAndRelease(dir, baseline), 0);
+  ASSERT_EQ(LoadAndRelease(workspace, dir, baseline), 0);
   for (const std::string& name : DataFiles()) {
     SCOPED_TRACE(name);
     const std::vector<uint8_t> whole = ReadBytes(dir / name);
     ASSERT_FALSE(whole.empty());
     for (size_t length = 0; length < whole.size(); ++length) {
       WriteBytes(dir / name, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(length)));
-      const int r = LoadAndRelease(dir, baseline);
+      const int r = LoadAndRelease(workspace, dir, baseline);
       bool mustFail = true;
       if (name == "nlevels.ra" || name == "ndind.ra" || name == "rdind.ra") {
         mustFail = false;  // optional, or read only by the lookups (which then find no name)
@@ -66,11 +66,11 @@ TEST_F(IoFaultTest, EveryFileCutAtEveryLengthGivesTheLoadersFailure) {
     }
     fs::remove(dir / name);
     if (name != "nlevels.ra") {
-      EXPECT_EQ(LoadAndRelease(dir, baseline), -1) << "file missing";
+      EXPECT_EQ(LoadAndRelease(workspace, dir, baseline), -1) << "file missing";
     }
     WriteBytes(dir / name, whole);
   }
-  EXPECT_EQ(LoadAndRelease(dir, baseline), 0);
+  EXPECT_EQ(LoadAndRelease(workspace, dir, baseline), 0);
 }
 
 TEST_F(IoFaultTest, FlippedHeadBytesNeverCrash) {
@@ -82,7 +82,7 @@ TEST_F(IoFaultTest, FlippedHeadBytesNeverCrash) {
         std::vector<uint8_t> damaged = whole;
         damaged[i] ^= mask;
         WriteBytes(dir / name, damaged);
-        const int r = LoadAndRelease(dir, baseline);
+        const int r = LoadAndRelease(workspace, dir, baseline);
         // The counts of the network file and the magic of a name table always make the load fail
         // (the other bytes may still describe a loadable file).
         const bool counts = name == "qivdata.ra" && i < 6;
@@ -119,48 +119,48 @@ TEST_F(IoFaultTest, FailingFileOperationsAtEveryStepGiveTheLoadersFailure) {
       DosFaultsReset();
       DosFaultControl().*kind.at = n;
       DosFaultControl().sticky = kind.sticky;
-      r = PartsOrFailure(LoadNetwork(BoundNetwork(), NET_ALL_PARTS));
+      r = PartsOrFailure(LoadNetwork(workspace.network(), NET_ALL_PARTS));
       const long calls = DosFaultControl().reads + DosFaultControl().opens + DosFaultControl().seeks;
       DosFaultsReset();
       if (r != -1) break;
-      BoundNetwork().paramsWriteBack = false;
-      LoadNetwork(BoundNetwork(), 0);
-      BoundNetwork().paramsWriteBack = true;
+      workspace.network().paramsWriteBack = false;
+      LoadNetwork(workspace.network(), 0);
+      workspace.network().paramsWriteBack = true;
       ASSERT_EQ(TableLiveCount(), baseline) << "n = " << n;
       ASSERT_GT(calls, 0);
     }
     EXPECT_GE(n, 5) << "the load made too few calls for the sweep to mean anything";
     ASSERT_EQ(r, 0);
-    EXPECT_NE(BoundNames().FindPlaceNode("Samsun"), NONODE);
-    BoundNetwork().paramsWriteBack = false;
-    LoadNetwork(BoundNetwork(), 0);
-    BoundNetwork().paramsWriteBack = true;
+    EXPECT_NE(workspace.names().FindPlaceNode("Samsun"), NONODE);
+    workspace.network().paramsWriteBack = false;
+    LoadNetwork(workspace.network(), 0);
+    workspace.network().paramsWriteBack = true;
   }
 }
 
 // A read error or a short read while a name block is read: that lookup finds nothing, the next
 // one (without the fault) finds the name again.
 TEST_F(IoFaultTest, ReadFaultInANameLookupFindsNothingAndTheTableStaysUsable) {
-  ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), 0);
+  ASSERT_EQ(LoadNetwork(workspace.network(), NET_ALL_PARTS), 0);
   for (long DosFaults::*at : {&DosFaults::failReadAt, &DosFaults::shortReadAt}) {
     for (long n = 1; n <= 3; ++n) {
       SCOPED_TRACE(std::string(at == &DosFaults::failReadAt ? "failing" : "short") + " read " + std::to_string(n));
-      LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING | NET_NODES);  // the name index closed
-      ASSERT_EQ(LoadNetwork(BoundNetwork(), NET_ALL_PARTS), NET_LINKS | NET_ROUTING | NET_NODES);
+      LoadNetwork(workspace.network(), NET_LINKS | NET_ROUTING | NET_NODES);  // the name index closed
+      ASSERT_EQ(LoadNetwork(workspace.network(), NET_ALL_PARTS), NET_LINKS | NET_ROUTING | NET_NODES);
       DosFaultsReset();
       DosFaultControl().*at = n;
-      const char* name = BoundNames().PlaceNameOfNode(Node(3, 2));
+      const char* name = workspace.names().PlaceNameOfNode(Node(3, 2));
       DosFaultsReset();
       if (name) {
         EXPECT_STREQ(name, "Samsun");
       }
-      const char* again = BoundNames().PlaceNameOfNode(Node(3, 2));
+      const char* again = workspace.names().PlaceNameOfNode(Node(3, 2));
       ASSERT_NE(again, nullptr);
       EXPECT_STREQ(again, "Samsun");
-      EXPECT_EQ(BoundNames().FindPlaceNode("Samsun"), Node(3, 2));
+      EXPECT_EQ(workspace.names().FindPlaceNode("Samsun"), Node(3, 2));
     }
   }
-  BoundNetwork().paramsWriteBack = false;
+  workspace.network().paramsWriteBack = false;
 }
 
 // The program itself: a damaged data file ends the start-up with the network message
@@ -214,8 +214,8 @@ class ParamsRewriteTest : public RobustTest {
  protected:
   // Loads the routing part and changes the multiplier words, so that the file written differs.
   void LoadChanged(uint16_t mark) {
-    ASSERT_TRUE(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING));
-    for (int c = 0; c < 16; ++c) BoundNetwork().classes[c].multiplier = static_cast<uint16_t>(mark + c);
+    ASSERT_TRUE(LoadNetwork(workspace.network(), NET_LINKS | NET_ROUTING));
+    for (int c = 0; c < 16; ++c) workspace.network().classes[c].multiplier = static_cast<uint16_t>(mark + c);
   }
   std::vector<uint8_t> Expected(uint16_t mark) {
     std::vector<uint8_t> b = original;
@@ -253,13 +253,13 @@ TEST_F(ParamsRewriteTest, AFailureAtAnyStepLeavesTheOldFile) {
     LoadChanged(0x1234);
     DosFaultsReset();
     DosFaultControl().*kind.at = 1;
-    EXPECT_EQ(LoadNetwork(BoundNetwork(), 0), NET_LINKS | NET_ROUTING);  // not reported
+    EXPECT_EQ(LoadNetwork(workspace.network(), 0), NET_LINKS | NET_ROUTING);  // not reported
     DosFaultsReset();
     EXPECT_EQ(ReadBytes(dir / "params.ra"), original);
     EXPECT_EQ(FilesInDir(), files) << "a temporary file was left behind";
   }
   LoadChanged(0x4321);
-  LoadNetwork(BoundNetwork(), 0);
+  LoadNetwork(workspace.network(), 0);
   EXPECT_EQ(ReadBytes(dir / "params.ra"), Expected(0x4321));
   EXPECT_EQ(FilesInDir(), files);
 }
@@ -276,7 +276,7 @@ TEST_F(ParamsRewriteTest, KilledWhileWritingLeavesOneWholeFile) {
     if (child == 0) {
       for (uint16_t i = 0;; ++i) {
         LoadChanged(i % 2 ? 0x1000 : 0x2000);
-        LoadNetwork(BoundNetwork(), 0);
+        LoadNetwork(workspace.network(), 0);
       }
     }
     seed = seed * 1103515245u + 12345u;
@@ -299,17 +299,18 @@ TEST_F(ParamsRewriteTest, KilledWhileWritingLeavesOneWholeFile) {
 TEST_F(ParamsRewriteTest, WriteBackKeepsProtectedFilesFollowsLinksAndClearsStaleTemps) {
   fs::permissions(dir / "params.ra", fs::perms(0444));
   LoadChanged(0x1234);
-  LoadNetwork(BoundNetwork(), 0);
+  LoadNetwork(workspace.network(), 0);
   EXPECT_EQ(ReadBytes(dir / "params.ra"), original);
-  EXPECT_EQ(fs::path(DosToHostPath(BoundNetwork().saveFault.file.c_str())).filename(), "params.ra");
-  EXPECT_NE(BoundNetwork().saveFault.reason.find("not writable"), std::string::npos) << BoundNetwork().saveFault.reason;
+  EXPECT_EQ(fs::path(DosToHostPath(workspace.network().saveFault.file.c_str())).filename(), "params.ra");
+  EXPECT_NE(workspace.network().saveFault.reason.find("not writable"), std::string::npos)
+      << workspace.network().saveFault.reason;
   fs::permissions(dir / "params.ra", fs::perms(0644));
 
   fs::rename(dir / "params.ra", dir / "mine.ra");
   fs::create_symlink("mine.ra", dir / "params.ra");
   LoadChanged(0x2000);
-  LoadNetwork(BoundNetwork(), 0);
-  EXPECT_TRUE(BoundNetwork().saveFault.file.empty()) << BoundNetwork().saveFault.reason;
+  LoadNetwork(workspace.network(), 0);
+  EXPECT_TRUE(workspace.network().saveFault.file.empty()) << workspace.network().saveFault.reason;
   EXPECT_TRUE(fs::is_symlink(dir / "params.ra"));
   EXPECT_EQ(ReadBytes(dir / "mine.ra"), Expected(0x2000));
 
@@ -318,10 +319,10 @@ TEST_F(ParamsRewriteTest, WriteBackKeepsProtectedFilesFollowsLinksAndClearsStale
   ::waitpid(gone, nullptr, 0);
   const fs::path stale = dir / ("mine.ra.tmp" + std::to_string(gone));
   WriteBytes(stale, original);
-  BoundNetwork().paramsWriteBack = false;
-  ASSERT_TRUE(LoadNetwork(BoundNetwork(), NET_LINKS | NET_ROUTING));
+  workspace.network().paramsWriteBack = false;
+  ASSERT_TRUE(LoadNetwork(workspace.network(), NET_LINKS | NET_ROUTING));
   EXPECT_FALSE(fs::exists(stale)) << "the next load removes it";
-  LoadNetwork(BoundNetwork(), 0);
+  LoadNetwork(workspace.network(), 0);
 }
 
 }  // namespace

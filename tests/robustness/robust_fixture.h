@@ -1,6 +1,7 @@
 // Shared fixture of the robustness tests: a small but complete data directory (network, levels,
 // place and road names with a brand station and a minor place), written with the project's
-// writers into a fresh folder per test, and clean process-wide state before and after.
+// writers into a fresh folder per test, the route workspace made for it (`workspace`), and clean
+// process-wide state before and after.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@
 #include "tools/writers/name_table_writer.h"
 #include "tests/support/captured_reports.h"
 #include "tools/writers/network_writer.h"
-#include "tests/support/route_data_holder.h"
+#include "tests/support/test_workspace.h"
 
 using namespace tarvik;
 
@@ -54,7 +55,7 @@ class RobustTest : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     WriteDataDirectory();
-    FreshRouteData(dir.c_str());
+    workspace.Fresh(dir.string());
     CapturedReports().clear();
     SetAlertHandler(CaptureReport);
     baseline = TableLiveCount();
@@ -64,11 +65,11 @@ class RobustTest : public ::testing::Test {
     EXPECT_EQ(TableLiveCount(), baseline) << "tables left allocated";
     fs::remove_all(dir);
   }
-  static void CleanState() {
+  void CleanState() {
     TableAllocReset();
     DosFaultsReset();
-    BoundAlternatives().Clear();
-    FreshRouteData();
+    if (workspace.Holds()) workspace.alternatives().Clear();
+    workspace.Drop();
     SetAlertHandler(nullptr);
   }
 
@@ -110,9 +111,9 @@ class RobustTest : public ::testing::Test {
   std::string Path(const char* name) const { return (dir / name).string(); }
 
   // Every link's attribute word, to tell that a loaded part was left as it was.
-  static std::vector<uint16_t> LinkWords() {
+  std::vector<uint16_t> LinkWords() const {
     std::vector<uint16_t> w;
-    for (uint32_t l = 0; l < BoundNetwork().LinkCount(); ++l) w.push_back(BoundNetwork().links[l].attributes);
+    for (uint32_t l = 0; l < workspace.network().LinkCount(); ++l) w.push_back(workspace.network().links[l].attributes);
     return w;
   }
   static std::vector<LinkIndex> RouteVector(const LinkIndex* r) {
@@ -122,6 +123,7 @@ class RobustTest : public ::testing::Test {
   }
 
   fs::path dir;
+  TestWorkspace workspace;  // the route data of `dir`, made anew by workspace.Fresh(dir.string())
   NetworkBuilder builder;
   long baseline = 0;
 };

@@ -14,7 +14,7 @@
 #include "network/part_loader.h"
 #include "network/route_search.h"
 #include "screen/report.h"
-#include "tests/support/route_data_holder.h"
+#include "dataset/route_workspace.h"
 #include "presentation/route_query.h"
 
 using namespace tarvik;
@@ -50,29 +50,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tarvik-soakkeys DATADIR ROUTES [SEED]\n");
     return 2;
   }
-  FreshRouteData(argv[1]);
-  BoundNetwork().paramsWriteBack = false;
-  if (!LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) {
+  RouteWorkspace data(argv[1]);
+  data.network.paramsWriteBack = false;
+  if (!LoadNetwork(data.network, NET_ALL_PARTS)) {
     std::fprintf(stderr, "tarvik-soakkeys: cannot read the data in %s\n", argv[1]);
     return 3;
   }
   SetAlertHandler(Quiet);
   const long routes = std::atol(argv[2]);
   std::mt19937 random(argc > 3 ? static_cast<unsigned>(std::atol(argv[3])) : 1u);
-  const int32_t count = BoundNames().PlaceNameCount();
+  const int32_t count = data.names.PlaceNameCount();
   std::uniform_int_distribution<int32_t> pick(0, count - 1);
   std::string script;
   for (long i = 0; i < routes;) {
-    const char* a = BoundNames().PlaceNameAt(pick(random));
+    const char* a = data.names.PlaceNameAt(pick(random));
     if (!a) continue;
     const std::string from = a;
-    const char* b = BoundNames().PlaceNameAt(pick(random));
+    const char* b = data.names.PlaceNameAt(pick(random));
     if (!b) continue;
     const std::string to = b;
     // Only pairs the program will route: two different nodes, one reachable from the other.
-    const NodeIndex s = BoundNames().FindPlaceNode(from.c_str()), d = BoundNames().FindPlaceNode(to.c_str());
+    const NodeIndex s = data.names.FindPlaceNode(from.c_str()), d = data.names.FindPlaceNode(to.c_str());
     if (s == NONODE || d == NONODE || s == d) continue;
-    RouteLinks route = ComputeReportedRoute(BoundRouteData(), s, d);
+    RouteLinks route = ComputeReportedRoute(data, s, d);
     if (!route) continue;
     FreeRoute(route);
     script += Typed(Utf8(from.c_str())) + "{Enter}" + Typed(Utf8(to.c_str())) + "{Enter}";
@@ -88,6 +88,6 @@ int main(int argc, char** argv) {
   }
   script += "{Esc}y";
   std::fwrite(script.data(), 1, script.size(), stdout);
-  LoadNetwork(BoundNetwork(), 0);
+  LoadNetwork(data.network, 0);
   return 0;
 }
