@@ -424,9 +424,16 @@ function boundaryFeatures(topo, arcs) {
 // Roads
 
 // The factor by which a road is longer than the straight line between the points that describe
-// it: real roads wind, most of all the small ones in the mountains.
-const DETOUR = { 0: 1.0, 1: 1.10, 2: 1.12, 3: 1.16, 4: 1.2, 5: 1.22, 6: 1.25, 7: 1.15, 8: 1.06,
-                 9: 1.12, 10: 1.14, 11: 1.18, 12: 1.22, 13: 1.24, 14: 1.3, 15: 1.0 };
+// it: real roads wind, most of all the small ones in the mountains. The corridors are drawn
+// through their towns, so their factor is only the road's winding between them. The provincial
+// and local roads are straight lines of a graph that joins every place to each of its nearest
+// neighbours; the real ones do not run that straight nor that densely: they follow the valleys
+// and meet at the district centres, so a way across country over them is much longer than the
+// graph's. At the factors of the state roads, routes over them came out about a tenth short of
+// the official distances (the share of a route on them and its error went together), so they
+// carry both here.
+const DETOUR = { 0: 1.0, 1: 1.10, 2: 1.12, 3: 1.30, 4: 1.36, 5: 1.40, 6: 1.42, 7: 1.15, 8: 1.06,
+                 9: 1.12, 10: 1.14, 11: 1.32, 12: 1.38, 13: 1.42, 14: 1.48, 15: 1.0 };
 
 function main() {
   const places = loadPlaces();
@@ -642,11 +649,12 @@ function main() {
     joined.add(pairKey(a.id, b.id));
   }
   // Provincial roads between neighbouring towns: the Gabriel graph of the district centres and
-  // larger towns alone, with edges up to 90 km. Where villages are sparse, the graph of all places
+  // larger towns alone, with edges up to 60 km, as long as a provincial road of the graph of all
+  // places and a little more (from town to town it goes round what lies between). Where villages are sparse, the graph of all places
   // makes the road between two towns zigzag from village to village; the real road runs from town
   // to town.
   const towns = places.map((_, i) => i).filter((i) => places[i].level <= 1);
-  const TOWN_EDGE_KM = 60, TOWN_DETOUR = 1.25;
+  const TOWN_EDGE_KM = 60, TOWN_DETOUR = 1.40;
   const townEdges = [];
   for (const i of towns) {
     for (const j of towns) {

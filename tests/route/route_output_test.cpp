@@ -580,15 +580,15 @@ TEST(RouteToolConventions, HelpVersionOptionsAndFailedWrites) {
 }
 
 TEST(RouteToolConventions, TypeOverridesTheDataSetsRouteType) {
-  ProgramRun time = RunProgram("tarvik-route", {"--links", "--type=time", DATA, "Ankara", "Istanbul"});
-  ProgramRun distance = RunProgram("tarvik-route", {"--links", "--type=distance", DATA, "Ankara", "Istanbul"});
+  ProgramRun time = RunProgram("tarvik-route", {"--links", "--type=time", DATA, "Ankara", "Adana"});
+  ProgramRun distance = RunProgram("tarvik-route", {"--links", "--type=distance", DATA, "Ankara", "Adana"});
   ASSERT_EQ(time.status, 0);
   ASSERT_EQ(distance.status, 0);
   LinksForm t = ParseLinks(time.out), d = ParseLinks(distance.out);
   EXPECT_LE(d.distance, t.distance);
   EXPECT_LE(t.minutes, d.minutes);
   EXPECT_NE(time.out, distance.out);
-  EXPECT_EQ(RunProgram("tarvik-route", {"--links", DATA, "Ankara", "Istanbul"}).out,
+  EXPECT_EQ(RunProgram("tarvik-route", {"--links", DATA, "Ankara", "Adana"}).out,
             time.out);  // the set's type is time
 }
 
