@@ -3,8 +3,8 @@
 #include "map/boundaries.h"
 #include "map/brand_logo.h"
 #include "map/map_view.h"
-#include "dataset/route_workspace.h"
 #include "map/standard_view.h"
+#include "network/road_network.h"
 #include "platform/graphics.h"
 #include "platform/table_alloc.h"
 #include "screen/display_setup.h"
@@ -45,14 +45,14 @@ void DrawLogoBox(ScreenRect K) {
 }
 
 // The overview map: drawn once with its boundary lines, then kept as a picture for RestoreOverview.
-void DrawOverviewMap(ScreenRect O) {
+void DrawOverviewMap(const RoadNetwork& network, ScreenRect O) {
   ScreenLayout& s = Ui().layout;
   DrawBevelBox(O, -1, 0, 0);
-  s.overviewView = OpenMapView(O);
+  s.overviewView = OpenMapView(network, O);
   if (s.overviewView) {
     ApplyOverviewColours(s.overviewView);
     ClearMapView(s.overviewView);
-    DrawBoundaries(s.overviewView, BoundNetwork().Directory());
+    DrawBoundaries(s.overviewView, network.Directory());
   }
   const int32_t size = ImageSize(O.x1, O.y2, O.x2, O.y1);
   if (size > 0) {
@@ -62,14 +62,14 @@ void DrawOverviewMap(ScreenRect O) {
 }
 }  // namespace
 
-void DrawMainScreen() {
+void DrawMainScreen(const RoadNetwork& network) {
   ScreenLayout& s = Ui().layout;
   const int h = FontPixelHeight();
   DrawPanelBox();
   LayoutMainScreen();
 
   DrawBevelBox(s.mainMapBox, -1, 0, 0);
-  s.mainView = OpenMapView(s.mainMapBox);
+  s.mainView = OpenMapView(network, s.mainMapBox);
   if (s.mainView) ClearMapView(s.mainView);
 
   DrawBevelBox(s.entryBox, -1, 1, I16(UiColour(UI_FIELD)));
@@ -84,7 +84,7 @@ void DrawMainScreen() {
   DrawIcon(ScreenPoint{I16(G.x2 - 15), I16(G.y2 + h + 5)}, ICON_TO);
 
   DrawLogoBox(s.logoBox);
-  DrawOverviewMap(s.overviewBox);
+  DrawOverviewMap(network, s.overviewBox);
 }
 
 }  // namespace tarvik

@@ -4,9 +4,12 @@
 
 namespace tarvik {
 
+class RoadNetwork;
+
 // The panel box, entry box, label box with the markers, logo box, the overview map (drawn once
-// with its boundary lines and saved as overviewImage) and the empty main map.
-void DrawMainScreen();
+// with its boundary lines and saved as overviewImage) and the empty main map; both maps are views
+// of network.
+void DrawMainScreen(const RoadNetwork& network);
 
 // Frees the two views and the overview image, then resets the screen layout.
 void ReleaseScreenLayout();

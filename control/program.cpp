@@ -132,7 +132,7 @@ int StartUp(int argc, char** argv, RouteWorkspace& data) {
   EraseTitleScreen();
 
   PrepareMapColours(data.network);
-  DrawMainScreen();
+  DrawMainScreen(data.network);
   return 0;
 }
 

@@ -1,7 +1,6 @@
 #include "map/map_view.h"
 
 #include "map/boundaries.h"
-#include "dataset/route_workspace.h"
 #include "network/road_network.h"
 #include "platform/graphics.h"
 #include "platform/table_alloc.h"
@@ -16,15 +15,8 @@ namespace {
 
 inline bool ValidIndex(int i, int count) { return i >= 0 && i < count; }
 
-// The network the views draw: the bound route data's, or an empty one when none is bound.
-const RoadNetwork& Net() {
-  static const RoadNetwork none{std::string(".")};
-  return HasBoundRouteData() ? BoundNetwork() : none;
-}
-
 // The smallest node number whose y (widened to 32 bits) is not below bound.
-uint16_t LowerBoundY(int32_t bound) {
-  const RoadNetwork& roadNetwork = Net();
+uint16_t LowerBoundY(const RoadNetwork& roadNetwork, int32_t bound) {
   uint32_t lo = 0;
   uint32_t hi = roadNetwork.nodes.get() ? roadNetwork.nodeCount : 0;
   while (lo < hi) {
@@ -62,7 +54,7 @@ inline bool NetworkDrawable(const RoadNetwork& roadNetwork) {
 // Each road is stored twice; of a road with at least one end in the band, only one of its two links
 // passes: the one whose target lies above its owner, or below the band.
 void DrawNetworkByClass(const MapView* view) {
-  const RoadNetwork& roadNetwork = Net();
+  const RoadNetwork& roadNetwork = *view->network;
   if (!NetworkDrawable(roadNetwork)) return;
   const MapTransform* t = view->transform;
   const WorldRect window = GetWindow(t);
@@ -89,7 +81,7 @@ void DrawNetworkByClass(const MapView* view) {
 // With node levels, both ends of a road must lie on visible levels; the road keeps its class colour
 // whether its class pen is visible or not.
 void DrawNetworkByLevel(const MapView* view) {
-  const RoadNetwork& roadNetwork = Net();
+  const RoadNetwork& roadNetwork = *view->network;
   if (!NetworkDrawable(roadNetwork)) return;
   const MapTransform* t = view->transform;
   const WorldRect window = GetWindow(t);
@@ -117,7 +109,7 @@ void DrawNetworkByLevel(const MapView* view) {
 void DrawOverlay(const MapView* view, int k) {
   const RouteOverlay& o = view->overlays[k];
   if (o.visible != 1 || o.nodes == nullptr) return;
-  const RoadNetwork& roadNetwork = Net();
+  const RoadNetwork& roadNetwork = *view->network;
   SetColor(o.colour);
   if (o.nodeCount < 2 || roadNetwork.nodes == nullptr) return;
   const MapTransform* t = view->transform;
@@ -151,9 +143,11 @@ bool AnyVisible(const MapPen* pens, int count) {
 
 }  // namespace
 
-MapView* MapViewCreate(ScreenRect viewport, WorldRect window, int16_t xDirection, int16_t yDirection) {
+MapView* MapViewCreate(const RoadNetwork& network, ScreenRect viewport, WorldRect window, int16_t xDirection,
+                       int16_t yDirection) {
   auto* view = static_cast<MapView*>(TableAllocZeroed(1, sizeof(MapView)));
   if (view == nullptr) return nullptr;
+  view->network = &network;
   view->transform = TransformCreate(viewport, window, xDirection, yDirection);
   if (view->transform == nullptr) {
     TableFree(view);
@@ -169,7 +163,9 @@ void MapViewDestroy(MapView* view) {
   TableFree(view);
 }
 
-NodeBand FindNodeBand(int32_t y1, int32_t y2) { return NodeBand{LowerBoundY(y1), LowerBoundY(y2)}; }
+NodeBand FindNodeBand(const RoadNetwork& network, int32_t y1, int32_t y2) {
+  return NodeBand{LowerBoundY(network, y1), LowerBoundY(network, y2)};
+}
 
 void SetMapWindow(MapView* view, WorldRect window) {
   window = NormaliseWorldRect(window);
@@ -188,7 +184,7 @@ void SetMapWindow(MapView* view, WorldRect window) {
   }
   SetWindow(view->transform, window);
   WorldRect w = GetWindow(view->transform);
-  NodeBand band = FindNodeBand(w.y1, w.y2);
+  NodeBand band = FindNodeBand(*view->network, w.y1, w.y2);
   view->firstNode = band.firstNode;
   view->endNode = band.endNode;
 }
@@ -302,8 +298,8 @@ void UnclipView() {
 
 void DrawMapView(const MapView* view) {
   ClipToView(view);
-  if (view->boundaryPen.visible) DrawBoundaries(view, Net().Directory());
-  if (Net().HasNodeLevels()) {
+  if (view->boundaryPen.visible) DrawBoundaries(view, view->network->Directory());
+  if (view->network->HasNodeLevels()) {
     if (AnyVisible(view->levelPens, MAP_LEVEL_PENS)) DrawNetworkByLevel(view);
   } else if (AnyVisible(view->classPens, MAP_CLASS_PENS)) {
     DrawNetworkByClass(view);
@@ -333,7 +329,7 @@ inline int16_t W16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t
 }  // namespace
 
 void MarkNodeDot(const MapView* view, uint16_t node, uint8_t flags) {
-  const RoadNetwork& net = Net();
+  const RoadNetwork& net = *view->network;
   if (net.nodes == nullptr || node >= net.NodeCount()) return;
   ScreenPoint p = WorldToScreen(view->transform, WorldPoint{net.NodeX(node), net.NodeY(node)});
   int16_t dy = (flags & DOT_UP) ? -4 : 0;

@@ -6,9 +6,10 @@
 // and redrawn many times with changing windows and overlays. A new view is zero-filled: every pen
 // hidden, every overlay empty.
 //
-// Drawing reads the one road network of the run (network/road_network.h) and only the nodes of the
-// view's node band: the nodes whose y lies in the window's y range, a contiguous run because nodes
-// are numbered in ascending y. Nothing is allocated while drawing.
+// A view draws the road network it was made over (network/road_network.h; the view keeps a
+// reference, the network must outlive it) and only the nodes of the view's node band: the nodes
+// whose y lies in the window's y range, a contiguous run because nodes are numbered in ascending y.
+// A network without its node and link tables draws nothing. Nothing is allocated while drawing.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include "map/map_transform.h"
 
 namespace tarvik {
+
+class RoadNetwork;
 
 // How one kind of line is drawn.
 struct MapPen {
@@ -40,10 +43,11 @@ constexpr int MAP_OVERLAYS = 4;
 constexpr uint16_t OVERLAY_THICK = 3;
 
 struct MapView {
-  MapTransform* transform;  // owned by the view
-  uint16_t firstNode;       // first node of the band
-  uint16_t endNode;         // one past the last node of the band
-  MapPen background;        // only its colour is used (clearing the viewport)
+  const RoadNetwork* network;  // the network drawn, never null; not owned
+  MapTransform* transform;     // owned by the view
+  uint16_t firstNode;          // first node of the band
+  uint16_t endNode;            // one past the last node of the band
+  MapPen background;           // only its colour is used (clearing the viewport)
   MapPen classPens[MAP_CLASS_PENS];
   MapPen levelPens[MAP_LEVEL_PENS];
   RouteOverlay overlays[MAP_OVERLAYS];
@@ -59,9 +63,10 @@ struct OverlayPen {
 
 // ---- Set-up -------------------------------------------------------------------------------------
 
-// Allocates a zero-filled view, creates its transform and sets the window through SetMapWindow.
-// Null, with everything allocated freed and nothing reported, when memory runs out.
-MapView* MapViewCreate(ScreenRect viewport, WorldRect window, int16_t xDirection, int16_t yDirection);
+// Allocates a zero-filled view of network, creates its transform and sets the window through
+// SetMapWindow. Null, with everything allocated freed and nothing reported, when memory runs out.
+MapView* MapViewCreate(const RoadNetwork& network, ScreenRect viewport, WorldRect window, int16_t xDirection,
+                       int16_t yDirection);
 // Frees the view and its transform (not the overlays' node lists). Null is allowed.
 void MapViewDestroy(MapView* view);
 
@@ -74,12 +79,12 @@ void SetMapWindow(MapView* view, WorldRect window);
 void FitMapWindow(MapView* view);
 
 // The node band of a y range: firstNode is the smallest node with NodeY >= y1, endNode the smallest
-// with NodeY >= y2 (binary searches over the y-sorted nodes of the loaded network).
+// with NodeY >= y2 (binary searches over the network's y-sorted nodes; none without its node table).
 struct NodeBand {
   uint16_t firstNode;
   uint16_t endNode;
 };
-NodeBand FindNodeBand(int32_t y1, int32_t y2);
+NodeBand FindNodeBand(const RoadNetwork& network, int32_t y1, int32_t y2);
 
 // Pen setters; each stores exactly the named fields. Out-of-range class, level or overlay numbers
 // are ignored.

@@ -23,8 +23,8 @@ void ApplyOverviewColours(MapView* view) {
   SetBoundaryVisible(view, 1);
 }
 
-MapView* OpenMapView(ScreenRect rect) {
-  MapView* view = MapViewCreate(rect, Ui().layout.fullWindow, 1, -1);
+MapView* OpenMapView(const RoadNetwork& network, ScreenRect rect) {
+  MapView* view = MapViewCreate(network, rect, Ui().layout.fullWindow, 1, -1);
   if (!view) return nullptr;
   ApplyMapColours(view);
   FitMapWindow(view);

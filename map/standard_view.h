@@ -15,8 +15,9 @@ void ApplyMapColours(MapView* view);
 // thin overlays, boundary visible.
 void ApplyOverviewColours(MapView* view);
 
-// A view on rect showing the whole network with the standard pens, widened to the rectangle's
-// proportions and by 10 % about its centre. Null when the view cannot be created.
-MapView* OpenMapView(ScreenRect rect);
+// A view of network on rect showing the whole network (the layout's full window) with the standard
+// pens, widened to the rectangle's proportions and by 10 % about its centre. Null when the view
+// cannot be created.
+MapView* OpenMapView(const RoadNetwork& network, ScreenRect rect);
 
 }  // namespace tarvik

@@ -45,18 +45,19 @@ uint16_t* RouteNodeList(NodeIndex startNode, const LinkIndex* links, uint16_t* n
 }
 
 WorldRect RouteBounds(const MapView* view, int k) {
+  const RoadNetwork& network = *view->network;
   const RouteOverlay& overlay = view->overlays[k];
   if (overlay.nodeCount == 0 || overlay.nodes == nullptr) {
-    NetworkBounds b = BoundNetwork().Bounds();
+    NetworkBounds b = network.Bounds();
     return WorldRect{b.minX, b.minY, b.maxX, b.maxY};
   }
   uint16_t minX = 0xFFFF, minY = 0xFFFF, maxX = 0, maxY = 0;
   for (uint16_t i = 0; i < overlay.nodeCount; ++i) {
     NodeIndex node = overlay.nodes[i];
-    minX = std::min(minX, BoundNetwork().NodeX(node));
-    maxX = std::max(maxX, BoundNetwork().NodeX(node));
-    minY = std::min(minY, BoundNetwork().NodeY(node));
-    maxY = std::max(maxY, BoundNetwork().NodeY(node));
+    minX = std::min(minX, network.NodeX(node));
+    maxX = std::max(maxX, network.NodeX(node));
+    minY = std::min(minY, network.NodeY(node));
+    maxY = std::max(maxY, network.NodeY(node));
   }
   return WorldRect{minX, minY, maxX, maxY};
 }
@@ -86,8 +87,9 @@ void FitViewToRoutes(MapView* view) {
 }
 
 void MarkPlace(const MapView* view, NodeIndex node, const Icon& icon) {
-  if (view == nullptr || node == NONODE || node >= BoundNetwork().NodeCount()) return;
-  ScreenPoint p = WorldToScreen(view->transform, WorldPoint{BoundNetwork().NodeX(node), BoundNetwork().NodeY(node)});
+  if (view == nullptr || node == NONODE || node >= view->network->NodeCount()) return;
+  const RoadNetwork& network = *view->network;
+  ScreenPoint p = WorldToScreen(view->transform, WorldPoint{network.NodeX(node), network.NodeY(node)});
   DrawIcon(ScreenPoint{static_cast<int16_t>(p.x - 3), static_cast<int16_t>(p.y - 4)}, icon);
 }
 
@@ -224,7 +226,7 @@ void RestoreOverview() {
   }
   ClearMapView(overview);
   ClipToView(overview);
-  DrawBoundaries(overview, BoundNetwork().Directory());
+  DrawBoundaries(overview, overview->network->Directory());
   UnclipView();
 }
 

@@ -14,7 +14,7 @@
 #include "screen/report.h"
 #include "screen/screen_layout.h"
 #include "screen/ui_state.h"
-#include "dataset/route_workspace.h"
+#include "network/road_network.h"
 
 namespace tarvik {
 
@@ -134,7 +134,8 @@ void MarkStopOnMap(uint16_t stop, bool on) {
     return;
   }
   NodeIndex node = state.stopTable.stops[stop].node;
-  ScreenPoint p = WorldToScreen(view->transform, WorldPoint{BoundNetwork().NodeX(node), BoundNetwork().NodeY(node)});
+  const RoadNetwork& network = *view->network;
+  ScreenPoint p = WorldToScreen(view->transform, WorldPoint{network.NodeX(node), network.NodeY(node)});
   if (state.ring.pixels == nullptr) {
     int32_t size = ImageSize(0, 0, 2 * RING_HALF, 2 * RING_HALF);
     if (size > 0) state.ring.pixels = TableAlloc(static_cast<size_t>(size));

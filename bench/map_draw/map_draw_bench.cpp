@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -22,7 +23,6 @@
 #include "tools/writers/bound_writer.h"
 #include "bench/common/grid_network.h"
 #include "tools/writers/network_writer.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -34,6 +34,7 @@ constexpr ScreenRect MAIN_MAP = {320, 446, 631, 168};
 
 struct Fixture {
   fs::path dir;
+  std::unique_ptr<RoadNetwork> network;
   WorldRect full{};
   size_t boundarySegments = 0;
   Fixture() {
@@ -80,14 +81,14 @@ struct Fixture {
     }
     boundarySegments = s.size();
     if (WriteBoundFile((dir / "bound.ra").c_str(), s.data(), s.size()) != 0) std::abort();
-    FreshRouteData(dir.c_str());
-    if (!LoadNetwork(BoundNetwork(), NET_LINKS | NET_NODES)) std::abort();
-    NetworkBounds nb = BoundNetwork().Bounds();
+    network = std::make_unique<RoadNetwork>(dir.string());
+    if (!LoadNetwork(*network, NET_LINKS | NET_NODES)) std::abort();
+    NetworkBounds nb = network->Bounds();
     full = {nb.minX, nb.minY, nb.maxX, nb.maxY};
     SetVideoMode(VIDEO_VGA_16);
   }
   ~Fixture() {
-    LoadNetwork(BoundNetwork(), 0);
+    network.reset();
     fs::remove_all(dir);
   }
 };
@@ -102,7 +103,7 @@ Fixture& Net() {
 MapView* OpenView(bool zoomed) {
   Fixture& net = Net();
   static const uint8_t classColour[16] = {0, 12, 13, 5, 6, 2, 7, 9, 0, 12, 13, 5, 6, 2, 7, 0};
-  MapView* v = MapViewCreate(MAIN_MAP, net.full, 1, -1);
+  MapView* v = MapViewCreate(*net.network, MAIN_MAP, net.full, 1, -1);
   SetBackgroundColour(v, 15);
   SetBoundaryPen(v, 3, 0xFFFF, 1);
   for (int c = 0; c < 16; ++c) SetClassPen(v, c, classColour[c], c == 15 ? 0 : c >= 9 ? 0xAAAA : 0xFFFF, 1);
@@ -140,20 +141,21 @@ void DrawMap(benchmark::State& state, bool zoomed) {
 void PlainDraw(benchmark::State& state, bool zoomed) {
   MapView* v = OpenView(zoomed);
   const MapTransform* t = v->transform;
+  const RoadNetwork& network = *Net().network;
   for (auto _ : state) {
     ClearMapView(v);
     ClipToView(v);
-    for (uint32_t i = 0; i < BoundNetwork().NodeCount(); ++i) {
-      LinkSpan span = BoundNetwork().LinkRange(static_cast<NodeIndex>(i));
+    for (uint32_t i = 0; i < network.NodeCount(); ++i) {
+      LinkSpan span = network.LinkRange(static_cast<NodeIndex>(i));
       for (LinkIndex j = span.first; j < span.end; ++j) {
-        const MapPen& p = v->classPens[BoundNetwork().LinkClass(j)];
+        const MapPen& p = v->classPens[network.LinkClass(j)];
         if (!p.visible) continue;
-        NodeIndex k = BoundNetwork().LinkTarget(j);
+        NodeIndex k = network.LinkTarget(j);
         SetColor(p.colour);
         SetLineStyle(p.lineStyle);
-        MoveTo(WorldToScreenX(t, BoundNetwork().NodeX(static_cast<NodeIndex>(i))),
-               WorldToScreenY(t, BoundNetwork().NodeY(static_cast<NodeIndex>(i))));
-        LineTo(WorldToScreenX(t, BoundNetwork().NodeX(k)), WorldToScreenY(t, BoundNetwork().NodeY(k)));
+        MoveTo(WorldToScreenX(t, network.NodeX(static_cast<NodeIndex>(i))),
+               WorldToScreenY(t, network.NodeY(static_cast<NodeIndex>(i))));
+        LineTo(WorldToScreenX(t, network.NodeX(k)), WorldToScreenY(t, network.NodeY(k)));
       }
     }
     SetLineStyle(0xFFFF);
@@ -175,18 +177,18 @@ void CairoDraw(benchmark::State& state, bool zoomed) {
     uint8_t colour;
   };
   std::vector<Line> lines;
+  const RoadNetwork& network = *Net().network;
   for (uint32_t i = v->firstNode; i < v->endNode; ++i) {
-    LinkSpan span = BoundNetwork().LinkRange(static_cast<NodeIndex>(i));
+    LinkSpan span = network.LinkRange(static_cast<NodeIndex>(i));
     for (LinkIndex j = span.first; j < span.end; ++j) {
-      NodeIndex k = BoundNetwork().LinkTarget(j);
-      if (!(k > i || k < v->firstNode) || !v->classPens[BoundNetwork().LinkClass(j)].visible) continue;
-      WorldSegment s = {BoundNetwork().NodeX(static_cast<NodeIndex>(i)),
-                        BoundNetwork().NodeY(static_cast<NodeIndex>(i)), BoundNetwork().NodeX(k),
-                        BoundNetwork().NodeY(k)};
+      NodeIndex k = network.LinkTarget(j);
+      if (!(k > i || k < v->firstNode) || !v->classPens[network.LinkClass(j)].visible) continue;
+      WorldSegment s = {network.NodeX(static_cast<NodeIndex>(i)), network.NodeY(static_cast<NodeIndex>(i)),
+                        network.NodeX(k), network.NodeY(k)};
       if (!ClipSegment(window, &s)) continue;
       ScreenSegment l = WorldSegmentToScreen(t, s);
       lines.push_back({l.a.x - vp.x1 + 0.5, l.a.y - vp.y1 + 0.5, l.b.x - vp.x1 + 0.5, l.b.y - vp.y1 + 0.5,
-                       v->classPens[BoundNetwork().LinkClass(j)].colour});
+                       v->classPens[network.LinkClass(j)].colour});
     }
   }
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 312, 279);

@@ -12,6 +12,7 @@
 #include "map/boundaries.h"
 #include "map/map_view.h"
 #include "network/data_directory.h"
+#include "network/road_network.h"
 #include "platform/graphics.h"
 
 using namespace tarvik;
@@ -31,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WorldRect window = {S16(data), S16(data + 2), S16(data + 4), S16(data + 6)};
   fuzzfiles::WriteFile(fuzzfiles::ScratchPath(BOUNDARY_FILE), data + 8, size - 8);
 
-  MapView* view = MapViewCreate(VIEWPORT, window, 1, -1);
+  // The lines alone: the view's network has nothing loaded.
+  static const RoadNetwork unloaded{std::string(fuzzfiles::ScratchDir())};
+  MapView* view = MapViewCreate(unloaded, VIEWPORT, window, 1, -1);
   FUZZ_CHECK(view != nullptr);
   SetBoundaryPen(view, 9, static_cast<uint16_t>(size * 2654435761u >> 16), 1);
   SetColor(0);

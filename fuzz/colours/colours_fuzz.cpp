@@ -79,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LayoutCellMetrics();
   LayoutFrame();
   LayoutPanelBox();
-  DrawMainScreen();
+  DrawMainScreen(BoundNetwork());
   CheckScreen();
-  MapView* view = OpenMapView(ScreenRect{330, 440, 630, 60});
+  MapView* view = OpenMapView(BoundNetwork(), ScreenRect{330, 440, 630, 60});
   if (view) {
     DrawMapView(view);
     ApplyOverviewColours(view);

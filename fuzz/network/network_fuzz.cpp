@@ -51,7 +51,7 @@ constexpr ScreenRect VIEWPORT = {320, 446, 631, 168};
 
 // Draws the network with every pen visible into a view on window, the route's nodes as overlay 0.
 void Draw(WorldRect window, uint16_t* routeNodes, uint16_t routeCount) {
-  MapView* view = MapViewCreate(VIEWPORT, window, 1, -1);
+  MapView* view = MapViewCreate(BoundNetwork(), VIEWPORT, window, 1, -1);
   FUZZ_CHECK(view != nullptr);
   for (int c = 0; c < MAP_CLASS_PENS; ++c) SetClassPen(view, c, static_cast<uint8_t>(1 + c % 15), 0xFFFF, 1);
   for (int l = 0; l < MAP_LEVEL_PENS; ++l) SetLevelPen(view, l, static_cast<uint8_t>(9 + l), 0xF0F0, 1);

@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DrawFrame();
   InstallStatusAlerts();
   PrepareMapColours(BoundNetwork());
-  DrawMainScreen();
+  DrawMainScreen(BoundNetwork());
 
   const uint16_t n = BoundNetwork().NodeCount();
   if (n >= 2) Show(0, static_cast<NodeIndex>(n - 1));

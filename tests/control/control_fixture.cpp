@@ -176,7 +176,7 @@ bool StartScreen(const std::string& dataDir, int16_t mode, int16_t fontHeight, b
     return false;
   }
   PrepareMapColours(BoundNetwork());
-  DrawMainScreen();
+  DrawMainScreen(BoundNetwork());
   return true;
 }
 

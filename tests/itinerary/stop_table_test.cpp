@@ -307,7 +307,7 @@ TEST(StopDirection, FollowsTheLongerScreenAxis) {
   uint32_t diagonal = fixture.Node(1100, 1100);
   fixture.Road(centre, west, 1, 1);
   ASSERT_TRUE(fixture.Load());
-  MapView* view = MapViewCreate(ScreenRect{0, 300, 300, 0}, WorldRect{0, 0, 2000, 2000}, 1, -1);
+  MapView* view = MapViewCreate(BoundNetwork(), ScreenRect{0, 300, 300, 0}, WorldRect{0, 0, 2000, 2000}, 1, -1);
   ASSERT_NE(view, nullptr);
   struct Case {
     uint32_t to;

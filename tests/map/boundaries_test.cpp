@@ -24,9 +24,8 @@ class BoundariesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FreshScreen(0);
-    data.Use();
     // 300 x 300 pixels showing world (0, 0)-(299, 299): one pixel a unit, y up.
-    view = MapViewCreate(ScreenRect{10, 309, 309, 10}, WorldRect{0, 0, 299, 299}, 1, -1);
+    view = MapViewCreate(data.Network(), ScreenRect{10, 309, 309, 10}, WorldRect{0, 0, 299, 299}, 1, -1);
     ASSERT_NE(view, nullptr);
     SetBoundaryPen(view, LINE, 0xFFFF, 0);
   }
@@ -44,7 +43,7 @@ class BoundariesTest : public ::testing::Test {
 
 TEST_F(BoundariesTest, MissingFileDrawsNothingAndLeavesTheLineStyle) {
   SetLineStyle(0x0F0F);
-  DrawBoundaries(view, BoundNetwork().Directory());
+  DrawBoundaries(view, data.Network().Directory());
   EXPECT_EQ(CountColour(0, 0, 639, 479, LINE), 0);
   EXPECT_EQ(GetLineStyle(), 0x0F0F);
 }
@@ -53,7 +52,7 @@ TEST_F(BoundariesTest, EmptyFileDrawsNothingAndLeavesTheStyleSolid) {
   data.Bounds({}, true);
   SetBoundaryPen(view, LINE, 0xAAAA, 0);
   SetLineStyle(0x0F0F);
-  DrawBoundaries(view, BoundNetwork().Directory());
+  DrawBoundaries(view, data.Network().Directory());
   EXPECT_EQ(CountColour(0, 0, 639, 479, LINE), 0);
   EXPECT_EQ(GetLineStyle(), 0xFFFF);
 }
@@ -67,7 +66,7 @@ TEST_F(BoundariesTest, SegmentsAreClippedToTheWindowAndDrawnWithThePen) {
           {-5, -5, -1, -1},      // below and left
       },
       false);
-  DrawBoundaries(view, BoundNetwork().Directory());
+  DrawBoundaries(view, data.Network().Directory());
   EXPECT_EQ(CountColour(0, 0, 639, 479, LINE), 300 + 151);
   EXPECT_EQ(PixelAt(0, 50), LINE);
   EXPECT_EQ(PixelAt(299, 50), LINE);
@@ -81,7 +80,7 @@ TEST_F(BoundariesTest, LineStyleRunsOnAcrossSegments) {
   // second piece, so it is the 8 drawn / 8 blank rhythm of one 20-pixel line.
   data.Bounds({{0, 100, 9, 100}, {10, 100, 19, 100}}, true);
   SetBoundaryPen(view, LINE, 0xFF00, 0);
-  DrawBoundaries(view, BoundNetwork().Directory());
+  DrawBoundaries(view, data.Network().Directory());
   EXPECT_EQ(CountColour(0, 0, 639, 479, LINE), 8 + 4);
   EXPECT_EQ(PixelAt(16, 100), LINE);
   EXPECT_EQ(PixelAt(8, 100), 0);
@@ -96,7 +95,7 @@ TEST_F(BoundariesTest, BlockOf128AndThenOne) {
   s.push_back({0, 150, 299, 150});
   data.Bounds(s, true);
   DosFaultsReset();
-  DrawBoundaries(view, BoundNetwork().Directory());
+  DrawBoundaries(view, data.Network().Directory());
   EXPECT_EQ(DosFaultControl().reads, 2);
   EXPECT_EQ(PixelAt(100, 150), LINE);
   EXPECT_EQ(CountColour(0, 0, 639, 479, LINE), 300);  // only the last record
@@ -105,7 +104,7 @@ TEST_F(BoundariesTest, BlockOf128AndThenOne) {
   s[127] = {127, -100, 127, 5};
   data.Bounds(s, true);
   FreshScreen(0);
-  DrawBoundaries(view, BoundNetwork().Directory());
+  DrawBoundaries(view, data.Network().Directory());
   EXPECT_GT(CountColour(0, 0, 639, 479, LINE), 300 + 6);
   EXPECT_EQ(PixelAt(127, 3), LINE);
 }
@@ -116,7 +115,7 @@ TEST_F(BoundariesTest, BlocksAboveTheWindowAreStillReadToTheEnd) {
   s.push_back({50, 0, 50, 299});  // out of order at the very end: still read and drawn
   data.Bounds(s, true);
   DosFaultsReset();
-  DrawBoundaries(view, BoundNetwork().Directory());
+  DrawBoundaries(view, data.Network().Directory());
   EXPECT_EQ(DosFaultControl().reads, 3);
   EXPECT_EQ(CountColour(0, 0, 639, 479, LINE), 300);
 }
@@ -130,14 +129,14 @@ TEST_F(BoundariesTest, TrailingPieceIsIgnoredAndReadErrorsEndTheFile) {
     std::ofstream f(data.File("bound.ra"), std::ios::app | std::ios::binary);
     f.write("\x01\x02\x03\x04\x05", 5);  // less than a record
   }
-  DrawBoundaries(view, BoundNetwork().Directory());
+  DrawBoundaries(view, data.Network().Directory());
   EXPECT_EQ(CountColour(0, 0, 639, 479, LINE), 128 * 6 + 300);
 
   // The second read fails: the first block is drawn, the rest is as if the file ended there.
   FreshScreen(0);
   DosFaultsReset();
   DosFaultControl().failReadAt = 2;
-  DrawBoundaries(view, BoundNetwork().Directory());
+  DrawBoundaries(view, data.Network().Directory());
   EXPECT_EQ(CountColour(0, 0, 639, 479, LINE), 128 * 6);
   EXPECT_EQ(GetLineStyle(), 0xFFFF);
 }
@@ -145,7 +144,7 @@ TEST_F(BoundariesTest, TrailingPieceIsIgnoredAndReadErrorsEndTheFile) {
 TEST_F(BoundariesTest, CoordinatesAreSignExtended) {
   // A segment from a negative x (as signed 16-bit) to the right: drawn from x = 0.
   data.Bounds({{-30000, 60, 30000, 60}}, true);
-  DrawBoundaries(view, BoundNetwork().Directory());
+  DrawBoundaries(view, data.Network().Directory());
   EXPECT_EQ(CountColour(0, 0, 639, 479, LINE), 300);
   EXPECT_EQ(PixelAt(0, 60), LINE);
 }

@@ -16,7 +16,6 @@
 #include "tests/map/map_fixture.h"
 #include "tests/support/screen_check.h"
 #include "screen/ui_state.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -86,18 +85,18 @@ class MapGolden : public ::testing::Test {
     ASSERT_EQ(f.b.Write(data.Path().c_str(), &error), 0) << error;
     if (!levels) std::filesystem::remove(data.Path() / LEVELS_FILE);  // the same network, no levels
     data.Bounds(OUTLINE, false);
-    FreshRouteData(data.Path().c_str());
-    ASSERT_TRUE(LoadNetwork(BoundNetwork(), NET_LINKS | NET_NODES));
+    RoadNetwork& network = data.Network();
+    ASSERT_TRUE(LoadNetwork(network, NET_LINKS | NET_NODES));
     if (levels) {
-      ASSERT_TRUE(LoadNodeLevels(BoundNetwork()));
+      ASSERT_TRUE(LoadNodeLevels(network));
     }
-    ASSERT_EQ(BoundNetwork().HasNodeLevels(), levels);
+    ASSERT_EQ(network.HasNodeLevels(), levels);
 
-    NetworkBounds nb = BoundNetwork().Bounds();
+    NetworkBounds nb = network.Bounds();
     const WorldRect full = {nb.minX, nb.minY, nb.maxX, nb.maxY};
     const ScreenRect main = {320, 446, 631, 168};
     DrawBevelBox(main, -1, 0, 0);
-    view = MapViewCreate(main, full, 1, -1);
+    view = MapViewCreate(network, main, full, 1, -1);
     ASSERT_NE(view, nullptr);
     SetBackgroundColour(view, Ui().mapColours[MC_BACKGROUND]);
     SetBoundaryPen(view, Ui().mapColours[MC_BOUNDARY], 0xFFFF, 1);

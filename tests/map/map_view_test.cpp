@@ -14,7 +14,6 @@
 #include "tests/map/map_fixture.h"
 #include "tests/support/rect_print.h"
 #include "tests/support/screen_check.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -41,7 +40,7 @@ class MapViewTest : public ::testing::Test {
     ResetGraphics();
   }
   MapView* Open(WorldRect window = WINDOW) {
-    view = MapViewCreate(VIEWPORT, window, 1, -1);
+    view = MapViewCreate(data.Network(), VIEWPORT, window, 1, -1);
     EXPECT_NE(view, nullptr);
     StandardPens(view);
     return view;
@@ -99,15 +98,16 @@ TEST_F(MapViewTest, NodeBandIsTheLowerBoundOfBothEdges) {
   for (size_t i = 0; i < ys.size(); ++i) b.AddNode(static_cast<uint16_t>(i), ys[i]);
   b.AddRoad(0, 1, 1, 1);
   data.Load(b);
-  auto scan = [](int32_t bound) {
+  const RoadNetwork& network = data.Network();
+  auto scan = [&network](int32_t bound) {
     uint16_t n = 0;
-    while (n < BoundNetwork().NodeCount() && BoundNetwork().NodeY(n) < bound) ++n;
+    while (n < network.NodeCount() && network.NodeY(n) < bound) ++n;
     return n;
   };
   Open();
   for (int32_t y1 = -20; y1 <= 520; y1 += 5)
     for (int32_t y2 : {y1, y1 + 1, y1 + 10, y1 + 55, 600}) {
-      NodeBand band = FindNodeBand(y1, y2);
+      NodeBand band = FindNodeBand(network, y1, y2);
       EXPECT_EQ(band.firstNode, scan(y1)) << y1;
       EXPECT_EQ(band.endNode, scan(y2)) << y2;
       SetMapWindow(view, WorldRect{0, y2 == y1 ? y1 : y2, 100, y1});  // given upside down
@@ -157,7 +157,7 @@ TEST_F(MapViewTest, ByLevelNeedsBothEndsVisibleAndUsesTheClassColour) {
     y += 150;
   }
   data.Load(b);
-  ASSERT_TRUE(BoundNetwork().HasNodeLevels());
+  ASSERT_TRUE(data.Network().HasNodeLevels());
   Open();
   SetClassVisible(view, 4, 0);  // the class pen is hidden: the class colour is still used
   for (int l = 0; l < 4; ++l) SetLevelPen(view, l, 9, 0xFFFF, l < 2);
@@ -313,10 +313,11 @@ TEST_F(MapOverlayTest, ThickOverlayAlongTheViewportEdgeIsCutByTheClipRegion) {
   NetworkBuilder b;
   uint32_t a = b.AddNode(0, 100), c = b.AddNode(0, 900);
   b.AddRoad(a, c, 1, 1);
-  FreshRouteData();
   data.Load(b);
+  // A view of the new network.
+  MapViewDestroy(view);
+  Open();
   uint16_t edge[2] = {b.FileNode(a), b.FileNode(c)};
-  SetMapWindow(view, WINDOW);
   SetOverlay(view, 0, edge, 2);
   SetOverlayPen(view, 0, 12, OVERLAY_THICK, 1);
   DrawOverlayClipped(view, 0);
@@ -360,15 +361,16 @@ TEST_F(MapViewTest, CreateFreesWhatItGotWhenMemoryRunsOut) {
   for (long n = 1; n <= 2; ++n) {
     long live = TableLiveCount();
     TableAllocFailAt(n, false);
-    EXPECT_EQ(MapViewCreate(VIEWPORT, WINDOW, 1, -1), nullptr) << n;
+    EXPECT_EQ(MapViewCreate(data.Network(), VIEWPORT, WINDOW, 1, -1), nullptr) << n;
     TableAllocFailAt(0, false);
     EXPECT_EQ(TableLiveCount(), live) << n;
   }
 }
 
 TEST_F(MapViewTest, NewViewIsZeroFilledAndSettersStoreTheirFields) {
-  view = MapViewCreate(VIEWPORT, WINDOW, 1, -1);
+  view = MapViewCreate(data.Network(), VIEWPORT, WINDOW, 1, -1);
   ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->network, &data.Network());
   for (const MapPen& p : view->classPens) EXPECT_EQ(p.visible, 0);
   for (const RouteOverlay& o : view->overlays) {
     EXPECT_EQ(o.nodes, nullptr);

@@ -12,19 +12,22 @@
 #include "tests/support/rect_print.h"
 #include "tests/support/screen_check.h"
 #include "screen/ui_state.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
 namespace {
 
 // A 200 x 100 pixel overview showing world (0, 0)-(1990, 990) with y up: screen x = x / 10 and
-// screen y = 99 - y / 10 for multiples of ten.
-MapView* OverviewView() { return MapViewCreate(ScreenRect{0, 99, 199, 0}, WorldRect{0, 0, 1990, 990}, 1, -1); }
+// screen y = 99 - y / 10 for multiples of ten. The frame reads no network: the view's has nothing
+// loaded.
+MapView* OverviewView(const RoadNetwork& network) {
+  return MapViewCreate(network, ScreenRect{0, 99, 199, 0}, WorldRect{0, 0, 1990, 990}, 1, -1);
+}
 
 TEST(MapRoutes, FrameOfTheMainWindowOnTheOverview) {
   FreshScreen(0);
-  MapView* overview = OverviewView();
+  const RoadNetwork unloaded{std::string(".")};
+  MapView* overview = OverviewView(unloaded);
   ASSERT_NE(overview, nullptr);
   struct Case {
     const char* what;
@@ -75,7 +78,7 @@ class MapRoutesTest : public ::testing::Test {
     b.AddRoad(node_[3], node_[4], 1, 1);
     data_.Load(b);
     for (int i = 0; i < 5; ++i) file_[i] = b.FileNode(node_[i]);
-    view_ = MapViewCreate(ScreenRect{20, 319, 419, 20}, WorldRect{0, 0, 1000, 1000}, 1, -1);
+    view_ = MapViewCreate(data_.Network(), ScreenRect{20, 319, 419, 20}, WorldRect{0, 0, 1000, 1000}, 1, -1);
     ASSERT_NE(view_, nullptr);
   }
   void TearDown() override {
@@ -95,7 +98,7 @@ TEST_F(MapRoutesTest, PlaceMarkerSitsThreeLeftAndFourAboveTheNode) {
   // ICON_FROM's first row is FE: pixels 0..6 of row 0; its left column runs down all 7 rows.
   Ui().iconColours.place[0] = Ui().iconColours.place[1] = 13;
   const ScreenPoint p =
-      WorldToScreen(view_->transform, WorldPoint{BoundNetwork().NodeX(file_[0]), BoundNetwork().NodeY(file_[0])});
+      WorldToScreen(view_->transform, WorldPoint{data_.Network().NodeX(file_[0]), data_.Network().NodeY(file_[0])});
   MarkPlace(view_, file_[0], ICON_FROM);
   EXPECT_EQ(CountColour(0, 0, 639, 479, 13), 7 + 2 + 5 + 5 + 5 + 2 + 7);
   EXPECT_EQ(GetPixel(p.x - 3, p.y - 4), 13);  // upper left corner
@@ -112,7 +115,7 @@ TEST_F(MapRoutesTest, RouteBoundsAndTheFitToTheShownRoutes) {
   uint16_t route2[2] = {file_[4], file_[1]};            // x 700..900, y 100..700
 
   // An empty overlay stands for the whole network.
-  const NetworkBounds nb = BoundNetwork().Bounds();
+  const NetworkBounds nb = data_.Network().Bounds();
   EXPECT_EQ(RouteBounds(view_, 0), (WorldRect{nb.minX, nb.minY, nb.maxX, nb.maxY}));
   SetOverlay(view_, 0, route0, 3);
   EXPECT_EQ(RouteBounds(view_, 0), (WorldRect{300, 100, 700, 900}));
@@ -133,7 +136,7 @@ TEST_F(MapRoutesTest, RouteBoundsAndTheFitToTheShownRoutes) {
   const WorldRect fitted = FitWindowToAspect(GetViewport(&expected), GetWindow(&expected), 4.0 / 640, 3.0 / 480);
   EXPECT_EQ(GetWindow(view_->transform), fitted);
   // The band follows the fitted window.
-  const NodeBand band = FindNodeBand(fitted.y1, fitted.y2);
+  const NodeBand band = FindNodeBand(data_.Network(), fitted.y1, fitted.y2);
   EXPECT_EQ(view_->firstNode, band.firstNode);
   EXPECT_EQ(view_->endNode, band.endNode);
 

@@ -160,7 +160,7 @@ bool StartDemoScreen(Fixture* fixture, int16_t mode, bool monochromeSwitch) {
   DrawFrame();
   InstallStatusAlerts();
   PrepareMapColours(BoundNetwork());
-  DrawMainScreen();
+  DrawMainScreen(BoundNetwork());
   return true;
 }
 

@@ -85,7 +85,8 @@ TEST_F(AllocFailureTest, NameTableOpenFailsCleanlyAtEveryAllocation) {
 TEST_F(AllocFailureTest, MapViewCreateFailsCleanlyAtEveryAllocation) {
   const ScreenRect viewport{10, 400, 300, 20};
   const WorldRect window{0, 0, 5000, 4000};
-  MapView* kept = MapViewCreate(viewport, window, 1, -1);
+  const RoadNetwork unloaded{std::string(".")};
+  MapView* kept = MapViewCreate(unloaded, viewport, window, 1, -1);
   ASSERT_NE(kept, nullptr);
   const WorldRect keptWindow = GetWindow(kept->transform);
   const long withKept = TableLiveCount();
@@ -95,7 +96,7 @@ TEST_F(AllocFailureTest, MapViewCreateFailsCleanlyAtEveryAllocation) {
     long n = 1;
     for (; n < MAX_STEPS; ++n) {
       TableAllocFailAt(n, mode.fromThenOn);
-      v = MapViewCreate(viewport, window, 1, -1);
+      v = MapViewCreate(unloaded, viewport, window, 1, -1);
       TableAllocReset();
       if (v) break;
       ASSERT_EQ(TableLiveCount(), withKept) << "n = " << n;

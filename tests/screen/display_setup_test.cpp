@@ -191,7 +191,7 @@ TEST_F(MapPens, StandardAndOverviewPens) {
     SCOPED_TRACE(mono ? "monochrome" : "colour");
     Ui().monochrome = mono;
     Ui().mapColours = mono ? MONOCHROME_MAP_COLOURS : DEFAULT_MAP_COLOURS;
-    MapView* view = OpenMapView(ScreenRect{320, 446, 631, 168});
+    MapView* view = OpenMapView(BoundNetwork(), ScreenRect{320, 446, 631, 168});
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->background.colour, Ui().mapColours[MC_BACKGROUND]);
     for (int c = 0; c < 16; ++c) {
@@ -233,7 +233,7 @@ TEST_F(MapPens, OpenedWindowIsTheNetworkFittedToTheScreenThenWidenedByATenth) {
   // The main map's rectangle of the 640 x 480 layout and a tall, narrow one: one is widened across,
   // the other up and down, before the tenth is added about the centre.
   for (const ScreenRect rect : {ScreenRect{320, 446, 631, 168}, ScreenRect{10, 400, 60, 20}}) {
-    MapView* view = OpenMapView(rect);
+    MapView* view = OpenMapView(BoundNetwork(), rect);
     ASSERT_NE(view, nullptr);
     MapTransform expected{};
     SetViewport(&expected, rect);
