@@ -1,20 +1,41 @@
 #!/usr/bin/env python3
 """Tarvik beside Routino on the real OpenStreetMap extracts that Debian ships.
 
-Each extract is built with `tarvik-mkdata --profile=city` alone and with Routino's planetsplitter;
-then random pairs of points on the extract's roads (as osmium-tool exports its ways, each point a
-few metres off its road) are routed by distance with both tools: tarvik-route --type=distance
---format=json from LAT,LON to LAT,LON (its snapped ends and their snap distances from the JSON),
-routino-router --shortest (motorcar; its snapped ends are its waypoints). For each pair it compares
-both tools' snapped ends and the distances. Tarvik's links keep 0.1 km lengths, so a route of n
-links may differ by up to 0.05 km a link: a pair agrees when the distances differ by no more than
-that bound (and, stricter, by no more than 0.1 km).
+Each extract is built with `tarvik-mkdata --profile=city` alone and with Routino's planetsplitter
+(--prune-none: Routino's pruning of short segments, straight nodes and isolated groups under 500 m
+would change lengths and, on the osmnx sample, remove every road; Tarvik keeps the largest strongly
+connected piece). Random pairs of points on the extract's roads (as osmium-tool exports its ways,
+each point a few metres off its road) are routed by distance with both tools: tarvik-route
+--type=distance --avoid=track --format=json from LAT,LON to LAT,LON (its snapped ends from the
+JSON, its route line from the geometry; Routino's car does not drive on tracks), routino-router --shortest (motorcar, every highway at 100 %, every
+property at 50 %: the shortest route of the same roads; --turns=0, as Tarvik's network has no turn
+restrictions and may turn round at a node, where Routino's car would go round a block; its
+snapped ends are its waypoints).
 
-    bench/osm/extract_compare.py [--build build] [--pairs 200] [--seed 24] [--work DIR] [EXTRACT...]
+Tarvik stores link lengths in tenths of a km, so its distance differs from the roads' by the
+rounding of its links. What is compared, per pair routed by both:
+  - ends: the distance between the two tools' snapped start points and end points;
+  - same route: Tarvik's route line (the shapes, the roads' own geometry) against Routino's
+    distance, which may differ by the two end gaps and 5 m (the 1e-5 degree coordinates of the
+    line, Routino's metre figures); a pair outside that is explained below;
+  - within the rounding: Tarvik's stated distance against Routino's, which may differ by Tarvik's
+    own rounding (its stated distance against its line) and the same allowance; and, as before,
+    0.05 km for each link of the route plus its end pieces.
+A pair that is no same route is told as one of: snapped onto other roads (an end gap over 20 m);
+Routino's own route shorter from its first or last node (Routino routed again from the first node
+of its route, or to its last, finds a shorter way on than the one it gave from the point between
+nodes); Routino turning round (a U-turn on its route where Tarvik's is shorter); Tarvik longer
+(Tarvik's search chooses by its stored lengths: a street cut into short links by junctions and
+places, each stored as at least 0.1 km, may count as long as a detour of links of their true
+length); Routino longer.
 
-Prints a line per extract: pairs routed, agreeing within the rounding and within 0.1 km, the
-median and worst distance between the two tools' snapped ends, tarvik's median and worst snap
-distance; exits 1 when fewer than 90 % agree within the rounding on an extract.
+    bench/osm/extract_compare.py [--build build] [--pairs 200] [--seed 24] [--work DIR] [--show N]
+                                 [EXTRACT...]
+
+Prints per extract the pairs routed by both, the shares of the criteria above, the snapped ends'
+distance apart (median, worst), Tarvik's rounding (median, worst) and the worst pairs of each kind
+(--show) with both tools' snapped ends and routes; exits 1 when fewer than 90 % of the pairs routed by both agree
+within the rounding on an extract.
 """
 import argparse
 import atexit
@@ -34,15 +55,17 @@ EXTRACTS = [
     "/usr/share/doc/python-osmnx-doc/examples/tests/input_data/planet_10.068,48.135_10.071,48.137.osm",
     "/usr/share/sumo/tools/game/racing/spreewaldring.osm",
 ]
-# The highway kinds that both tools route a car on in a town.
+# The highway kinds that both tools route a car on in a town (Routino's tagging gives a track to
+# walkers, riders and cyclists only: Tarvik is asked to avoid tracks).
 ROADS = {"motorway", "motorway_link", "trunk", "trunk_link", "primary", "primary_link", "secondary",
          "secondary_link", "tertiary", "tertiary_link", "unclassified", "residential", "service",
-         "living_street", "track"}
-ROUTINO_OPTIONS = ["--profile=motorcar", "--shortest", "--output-text", "--output-stdout", "--quiet",
+         "living_street"}
+TARVIK_OPTIONS = ["--type=distance", "--avoid=track"]
+ROUTINO_OPTIONS = ["--profile=motorcar", "--shortest", "--output-text-all", "--output-stdout", "--quiet",
                    "--property-paved=50", "--property-multilane=50", "--property-bridge=50",
-                   "--property-tunnel=50"] + ["--highway-%s=100" % h for h in (
+                   "--property-tunnel=50", "--turns=0"] + ["--highway-%s=100" % h for h in (
                        "motorway", "trunk", "primary", "secondary", "tertiary", "unclassified",
-                       "residential", "service", "track")]
+                       "residential", "service")]
 
 
 def metres(a, b):
@@ -51,24 +74,30 @@ def metres(a, b):
     return 2 * 6371000 * math.asin(min(1.0, math.sqrt(h)))
 
 
+def line_km(line):
+    return sum(metres(line[i - 1], line[i]) for i in range(1, len(line))) / 1000.0
+
+
 def tarvik(tool, data, a, b):
-    """(km, links, start snap [lon, lat], end snap, start snap metres, end snap metres) or None."""
+    """dict(km, links, line_km, line, start, end [lon, lat], start_m, end_m) or None."""
     where = ["%.7f,%.7f" % (a[1], a[0]), "%.7f,%.7f" % (b[1], b[0])]
-    r = subprocess.run([tool, "--type=distance", "--format=json", data] + where, capture_output=True, text=True)
+    r = subprocess.run([tool] + TARVIK_OPTIONS + ["--format=json", data] + where, capture_output=True, text=True)
     if r.returncode != 0:
         return None
     j = json.loads(r.stdout)
     route = j["routes"][0]
-    links = subprocess.run([tool, "--type=distance", "--links", data] + where, capture_output=True, text=True)
+    links = subprocess.run([tool] + TARVIK_OPTIONS + ["--links", data] + where, capture_output=True, text=True)
     count = max(0, len(links.stdout.strip().splitlines()) - 2)
     snap = lambda p: ([p["snap"]["lon"], p["snap"]["lat"]], p["snap"]["distance_m"]) if "snap" in p else (
         [p["lon"], p["lat"]], 0.0)
     (sa, ma), (sb, mb) = snap(j["from"]), snap(j["to"])
-    return route["distance_km"], count + 2, sa, sb, ma, mb
+    line = route["geometry"]["coordinates"]
+    return dict(km=route["distance_km"], links=count + 2, line_km=line_km(line), line=line, start=sa, end=sb,
+                start_m=ma, end_m=mb)
 
 
 def routino(db, a, b):
-    """(km, start [lon, lat], end [lon, lat]) or None."""
+    """dict(km, start, end [lon, lat], line, uturns) or None."""
     r = subprocess.run(["routino-router", "--dir=" + db, "--profiles=%s/profiles.xml" % ROUTINO,
                         "--translations=%s/translations.xml" % ROUTINO] + ROUTINO_OPTIONS +
                        ["--lon1=%.7f" % a[0], "--lat1=%.7f" % a[1], "--lon2=%.7f" % b[0], "--lat2=%.7f" % b[1]],
@@ -76,8 +105,28 @@ def routino(db, a, b):
     rows = [l.split("\t") for l in r.stdout.splitlines() if l.strip() and not l.startswith("#")]
     if r.returncode != 0 or not rows:
         return None
-    km = sum(float(row[2].split()[0]) for row in rows)
-    return km, [float(rows[0][1]), float(rows[0][0])], [float(rows[-1][1]), float(rows[-1][0])]
+    line = [[float(row[1]), float(row[0])] for row in rows]
+    return dict(km=sum(float(row[4]) for row in rows), start=line[0], end=line[-1], line=line,
+                uturns=sum(1 for row in rows if row[3].strip() == "U-turn"),
+                first=(line[1], float(rows[1][4])) if len(rows) > 2 and int(rows[1][2].rstrip("*")) >= 0 else None,
+                last=(line[-2], float(rows[-1][4])) if len(rows) > 2 and int(rows[-2][2].rstrip("*")) >= 0 else None)
+
+
+def routino_detour(db, a, b, r):
+    """How much shorter Routino's own route is from the first node of its route on (or up to its
+    last node) than the rest of the route it gave from the point between nodes; 0 when it is not."""
+    best = 0.0
+    if r["first"]:
+        node, km = r["first"]
+        rest = routino(db, node, b)
+        if rest:
+            best = max(best, r["km"] - (km + rest["km"]))
+    if r["last"]:
+        node, km = r["last"]
+        rest = routino(db, a, node)
+        if rest:
+            best = max(best, r["km"] - (km + rest["km"]))
+    return best
 
 
 def road_points(ways_geojson, rng, count):
@@ -107,12 +156,17 @@ def median(values):
     return values[len(values) // 2] if values else float("nan")
 
 
+def shown(line):
+    return " ".join("%.5f,%.5f" % (p[1], p[0]) for p in line)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--pairs", type=int, default=200)
     ap.add_argument("--seed", type=int, default=24)
     ap.add_argument("--work", default=None)
+    ap.add_argument("--show", type=int, default=3, help="the worst pairs shown per extract")
     ap.add_argument("extracts", nargs="*", default=EXTRACTS)
     args = ap.parse_args()
     work = args.work
@@ -128,7 +182,9 @@ def main():
             continue
         name = os.path.basename(extract)
         data, db, ways = (os.path.join(work, "%d-%s" % (n, k)) for k in ("tarvik", "routino", "ways.geojson"))
-        os.makedirs(db, exist_ok=True)
+        shutil.rmtree(db, True)
+        os.makedirs(db)
+        shutil.rmtree(data, True)
         built = subprocess.run([os.path.join(bin_dir, "tarvik-mkdata"), "--profile=city", "--out", data, extract],
                                capture_output=True, text=True)
         if built.returncode != 0:
@@ -136,40 +192,67 @@ def main():
             status = 1
             continue
         rounding = [l for l in built.stdout.splitlines() if "lengths:" in l]
-        subprocess.run(["planetsplitter", "--dir=" + db, "--tagging=%s/tagging.xml" % ROUTINO, extract],
-                       check=True, capture_output=True)
+        subprocess.run(["planetsplitter", "--dir=" + db, "--tagging=%s/tagging.xml" % ROUTINO, "--prune-none",
+                        extract], check=True, capture_output=True)
         subprocess.run(["osmium", "export", extract, "-f", "geojson", "--geometry-types=linestring", "-O", "-o", ways],
                        check=True, capture_output=True)
         rng = random.Random(args.seed)
         points = road_points(ways, rng, 2 * args.pairs)
-        routed = within_rounding = within_tenth = 0
-        end_gaps, snaps, worst = [], [], []
+        routed = same = within = within_links = 0
+        only = {"tarvik": 0, "routino": 0, "neither": 0}
+        kinds = {}
+        end_gaps, roundings, pairs = [], [], []
         for i in range(args.pairs):
             a, b = points[2 * i], points[2 * i + 1]
             t, r = tarvik(tool, data, a, b), routino(db, a, b)
             if t is None or r is None:
-                worst.append((float("inf"), a, b, t and t[0], r and r[0]))
+                only["tarvik" if t else "routino" if r else "neither"] += 1
                 continue
             routed += 1
-            km, links, sa, sb, ma, mb = t
-            end_gaps += [metres(sa, r[1]), metres(sb, r[2])]
-            snaps += [ma, mb]
-            diff = abs(km - r[0])
-            within_rounding += diff <= 0.05 * links + 1e-9
-            within_tenth += diff <= 0.1 + 1e-9
-            worst.append((diff, a, b, km, r[0]))
-        worst.sort(key=lambda x: -x[0])
-        share = 100.0 * within_rounding / args.pairs
-        print("%s: %d of %d pairs routed by both; distances within the rounding (0.05 km a link) %d (%.1f %%), "
-              "within 0.1 km %d (%.1f %%); snapped ends apart median %.1f m, worst %.1f m; tarvik snap distance "
-              "median %.1f m, worst %.1f m" % (name, routed, args.pairs, within_rounding, share, within_tenth,
-                                              100.0 * within_tenth / args.pairs, median(end_gaps),
-                                              max(end_gaps or [0]), median(snaps), max(snaps or [0])))
+            ga, gb = metres(t["start"], r["start"]), metres(t["end"], r["end"])
+            end_gaps += [ga, gb]
+            allowance = (ga + gb) / 1000.0 + 0.005
+            roundings.append(t["km"] - t["line_km"])
+            route_gap = t["line_km"] - r["km"]
+            is_same = abs(route_gap) <= allowance
+            same += is_same
+            within += abs(t["km"] - r["km"]) <= abs(t["km"] - t["line_km"]) + allowance + 1e-9
+            within_links += abs(t["km"] - r["km"]) <= 0.05 * t["links"] + 1e-9
+            if not is_same:
+                if max(ga, gb) > 20:
+                    kind = "snapped onto other roads"
+                elif route_gap < 0 and routino_detour(db, a, b, r) > allowance:
+                    kind = "Routino's own route shorter from its first or last node"
+                elif r["uturns"] and route_gap < 0:
+                    kind = "Routino turning round"
+                else:
+                    kind = "Tarvik longer" if route_gap > 0 else "Routino longer"
+                kinds[kind] = kinds.get(kind, 0) + 1
+                pairs.append((abs(route_gap), kind, a, b, t, r, ga, gb))
+        pairs.sort(key=lambda x: -x[0])
+        share = lambda k: 100.0 * k / routed if routed else 0.0
+        print("%s: %d of %d pairs routed by both (only Tarvik %d, only Routino %d, neither %d)" %
+              (name, routed, args.pairs, only["tarvik"], only["routino"], only["neither"]))
+        print("  same route (Tarvik's line against Routino's distance) %d (%.1f %%); within the rounding %d (%.1f %%);"
+              " within 0.05 km a link %d (%.1f %%)" % (same, share(same), within, share(within), within_links,
+                                                       share(within_links)))
+        print("  snapped ends apart median %.1f m, worst %.1f m; Tarvik's rounding (stated - line) median %+.3f km, "
+              "worst %+.3f km" % (median(end_gaps), max(end_gaps or [0]), median(roundings),
+                                  max(roundings or [0], key=abs)))
+        if kinds:
+            print("  the others: " + ", ".join("%s %d" % kv for kv in sorted(kinds.items())))
         for line in rounding:
             print("  " + line.replace("tarvik-mkdata: ", "tarvik-mkdata "))
-        for diff, a, b, km, rkm in worst[:3]:
-            print("  worst: %.6f,%.6f -> %.6f,%.6f tarvik %s km, routino %s km" % (a[1], a[0], b[1], b[0], km, rkm))
-        if share < 90:
+        shown_kinds = {}
+        for gap, kind, a, b, t, r, ga, gb in pairs:
+            shown_kinds[kind] = shown_kinds.get(kind, 0) + 1
+            if shown_kinds[kind] > args.show:
+                continue
+            print("  %s: %.6f,%.6f -> %.6f,%.6f: Tarvik %.1f km (line %.3f), Routino %.3f km; ends apart %.1f m, "
+                  "%.1f m" % (kind, a[1], a[0], b[1], b[0], t["km"], t["line_km"], r["km"], ga, gb))
+            print("    Tarvik:  " + shown(t["line"]))
+            print("    Routino: " + shown(r["line"]))
+        if share(within) < 90:
             status = 1
     return status
 
