@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "dataset/route_data.h"
 #include "names/name_fold.h"
 #include "names/name_index.h"
 #include "network/data_directory.h"
 #include "network/part_loader.h"
 #include "tools/writers/name_table_writer.h"
 #include "tools/writers/network_writer.h"
-#include "tests/support/route_data_holder.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace tarvik;
@@ -124,6 +124,7 @@ std::vector<std::string> GenerateNames(size_t count) {
 struct Fixture {
   ScratchDir scratch{"tarvik-name-bench"};
   std::string dir = scratch.str();
+  RouteData data{dir};  // the place index of the names written into dir
   std::vector<std::string> names, sortedKeys;
   std::vector<std::string> prefixes;    // typed texts, 1..8 characters of a name
   std::vector<std::string> prefixKeys;  // their search keys
@@ -191,12 +192,11 @@ void Setup() {
     f.prefixKeys.push_back(Primary(f.prefixes.back()));
   }
 
-  FreshRouteData(f.dir.c_str());
-  if (LoadNetwork(BoundNetwork(), NET_PLACE_INDEX) != 0) Die("the place index does not load");
+  if (LoadNetwork(f.data.network, NET_PLACE_INDEX) != 0) Die("the place index does not load");
   // The table answers as the sorted keys do.
   for (size_t i = 0; i < f.prefixes.size(); ++i) {
     auto lb = std::lower_bound(f.sortedKeys.begin(), f.sortedKeys.end(), f.prefixKeys[i]);
-    if (BoundNames().FindPlaceOrdinal(f.prefixes[i].c_str()) != lb - f.sortedKeys.begin())
+    if (f.data.names.FindPlaceOrdinal(f.prefixes[i].c_str()) != lb - f.sortedKeys.begin())
       Die("lookup differs from the sorted keys");
   }
 
@@ -225,7 +225,7 @@ void Setup() {
 
 void Teardown() {
   if (!fixture) return;
-  LoadNetwork(BoundNetwork(), 0);
+  LoadNetwork(fixture->data.network, 0);
   sqlite3_finalize(fixture->query);
   sqlite3_close(fixture->db);
   delete fixture;
@@ -236,7 +236,7 @@ void BM_FindPlaceOrdinal(benchmark::State& state) {
   const auto& p = fixture->prefixes;
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(BoundNames().FindPlaceOrdinal(p[i].c_str()));
+    benchmark::DoNotOptimize(fixture->data.names.FindPlaceOrdinal(p[i].c_str()));
     if (++i == p.size()) i = 0;
   }
 }
@@ -271,9 +271,9 @@ BENCHMARK(BM_LowerBoundSortedKeys);
 
 void BM_PlaceNameAtConsecutive(benchmark::State& state) {
   int32_t n = 0;
-  const int32_t count = BoundNames().PlaceNameCount();
+  const int32_t count = fixture->data.names.PlaceNameCount();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(BoundNames().PlaceNameAt(n));
+    benchmark::DoNotOptimize(fixture->data.names.PlaceNameAt(n));
     if (++n == count) n = 0;
   }
 }
@@ -282,11 +282,11 @@ BENCHMARK(BM_PlaceNameAtConsecutive);
 void BM_PlaceNameAtRandom(benchmark::State& state) {
   std::mt19937 rng(11);
   std::vector<int32_t> ordinals(8192);
-  const int32_t count = BoundNames().PlaceNameCount();
+  const int32_t count = fixture->data.names.PlaceNameCount();
   for (int32_t& o : ordinals) o = static_cast<int32_t>(rng() % count);
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(BoundNames().PlaceNameAt(ordinals[i]));
+    benchmark::DoNotOptimize(fixture->data.names.PlaceNameAt(ordinals[i]));
     if (++i == ordinals.size()) i = 0;
   }
 }

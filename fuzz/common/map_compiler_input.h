@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "dataset/route_data.h"
 #include "fuzz/common/fuzz_files.h"
 #include "names/name_index.h"
 #include "network/data_directory.h"
@@ -17,7 +18,6 @@
 #include "network/route_search.h"
 #include "platform/table_alloc.h"
 #include "tools/mkdata/map_compiler.h"
-#include "tests/support/route_data_holder.h"
 
 namespace fuzzfiles {
 
@@ -26,11 +26,6 @@ namespace fuzzfiles {
 inline int CompileAndLoad(const uint8_t* data, size_t size, const char* inputName) {
   using namespace tarvik;
   namespace fs = std::filesystem;
-  static bool once = [] {
-    BoundNetwork().paramsWriteBack = false;
-    return true;
-  }();
-  (void)once;
   const std::string input = ScratchPath(inputName);
   const fs::path out = ScratchPath("out");
   fs::remove_all(out);
@@ -46,21 +41,23 @@ inline int CompileAndLoad(const uint8_t* data, size_t size, const char* inputNam
     return 0;
   }
   const MapCompilerSummary& summary = *compiled;
-  FreshRouteData(out.c_str());
   const long live = TableLiveCount();
-  FUZZ_CHECK(LoadNetwork(BoundNetwork(), NET_ALL_PARTS) == 0);
-  FUZZ_CHECK(BoundNetwork().NodeCount() == summary.nodes && BoundNetwork().LinkCount() == summary.links);
-  LoadNodeLevels(BoundNetwork());
-  FUZZ_CHECK(BoundNames().PlaceNameCount() == static_cast<int32_t>(summary.places));
-  for (int32_t i = 0; i < static_cast<int32_t>(summary.places) && i < 50; ++i) {
-    const char* name = BoundNames().PlaceNameAt(i);
-    FUZZ_CHECK(name != nullptr);
-    const std::string copy = name;
-    FUZZ_CHECK(BoundNames().FindPlaceOrdinal(copy.c_str()) == i);
-    FUZZ_CHECK(BoundNames().FindPlaceNode(copy.c_str()) < BoundNetwork().NodeCount());
+  {
+    RouteData loaded(out.string());
+    loaded.network.paramsWriteBack = false;  // the check reads the directory, never writes it
+    FUZZ_CHECK(LoadNetwork(loaded.network, NET_ALL_PARTS) == 0);
+    FUZZ_CHECK(loaded.network.NodeCount() == summary.nodes && loaded.network.LinkCount() == summary.links);
+    LoadNodeLevels(loaded.network);
+    FUZZ_CHECK(loaded.names.PlaceNameCount() == static_cast<int32_t>(summary.places));
+    for (int32_t i = 0; i < static_cast<int32_t>(summary.places) && i < 50; ++i) {
+      const char* name = loaded.names.PlaceNameAt(i);
+      FUZZ_CHECK(name != nullptr);
+      const std::string copy = name;
+      FUZZ_CHECK(loaded.names.FindPlaceOrdinal(copy.c_str()) == i);
+      FUZZ_CHECK(loaded.names.FindPlaceNode(copy.c_str()) < loaded.network.NodeCount());
+    }
   }
-  FreshRouteData();
-  FUZZ_CHECK(TableLiveCount() == live);
+  FUZZ_CHECK(TableLiveCount() == live);  // the route data gave back every table
   return 0;
 }
 

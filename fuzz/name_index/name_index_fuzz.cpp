@@ -15,7 +15,7 @@
 #include "network/data_directory.h"
 #include "network/part_loader.h"
 #include "platform/table_alloc.h"
-#include "tests/support/route_data_holder.h"
+#include "dataset/route_data.h"
 
 using namespace tarvik;
 
@@ -95,13 +95,51 @@ void ExerciseTable(const char* name, const std::vector<std::string>& queries) {
   FUZZ_CHECK(NameTableClose(t));
 }
 
+// The pairs as the network loader opens them (without the network itself in memory), looked up by
+// node, link and text; everything is released again when the route data goes.
+void ExercisePairs(const std::string& directory, const std::vector<std::string>& queries) {
+  RouteData data(directory);
+  data.network.paramsWriteBack = false;
+  const int places = (LoadNetwork(data.network, data.network.LoadedParts() | NET_PLACE_INDEX) ? 0 : -1);
+  const int roads = (LoadNetwork(data.network, data.network.LoadedParts() | NET_ROAD_INDEX) ? 0 : -1);
+  FUZZ_CHECK(places == 0 || data.names.PlaceTable() == nullptr);
+  FUZZ_CHECK(roads == 0 || data.names.RoadTable() == nullptr);
+  const int32_t placeCount = data.names.PlaceNameCount();
+  if (places == 0) {
+    for (uint32_t n = 0; n < 64; ++n) data.names.PlaceNameOfNode(static_cast<NodeIndex>(n));
+    data.names.PlaceNameOfNode(NONODE);
+    data.names.PlaceNameOfNode(0xFFFE);
+    for (int32_t i = 0; i < placeCount && i < 64; ++i) {
+      const char* name = data.names.PlaceNameAt(i);
+      if (!name) continue;
+      std::string copy = name;
+      int32_t ordinal = data.names.FindPlaceOrdinal(copy.c_str());
+      FUZZ_CHECK(ordinal >= -1 && ordinal < placeCount);
+      data.names.FindPlaceNode(copy.c_str());
+    }
+    for (const std::string& q : queries) {
+      data.names.FindPlaceOrdinal(q.c_str());
+      data.names.FindPlaceNode(q.c_str());
+    }
+    data.names.PlaceNameAt(-1);
+    data.names.PlaceNameAt(placeCount);
+  }
+  if (roads == 0) {
+    for (LinkIndex l = 0; l < 64; ++l) data.names.RoadNameOf(l);
+    data.names.RoadNameOf(NOROAD);
+    data.names.RoadNameOf(0xFFFFFFFE);
+  }
+  LoadNetwork(data.network, data.network.LoadedParts() & ~NET_ROAD_INDEX);
+  LoadNetwork(data.network, data.network.LoadedParts() & ~NET_PLACE_INDEX);
+  LoadNetwork(data.network, data.network.LoadedParts() & ~NET_PLACE_INDEX);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = [] { return true; }();
   (void)once;
   std::vector<bool> present = fuzzfiles::WriteContainer(data, size, FILES);
-  FreshRouteData(fuzzfiles::ScratchDir().c_str());
   const long live = TableLiveCount();
   const std::vector<std::string> queries = Queries(present[5]);
 
@@ -109,40 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ExerciseTable("rdname.ra", queries);
   FUZZ_CHECK(TableLiveCount() == live);
 
-  // The pairs as the network loader opens them (without the network itself in memory).
-  const int places = (LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() | NET_PLACE_INDEX) ? 0 : -1);
-  const int roads = (LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() | NET_ROAD_INDEX) ? 0 : -1);
-  FUZZ_CHECK(places == 0 || BoundNames().PlaceTable() == nullptr);
-  FUZZ_CHECK(roads == 0 || BoundNames().RoadTable() == nullptr);
-  const int32_t placeCount = BoundNames().PlaceNameCount();
-  if (places == 0) {
-    for (uint32_t n = 0; n < 64; ++n) BoundNames().PlaceNameOfNode(static_cast<NodeIndex>(n));
-    BoundNames().PlaceNameOfNode(NONODE);
-    BoundNames().PlaceNameOfNode(0xFFFE);
-    for (int32_t i = 0; i < placeCount && i < 64; ++i) {
-      const char* name = BoundNames().PlaceNameAt(i);
-      if (!name) continue;
-      std::string copy = name;
-      int32_t ordinal = BoundNames().FindPlaceOrdinal(copy.c_str());
-      FUZZ_CHECK(ordinal >= -1 && ordinal < placeCount);
-      BoundNames().FindPlaceNode(copy.c_str());
-    }
-    for (const std::string& q : queries) {
-      BoundNames().FindPlaceOrdinal(q.c_str());
-      BoundNames().FindPlaceNode(q.c_str());
-    }
-    BoundNames().PlaceNameAt(-1);
-    BoundNames().PlaceNameAt(placeCount);
-  }
-  if (roads == 0) {
-    for (LinkIndex l = 0; l < 64; ++l) BoundNames().RoadNameOf(l);
-    BoundNames().RoadNameOf(NOROAD);
-    BoundNames().RoadNameOf(0xFFFFFFFE);
-  }
-  LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() & ~NET_ROAD_INDEX);
-  LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() & ~NET_PLACE_INDEX);
-  LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() & ~NET_PLACE_INDEX);
-  FreshRouteData();
+  ExercisePairs(fuzzfiles::ScratchDir(), queries);
   FUZZ_CHECK(TableLiveCount() == live);
   return 0;
 }
