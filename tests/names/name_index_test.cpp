@@ -13,6 +13,7 @@
 #include "tests/names/name_test_util.h"
 #include "tools/writers/name_table_writer.h"
 #include "tools/writers/network_writer.h"
+#include "tests/support/load_outcome.h"
 #include "tests/support/test_workspace.h"
 
 using namespace tarvik;

@@ -18,6 +18,7 @@
 #include "platform/table_alloc.h"
 #include "screen/report.h"
 #include "tests/support/captured_reports.h"
+#include "tests/support/load_outcome.h"
 #include "tests/support/test_workspace.h"
 #include "tools/writers/network_writer.h"
 

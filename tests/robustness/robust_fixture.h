@@ -24,6 +24,7 @@
 #include "screen/report.h"
 #include "tools/writers/name_table_writer.h"
 #include "tests/support/captured_reports.h"
+#include "tests/support/load_outcome.h"
 #include "tools/writers/network_writer.h"
 #include "tests/support/test_workspace.h"
 

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -59,8 +58,5 @@ class TestWorkspace {
 
   std::unique_ptr<RouteWorkspace> data_;
 };
-
-// A load's outcome as the mask on entry, or -1 for a failure.
-inline int PartsOrFailure(std::optional<uint16_t> result) { return result ? int(*result) : -1; }
 
 }  // namespace tarvik
