@@ -181,6 +181,11 @@ const BARRIERS = [
   // road through, so Samsun reaches Erbaa and Tokat over Kavak and Amasya or Taşova; east of it
   // the roads from the coast climb to Akkuş and Niksar.
   [[36.25, 40.88], [36.60, 40.86], [37.00, 40.86]],
+  // The Samanlı mountains between the İznik and Pamukova side and the trough of Izmit Bay and
+  // Lake Sapanca: the through roads go round them, the D650 through the Sakarya's gorge at Geyve
+  // to Adapazarı, the D575 over Orhangazi to Yalova. (Whether a road crossed their western end,
+  // from İznik or Yalakdere to Karamürsel, by 1992 is not known here; that end is left open.)
+  [[29.80, 40.60], [29.95, 40.62], [30.10, 40.62], [30.25, 40.60]],
   // The Munzur crest between Tunceli and the Erzincan plain: the road goes through the Pülümür
   // valley east of it, or along the Euphrates west of it.
   [[38.80, 39.50], [39.10, 39.46], [39.40, 39.47], [39.70, 39.50]],
@@ -432,7 +437,7 @@ function boundaryFeatures(topo, arcs) {
 // graph's. At the factors of the state roads, routes over them came out about a tenth short of
 // the official distances (the share of a route on them and its error went together), so they
 // carry both here.
-const DETOUR = { 0: 1.0, 1: 1.10, 2: 1.12, 3: 1.30, 4: 1.36, 5: 1.40, 6: 1.42, 7: 1.15, 8: 1.06,
+const DETOUR = { 0: 1.0, 1: 1.10, 2: 1.14, 3: 1.30, 4: 1.36, 5: 1.40, 6: 1.42, 7: 1.15, 8: 1.06,
                  9: 1.12, 10: 1.14, 11: 1.32, 12: 1.38, 13: 1.42, 14: 1.48, 15: 1.0 };
 
 function main() {

@@ -6,6 +6,14 @@
 // half is the pairs whose first plate code (the smaller one) is odd; the held-out half, whose
 // first plate code is even, is for checking only.
 //
+// The table counts no ferry over Izmit Bay and none over the Keban reservoir: its figures there
+// are the roads round the water (Istanbul-Yalova 178 km and Istanbul-Bursa 244 km are the road
+// round the bay to the kilometre; Elazığ-Tunceli 140 km is near the road round the reservoir and
+// far from the Pertek ferry's way of under 90 km). It does count the Dardanelles' ferries
+// (Edirne-İzmir 546 km; round by Istanbul the road is over 800). So each pair is measured by its
+// route over the network without those two ferries (compiled from the sources without them), and
+// a pair whose route in the data set takes one of them is marked, with that route's length.
+//
 //   npm ci --prefix data/tr/check          (once; the build does not need it)
 //   node data/tr/check/road_fidelity.js [--build DIR] [--data DIR] [--sources DIR] [--worst N]
 //                                       [--type time|distance|weighted] [--json] [--all]
@@ -13,7 +21,8 @@
 // --build: the build tree (default build), for bin/tarvik-route and, with --sources, bin/tarvik-mkdata;
 // --data: a compiled data directory (default BUILD/data/tr);
 // --sources: compile these sources (places, roads, boundaries and settings of data/tr/src) into a
-//   temporary directory first, so the effect of regenerated sources shows without a rebuild;
+//   temporary directory first, so the effect of regenerated sources shows without a rebuild (the
+//   network without the two ferries is always compiled from the sources, default data/tr/src);
 // --type: route by this type (default: the data set's own, as the planner does);
 // --worst: how many of the worst pairs to list per half (default 10);
 // --all: list every pair (plate codes, names, km routed, km official, error), sorted by error;
@@ -51,6 +60,8 @@ function parseArgs(argv) {
 
 // The capital of each province by plate code: the province's name, but for the three provinces
 // whose capital has a name of its own, and as the data set writes the names.
+const FERRIES_THE_TABLE_LEAVES_OUT = ['Feribot Eskihisar-Topçular', 'Feribot Pertek'];
+
 const CAPITAL_OF_PROVINCE = { Kocaeli: 'İzmit', Sakarya: 'Adapazarı', Hatay: 'Antakya', Hakkari: 'Hakkâri', 'İstanbul': 'Istanbul' };
 
 function loadTable() {
@@ -99,37 +110,54 @@ function quantile(sorted, q) {
   return sorted[k];
 }
 
+// Compiles the sources in `dir` into `out`; roads named in `leaveOut` are left out.
+function compile(mkdata, dir, out, leaveOut) {
+  let roads = path.join(dir, 'roads.geojson');
+  if (leaveOut.length) {
+    const collection = JSON.parse(fs.readFileSync(roads, 'utf8'));
+    const kept = collection.features.filter((f) => !leaveOut.includes(f.properties && f.properties.name));
+    if (collection.features.length - kept.length < leaveOut.length) {
+      throw new Error('the sources lack a ferry of ' + leaveOut.join(', '));
+    }
+    roads = path.join(out, 'roads.geojson');
+    fs.mkdirSync(out, { recursive: true });
+    fs.writeFileSync(roads, JSON.stringify(Object.assign({}, collection, { features: kept })));
+  }
+  execFileSync(mkdata, ['--settings', path.join(dir, 'settings.json'), '--out', out, path.join(dir, 'places.geojson'),
+                        roads, path.join(dir, 'boundaries.geojson')], { stdio: ['ignore', 'ignore', 'inherit'] });
+  return out;
+}
+
 function main() {
   const o = parseArgs(process.argv.slice(2));
   const tool = path.join(o.build, 'bin', 'tarvik-route');
-  if (!fs.existsSync(tool)) usage(tool + ' is missing (build the tools first)');
+  const mkdata = path.join(o.build, 'bin', 'tarvik-mkdata');
+  for (const need of [tool, mkdata]) if (!fs.existsSync(need)) usage(need + ' is missing (build the tools first)');
+  const sources = o.sources || path.join(__dirname, '..', 'src');
   let data = o.data || path.join(o.build, 'data', 'tr');
-  let scratch = null;
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'road-fidelity-'));
   try {
-    if (o.sources) {
-      scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'road-fidelity-'));
-      const mkdata = path.join(o.build, 'bin', 'tarvik-mkdata');
-      const src = (f) => path.join(o.sources, f);
-      execFileSync(mkdata, ['--settings', src('settings.json'), '--out', scratch, src('places.geojson'),
-                            src('roads.geojson'), src('boundaries.geojson')], { stdio: ['ignore', 'ignore', 'inherit'] });
-      data = scratch;
-    }
+    if (o.sources) data = compile(mkdata, sources, path.join(scratch, 'all'), []);
     if (!fs.existsSync(path.join(data, 'qivdata.ra'))) usage(data + ' is not a compiled data directory');
+    const asTable = compile(mkdata, sources, path.join(scratch, 'table'), FERRIES_THE_TABLE_LEAVES_OUT);
     const { capitals, official } = loadTable();
     const km = kmTable(routeMatrix(tool, data, capitals, o.type), capitals.length);
+    const kmTableWay = kmTable(routeMatrix(tool, asTable, capitals, o.type), capitals.length);
     const pairs = [];
     for (let i = 0; i < capitals.length; ++i) {
       for (let j = i + 1; j < capitals.length; ++j) {
         const a = capitals[i], b = capitals[j];
-        const routed = km[i][j];
+        const routed = kmTableWay[i][j];
+        // The route in the data set, where it differs: over a ferry that the table leaves out.
+        const byFerry = km[i][j] != null && routed != null && Math.abs(km[i][j] - routed) > 0.05 ? km[i][j] : null;
         const want = official(a, b);
         const error = routed == null ? Infinity : (routed - want) / want;
-        pairs.push({ a, b, routed, official: want, error, tuning: a.code % 2 === 1 });
+        pairs.push({ a, b, routed, byFerry, official: want, error, tuning: a.code % 2 === 1 });
       }
     }
     report(o, pairs);
   } finally {
-    if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
+    fs.rmSync(scratch, { recursive: true, force: true });
   }
 }
 
@@ -143,6 +171,7 @@ function summary(pairs, worst) {
     max: abs[abs.length - 1],
     short: pairs.filter((p) => p.error < 0).length,
     over25: pairs.filter((p) => Math.abs(p.error) > 0.25).length,
+    byFerry: pairs.filter((p) => p.byFerry != null).length,
     worst: byError.slice(0, worst),
   };
 }
@@ -157,7 +186,8 @@ function report(o, pairs) {
     const j = {};
     for (const [, key, list] of halves) {
       const s = summary(list, o.worst);
-      j[key] = Object.assign({}, s, { worst: s.worst.map((p) => ({ pair: pairName(p), routed: p.routed, official: p.official, error: p.error })) });
+      j[key] = Object.assign({}, s, { worst: s.worst.map((p) => Object.assign({ pair: pairName(p), routed: p.routed, official: p.official, error: p.error },
+                                                                              p.byFerry != null ? { routedByFerry: p.byFerry } : {})) });
     }
     console.log(JSON.stringify(j, null, 1));
     return;
@@ -165,16 +195,19 @@ function report(o, pairs) {
   for (const [name, , list] of halves) {
     const s = summary(list, o.worst);
     console.log(`${name}: ${s.pairs} pairs, median ${pct(s.median)}, 90th percentile ${pct(s.p90)}, worst ${pct(s.max)},` +
-                ` too short ${s.short}, off by more than 25 % ${s.over25}`);
+                ` too short ${s.short}, off by more than 25 % ${s.over25};` +
+                ` ${s.byFerry} take a ferry of Izmit Bay or the Keban reservoir (measured by the road round)`);
     for (const p of s.worst) {
       console.log(`  ${pairName(p).padEnd(30)} ${p.routed == null ? '-' : p.routed.toFixed(1)} km vs ${p.official}` +
-                  ` (${p.error > 0 ? '+' : ''}${pct(p.error)})`);
+                  ` (${p.error > 0 ? '+' : ''}${pct(p.error)})` + (p.byFerry != null ? ` (by the ferry ${p.byFerry.toFixed(1)} km)` : ''));
     }
   }
+  console.log(`ferries the table leaves out: ${FERRIES_THE_TABLE_LEAVES_OUT.join(', ')}`);
   if (o.all) {
     const sorted = pairs.slice().sort((x, y) => Math.abs(y.error) - Math.abs(x.error));
     for (const p of sorted) {
-      console.log([p.a.code, p.b.code, p.a.name, p.b.name, p.routed, p.official, (100 * p.error).toFixed(1)].join('\t'));
+      console.log([p.a.code, p.b.code, p.a.name, p.b.name, p.routed, p.official, (100 * p.error).toFixed(1),
+                   p.byFerry == null ? '' : p.byFerry].join('\t'));
     }
   }
 }
