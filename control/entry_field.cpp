@@ -4,7 +4,6 @@
 
 #include "control/program.h"
 #include "names/name_index.h"
-#include "dataset/route_workspace.h"
 #include "platform/graphics.h"
 #include "screen/draw.h"
 #include "screen/keys.h"
@@ -33,13 +32,13 @@ void ClipToList() {
 int16_t ListLineTop(int r) { return I16(r * Ui().layout.lineHeight + List().cells.y2 * Ui().layout.cellHeight); }
 
 // A name of the list, when the index has one at that ordinal.
-void DrawListName(int row, int32_t ordinal) {
-  const char* name = ordinal >= 0 ? BoundNames().PlaceNameAt(ordinal) : nullptr;
+void DrawListName(NameIndex& names, int row, int32_t ordinal) {
+  const char* name = ordinal >= 0 ? names.PlaceNameAt(ordinal) : nullptr;
   if (name) DrawText(I16(List().cells.x1 * Ui().layout.cellWidth + 2), ListLineTop(row), name);
 }
 
-int32_t NameCount() {
-  int32_t n = BoundNames().PlaceNameCount();
+int32_t NameCount(NameIndex& names) {
+  int32_t n = names.PlaceNameCount();
   return n < 0 ? 0 : n;
 }
 
@@ -68,17 +67,17 @@ int32_t SetListSelection(int32_t selection) {
   return old;
 }
 
-int32_t FindPrefixCaseTolerant(char* text) {
+int32_t FindPrefixCaseTolerant(NameIndex& names, char* text) {
   if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
   if (text[0] == '\0') return -1;
-  int32_t r = BoundNames().FindPlaceOrdinal(text);
+  int32_t r = names.FindPlaceOrdinal(text);
   if (r != -1) return r;
   char& last = text[std::strlen(text) - 1];
   if (last >= 'a' && last <= 'z')
     last = static_cast<char>(last - 'a' + 'A');
   else if (last >= 'A' && last <= 'Z')
     last = static_cast<char>(last - 'A' + 'a');
-  return BoundNames().FindPlaceOrdinal(text);
+  return names.FindPlaceOrdinal(text);
 }
 
 void ListMarkRow(int32_t ordinal, bool on) {
@@ -93,37 +92,37 @@ void ListMarkRow(int32_t ordinal, bool on) {
     DrawEdges(x1, y1, x2, I16(y), Colour(UI_LIST), Colour(UI_LIST));
 }
 
-void ListDrawRow(int row, int32_t ordinal) {
+void ListDrawRow(NameIndex& names, int row, int32_t ordinal) {
   ClipToList();
-  DrawListName(row, ordinal);
+  DrawListName(names, row, ordinal);
   ClipToScreen();
 }
 
-void ListShowFrom(int32_t start) {
+void ListShowFrom(NameIndex& names, int32_t start) {
   CompletionList& l = List();
   ClearCells(0, l.cells, Colour(UI_LIST));
-  const int32_t count = NameCount();
+  const int32_t count = NameCount(names);
   // The last page is always full; with fewer names than rows the list starts at start.
   const int32_t lastPage = count - l.rows;
   l.first = static_cast<uint32_t>(lastPage) < static_cast<uint32_t>(start) ? lastPage : start;
   ClipToList();
   SetColor(Colour(UI_LIST_TEXT));
-  for (int r = 0; r < l.rows; ++r) DrawListName(r, l.first + r);
+  for (int r = 0; r < l.rows; ++r) DrawListName(names, r, l.first + r);
   ClipToScreen();
   ListMarkRow(start, true);
 }
 
-int ListSelectText(char* text) {
+int ListSelectText(NameIndex& names, char* text) {
   CompletionList& l = List();
   const int32_t old = l.selection;
-  const int32_t r = FindPrefixCaseTolerant(text);
+  const int32_t r = FindPrefixCaseTolerant(names, text);
   if (r != -1) l.selection = r;
   if (Visible(l.selection)) {
     ListMarkRow(old, false);
     ListMarkRow(l.selection, true);
   } else {
     if (l.selection == -1) l.selection = 0;
-    if (l.selection != old) ListShowFrom(l.selection);
+    if (l.selection != old) ListShowFrom(names, l.selection);
   }
   return r == -1 ? -1 : 0;
 }
@@ -150,7 +149,7 @@ void ListClose() {
   ClearCells(0, ScreenRect{I16(c.x1 - 1), I16(c.y1 + 1), I16(c.x2 + 1), I16(c.y2 - 1)}, Colour(UI_PANEL));
 }
 
-void ListUp() {
+void ListUp(NameIndex& names) {
   CompletionList& l = List();
   if (l.selection <= 0) return;
   ListMarkRow(l.selection, false);
@@ -160,14 +159,14 @@ void ListUp() {
     const int ch = Ui().layout.cellHeight;
     ClearCells(I16(-((Ui().layout.lineHeight + ch - 1) / ch)), l.cells, Colour(UI_LIST));
     SetColor(Colour(UI_LIST_TEXT));
-    ListDrawRow(0, l.selection);
+    ListDrawRow(names, 0, l.selection);
   }
   ListMarkRow(l.selection, true);
 }
 
-void ListDown() {
+void ListDown(NameIndex& names) {
   CompletionList& l = List();
-  if (l.selection + 1 >= NameCount()) return;
+  if (l.selection + 1 >= NameCount(names)) return;
   ListMarkRow(l.selection, false);
   l.selection += 1;
   if (l.selection >= l.first + l.rows) {
@@ -175,31 +174,31 @@ void ListDown() {
     const int ch = Ui().layout.cellHeight;
     ClearCells(I16((Ui().layout.lineHeight + ch - 1) / ch), l.cells, Colour(UI_LIST));
     SetColor(Colour(UI_LIST_TEXT));
-    ListDrawRow(l.rows - 1, l.selection);
+    ListDrawRow(names, l.rows - 1, l.selection);
   }
   ListMarkRow(l.selection, true);
 }
 
-void ListPageDown() {
+void ListPageDown(NameIndex& names) {
   CompletionList& l = List();
   const int32_t old = l.selection;
-  const int32_t last = NameCount() - 1;
+  const int32_t last = NameCount(names) - 1;
   l.selection += l.rows;
   if (l.selection > last) l.selection = last;
   if (l.selection - l.first >= l.rows) {
-    ListShowFrom(l.selection);
+    ListShowFrom(names, l.selection);
   } else {
     ListMarkRow(old, false);
     ListMarkRow(l.selection, true);
   }
 }
 
-void ListPageUp() {
+void ListPageUp(NameIndex& names) {
   CompletionList& l = List();
   const int32_t old = l.selection;
   l.selection = l.selection > l.rows ? l.selection - l.rows : 0;
   if (l.selection < l.first) {
-    ListShowFrom(l.selection);
+    ListShowFrom(names, l.selection);
   } else {
     ListMarkRow(old, false);
     ListMarkRow(l.selection, true);
@@ -243,7 +242,7 @@ int16_t DrawEntryText(int field, const char* text, int pos) {
   return width;
 }
 
-int EditPlaceName(int field, char* text, int key, int maxLength, QuitPrompt confirmQuit) {
+int EditPlaceName(NameIndex& names, int field, char* text, int key, int maxLength, QuitPrompt confirmQuit) {
   const ScreenRect& box = Ui().layout.entryBox;
   int length = 0;
   bool listOpen = false;
@@ -251,7 +250,7 @@ int EditPlaceName(int field, char* text, int key, int maxLength, QuitPrompt conf
 
   ClearEntryLine(field, UI_FIELD);
   FrameEntryLine(field, UI_LIGHT, UI_DARK);
-  List().selection = text[0] == '\0' ? -1 : BoundNames().FindPlaceOrdinal(text);
+  List().selection = text[0] == '\0' ? -1 : names.FindPlaceOrdinal(text);
   int textWidth = DrawEntryText(field, text, 0);
   if (key == KEY_UP) key = 0;
 
@@ -265,7 +264,7 @@ int EditPlaceName(int field, char* text, int key, int maxLength, QuitPrompt conf
           length -= 1;
           text[length] = '\0';
           textWidth = DrawEntryText(field, text, length);
-          if (listOpen) ListSelectText(text);
+          if (listOpen) ListSelectText(names, text);
         }
         break;
       case KEY_ENTER:
@@ -283,19 +282,19 @@ int EditPlaceName(int field, char* text, int key, int maxLength, QuitPrompt conf
       case KEY_DOWN:
         if (listOpen) {
           if (key == KEY_UP)
-            ListUp();
+            ListUp(names);
           else
-            ListDown();
+            ListDown(names);
         } else {
           key = KEY_UP;
           done = true;
         }
         break;
       case KEY_PGUP:
-        if (listOpen) ListPageUp();
+        if (listOpen) ListPageUp(names);
         break;
       case KEY_PGDN:
-        if (listOpen) ListPageDown();
+        if (listOpen) ListPageDown(names);
         break;
       case KEY_END:
         length = static_cast<int>(std::strlen(text));
@@ -313,7 +312,7 @@ int EditPlaceName(int field, char* text, int key, int maxLength, QuitPrompt conf
               ListOpen();
               listOpen = true;
             }
-            if (ListSelectText(text) == -1) {
+            if (ListSelectText(names, text) == -1) {
               text[length] = '\0';
             } else {
               textWidth = DrawEntryText(field, text, length);
@@ -328,14 +327,14 @@ int EditPlaceName(int field, char* text, int key, int maxLength, QuitPrompt conf
       // whatever the list framed last (a refused first letter, a text backspaced away). Up from
       // the To line goes back to the From line all the same, with nothing accepted.
       const int32_t s = List().selection;
-      const char* name = s == -1 || text[0] == '\0' ? nullptr : BoundNames().PlaceNameAt(s);
+      const char* name = s == -1 || text[0] == '\0' ? nullptr : names.PlaceNameAt(s);
       if (name == nullptr) {
         if (key == KEY_UP && field == 1) break;
         done = false;
       } else {
         text[0] = '\0';
         DrawEntryText(field, text, 0);
-        CopyName(text, BoundNames().PlaceNameAt(s), maxLength);
+        CopyName(text, names.PlaceNameAt(s), maxLength);
         break;
       }
     }

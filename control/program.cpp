@@ -48,8 +48,8 @@ namespace {
 }  // namespace
 
 void Shutdown() {
-  if (HasBoundRouteData()) {
-    RoadNetwork& network = BoundNetwork();
+  if (RouteWorkspace* data = CurrentProgram().routeData.get()) {
+    RoadNetwork& network = data->network;
     LoadNetwork(network, 0);
     // The screen is about to go: a routing parameter file that could not be written back is told
     // on standard error (the old file is whole; the run's status stays).
@@ -136,8 +136,8 @@ int StartUp(int argc, char** argv, RouteWorkspace& data) {
   return 0;
 }
 
-int PresentRoute(uint16_t fromNode, uint16_t toNode, uint32_t* route) {
-  return ShowRouteResult(fromNode, toNode, route);
+int PresentRoute(RouteWorkspace& data, uint16_t fromNode, uint16_t toNode, uint32_t* route) {
+  return ShowRouteResult(data, fromNode, toNode, route);
 }
 
 namespace {
@@ -152,10 +152,10 @@ void CleanPanel() {
 }
 
 // One entry until it hands back a name (Enter or Up), or the user quits, or the keys end.
-int EnterName(int field, char* name, int key) {
+int EnterName(NameIndex& names, int field, char* name, int key) {
   int result;
   do {
-    result = EditPlaceName(field, name, key, NAME_MAX_LENGTH, ConfirmQuit);
+    result = EditPlaceName(names, field, name, key, NAME_MAX_LENGTH, ConfirmQuit);
     if (result == ENTRY_QUIT || result == ENTRY_KEYS_ENDED) return result;
     key = 0;
   } while (result != KEY_ENTER && result != KEY_UP);
@@ -165,7 +165,7 @@ int EnterName(int field, char* name, int key) {
 QueryLoopEnd EndOf(int entry) { return entry == ENTRY_QUIT ? QueryLoopEnd::Quit : QueryLoopEnd::KeysEnded; }
 }  // namespace
 
-QueryLoopEnd RunQueryLoop() {
+QueryLoopEnd RunQueryLoop(RouteWorkspace& data) {
   QueryState& q = CurrentProgram().query;
   std::memset(q.fromName, 0, sizeof q.fromName);
   std::memset(q.toName, 0, sizeof q.toName);
@@ -174,11 +174,11 @@ QueryLoopEnd RunQueryLoop() {
     StatusPrintf(MESSAGES[MSG_PROMPT]);
     NodeIndex fromNode, toNode;
     while (true) {
-      const int from = EnterName(0, q.fromName, q.pendingKey);
+      const int from = EnterName(data.names, 0, q.fromName, q.pendingKey);
       if (from < 0) return EndOf(from);
-      fromNode = BoundNames().FindPlaceNode(q.fromName);
+      fromNode = data.names.FindPlaceNode(q.fromName);
       if (Ui().layout.overviewView) MarkPlace(Ui().layout.overviewView, fromNode, ICON_FROM);
-      const int key = EnterName(1, q.toName, 0);
+      const int key = EnterName(data.names, 1, q.toName, 0);
       if (key < 0) return EndOf(key);
       if (key == KEY_UP) {
         RestoreOverview();
@@ -187,14 +187,14 @@ QueryLoopEnd RunQueryLoop() {
       }
       break;
     }
-    toNode = BoundNames().FindPlaceNode(q.toName);
+    toNode = data.names.FindPlaceNode(q.toName);
     if (Ui().layout.overviewView) MarkPlace(Ui().layout.overviewView, toNode, ICON_TO);
     StatusPrintf(MESSAGES[MSG_CALCULATING]);
-    RouteLinks route = ComputeReportedRoute(BoundRouteData(), fromNode, toNode);
+    RouteLinks route = ComputeReportedRoute(data, fromNode, toNode);
     if (route == nullptr) {
       q.pendingKey = 0;
     } else {
-      q.pendingKey = PresentRoute(fromNode, toNode, route);
+      q.pendingKey = PresentRoute(data, fromNode, toNode, route);
       CleanPanel();
     }
     RestoreOverview();
@@ -207,10 +207,10 @@ int ProgramMain(int argc, char** argv) {
   auto program = std::make_unique<Program>();
   ProgramScope scope(*program);
   ReadCommandLine(argc, argv);
-  auto routeData = std::make_unique<RouteWorkspace>(Ui().options.dataDirectory);
-  RouteDataBinding binding(*routeData);
-  StartUp(argc, argv, *routeData);
-  if (RunQueryLoop() == QueryLoopEnd::KeysEnded) EndWhenKeysEnded();
+  program->routeData = std::make_unique<RouteWorkspace>(Ui().options.dataDirectory);
+  RouteWorkspace& data = *program->routeData;
+  StartUp(argc, argv, data);
+  if (RunQueryLoop(data) == QueryLoopEnd::KeysEnded) EndWhenKeysEnded();
   Shutdown();
   ReleaseScreenLayout();  // the map views and the overview picture die with the program
   return 0;

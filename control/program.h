@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "control/entry_field.h"
 #include "dataset/route_workspace.h"
@@ -30,14 +31,18 @@ struct QueryState {
   int pendingKey;
 };
 
-// The program object: the state of the screens, the result screen and the query loop, owned for
-// the whole run. ProgramMain makes one and makes it current (beside the route data it owns and
-// binds, dataset/route_workspace.h); a test that runs the program's pieces makes its own.
+// The program object: the state of the screens, the result screen and the query loop, and the
+// route data of the run, owned for the whole run. ProgramMain makes one and makes it current; a
+// test that runs the program's pieces makes its own (and passes route data of its own to them).
 struct Program {
   UiState ui;           // layout, palettes, map colours, icons, start-up options
   ResultState results;  // stop table, route panel, listing file
   CompletionList completionList{{0, 0, 0, 0}, 0, -1, 0};
   QueryState query{};
+  // The planner's route data and session, made by ProgramMain for the data directory of the
+  // command line and passed from there to everything that reads it; null until then. Shutdown
+  // releases its network.
+  std::unique_ptr<RouteWorkspace> routeData;
 };
 
 // The current program.
@@ -61,8 +66,9 @@ void ReadCommandLine(int argc, char** argv);
 // line); every failure ends the process inside it. Returns 0.
 int StartUp(int argc, char** argv, RouteWorkspace& data);
 
-// Releases every network part (which writes "params.ra" back) and restores the video mode and
-// text rows that were active before the program started.
+// Releases every network part of the current program's route data, when it has any (which writes
+// "params.ra" back), and restores the video mode and text rows that were active before the program
+// started.
 void Shutdown();
 
 // The quit prompt: true for 'Y' (or 'y'); any other key puts MSG_PROMPT back and gives false.
@@ -71,16 +77,16 @@ bool ConfirmQuit();
 // How the query loop ended.
 enum class QueryLoopEnd { Quit, KeysEnded };
 
-// The query loop: until the user confirms the quit prompt or the key source ends (a fatal error
-// ends the process inside it).
-QueryLoopEnd RunQueryLoop();
+// The query loop over the program's route data: until the user confirms the quit prompt or the key
+// source ends (a fatal error ends the process inside it).
+QueryLoopEnd RunQueryLoop(RouteWorkspace& data);
 
 // main's body on the platform: StartUp, the query loop, then the shutdown; returns 0 after the
 // quit prompt (an ended key script ends the process as the platform ends it).
 int ProgramMain(int argc, char** argv);
 
-// Hands a computed route to the result screen; returns the key that closed it (to be taken as the
-// next From entry's first key) or 0. Owns and releases the route.
-int PresentRoute(uint16_t fromNode, uint16_t toNode, uint32_t* route);
+// Hands a route computed on data's search to the result screen; returns the key that closed it (to
+// be taken as the next From entry's first key) or 0. Owns and releases the route.
+int PresentRoute(RouteWorkspace& data, uint16_t fromNode, uint16_t toNode, uint32_t* route);
 
 }  // namespace tarvik

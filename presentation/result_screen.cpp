@@ -18,7 +18,6 @@
 #include "screen/screen_layout.h"
 #include "screen/status_line.h"
 #include "screen/ui_state.h"
-#include "dataset/route_workspace.h"
 
 namespace tarvik {
 
@@ -47,10 +46,9 @@ void ShowResultStatus(int lengthToggles) {
   StatusPrintf(MESSAGES[MSG_RESULT_KEYS], otherLength, f5Label);
 }
 
-void DescribeRoute(RouteResult* result, int k, bool longDescription) {
+void DescribeRoute(const RouteData& data, RouteResult* result, int k, bool longDescription) {
   ResultState& state = Results();
   state.stopTable.cumulative = 0;
-  const RouteData& data = BoundRouteData();
   uint16_t count = BuildStops(data, state.stopTable, result->start, result->destination, result->slots[k].links,
                               StopOptions{longDescription, Ui().options.roadChangesOnly});
   FitStopTexts(state.stopTable, 0, count);
@@ -61,13 +59,13 @@ void DescribeRoute(RouteResult* result, int k, bool longDescription) {
   DrawStopRows(0, count, UI_PANEL_TEXT);
 }
 
-void FindAlternative(RouteResult* result, int n) {
+void FindAlternative(AlternativeRoutes& alternatives, RouteResult* result, int n) {
   RouteSlot& slot = result->slots[n];
   uint16_t minutes = 0;
   uint16_t sharedMinutes = 0;
   uint16_t sharedDistance = 0;
-  LinkIndex* route = BoundAlternatives().Next(result->start, result->destination, ALTERNATIVE_PENALTY, &minutes,
-                                              &slot.distance, &sharedMinutes, &sharedDistance);
+  LinkIndex* route = alternatives.Next(result->start, result->destination, ALTERNATIVE_PENALTY, &minutes,
+                                       &slot.distance, &sharedMinutes, &sharedDistance);
   if (route == nullptr) return;
   if (!AlternativeAccepted(slot.distance, sharedDistance)) return;
   slot.time = static_cast<uint16_t>(minutes * 10);
@@ -85,15 +83,15 @@ void FindAlternative(RouteResult* result, int n) {
   slot.links = copy;
 }
 
-int NextAlternative(RouteResult* result, int k, int lengthToggles) {
+int NextAlternative(RouteWorkspace& data, RouteResult* result, int k, int lengthToggles) {
   int n = k + 1;
   if (n >= result->slotLimit) {
     n = 0;
   } else if (result->slots[n].links == nullptr) {
     StatusPrintf("%s", MESSAGES[MSG_CALCULATING]);
-    FindAlternative(result, n);
+    FindAlternative(data.alternatives, result, n);
     if (result->slots[n].links != nullptr) {
-      ShowAlternative(result, n);
+      ShowAlternative(data.network, result, n);
     } else {
       result->slotLimit = static_cast<uint16_t>(n);
       n = 0;
@@ -110,7 +108,7 @@ int NextAlternative(RouteResult* result, int k, int lengthToggles) {
   L.panelCells.y1 = static_cast<int16_t>(L.panelBaseBottom - headerCells);
   L.panelLines = static_cast<int16_t>(((L.panelCells.y1 - L.panelCells.y2) * L.cellHeight) / L.lineHeight);
   Results().panelSlot = n;
-  DescribeRoute(result, n, (lengthToggles & 1) != 0);
+  DescribeRoute(data, result, n, (lengthToggles & 1) != 0);
   HighlightRoute(result, n);
   if (n > 0) {
     SetColor(PanelColour(UI_PANEL_TEXT));
@@ -121,7 +119,7 @@ int NextAlternative(RouteResult* result, int k, int lengthToggles) {
   return n;
 }
 
-int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
+int ShowRouteResult(RouteWorkspace& data, NodeIndex start, NodeIndex destination, LinkIndex* links) {
   ResultState& state = Results();
   ScreenLayout& L = Ui().layout;
   const ScreenRect savedCells = L.panelCells;
@@ -139,13 +137,13 @@ int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
 
   uint32_t minutes = 0;
   uint16_t distance = 0;
-  BoundSearch().RouteTotals(start, &minutes, &distance);
+  data.search.RouteTotals(start, &minutes, &distance);
   result.slots[0].time = static_cast<uint16_t>(minutes * 10);
   result.slots[0].distance = distance;
 
-  DescribeRoute(&result, 0, false);
+  DescribeRoute(data, &result, 0, false);
   DrawTotals(PanelFootY(), result.slots[0].time, result.slots[0].distance);
-  ShowRoute(&result, 0);
+  ShowRoute(data.network, &result, 0);
   HighlightRoute(&result, 0);
   SetColor(PanelColour(UI_PANEL_TEXT));
   MarkCurrentStop(true);
@@ -166,13 +164,13 @@ int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
         StatusPrintf("%s", MESSAGES[MSG_CALCULATING]);
         MarkCurrentStop(false);
         ++lengthToggles;
-        DescribeRoute(&result, k, (lengthToggles & 1) != 0);
+        DescribeRoute(data, &result, k, (lengthToggles & 1) != 0);
         MarkCurrentStop(true);
         ShowResultStatus(lengthToggles);
         break;
       case KEY_F4:
         MarkCurrentStop(false);
-        k = NextAlternative(&result, k, lengthToggles);
+        k = NextAlternative(data, &result, k, lengthToggles);
         state.panelSlot = k;
         MarkCurrentStop(true);
         ShowResultStatus(lengthToggles);
@@ -219,7 +217,7 @@ int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links) {
   }
 
   MarkCurrentStop(false);
-  BoundAlternatives().Clear();
+  data.alternatives.Clear();
   for (int s = 0; s < ROUTE_SLOT_COUNT; ++s) ReleaseSlot(&result.slots[s], s == 0);
   ReleaseRouteOverlays();
   L.panelCells = savedCells;

@@ -7,27 +7,29 @@
 
 #include <cstdint>
 
+#include "dataset/route_workspace.h"
 #include "network/road_network.h"
 #include "itinerary/alternative_acceptance.h"
 #include "presentation/stop_table.h"
 
 namespace tarvik {
 
-// Shows the route (the screen owns links from now on and frees it before returning) and runs the
-// command loop. Returns 0 when left with Enter or Esc, KEY_END when left with End, otherwise the
-// printable character that left it (the first key of the next start-place entry).
-int ShowRouteResult(NodeIndex start, NodeIndex destination, LinkIndex* links);
+// Shows the route that data's search has just found (the screen owns links from now on and frees it
+// before returning) and runs the command loop; the alternatives come from data's session, which is
+// cleared before returning. Returns 0 when left with Enter or Esc, KEY_END when left with End,
+// otherwise the printable character that left it (the first key of the next start-place entry).
+int ShowRouteResult(RouteWorkspace& data, NodeIndex start, NodeIndex destination, LinkIndex* links);
 
 // Builds the stop table of slot k (the long description when longDescription is set), fits its
 // texts, builds the slot's logo list, and draws the first page into the panel.
-void DescribeRoute(RouteResult* result, int k, bool longDescription);
+void DescribeRoute(const RouteData& data, RouteResult* result, int k, bool longDescription);
 
 // F4: the slot shown after slot k (finding the next alternative when it is not known yet).
-int NextAlternative(RouteResult* result, int k, int lengthToggles);
+int NextAlternative(RouteWorkspace& data, RouteResult* result, int k, int lengthToggles);
 
-// Fills slot n with the next alternative when one is found and accepted; otherwise the slot stays
-// empty.
-void FindAlternative(RouteResult* result, int n);
+// Fills slot n with the next alternative of the search alternatives runs on, when one is found and
+// accepted; otherwise the slot stays empty.
+void FindAlternative(AlternativeRoutes& alternatives, RouteResult* result, int n);
 
 // The status line of the result screen for the description length and the table's state.
 void ShowResultStatus(int lengthToggles);

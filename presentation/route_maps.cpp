@@ -12,7 +12,6 @@
 #include "screen/screen_layout.h"
 #include "screen/status_line.h"
 #include "screen/ui_state.h"
-#include "dataset/route_workspace.h"
 
 namespace tarvik {
 
@@ -27,7 +26,7 @@ bool Inside(WorldRect outer, WorldRect inner) {
 
 }  // namespace
 
-uint16_t* RouteNodeList(NodeIndex startNode, const LinkIndex* links, uint16_t* nodeCount) {
+uint16_t* RouteNodeList(const RoadNetwork& network, NodeIndex startNode, const LinkIndex* links, uint16_t* nodeCount) {
   uint32_t linkCount = 0;
   while (links != nullptr && links[linkCount] != NOROAD && linkCount < 0xFFFE) ++linkCount;
   *nodeCount = static_cast<uint16_t>(linkCount + 1);
@@ -38,7 +37,7 @@ uint16_t* RouteNodeList(NodeIndex startNode, const LinkIndex* links, uint16_t* n
     return nullptr;
   }
   nodes[0] = startNode;
-  for (uint32_t n = 1; n <= linkCount; ++n) nodes[n] = BoundNetwork().LinkTarget(links[n - 1]);
+  for (uint32_t n = 1; n <= linkCount; ++n) nodes[n] = network.LinkTarget(links[n - 1]);
   nodes[linkCount + 1] = NONODE;
   nodes[linkCount + 2] = NONODE;
   return nodes;
@@ -147,9 +146,9 @@ void RedrawMainMap(const RouteResult* result) {
   FrameMainArea(Ui().layout.overviewView, GetWindow(main->transform));
 }
 
-int ShowRoute(const RouteResult* result, int k) {
+int ShowRoute(const RoadNetwork& network, const RouteResult* result, int k) {
   uint16_t count = 0;
-  uint16_t* nodes = RouteNodeList(result->start, result->slots[k].links, &count);
+  uint16_t* nodes = RouteNodeList(network, result->start, result->slots[k].links, &count);
   if (nodes == nullptr) return -1;
   MapView* overview = Ui().layout.overviewView;
   MapView* main = Ui().layout.mainView;
@@ -169,9 +168,9 @@ int ShowRoute(const RouteResult* result, int k) {
   return 0;
 }
 
-int ShowAlternative(const RouteResult* result, int k) {
+int ShowAlternative(const RoadNetwork& network, const RouteResult* result, int k) {
   uint16_t count = 0;
-  uint16_t* nodes = RouteNodeList(result->start, result->slots[k].links, &count);
+  uint16_t* nodes = RouteNodeList(network, result->start, result->slots[k].links, &count);
   if (nodes == nullptr) return -1;
   MapView* overview = Ui().layout.overviewView;
   MapView* main = Ui().layout.mainView;

@@ -18,10 +18,10 @@ struct Icon;
 struct LogoList;
 struct RouteResult;
 
-// The node list of a route: the start node, then the target of each link, ended by NONODE, with
-// room for nodeCount + 2 entries (TableAlloc). Null with MSG_NO_MEMORY on the status line when the
-// memory cannot be had; *nodeCount (links + 1) is set in either case.
-uint16_t* RouteNodeList(NodeIndex startNode, const LinkIndex* links, uint16_t* nodeCount);
+// The node list of a route over network: the start node, then the target of each link, ended by
+// NONODE, with room for nodeCount + 2 entries (TableAlloc). Null with MSG_NO_MEMORY on the status
+// line when the memory cannot be had; *nodeCount (links + 1) is set in either case.
+uint16_t* RouteNodeList(const RoadNetwork& network, NodeIndex startNode, const LinkIndex* links, uint16_t* nodeCount);
 
 // The smallest rectangle holding every node of overlay k of view; the whole network when the
 // overlay holds no node.
@@ -48,13 +48,14 @@ ScreenRect MainAreaFrame(const MapView* overview, WorldRect window);
 // on the overview.
 void RedrawMainMap(const RouteResult* result);
 
-// Shows route k of result as the first route of a new result, in overlay 0 of both views, fitting
-// and drawing the main map. 0, or -1 when no memory was left for the node list.
-int ShowRoute(const RouteResult* result, int k);
+// Shows route k of result (its links are of network, the one the views draw) as the first route of
+// a new result, in overlay 0 of both views, fitting and drawing the main map. 0, or -1 when no
+// memory was left for the node list.
+int ShowRoute(const RoadNetwork& network, const RouteResult* result, int k);
 
 // Adds route k (k >= 1) in overlay k of both views; refits and redraws only when the route leaves
 // the main map's window. 0, or -1.
-int ShowAlternative(const RouteResult* result, int k);
+int ShowAlternative(const RoadNetwork& network, const RouteResult* result, int k);
 
 // Draws route k again on top of both maps, with the place markers and its stations on the main map.
 int HighlightRoute(const RouteResult* result, int k);

@@ -16,7 +16,7 @@
 #include "network/data_directory.h"
 #include "network/part_loader.h"
 #include "tools/mkdata/map_compiler.h"
-#include "tests/support/route_data_holder.h"
+#include "tests/support/test_workspace.h"
 
 using namespace tarvik;
 
@@ -93,14 +93,14 @@ void BM_LoadTurkeyNetwork(benchmark::State& state) {
     state.SkipWithError("compile failed");
     return;
   }
-  FreshRouteData(data.Path().c_str());
+  TestWorkspace workspace(data.Path());
+  RoadNetwork& network = workspace.network();
   for (auto _ : state) {
-    if (LoadNetwork(BoundNetwork(), 31) != 0) state.SkipWithError("load failed");
+    if (LoadNetwork(network, 31) != 0) state.SkipWithError("load failed");
     state.PauseTiming();
-    LoadNetwork(BoundNetwork(), 0);
+    LoadNetwork(network, 0);
     state.ResumeTiming();
   }
-  FreshRouteData();
 }
 BENCHMARK(BM_LoadTurkeyNetwork)->Unit(benchmark::kMicrosecond);
 

@@ -17,11 +17,11 @@
 #include "map/standard_view.h"
 #include "network/data_directory.h"
 #include "network/part_loader.h"
+#include "network/road_network.h"
 #include "platform/graphics.h"
 #include "platform/table_alloc.h"
 #include "screen/ui_state.h"
 #include "tools/writers/network_writer.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -41,6 +41,17 @@ void WriteNetwork() {
   if (b.Write(fuzzfiles::ScratchDir().c_str()) != 0) std::abort();
 }
 
+// The network of the scratch directory, written and loaded once for the whole run (and kept to its
+// end: the views of every input draw it).
+const RoadNetwork* LoadedNetwork() {
+  static const RoadNetwork* network = [] {
+    WriteNetwork();
+    auto* loaded = new RoadNetwork(fuzzfiles::ScratchDir());
+    return LoadNetwork(*loaded, NET_LINKS | NET_NODES).has_value() ? loaded : nullptr;
+  }();
+  return network;
+}
+
 void CheckScreen() {
   int16_t w = 0, h = 0, colours = 0;
   const uint8_t* screen = ScreenBuffer(&w, &h, &colours);
@@ -52,13 +63,12 @@ void CheckScreen() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = [] {
-    FreshRouteData(fuzzfiles::ScratchDir().c_str());
-    WriteNetwork();
     // The program's font lies beside the programs of the build.
     std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path() / FONT_FILE;
-    return LoadNetwork(BoundNetwork(), NET_LINKS | NET_NODES).has_value() && RegisterFonts(self.c_str()) > 0;
+    return LoadedNetwork() != nullptr && RegisterFonts(self.c_str()) > 0;
   }();
   FUZZ_CHECK(once);
+  const RoadNetwork& network = *LoadedNetwork();
   fuzzfiles::WriteContainer(data, size, FILES);
   const bool mono = size > 0 && data[0] == 'm';
   UiState ui;
@@ -72,16 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c == '/') c = '\\';
   LoadUiPalette((dosDir + PALETTE_FILE).c_str());
   FUZZ_CHECK(!mono || Ui().monochrome);
-  PrepareMapColours(BoundNetwork());
+  PrepareMapColours(network);
   FUZZ_CHECK(SelectFont(12) != -1);
 
   // The screen as the program draws it at start-up, then the two kinds of map.
   LayoutCellMetrics();
   LayoutFrame();
   LayoutPanelBox();
-  DrawMainScreen(BoundNetwork());
+  DrawMainScreen(network);
   CheckScreen();
-  MapView* view = OpenMapView(BoundNetwork(), ScreenRect{330, 440, 630, 60});
+  MapView* view = OpenMapView(network, ScreenRect{330, 440, 630, 60});
   if (view) {
     DrawMapView(view);
     ApplyOverviewColours(view);

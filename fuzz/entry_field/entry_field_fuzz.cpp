@@ -27,7 +27,7 @@
 #include "platform/keyboard.h"
 #include "platform/table_alloc.h"
 #include "screen/ui_state.h"
-#include "tests/support/route_data_holder.h"
+#include "tests/support/test_workspace.h"
 
 using namespace tarvik;
 
@@ -76,9 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzzfiles::Part* keys = nullptr;
   for (const fuzzfiles::Part& p : parts)
     if (p.name == "keys") keys = &p;
-  FreshRouteData(fuzzfiles::ScratchDir().c_str());
+  TestWorkspace workspace(fuzzfiles::ScratchDir());
+  RoadNetwork& network = workspace.network();
   const long live = TableLiveCount();
-  if (!LoadNetwork(BoundNetwork(), BoundNetwork().LoadedParts() | NET_PLACE_INDEX)) {
+  if (!LoadNetwork(network, network.LoadedParts() | NET_PLACE_INDEX)) {
     FUZZ_CHECK(TableLiveCount() == live);
     return 0;
   }
@@ -101,14 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   names[0][NAME_MAX_LENGTH] = names[1][NAME_MAX_LENGTH] = guard;
   int field = 0;
   for (int turns = 0; turns < 64; ++turns) {
-    const int r = EditPlaceName(field, names[field], 0, NAME_MAX_LENGTH, ConfirmQuit);
+    const int r = EditPlaceName(workspace.names(), field, names[field], 0, NAME_MAX_LENGTH, ConfirmQuit);
     FUZZ_CHECK(names[field][NAME_MAX_LENGTH] == guard);
     if (r < 0) break;
     FUZZ_CHECK(r == 13 || r == KEY_EXTENDED + KEY_SCAN_UP);
     FUZZ_CHECK(std::strlen(names[field]) < NAME_MAX_LENGTH);
     if (r == 13) {
       std::string copy = names[field];
-      FUZZ_CHECK(BoundNames().FindPlaceOrdinal(copy.c_str()) >= 0);
+      FUZZ_CHECK(workspace.names().FindPlaceOrdinal(copy.c_str()) >= 0);
     }
     field = r == 13 ? 1 - field : 0;
   }
@@ -118,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReleaseScreenLayout();
   scope.reset();
   program.reset();
-  FreshRouteData();
+  workspace.Drop();
   FUZZ_CHECK(TableLiveCount() == live);
   return 0;
 }

@@ -34,7 +34,7 @@
 #include "presentation/route_panel.h"
 #include "presentation/stop_table.h"
 #include "screen/ui_state.h"
-#include "tests/support/route_data_holder.h"
+#include "tests/support/test_workspace.h"
 #include "presentation/route_query.h"
 
 using namespace tarvik;
@@ -53,14 +53,14 @@ void TypeKeys(const char* script) {
   SetScriptKeySource(steps);
 }
 
-void Show(NodeIndex s, NodeIndex d) {
+void Show(RouteWorkspace& data, NodeIndex s, NodeIndex d) {
   if (s == NONODE || d == NONODE || s == d) return;
   TypeKeys("{Enter}");  // answers an alert of the search, if any
-  LinkIndex* links = ComputeReportedRoute(BoundRouteData(), s, d);
+  LinkIndex* links = ComputeReportedRoute(data, s, d);
   if (!links) return;
   TypeKeys("{F3}{F4}{F4}{F4}{F5}{Down}{Down}{PgDn}{PgDn}{Up}{PgUp}{F3}{F5}{F8}{Enter}{F9}{F7}{F9}{F9}{Esc}");
-  ShowRouteResult(s, d, links);  // frees links
-  BoundAlternatives().Clear();
+  ShowRouteResult(data, s, d, links);  // frees links
+  data.alternatives.Clear();
 }
 
 }  // namespace
@@ -70,21 +70,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The listing goes to "route.txt" in the current directory: the scratch directory.
     std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path() / FONT_FILE;
     if (::chdir(fuzzfiles::ScratchDir().c_str()) != 0) return false;
-    BoundNetwork().paramsWriteBack = false;
     SetKeyEndHandler(KeysEnded);
     return SetVideoMode(VIDEO_VGA_16) > 0 && RegisterFonts(self.c_str()) > 0;
   }();
   FUZZ_CHECK(once);
   fuzzfiles::WriteContainer(data, size, FILES);
-  FreshRouteData(fuzzfiles::ScratchDir().c_str());
+  TestWorkspace workspace(fuzzfiles::ScratchDir());
+  RouteWorkspace& routeData = *workspace;
   const long live = TableLiveCount();
-  if (!LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) {
-    LoadNetwork(BoundNetwork(), 0);
-    FreshRouteData();
+  if (!LoadNetwork(routeData.network, NET_ALL_PARTS)) {
+    LoadNetwork(routeData.network, 0);
+    workspace.Drop();
     FUZZ_CHECK(TableLiveCount() == live);
     return 0;
   }
-  LoadNodeLevels(BoundNetwork());
+  LoadNodeLevels(routeData.network);
 
   auto program = std::make_unique<Program>();
   auto scope = std::make_unique<ProgramScope>(*program);
@@ -95,16 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LayoutCellMetrics();
   DrawFrame();
   InstallStatusAlerts();
-  PrepareMapColours(BoundNetwork());
-  DrawMainScreen(BoundNetwork());
+  PrepareMapColours(routeData.network);
+  DrawMainScreen(routeData.network);
 
-  const uint16_t n = BoundNetwork().NodeCount();
-  if (n >= 2) Show(0, static_cast<NodeIndex>(n - 1));
-  const int32_t places = BoundNames().PlaceNameCount();
+  const uint16_t n = routeData.network.NodeCount();
+  if (n >= 2) Show(routeData, 0, static_cast<NodeIndex>(n - 1));
+  NameIndex& names = routeData.names;
+  const int32_t places = names.PlaceNameCount();
   if (places >= 2) {
-    std::string first = BoundNames().PlaceNameAt(0) ? BoundNames().PlaceNameAt(0) : "";
-    std::string last = BoundNames().PlaceNameAt(places - 1) ? BoundNames().PlaceNameAt(places - 1) : "";
-    Show(BoundNames().FindPlaceNode(first.c_str()), BoundNames().FindPlaceNode(last.c_str()));
+    std::string first = names.PlaceNameAt(0) ? names.PlaceNameAt(0) : "";
+    std::string last = names.PlaceNameAt(places - 1) ? names.PlaceNameAt(places - 1) : "";
+    Show(routeData, names.FindPlaceNode(first.c_str()), names.FindPlaceNode(last.c_str()));
   }
 
   ResetKeyboard();
@@ -112,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReleaseScreenLayout();
   scope.reset();
   program.reset();  // with the ring picture kept from one route to the next
-  LoadNetwork(BoundNetwork(), 0);
-  FreshRouteData();
+  LoadNetwork(routeData.network, 0);
+  workspace.Drop();
   FUZZ_CHECK(TableLiveCount() == live);
   return 0;
 }

@@ -33,7 +33,6 @@
 #include "tools/writers/bound_writer.h"
 #include "tools/writers/name_table_writer.h"
 #include "tools/writers/network_writer.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -148,15 +147,14 @@ std::string SourcePath(const std::string& relative) {
 
 void ResetAll() {
   FreshProgram();
-  FreshRouteData();
   ResetKeyboard();
   ResetGraphics();
 }
 
-bool StartScreen(const std::string& dataDir, int16_t mode, int16_t fontHeight, bool mono) {
+bool StartScreen(TestWorkspace& workspace, const std::string& dataDir, int16_t mode, int16_t fontHeight, bool mono) {
   ResetAll();
   if (mono) Ui().monochrome = true;
-  FreshRouteData(HostToDosPath(dataDir.c_str()).c_str());
+  RouteWorkspace& data = workspace.Fresh(HostToDosPath(dataDir.c_str()));
   if (SetVideoMode(mode) == 0) {
     ADD_FAILURE() << "mode " << mode;
     return false;
@@ -171,12 +169,12 @@ bool StartScreen(const std::string& dataDir, int16_t mode, int16_t fontHeight, b
   LayoutCellMetrics();
   DrawFrame();
   InstallStatusAlerts();
-  if (!LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) {
+  if (!LoadNetwork(data.network, NET_ALL_PARTS)) {
     ADD_FAILURE() << "network of " << dataDir;
     return false;
   }
-  PrepareMapColours(BoundNetwork());
-  DrawMainScreen(BoundNetwork());
+  PrepareMapColours(data.network);
+  DrawMainScreen(data.network);
   return true;
 }
 

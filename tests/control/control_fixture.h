@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "network/road_network.h"
+#include "tests/support/test_workspace.h"
 
 using namespace tarvik;
 
@@ -32,15 +33,17 @@ std::string BinDir();
 // Host path of a file of the tests' source folder.
 std::string SourcePath(const std::string& relative);
 
-// Returns every record the control tests touch to its initial state (graphics, keyboard, network,
-// names, control).
+// Returns every record the control tests touch to its initial state (graphics, keyboard, control);
+// the route data is the test's own (a TestWorkspace it holds).
 void ResetAll();
 
 // Brings the screen up as the start-up does, on the data directory: the graphics mode, the font
-// from the program's directory, the frame, the network with all its parts and the main screen.
-// Returns false (with a gtest failure) when something could not be had.
-// With monochrome, the B switch is set first.
-bool StartScreen(const std::string& dataDir, int16_t mode = 18, int16_t fontHeight = 12, bool mono = false);
+// from the program's directory, the frame, the network with all its parts (into workspace, made
+// fresh for dataDir) and the main screen. Returns false (with a gtest failure) when something could
+// not be had. With monochrome, the B switch is set first. The screen's map views draw workspace's
+// network: it must outlive them (until the next ResetAll or StartScreen).
+bool StartScreen(TestWorkspace& workspace, const std::string& dataDir, int16_t mode = 18, int16_t fontHeight = 12,
+                 bool mono = false);
 
 // Makes the key script the keyboard; when it runs out, reads return the end code instead of ending
 // the process.

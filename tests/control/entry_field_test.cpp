@@ -17,7 +17,6 @@
 #include "names/name_index.h"
 #include "platform/graphics.h"
 #include "screen/ui_state.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -30,7 +29,7 @@ class EntryField : public testing::Test {
     delete dataDir_;
     dataDir_ = nullptr;
   }
-  void SetUp() override { ASSERT_TRUE(StartScreen(dataDir_->str())); }
+  void SetUp() override { ASSERT_TRUE(StartScreen(workspace_, dataDir_->str())); }
   void TearDown() override { ResetAll(); }
 
   // Runs one entry on line field with a previous name and a pending key.
@@ -39,12 +38,13 @@ class EntryField : public testing::Test {
     char buffer[133] = {0};
     std::snprintf(buffer, sizeof buffer, "%s", previous);
     UseKeys(script);
-    int key = EditPlaceName(field, buffer, pending, maxLength, ConfirmQuit);
+    int key = EditPlaceName(workspace_.names(), field, buffer, pending, maxLength, ConfirmQuit);
     *text = buffer;
     return key;
   }
 
   static ScratchDir* dataDir_;
+  TestWorkspace workspace_;
 };
 ScratchDir* EntryField::dataDir_ = nullptr;
 
@@ -161,7 +161,7 @@ TEST_F(EntryField, YesToTheQuitPromptHandsBackTheQuit) {
   // Without a quit prompt Esc does nothing.
   char buffer[133] = "";
   UseKeys("{Esc}y");
-  EXPECT_EQ(EditPlaceName(0, buffer, 0, 132, nullptr), ENTRY_KEYS_ENDED);
+  EXPECT_EQ(EditPlaceName(workspace_.names(), 0, buffer, 0, 132, nullptr), ENTRY_KEYS_ENDED);
 }
 
 TEST_F(EntryField, TypingStopsWhenTheTextFillsTheBox) {
@@ -187,13 +187,13 @@ TEST_F(EntryField, MaxLengthBoundsTheTypedCharacters) {
 
 TEST_F(EntryField, CaseFlipOfTheLastLetter) {
   char text[8] = "xq";
-  EXPECT_EQ(FindPrefixCaseTolerant(text), -1);
+  EXPECT_EQ(FindPrefixCaseTolerant(workspace_.names(), text), -1);
   EXPECT_STREQ(text, "XQ");  // first upper-cased, last flipped for the second try
   char matched[8] = "aN";
-  EXPECT_EQ(FindPrefixCaseTolerant(matched), BoundNames().FindPlaceOrdinal("An"));
+  EXPECT_EQ(FindPrefixCaseTolerant(workspace_.names(), matched), workspace_.names().FindPlaceOrdinal("An"));
   EXPECT_STREQ(matched, "AN");  // a text that matches as it is keeps its last letter
   char empty[2] = "";
-  EXPECT_EQ(FindPrefixCaseTolerant(empty), -1);
+  EXPECT_EQ(FindPrefixCaseTolerant(workspace_.names(), empty), -1);
 }
 
 TEST_F(EntryField, ListCellsRowsAndBoxAt640x480) {
@@ -238,7 +238,7 @@ TEST_F(EntryField, ScrollingByOneLineGivesTheSamePictureAsARedraw) {
     const int32_t first = CurrentProgram().completionList.first, selection = CurrentProgram().completionList.selection;
     ListMarkRow(selection, false);
     GetImage(x1, y1, x2, y2, scrolled.data());
-    ListShowFrom(first);
+    ListShowFrom(workspace_.names(), first);
     ListMarkRow(first, false);
     GetImage(x1, y1, x2, y2, redrawn.data());
     EXPECT_EQ(scrolled, redrawn);
@@ -252,7 +252,7 @@ TEST_F(EntryField, ScrollingByOneLineGivesTheSamePictureAsARedraw) {
 }
 
 TEST_F(EntryField, PageKeys) {
-  const int32_t count = BoundNames().PlaceNameCount();
+  const int32_t count = workspace_.names().PlaceNameCount();
   const int32_t rows = 13;
   std::string text;
   Edit("", 0, "e{PgDn}{PgDn}{PgDn}", &text);

@@ -32,11 +32,12 @@ class Screen : public testing::Test {
   }
   void TearDown() override { ResetAll(); }
   static ScratchDir* dataDir_;
+  TestWorkspace workspace_;
 };
 ScratchDir* Screen::dataDir_ = nullptr;
 
 TEST_F(Screen, StartUpLayoutAt640x480) {
-  ASSERT_TRUE(StartScreen(dataDir_->str()));
+  ASSERT_TRUE(StartScreen(workspace_, dataDir_->str()));
   const ScreenLayout& s = Ui().layout;
   EXPECT_EQ(s.video.xPixels, 640);
   EXPECT_EQ(s.video.yPixels, 480);
@@ -68,7 +69,7 @@ TEST_F(Screen, StartUpLayoutAt640x480) {
 }
 
 TEST_F(Screen, MainScreenColours) {
-  ASSERT_TRUE(StartScreen(dataDir_->str()));
+  ASSERT_TRUE(StartScreen(workspace_, dataDir_->str()));
   const ScreenLayout& s = Ui().layout;
   const struct {
     const char* where;
@@ -110,7 +111,7 @@ TEST_F(Screen, MainScreenColours) {
 }
 
 TEST_F(Screen, RoadColumnOffLeavesOutTheRoadHeading) {
-  ASSERT_TRUE(StartScreen(dataDir_->str()));
+  ASSERT_TRUE(StartScreen(workspace_, dataDir_->str()));
   const int text = UiColour(UI_PANEL_TEXT);
   const int withRoad = CountColour(195, 67, 230, 77, text);
   EXPECT_GT(withRoad, 5);
@@ -155,13 +156,13 @@ TEST_F(Screen, TitleScreenDrawnAndErased) {
 }
 
 TEST_F(Screen, MainScreenGolden) {
-  ASSERT_TRUE(StartScreen(dataDir_->str()));
+  ASSERT_TRUE(StartScreen(workspace_, dataDir_->str()));
   StatusPrintf(MESSAGES[MSG_PROMPT]);
   EXPECT_EQ(CompareWithGolden("main_640x480"), "");
 }
 
 TEST_F(Screen, MainScreenIn200RowModeGolden) {
-  ASSERT_TRUE(StartScreen(dataDir_->str(), 14, 20));
+  ASSERT_TRUE(StartScreen(workspace_, dataDir_->str(), 14, 20));
   EXPECT_EQ(Ui().layout.font.pixHeight, 8) << "200 rows force height 8";
   EXPECT_EQ(Ui().layout.cellHeight, 8);
   EXPECT_EQ(Ui().layout.lineHeight, 16);
@@ -170,7 +171,7 @@ TEST_F(Screen, MainScreenIn200RowModeGolden) {
 }
 
 TEST_F(Screen, MonochromeMainScreenGolden) {
-  ASSERT_TRUE(StartScreen(dataDir_->str(), 18, 12, true));
+  ASSERT_TRUE(StartScreen(workspace_, dataDir_->str(), 18, 12, true));
   EXPECT_TRUE(Ui().monochrome);
   EXPECT_EQ(UiColour(UI_BACKGROUND), 0);
   StatusPrintf(MESSAGES[MSG_PROMPT]);
@@ -178,7 +179,7 @@ TEST_F(Screen, MonochromeMainScreenGolden) {
 }
 
 TEST_F(Screen, TwoColourModeIsMonochrome) {
-  ASSERT_TRUE(StartScreen(dataDir_->str(), 17));
+  ASSERT_TRUE(StartScreen(workspace_, dataDir_->str(), 17));
   EXPECT_TRUE(Ui().monochrome);
   EXPECT_EQ(Ui().uiPalette.colour[UI_FIELD_TEXT], MONOCHROME_UI_PALETTE.colour[UI_FIELD_TEXT]);
   EXPECT_EQ(Ui().mapColours.colour[MC_BACKGROUND], MONOCHROME_MAP_COLOURS.colour[MC_BACKGROUND]);
@@ -192,7 +193,7 @@ TEST_F(Screen, SmallScreensAndLargeFontsKeepThePanelsColumnsApart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " /F" << c.font);
     ResetAll();
-    ASSERT_TRUE(StartScreen(dataDir_->str(), c.mode, c.font));
+    ASSERT_TRUE(StartScreen(workspace_, dataDir_->str(), c.mode, c.font));
     const ScreenLayout& L = Ui().layout;
     const int location = L.panelX0 + TextPixelWidth(MESSAGES[MSG_LOCATION]);
     const int road = L.panelX1 + TextPixelWidth(MESSAGES[MSG_ROAD]);

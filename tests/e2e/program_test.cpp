@@ -301,7 +301,8 @@ TEST_F(Program, AVeryShortRouteKeepsToTheMapAndLeavesNothingBehind) {
   const ScratchDir copy = MakeTempDir();
   const std::string turkey = copy / "tr";
   std::filesystem::copy(TARVIK_DATA_TR, turkey);
-  ASSERT_TRUE(StartScreen(dataDir_->str()));
+  TestWorkspace workspace;
+  ASSERT_TRUE(StartScreen(workspace, dataDir_->str()));
   const ScreenRect M = Ui().layout.mainMapBox;
   ResetAll();
   ProgramRun run =

@@ -13,7 +13,6 @@
 #include "screen/startup_options.h"
 #include "tests/presentation/fixture.h"
 #include "screen/ui_state.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -78,7 +77,7 @@ class ChainTest : public ::testing::Test {
     if (!fixture.Load()) return 0;
     Ui().options.roadChangesOnly = c.roadsOnly;
     route = fixture.Route({0, 1, 2});
-    return BuildStops(BoundRouteData(), Results().stopTable, fixture.FileNode(0), fixture.FileNode(3), route.data(),
+    return BuildStops(fixture.Data(), Results().stopTable, fixture.FileNode(0), fixture.FileNode(3), route.data(),
                       StopOptions{c.longDescription, Ui().options.roadChangesOnly});
   }
 
@@ -196,8 +195,8 @@ TEST_F(ChainTest, StopsFollowPlacesAndRoadChanges) {
 TEST_F(ChainTest, LegsCoverTheLinksToTheNextStop) {
   ChainCase c{"", {"Ankara", "Polatli", nullptr, "Bolu"}, {"D200", "D200", "D200"}, false, false, {}, {}, {}};
   ASSERT_EQ(Build(c), 3);
-  auto tenths = [](uint16_t length, uint16_t roadClass) {
-    return static_cast<double>(length) / BoundNetwork().ClassSpeed(roadClass);
+  auto tenths = [this](uint16_t length, uint16_t roadClass) {
+    return static_cast<double>(length) / fixture.Data().network.ClassSpeed(roadClass);
   };
   const StopRecord* s = Results().stopTable.stops;
   EXPECT_EQ(s[0].distance, LENGTHS[0]);
@@ -262,7 +261,7 @@ TEST(BuildStops, StopsAtTheHundredAndFortyNinthStop) {
   for (int i = 0; i + 1 < nodes; ++i) roads.push_back(fixture.Road(i, i + 1, 1, 10, "D100"));
   ASSERT_TRUE(fixture.Load());
   std::vector<LinkIndex> route = fixture.Route(roads);
-  uint16_t n = BuildStops(BoundRouteData(), Results().stopTable, fixture.FileNode(0), fixture.FileNode(nodes - 1),
+  uint16_t n = BuildStops(fixture.Data(), Results().stopTable, fixture.FileNode(0), fixture.FileNode(nodes - 1),
                           route.data(), StopOptions{false, Ui().options.roadChangesOnly});
   ASSERT_EQ(n, MAX_STOPS);
   const StopRecord& last = Results().stopTable.stops[MAX_STOPS - 1];
@@ -287,7 +286,7 @@ TEST(BuildStopsDeathTest, ARouteEndingBeforeItsDestinationStopsTheProgram) {
   fixture.Road(1, 2, 1, 10, "D1");
   ASSERT_TRUE(fixture.Load());
   std::vector<LinkIndex> shortRoute = fixture.Route({0});
-  EXPECT_DEATH(BuildStops(BoundRouteData(), Results().stopTable, fixture.FileNode(0), fixture.FileNode(2),
+  EXPECT_DEATH(BuildStops(fixture.Data(), Results().stopTable, fixture.FileNode(0), fixture.FileNode(2),
                           shortRoute.data(), StopOptions{false, Ui().options.roadChangesOnly}),
                "r != NOROAD.*stop_table");
 }
@@ -307,7 +306,7 @@ TEST(StopDirection, FollowsTheLongerScreenAxis) {
   uint32_t diagonal = fixture.Node(1100, 1100);
   fixture.Road(centre, west, 1, 1);
   ASSERT_TRUE(fixture.Load());
-  MapView* view = MapViewCreate(BoundNetwork(), ScreenRect{0, 300, 300, 0}, WorldRect{0, 0, 2000, 2000}, 1, -1);
+  MapView* view = MapViewCreate(fixture.Data().network, ScreenRect{0, 300, 300, 0}, WorldRect{0, 0, 2000, 2000}, 1, -1);
   ASSERT_NE(view, nullptr);
   struct Case {
     uint32_t to;
@@ -320,7 +319,7 @@ TEST(StopDirection, FollowsTheLongerScreenAxis) {
     if (withMap > 0) SetWindow(view->transform, windows[withMap - 1]);
     Ui().layout.mainView = withMap > 0 ? view : nullptr;
     for (const Case& c : cases) {
-      EXPECT_EQ(StopDirection(BoundNetwork(), fixture.FileNode(centre), fixture.FileNode(c.to)), c.code)
+      EXPECT_EQ(StopDirection(fixture.Data().network, fixture.FileNode(centre), fixture.FileNode(c.to)), c.code)
           << c.to << (withMap > 0 ? " on the map, window " + std::to_string(withMap) : " without a map");
     }
   }

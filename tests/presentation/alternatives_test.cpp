@@ -10,7 +10,6 @@
 #include "presentation/result_screen.h"
 #include "tests/presentation/fixture.h"
 #include "presentation/route_query.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -76,17 +75,17 @@ class AlternativesTest : public ::testing::Test {
     uint32_t far1 = f.Node(30000, 30000), far2 = f.Node(30100, 30000);
     f.Road(far1, far2, 1, 1023);
     ASSERT_TRUE(f.Load());
-    BoundAlternatives().Clear();
-    for (LinkIndex l = 0; l < BoundNetwork().LinkCount(); ++l) trueLengths.push_back(BoundNetwork().LinkLength(l));
+    f.Data().alternatives.Clear();
+    for (LinkIndex l = 0; l < f.Data().network.LinkCount(); ++l) trueLengths.push_back(f.Data().network.LinkLength(l));
   }
   void TearDown() override {
-    BoundAlternatives().Clear();
+    f.Data().alternatives.Clear();
     TableAllocReset();
   }
 
   void ExpectTrueLengths() {
-    for (LinkIndex l = 0; l < BoundNetwork().LinkCount(); ++l) {
-      EXPECT_EQ(BoundNetwork().LinkLength(l), trueLengths[l]) << "link " << l;
+    for (LinkIndex l = 0; l < f.Data().network.LinkCount(); ++l) {
+      EXPECT_EQ(f.Data().network.LinkLength(l), trueLengths[l]) << "link " << l;
     }
   }
 
@@ -102,10 +101,10 @@ class AlternativesTest : public ::testing::Test {
     return links;
   }
 
-  static uint16_t Minutes(std::initializer_list<uint16_t> lengths) {
+  uint16_t Minutes(std::initializer_list<uint16_t> lengths) {
     float t = 0;
     for (uint16_t len : lengths)
-      t = static_cast<float>(t + static_cast<double>(len) / BoundNetwork().ClassSpeed(1) * 6.0);
+      t = static_cast<float>(t + static_cast<double>(len) / f.Data().network.ClassSpeed(1) * 6.0);
     return static_cast<uint16_t>(t);
   }
 
@@ -116,14 +115,14 @@ class AlternativesTest : public ::testing::Test {
 };
 
 TEST_F(AlternativesTest, FirstAlternativeAvoidsThePenalisedWayAndCountsWhatItShares) {
-  RouteLinks main = ComputeReportedRoute(BoundRouteData(), f.FileNode(S), f.FileNode(T));
+  RouteLinks main = ComputeReportedRoute(f.Data(), f.FileNode(S), f.FileNode(T));
   ASSERT_NE(main, nullptr);
   ASSERT_EQ(Links(main), Forward({Sa, aM, MT}));
   FreeRoute(main);
 
   uint16_t minutes = 1, distance = 1, sharedMinutes = 1, sharedDistance = 1;
-  LinkIndex* alt =
-      BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance, &sharedMinutes, &sharedDistance);
+  LinkIndex* alt = f.Data().alternatives.Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance, &sharedMinutes,
+                                              &sharedDistance);
   ASSERT_NE(alt, nullptr);
   EXPECT_EQ(Links(alt), Forward({Sb, bM, MT}));
   EXPECT_EQ(distance, 52 + 53 + 800);
@@ -132,65 +131,65 @@ TEST_F(AlternativesTest, FirstAlternativeAvoidsThePenalisedWayAndCountsWhatItSha
   EXPECT_EQ(sharedMinutes, Minutes({800}));
 
   // The list holds the main route, each link once, with its true length.
-  ASSERT_EQ(BoundAlternatives().UsedLinks().size(), 3);
+  ASSERT_EQ(f.Data().alternatives.UsedLinks().size(), 3);
   const std::vector<LinkIndex> mainLinks = Forward({Sa, aM, MT});
   const uint16_t mainLengths[] = {50, 50, 800};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(BoundAlternatives().UsedLinks().data()[i].link, mainLinks[i]);
-    EXPECT_EQ(BoundAlternatives().UsedLinks().data()[i].length, mainLengths[i]);
+    EXPECT_EQ(f.Data().alternatives.UsedLinks().data()[i].link, mainLinks[i]);
+    EXPECT_EQ(f.Data().alternatives.UsedLinks().data()[i].length, mainLengths[i]);
   }
   ExpectTrueLengths();
-  EXPECT_EQ(BoundSearch().Origin(), NONODE);
+  EXPECT_EQ(f.Data().search.Origin(), NONODE);
 }
 
 TEST_F(AlternativesTest, PenaltiesDoNotCompoundAndTheMainRouteAgainEndsTheSeries) {
-  RouteLinks main = ComputeReportedRoute(BoundRouteData(), f.FileNode(S), f.FileNode(T));
+  RouteLinks main = ComputeReportedRoute(f.Data(), f.FileNode(S), f.FileNode(T));
   ASSERT_NE(main, nullptr);
   FreeRoute(main);
   uint16_t minutes, distance, sharedMinutes, sharedDistance;
-  ASSERT_NE(
-      BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance, &sharedMinutes, &sharedDistance),
-      nullptr);
+  ASSERT_NE(f.Data().alternatives.Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance, &sharedMinutes,
+                                       &sharedDistance),
+            nullptr);
   // The direct road lies on both earlier routes but is penalised once: the main route wins again,
   // which brings no new link, so nothing is returned and the list is emptied.
-  EXPECT_EQ(
-      BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance, &sharedMinutes, &sharedDistance),
-      nullptr);
+  EXPECT_EQ(f.Data().alternatives.Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance, &sharedMinutes,
+                                       &sharedDistance),
+            nullptr);
   EXPECT_EQ(distance, 50 + 50 + 800);
   EXPECT_EQ(sharedDistance, distance);
-  EXPECT_EQ(BoundAlternatives().UsedLinks().size(), 0);
+  EXPECT_EQ(f.Data().alternatives.UsedLinks().size(), 0);
   ExpectTrueLengths();
-  EXPECT_EQ(BoundSearch().Origin(), NONODE);
+  EXPECT_EQ(f.Data().search.Origin(), NONODE);
 }
 
 TEST_F(AlternativesTest, NoMemoryGivesNothingAndRestoresEveryLength) {
-  RouteLinks main = ComputeReportedRoute(BoundRouteData(), f.FileNode(S), f.FileNode(T));
+  RouteLinks main = ComputeReportedRoute(f.Data(), f.FileNode(S), f.FileNode(T));
   ASSERT_NE(main, nullptr);
   FreeRoute(main);
   // Each of the first three allocations of a call (the re-read route, the grown list, the new
   // route) failing in turn.
   for (long failAt = 1; failAt <= 3; ++failAt) {
-    BoundAlternatives().Clear();
+    f.Data().alternatives.Clear();
     // A series of alternatives starts right after the main route's search: the labels of an
     // earlier iteration's penalised search give no route.
-    main = ComputeReportedRoute(BoundRouteData(), f.FileNode(S), f.FileNode(T));
+    main = ComputeReportedRoute(f.Data(), f.FileNode(S), f.FileNode(T));
     ASSERT_NE(main, nullptr);
     FreeRoute(main);
     TableAllocFailAt(failAt, false);
     uint16_t minutes, distance, sharedMinutes, sharedDistance;
-    EXPECT_EQ(BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance, &sharedMinutes,
-                                       &sharedDistance),
+    EXPECT_EQ(f.Data().alternatives.Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance, &sharedMinutes,
+                                         &sharedDistance),
               nullptr)
         << failAt;
     TableAllocFailAt(0, false);
     ExpectTrueLengths();
     // The list holds the main route only once it could grow.
-    EXPECT_EQ(BoundAlternatives().UsedLinks().size(), failAt <= 2 ? 0 : 3) << failAt;
+    EXPECT_EQ(f.Data().alternatives.UsedLinks().size(), failAt <= 2 ? 0 : 3) << failAt;
     // The main route's labels are untouched until the list has grown, so the next call succeeds
     // where the failure came before the penalised search.
     if (failAt <= 2) {
-      EXPECT_NE(BoundAlternatives().Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance, &sharedMinutes,
-                                         &sharedDistance),
+      EXPECT_NE(f.Data().alternatives.Next(f.FileNode(S), f.FileNode(T), 11, &minutes, &distance, &sharedMinutes,
+                                           &sharedDistance),
                 nullptr)
           << failAt;
     }
@@ -209,33 +208,33 @@ TEST(ParallelRoads, AlternativesPenaliseAndRestoreEachRoadInBothDirections) {
   uint32_t far1 = f.Node(30000, 30000), far2 = f.Node(30100, 30000);
   f.Road(far1, far2, 1, 1023);
   ASSERT_TRUE(f.Load());
-  BoundAlternatives().Clear();
+  f.Data().alternatives.Clear();
   std::vector<uint16_t> fileLengths;
-  for (LinkIndex l = 0; l < BoundNetwork().LinkCount(); ++l) fileLengths.push_back(BoundNetwork().LinkLength(l));
+  for (LinkIndex l = 0; l < f.Data().network.LinkCount(); ++l) fileLengths.push_back(f.Data().network.LinkLength(l));
 
   const NodeIndex a = f.FileNode(A), b = f.FileNode(B);
-  RouteLinks main = ComputeReportedRoute(BoundRouteData(), a, b);
+  RouteLinks main = ComputeReportedRoute(f.Data(), a, b);
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main[0], f.ForwardLink(shorter));
   FreeRoute(main);
   uint16_t minutes = 0, distance = 0;
-  LinkIndex* alt = BoundAlternatives().Next(a, b, 11, &minutes, &distance, nullptr, nullptr);
+  LinkIndex* alt = f.Data().alternatives.Next(a, b, 11, &minutes, &distance, nullptr, nullptr);
   ASSERT_NE(alt, nullptr);
   EXPECT_EQ(alt[0], f.ForwardLink(longer));
   EXPECT_EQ(distance, 105);
   // Both roads penalised once: the shorter one wins again and brings nothing new.
-  EXPECT_EQ(BoundAlternatives().Next(a, b, 11, &minutes, &distance, nullptr, nullptr), nullptr);
+  EXPECT_EQ(f.Data().alternatives.Next(a, b, 11, &minutes, &distance, nullptr, nullptr), nullptr);
   EXPECT_EQ(distance, 100);
-  BoundAlternatives().Clear();
+  f.Data().alternatives.Clear();
 
-  for (LinkIndex l = 0; l < BoundNetwork().LinkCount(); ++l)
-    EXPECT_EQ(BoundNetwork().LinkLength(l), fileLengths[l]) << "link " << l;
-  RouteLinks back = ComputeReportedRoute(BoundRouteData(), b, a);
+  for (LinkIndex l = 0; l < f.Data().network.LinkCount(); ++l)
+    EXPECT_EQ(f.Data().network.LinkLength(l), fileLengths[l]) << "link " << l;
+  RouteLinks back = ComputeReportedRoute(f.Data(), b, a);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back[0], f.BackwardLink(shorter));
   EXPECT_EQ(back[1], NOROAD);
   FreeRoute(back);
-  BoundAlternatives().Clear();
+  f.Data().alternatives.Clear();
   TableAllocReset();
 }
 

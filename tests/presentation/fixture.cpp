@@ -12,7 +12,6 @@
 #include "network/route_search.h"
 #include "tools/writers/name_table_writer.h"
 #include "tools/writers/network_writer.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -102,21 +101,17 @@ bool Fixture::Load() {
     return false;
   }
 
-  FreshRouteData(directory);
-  BoundNetwork().paramsWriteBack = false;
-  if (!LoadNetwork(BoundNetwork(), NET_ALL_PARTS)) {
+  RouteWorkspace& data = workspace_.Fresh(directory);
+  data.network.paramsWriteBack = false;
+  if (!LoadNetwork(data.network, NET_ALL_PARTS)) {
     ADD_FAILURE() << "the fixture network does not load";
     return false;
   }
-  loaded_ = true;
   return true;
 }
 
 void Fixture::Unload() {
-  if (loaded_) {
-    FreshRouteData();
-    loaded_ = false;
-  }
+  workspace_.Drop();
   if (!directory.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);

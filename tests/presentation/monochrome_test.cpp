@@ -23,7 +23,6 @@
 #include "screen/ui_state.h"
 #include "tests/presentation/screen_fixture.h"
 #include "presentation/route_query.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -104,30 +103,30 @@ TEST_P(Monochrome, TheLogoBoxOverviewAndMarkersShow) {
 
 TEST_P(Monochrome, StationDotsAndTheRouteShow) {
   const NodeIndex a = Town("Istanbul"), b = Town("Ankara");
-  RouteLinks route = ComputeReportedRoute(BoundRouteData(), a, b);
+  RouteLinks route = ComputeReportedRoute(country.Data(), a, b);
   ASSERT_NE(route, nullptr);
   RouteResult result;
   std::memset(&result, 0, sizeof result);
   result.start = a;
   result.destination = b;
   result.slots[0].links = route;
-  ASSERT_EQ(ShowRoute(&result, 0), 0);
+  ASSERT_EQ(ShowRoute(country.Data().network, &result, 0), 0);
   ASSERT_EQ(HighlightRoute(&result, 0), 0);
   // The colours of the roads away from the route: the midpoints of the links that touch no node of
   // the route, where they lie inside the main map.
   const MapView* view = Ui().layout.mainView;
   const ScreenRect M = Ui().layout.mainMapBox;
   std::set<NodeIndex> onRoute = {a};
-  for (size_t i = 0; route[i] != NOROAD; ++i) onRoute.insert(BoundNetwork().LinkTarget(route[i]));
+  for (size_t i = 0; route[i] != NOROAD; ++i) onRoute.insert(country.Data().network.LinkTarget(route[i]));
   auto screen = [&](NodeIndex n) {
-    return WorldToScreen(view->transform, WorldPoint{BoundNetwork().NodeX(n), BoundNetwork().NodeY(n)});
+    return WorldToScreen(view->transform, WorldPoint{country.Data().network.NodeX(n), country.Data().network.NodeY(n)});
   };
   std::set<int> roads;
-  for (NodeIndex n = 0; n < BoundNetwork().NodeCount(); ++n) {
-    const LinkSpan span = BoundNetwork().LinkRange(n);
+  for (NodeIndex n = 0; n < country.Data().network.NodeCount(); ++n) {
+    const LinkSpan span = country.Data().network.LinkRange(n);
     for (LinkIndex l = span.first; l < span.end; ++l) {
-      if (onRoute.count(n) || onRoute.count(BoundNetwork().LinkTarget(l))) continue;
-      const ScreenPoint p = screen(n), q = screen(BoundNetwork().LinkTarget(l));
+      if (onRoute.count(n) || onRoute.count(country.Data().network.LinkTarget(l))) continue;
+      const ScreenPoint p = screen(n), q = screen(country.Data().network.LinkTarget(l));
       const int x = (p.x + q.x) / 2, y = (p.y + q.y) / 2;
       if (x > M.x1 + 2 && x < M.x2 - 2 && y > M.y2 + 2 && y < M.y1 - 2 && Pixel(x, y) != Pixel(M.x1 + 3, M.y2 + 3))
         roads.insert(Pixel(x, y));
@@ -136,7 +135,7 @@ TEST_P(Monochrome, StationDotsAndTheRouteShow) {
   ASSERT_FALSE(roads.empty());
   // On the 16-colour screen the route differs from the roads (two colours are all the two-colour
   // mode has: there it differs from the background).
-  const ScreenPoint mid = screen(BoundNetwork().LinkTarget(route[1]));
+  const ScreenPoint mid = screen(country.Data().network.LinkTarget(route[1]));
   if (GetVideoConfig().colours == 16) {
     EXPECT_EQ(roads.count(Pixel(mid.x, mid.y)), 0u) << "route colour " << Pixel(mid.x, mid.y);
   } else {
@@ -145,7 +144,7 @@ TEST_P(Monochrome, StationDotsAndTheRouteShow) {
 
   // The station dot of a brand station's row on the panel.
   const uint16_t n =
-      BuildStops(BoundRouteData(), Results().stopTable, a, b, route, StopOptions{false, Ui().options.roadChangesOnly});
+      BuildStops(country.Data(), Results().stopTable, a, b, route, StopOptions{false, Ui().options.roadChangesOnly});
   FitStopTexts(Results().stopTable, 0, n);
   int brand = -1;
   for (uint16_t i = 0; i < n; ++i)

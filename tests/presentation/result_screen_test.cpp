@@ -36,7 +36,6 @@
 #include "tests/presentation/golden_text.h"
 #include "tests/presentation/screen_fixture.h"
 #include "screen/ui_state.h"
-#include "tests/support/route_data_holder.h"
 #include "presentation/route_query.h"
 
 using namespace tarvik;
@@ -62,11 +61,11 @@ class ResultScreenTest : public ::testing::Test {
 
   // Computes the route between two towns and runs the screen on it with the key script.
   int Run(const char* from, const char* to, const std::string& keys) {
-    RouteLinks route = ComputeReportedRoute(BoundRouteData(), Town(from), Town(to));
+    RouteLinks route = ComputeReportedRoute(country.Data(), Town(from), Town(to));
     EXPECT_NE(route, nullptr);
     if (route == nullptr) return -1;
     UseKeys(keys);
-    return ShowRouteResult(Town(from), Town(to), route);
+    return ShowRouteResult(country.Data(), Town(from), Town(to), route);
   }
 
   // A file name in the temporary directory, as typed (DOS separators).
@@ -103,7 +102,7 @@ TEST_F(ResultScreenTest, ClosingReleasesRoutesOverlaysAndPanelGeometry) {
   long live = TableLiveCount();
   EXPECT_EQ(Run("Istanbul", "Ankara", "{F4}{F4}{Down}{F3}{F5}{Esc}"), 0);
   EXPECT_EQ(TableLiveCount(), live);
-  EXPECT_EQ(BoundAlternatives().UsedLinks().size(), 0);
+  EXPECT_EQ(country.Data().alternatives.UsedLinks().size(), 0);
   EXPECT_EQ(Ui().layout.panelCells.y1, cells.y1);
   EXPECT_EQ(Ui().layout.panelLines, lines);
   for (int k = 0; k < MAP_OVERLAYS; ++k) {

@@ -15,7 +15,6 @@
 #include "screen/status_line.h"
 #include "tests/presentation/screen_fixture.h"
 #include "screen/ui_state.h"
-#include "tests/support/route_data_holder.h"
 #include "presentation/route_query.h"
 
 using namespace tarvik;
@@ -38,7 +37,7 @@ TEST_F(RouteMapsTest, NodeListOfARouteOfOneLinkAndItsMemoryFailure) {
   ASSERT_TRUE(StartDemoScreen(&f));
   std::vector<LinkIndex> links = f.Route({road});
   uint16_t count = 0;
-  uint16_t* nodes = RouteNodeList(f.FileNode(a), links.data(), &count);
+  uint16_t* nodes = RouteNodeList(f.Data().network, f.FileNode(a), links.data(), &count);
   ASSERT_NE(nodes, nullptr);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(nodes[0], f.FileNode(a));
@@ -48,7 +47,7 @@ TEST_F(RouteMapsTest, NodeListOfARouteOfOneLinkAndItsMemoryFailure) {
 
   TableAllocFailAt(1, false);
   count = 0;
-  EXPECT_EQ(RouteNodeList(f.FileNode(a), links.data(), &count), nullptr);
+  EXPECT_EQ(RouteNodeList(f.Data().network, f.FileNode(a), links.data(), &count), nullptr);
   EXPECT_EQ(count, 2);
   EXPECT_STREQ(StatusLineText(), "Insufficient memory, need 8 more bytes.");
 }
@@ -93,7 +92,7 @@ TEST_F(RouteMapsTest, ARouteWhoseNodesShareOnePointIsShown) {
   result.start = f.FileNode(a);
   result.destination = f.FileNode(b);
   result.slots[0].links = links.data();
-  EXPECT_EQ(ShowRoute(&result, 0), 0);
+  EXPECT_EQ(ShowRoute(f.Data().network, &result, 0), 0);
   WorldRect w = GetWindow(Ui().layout.mainView->transform);
   EXPECT_GE(w.x2 - w.x1, 1);
   EXPECT_GE(w.y2 - w.y1, 1);
@@ -106,27 +105,27 @@ TEST_F(RouteMapsTest, AnAlternativeInsideTheWindowAddsNoRedraw) {
   auto town = [&](const char* name) { return f.FileNode(DemoTown(f, name)); };
   // Main route Istanbul to Ankara; an "alternative" of one road within it keeps the window, one
   // out to Bursa widens it to hold both.
-  RouteLinks main = ComputeReportedRoute(BoundRouteData(), town("Istanbul"), town("Ankara"));
+  RouteLinks main = ComputeReportedRoute(f.Data(), town("Istanbul"), town("Ankara"));
   ASSERT_NE(main, nullptr);
   RouteResult result;
   std::memset(&result, 0, sizeof result);
   result.start = town("Istanbul");
   result.destination = town("Ankara");
   result.slots[0].links = main;
-  ASSERT_EQ(ShowRoute(&result, 0), 0);
+  ASSERT_EQ(ShowRoute(f.Data().network, &result, 0), 0);
   const WorldRect fitted = GetWindow(Ui().layout.mainView->transform);
 
   std::vector<LinkIndex> inside = {main[0], main[1], NOROAD};
   result.slots[1].links = inside.data();
-  ASSERT_EQ(ShowAlternative(&result, 1), 0);
+  ASSERT_EQ(ShowAlternative(f.Data().network, &result, 1), 0);
   WorldRect same = GetWindow(Ui().layout.mainView->transform);
   EXPECT_EQ(std::memcmp(&same, &fitted, sizeof same), 0);
 
   // Bursa lies south-west of the fitted window.
-  RouteLinks south = ComputeReportedRoute(BoundRouteData(), town("Istanbul"), town("Bursa"));
+  RouteLinks south = ComputeReportedRoute(f.Data(), town("Istanbul"), town("Bursa"));
   ASSERT_NE(south, nullptr);
   result.slots[2].links = south;
-  ASSERT_EQ(ShowAlternative(&result, 2), 0);
+  ASSERT_EQ(ShowAlternative(f.Data().network, &result, 2), 0);
   WorldRect wider = GetWindow(Ui().layout.mainView->transform);
   const FixtureNode& bursa = f.nodes[DemoTown(f, "Bursa")];
   EXPECT_LE(wider.y1, bursa.y);

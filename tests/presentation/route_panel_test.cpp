@@ -19,7 +19,6 @@
 #include "screen/screen_layout.h"
 #include "tests/presentation/screen_fixture.h"
 #include "screen/ui_state.h"
-#include "tests/support/route_data_holder.h"
 #include "presentation/route_query.h"
 
 using namespace tarvik;
@@ -43,7 +42,7 @@ class PanelTest : public ::testing::Test {
     result.destination = fixture.FileNode(towns - 1);
     result.slotLimit = 3;
     result.slots[0].links = route.data();
-    DescribeRoute(&result, 0, false);
+    DescribeRoute(fixture.Data(), &result, 0, false);
     MarkCurrentStop(true);
   }
   void TearDown() override {
@@ -114,7 +113,7 @@ TEST_F(PanelTest, MovementKeysOnALongRoute) {
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.keys);
     MarkCurrentStop(false);
-    DescribeRoute(&result, 0, false);
+    DescribeRoute(fixture.Data(), &result, 0, false);
     MarkCurrentStop(true);
     Keys(c.keys);
     EXPECT_EQ(Results().stopTop, c.top);
@@ -130,7 +129,7 @@ TEST_F(PanelTest, MovementKeysOnARouteOfOnePage) {
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.keys);
     MarkCurrentStop(false);
-    DescribeRoute(&result, 0, false);
+    DescribeRoute(fixture.Data(), &result, 0, false);
     MarkCurrentStop(true);
     Keys(c.keys);
     EXPECT_EQ(Results().stopTop, c.top);
@@ -171,8 +170,8 @@ TEST_F(PanelTest, TheMarkedStopIsFramedAndRingedOnTheMap) {
   EXPECT_EQ(Pixel(L.panelX0 - 1, StopRowY(1) + h / 2), UiColour(UI_PANEL));
   // The ring on the main map around the third stop, in the main route's overlay colour.
   NodeIndex node = Results().stopTable.stops[2].node;
-  ScreenPoint p =
-      WorldToScreen(L.mainView->transform, WorldPoint{BoundNetwork().NodeX(node), BoundNetwork().NodeY(node)});
+  ScreenPoint p = WorldToScreen(L.mainView->transform,
+                                WorldPoint{fixture.Data().network.NodeX(node), fixture.Data().network.NodeY(node)});
   int ring = GetOverlayPen(L.mainView, 0).colour;
   EXPECT_GT(CountColour(p.x - 8, p.y - 8, p.x + 8, p.y + 8, ring), 20);
   // Unmarked, the map shows what was under the ring.
@@ -210,10 +209,10 @@ TEST(PanelBrandRow, ShowsTheDotAndTheNameWithoutTheBrandWord) {
   ASSERT_TRUE(StartDemoScreen(&country));
   NodeIndex a = country.FileNode(DemoTown(country, "Istanbul"));
   NodeIndex b = country.FileNode(DemoTown(country, "Ankara"));
-  RouteLinks route = ComputeReportedRoute(BoundRouteData(), a, b);
+  RouteLinks route = ComputeReportedRoute(country.Data(), a, b);
   ASSERT_NE(route, nullptr);
   uint16_t n =
-      BuildStops(BoundRouteData(), Results().stopTable, a, b, route, StopOptions{false, Ui().options.roadChangesOnly});
+      BuildStops(country.Data(), Results().stopTable, a, b, route, StopOptions{false, Ui().options.roadChangesOnly});
   FitStopTexts(Results().stopTable, 0, n);
   int brand = -1;
   for (uint16_t i = 0; i < n; ++i) {

@@ -34,7 +34,6 @@
 #include "control/start_up.h"
 #include "screen/ui_state.h"
 #include "tools/writers/bound_writer.h"
-#include "tests/support/route_data_holder.h"
 #include "tests/support/fresh_program.h"
 
 using namespace tarvik;
@@ -125,9 +124,7 @@ std::string BinDirectory() {
 
 void ResetEverything() {
   FreshProgram();
-  BoundAlternatives().Clear();
   ResetPrinter();
-  FreshRouteData();
   ResetKeyboard();
   ResetGraphics();
 }
@@ -159,8 +156,8 @@ bool StartDemoScreen(Fixture* fixture, int16_t mode, bool monochromeSwitch) {
   LayoutCellMetrics();
   DrawFrame();
   InstallStatusAlerts();
-  PrepareMapColours(BoundNetwork());
-  DrawMainScreen(BoundNetwork());
+  PrepareMapColours(fixture->Data().network);
+  DrawMainScreen(fixture->Data().network);
   return true;
 }
 

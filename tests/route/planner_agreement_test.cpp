@@ -17,7 +17,6 @@
 #include "screen/startup_options.h"
 #include "tests/presentation/screen_fixture.h"
 #include "screen/ui_state.h"
-#include "tests/support/route_data_holder.h"
 #include "presentation/route_query.h"
 
 using namespace tarvik;
@@ -66,11 +65,11 @@ class RouteToolTest : public ::testing::Test {
   std::string F8Listing(const char* from, const char* to, const std::string& keysBefore) {
     NodeIndex a = country.FileNode(DemoTown(country, from));
     NodeIndex b = country.FileNode(DemoTown(country, to));
-    RouteLinks route = ComputeReportedRoute(BoundRouteData(), a, b);
+    RouteLinks route = ComputeReportedRoute(country.Data(), a, b);
     EXPECT_NE(route, nullptr);
     std::string file = HostToDosPath((dir.path() + "/f8.txt").c_str());
     UseKeys(keysBefore + "{F8}" + file + "{Enter}{Esc}");
-    ShowRouteResult(a, b, route);
+    ShowRouteResult(country.Data(), a, b, route);
     return Slurp(dir.path() + "/f8.txt");
   }
 
@@ -109,12 +108,12 @@ TEST_F(RouteToolTest, AlternativesAreTheOnesF4Finds) {
   // On the screen: find both alternatives, then write the listing of each route.
   NodeIndex a = country.FileNode(DemoTown(country, "Istanbul"));
   NodeIndex b = country.FileNode(DemoTown(country, "Ankara"));
-  RouteLinks route = ComputeReportedRoute(BoundRouteData(), a, b);
+  RouteLinks route = ComputeReportedRoute(country.Data(), a, b);
   ASSERT_NE(route, nullptr);
   auto file = [&](const char* name) { return HostToDosPath((dir.path() + "/" + name).c_str()); };
   UseKeys("{F4}{F4}{F4}{F8}" + file("0.txt") + "{Enter}{F4}{F8}" + file("1.txt") + "{Enter}{F4}{F8}" + file("2.txt") +
           "{Enter}{Esc}");
-  ShowRouteResult(a, b, route);
+  ShowRouteResult(country.Data(), a, b, route);
   std::string screens = Slurp(dir.path() + "/0.txt") + Slurp(dir.path() + "/1.txt") + Slurp(dir.path() + "/2.txt");
   ToolRun run = Tool("--alternatives --dos " + Data() + " Istanbul Ankara");
   EXPECT_EQ(run.status, 0) << run.err;
@@ -135,17 +134,17 @@ TEST_F(RouteToolTest, NamesAreReadAndPrintedInUtf8) {
 TEST_F(RouteToolTest, LinksFormGivesNamesLinksAndTotals) {
   NodeIndex a = country.FileNode(DemoTown(country, "Ankara"));
   NodeIndex b = country.FileNode(DemoTown(country, "Bolu"));
-  RouteLinks route = ComputeReportedRoute(BoundRouteData(), a, b);
+  RouteLinks route = ComputeReportedRoute(country.Data(), a, b);
   ASSERT_NE(route, nullptr);
   std::ostringstream want;
   want << "Ankara\tBolu\n";
   for (size_t i = 0; route[i] != NOROAD; ++i) {
-    want << route[i] << " " << BoundNetwork().LinkTarget(route[i]) << " " << BoundNetwork().LinkClass(route[i]) << " "
-         << BoundNetwork().LinkLength(route[i]) << "\n";
+    want << route[i] << " " << country.Data().network.LinkTarget(route[i]) << " "
+         << country.Data().network.LinkClass(route[i]) << " " << country.Data().network.LinkLength(route[i]) << "\n";
   }
   uint32_t minutes = 0;
   uint16_t distance = 0;
-  BoundSearch().RouteTotals(a, &minutes, &distance);
+  country.Data().search.RouteTotals(a, &minutes, &distance);
   want << minutes << " " << distance << "\n";
   FreeRoute(route);
   for (const std::string& args : {"--links " + Data() + " Ankara Bolu",

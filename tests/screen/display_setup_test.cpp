@@ -23,7 +23,6 @@
 #include "platform/graphics.h"
 #include "screen/ui_state.h"
 #include "tools/writers/colour_writer.h"
-#include "tests/support/route_data_holder.h"
 
 using namespace tarvik;
 
@@ -180,10 +179,11 @@ class MapPens : public testing::Test {
  protected:
   void SetUp() override {
     dataDir_ = MakeFixtureData();
-    ASSERT_TRUE(StartScreen(dataDir_.str()));
+    ASSERT_TRUE(StartScreen(workspace_, dataDir_.str()));
   }
   void TearDown() override { ResetAll(); }
   ScratchDir dataDir_;
+  TestWorkspace workspace_;
 };
 
 TEST_F(MapPens, StandardAndOverviewPens) {
@@ -191,7 +191,7 @@ TEST_F(MapPens, StandardAndOverviewPens) {
     SCOPED_TRACE(mono ? "monochrome" : "colour");
     Ui().monochrome = mono;
     Ui().mapColours = mono ? MONOCHROME_MAP_COLOURS : DEFAULT_MAP_COLOURS;
-    MapView* view = OpenMapView(BoundNetwork(), ScreenRect{320, 446, 631, 168});
+    MapView* view = OpenMapView(workspace_.network(), ScreenRect{320, 446, 631, 168});
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->background.colour, Ui().mapColours[MC_BACKGROUND]);
     for (int c = 0; c < 16; ++c) {
@@ -233,7 +233,7 @@ TEST_F(MapPens, OpenedWindowIsTheNetworkFittedToTheScreenThenWidenedByATenth) {
   // The main map's rectangle of the 640 x 480 layout and a tall, narrow one: one is widened across,
   // the other up and down, before the tenth is added about the centre.
   for (const ScreenRect rect : {ScreenRect{320, 446, 631, 168}, ScreenRect{10, 400, 60, 20}}) {
-    MapView* view = OpenMapView(BoundNetwork(), rect);
+    MapView* view = OpenMapView(workspace_.network(), rect);
     ASSERT_NE(view, nullptr);
     MapTransform expected{};
     SetViewport(&expected, rect);
@@ -251,7 +251,7 @@ TEST_F(MapPens, OpenedWindowIsTheNetworkFittedToTheScreenThenWidenedByATenth) {
 }
 
 TEST_F(MapPens, FullWindowIsTheNetworkBounds) {
-  const NetworkBounds b = BoundNetwork().Bounds();
+  const NetworkBounds b = workspace_.network().Bounds();
   EXPECT_EQ(Ui().layout.fullWindow.x1, b.minX);
   EXPECT_EQ(Ui().layout.fullWindow.y1, b.minY);
   EXPECT_EQ(Ui().layout.fullWindow.x2, b.maxX);

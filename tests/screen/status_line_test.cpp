@@ -25,6 +25,7 @@ class StatusLine : public testing::Test {
   }
   void TearDown() override { ResetAll(); }
   static ScratchDir* dataDir_;
+  TestWorkspace workspace_;
 };
 ScratchDir* StatusLine::dataDir_ = nullptr;
 
@@ -49,7 +50,7 @@ Seen StatusColoursInShot(const std::string& path, int textColour) {
 TEST_F(StatusLine, AlertColoursAndTheKeyThatEndsIt) {
   for (bool mono : {false, true}) {
     SCOPED_TRACE(mono ? "monochrome" : "colour");
-    ASSERT_TRUE(StartScreen(dataDir_->str(), 18, 12, mono));
+    ASSERT_TRUE(StartScreen(workspace_, dataDir_->str(), 18, 12, mono));
     const ScratchDir shotDir = MakeTempDir();
     const std::string shot = shotDir / "alert.png";
     StatusPrintf("%s", "before");
@@ -70,7 +71,7 @@ TEST_F(StatusLine, AlertColoursAndTheKeyThatEndsIt) {
 }
 
 TEST_F(StatusLine, AlertBelowLevelOneGoesToStandardOutput) {
-  ASSERT_TRUE(StartScreen(dataDir_->str()));
+  ASSERT_TRUE(StartScreen(workspace_, dataDir_->str()));
   StatusPrintf(MESSAGES[MSG_CALCULATING]);
   UseKeys("x");
   testing::internal::CaptureStdout();
@@ -81,7 +82,7 @@ TEST_F(StatusLine, AlertBelowLevelOneGoesToStandardOutput) {
 }
 
 TEST_F(StatusLine, TextReplacesTheLineAndStaysInsideIt) {
-  ASSERT_TRUE(StartScreen(dataDir_->str()));
+  ASSERT_TRUE(StartScreen(workspace_, dataDir_->str()));
   const ScreenRect r = Ui().layout.statusRect;
   std::string longDir(300, 'W');
   StatusPrintf(MESSAGES[MSG_NO_NETWORK], longDir.c_str());
