@@ -30,6 +30,12 @@ std::optional<GeoPosition> PositionOf(const RouteReport& r, NodeIndex node) {
   return GeoPosition{Rounded5(p.lat), Rounded5(p.lon)};
 }
 
+// A stop's position: its point on a road, else its node's.
+std::optional<GeoPosition> StopPosition(const RouteReport& r, const PlannedStop& stop) {
+  if (stop.point) return GeoPosition{Rounded5(stop.point->lat), Rounded5(stop.point->lon)};
+  return PositionOf(r, stop.node);
+}
+
 std::string Fixed5(double v) {
   char text[32];
   std::snprintf(text, sizeof text, "%.5f", v);
@@ -104,10 +110,10 @@ json StopJson(const RouteReport& r, const PlannedStop& s) {
   j["name"] = StopName(r, s);
   j["kind"] = StopKind(*r.book, s);
   j["road"] = Latin1ToUtf8(s.road);
-  std::optional<GeoPosition> p = PositionOf(r, s.node);
+  std::optional<GeoPosition> p = StopPosition(r, s);
   j["lat"] = p ? json(p->lat) : json(nullptr);
   j["lon"] = p ? json(p->lon) : json(nullptr);
-  j["node"] = s.node;
+  j["node"] = s.point ? json(nullptr) : json(s.node);
   j["leg"] = s.leg;
   j["leg_km"] = Km(s.distance);
   j["leg_min"] = Minutes(s.time);
@@ -156,6 +162,7 @@ std::string RouteTitle(const RouteReport& r, size_t k) {
 
 std::string StopKind(const PlaceBook& book, const PlannedStop& stop) {
   if (stop.via) return "via";
+  if (stop.point) return "position";
   const std::string stored = book.StoredName(stop.node);
   if (stored.empty()) return "junction";
   if (stored[0] == '+') return "minor";
@@ -315,7 +322,7 @@ std::string FormatGeoJson(const RouteReport& r) {
   }
   for (size_t k = 0; k < r.plan.routes.size(); ++k) {
     for (const PlannedStop& s : r.plan.routes[k].stops) {
-      std::optional<GeoPosition> p = PositionOf(r, s.node);
+      std::optional<GeoPosition> p = StopPosition(r, s);
       if (!p) continue;
       features.push_back(json{{"type", "Feature"},
                               {"geometry", {{"type", "Point"}, {"coordinates", {p->lon, p->lat}}}},
@@ -338,8 +345,8 @@ std::string FormatGpx(const RouteReport& r) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<gpx version=\"1.1\" creator=\"tarvik-route\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
   out += " <metadata>\n  <name>" + XmlEscaped(RouteTitle(r, 0)) + "</name>\n </metadata>\n";
-  auto point = [&](const char* element, NodeIndex node, const std::string& inner) {
-    std::optional<GeoPosition> p = PositionOf(r, node);
+  auto point = [&](const char* element, const PlannedStop& stop, const std::string& inner) {
+    std::optional<GeoPosition> p = StopPosition(r, stop);
     if (!p) return std::string();
     std::string s = std::string("<") + element + " lat=\"" + Fixed5(p->lat) + "\" lon=\"" + Fixed5(p->lon) + "\"";
     return inner.empty() ? s + "/>" : s + ">" + inner + "</" + element + ">";
@@ -355,7 +362,7 @@ std::string FormatGpx(const RouteReport& r) {
       std::string inner = "<name>" + XmlEscaped(StopName(r, s)) + "</name>";
       if (!s.road.empty()) inner += "<desc>" + XmlEscaped(Latin1ToUtf8(s.road)) + "</desc>";
       inner += "<type>" + StopKind(*r.book, s) + "</type>";
-      out += "  " + point("rtept", s.node, inner) + "\n";
+      out += "  " + point("rtept", s, inner) + "\n";
     }
     out += " </rte>\n";
   }
@@ -376,14 +383,14 @@ std::string FormatCsv(const RouteReport& r) {
     const std::vector<PlannedStop>& stops = r.plan.routes[k].stops;
     for (size_t i = 0; i < stops.size(); ++i) {
       const PlannedStop& s = stops[i];
-      std::optional<GeoPosition> p = PositionOf(r, s.node);
+      std::optional<GeoPosition> p = StopPosition(r, s);
       char figures[96];
       std::snprintf(figures, sizeof figures, "%.1f,%.1f,%.1f,%.1f", Km(s.distance), Minutes(s.time),
                     Km(s.totalDistance), Minutes(s.totalTime));
       out += std::to_string(k) + "," + std::to_string(i) + "," + std::to_string(s.leg) + "," +
              CsvField(StopName(r, s)) + "," + StopKind(*r.book, s) + "," + CsvField(Latin1ToUtf8(s.road)) + "," +
-             (p ? Fixed5(p->lat) : "") + "," + (p ? Fixed5(p->lon) : "") + "," + std::to_string(s.node) + "," +
-             figures + "\n";
+             (p ? Fixed5(p->lat) : "") + "," + (p ? Fixed5(p->lon) : "") + "," +
+             (s.point ? std::string() : std::to_string(s.node)) + "," + figures + "\n";
     }
   }
   return out;

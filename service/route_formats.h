@@ -49,8 +49,8 @@ std::string FormatGeoJson(const RouteReport& report);
 std::string FormatGpx(const RouteReport& report);
 std::string FormatCsv(const RouteReport& report);
 
-// The kind of a stop: "via", "place", "station" (a brand station), "minor" or "junction" (a
-// change of road where no place is).
+// The kind of a stop: "via", "place", "station" (a brand station), "minor", "junction" (a
+// change of road where no place is) or "position" (a point on a road between its nodes).
 std::string StopKind(const PlaceBook& book, const PlannedStop& stop);
 
 // One CSV field, quoted when it holds a comma, a quote or a line break; a control character other

@@ -37,6 +37,9 @@ struct PlannedStop {
   uint32_t totalDistance = 0;  // 0.1 km from the start to this stop
   size_t leg = 0;              // index of the leg that leaves this stop (the last leg for the last stop)
   bool via = false;            // a via point of the request
+  // A point on a road between its nodes (the start or the end of a route along one road): node is
+  // NONODE and the stop lies here.
+  std::optional<GeoPosition> point;
 };
 
 struct PlannedRoute {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "itinerary/stop_table.h"
+#include "names/name_index.h"
 #include "platform/text_encoding.h"
 #include "service/place_resolver.h"
 #include "service/route_formats.h"
@@ -31,6 +32,71 @@ std::string LinksForm(const RouteData& data, const RouteAnswer& answer, bool dos
     out += std::to_string(answer.plan.routes[k].minutes) + " " + std::to_string(answer.plan.routes[k].distance) + "\n";
   }
   return out;
+}
+
+// The road designation of a link as the stop table writes it.
+std::string Designation(const RouteData& data, LinkIndex link) {
+  char name[STOP_TEXT_SIZE] = "", road[STOP_TEXT_SIZE] = "";
+  {
+    NameLookup names(data.names);
+    const char* stored = names.RoadNameOf(link);
+    std::snprintf(name, sizeof name, "%s", stored ? stored : "");
+  }
+  return RoadDesignation(name, road) ? road : "";
+}
+
+// The stops of a route that passes no link whole (its start and end on one road, or on two links
+// of one node): the points and the node it passes, each with the road taken from there and the
+// time and distance of the piece to the next (with roadsOnly named by that road, as /R names its
+// stops), so that their figures add up to the route's. node: the route's one node, as the stop
+// table lists it (NONODE for a piece from point to point).
+std::vector<PlannedStop> LinklessStops(const RouteData& data, const PlannedStop& node,
+                                       const std::optional<LinkPiece>& head, const std::optional<LinkPiece>& tail,
+                                       const RoadSnap* start, const RoadSnap* end, bool roadsOnly) {
+  std::vector<PlannedStop> stops;
+  // Each piece's figures are the rounded totals after it less those before it, so that they add
+  // up to the route's rounded total.
+  double km = 0, minutes = 0;
+  auto add = [&](PlannedStop stop, const std::optional<LinkPiece>& piece) {
+    if (piece) {
+      const std::string road = Designation(data, piece->link);
+      if (roadsOnly)
+        stop.name = road;
+      else
+        stop.road = road;
+      const double toKm = km + piece->Length(data.network), toMinutes = minutes + piece->Minutes(data.network);
+      stop.distance = static_cast<uint16_t>(std::lround(toKm) - std::lround(km));
+      stop.time = static_cast<uint16_t>(std::lround(10 * toMinutes) - std::lround(10 * minutes));
+      km = toKm;
+      minutes = toMinutes;
+    } else if (roadsOnly && !stops.empty()) {
+      stop.name = stops.back().name;
+    }
+    stops.push_back(std::move(stop));
+  };
+  auto pointStop = [&](const RoadSnap& snap) {
+    PlannedStop stop;
+    stop.node = NONODE;
+    stop.point = snap.point;
+    return stop;
+  };
+  if (start) add(pointStop(*start), head);
+  if (node.node != NONODE) {
+    PlannedStop passed = node;
+    passed.road.clear();
+    passed.time = passed.distance = 0;
+    add(passed, tail);
+  }
+  if (end) add(pointStop(*end), std::nullopt);
+  uint32_t time = 0, distance = 0;
+  for (PlannedStop& stop : stops) {
+    stop.leg = 0;
+    stop.totalTime = time;
+    stop.totalDistance = distance;
+    time += stop.time;
+    distance += stop.distance;
+  }
+  return stops;
 }
 
 }  // namespace
@@ -118,6 +184,14 @@ RouteAnswer PlanSnappedRequest(const RouteData& data, RouteSession& session, con
       }
     route.distance += static_cast<uint32_t>(std::lround(km));
     route.minutes += static_cast<uint32_t>(std::lround(minutes));
+    if (n == 2 && route.Links().empty() && route.stops.size() == 1) {
+      // No link is passed whole: the stops are the points and the node between them.
+      PlannedStop node = route.stops.front();
+      if (head.direct) node.node = NONODE;
+      route.stops = LinklessStops(data, node, headPiece, tailPiece, first ? &*snaps.front() : nullptr,
+                                  last ? &*snaps.back() : nullptr, request.roadsOnly);
+      continue;
+    }
     // The stops lie beyond the head: their totals count it.
     if (headPiece && !head.direct) {
       const uint32_t headKm = static_cast<uint32_t>(std::lround(headPiece->Length(data.network)));

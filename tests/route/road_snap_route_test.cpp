@@ -79,6 +79,56 @@ TEST_F(SnapRoute, APointHalfwayAlongARoadRoutesFromThere) {
   EXPECT_NEAR(Route({At(40.001, midLon), "East"})["from"]["snap"]["distance_m"].get<double>(), 111.2, 0.5);
 }
 
+// A route that passes no link whole lists its points (and the node it passes) as its stops, each
+// with its piece's distance, adding up to the route's; the listing shows the same rows.
+TEST_F(SnapRoute, ARouteWithinOneRoadListsItsPoints) {
+  const double quarterLon = 30.0 + (eastLon - 30.0) / 4, midLon = (30.0 + eastLon) / 2;
+  const double nearEastLon = eastLon - (eastLon - 30.0) / 20, upLat = 40.0 + (northLat - 40.0) / 5;
+  struct Case {
+    std::vector<std::string> places;
+    std::vector<std::string> kinds;
+    std::vector<double> legKm;
+  };
+  const std::vector<Case> cases = {
+      {{At(40.0, quarterLon), At(40.0, midLon)}, {"position", "position"}, {5.0, 0.0}},  // along one link
+      {{At(40.0, midLon), At(40.0, quarterLon)}, {"position", "position"}, {5.0, 0.0}},  // the other way
+      {{At(40.0, nearEastLon), At(upLat, eastLon)}, {"position", "place", "position"}, {1.0, 1.0, 0.0}},  // by East
+      {{"East", At(upLat, eastLon)}, {"place", "position"}, {1.0, 0.0}},  // from a place
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.places[0] + " " + c.places[1]);
+    const json j = Route(c.places);
+    ASSERT_TRUE(j.contains("routes"));
+    const json& route = j["routes"][0];
+    const json& stops = route["stops"];
+    ASSERT_EQ(stops.size(), c.kinds.size()) << stops.dump();
+    double sum = 0;
+    for (size_t i = 0; i < stops.size(); ++i) {
+      EXPECT_EQ(stops[i]["kind"], c.kinds[i]);
+      EXPECT_NEAR(stops[i]["leg_km"].get<double>(), c.legKm[i], 0.05);
+      EXPECT_NEAR(stops[i]["total_km"].get<double>(), sum, 1e-9);
+      sum += stops[i]["leg_km"].get<double>();
+    }
+    EXPECT_NEAR(sum, route["distance_km"].get<double>(), 1e-9);
+    // A point's stop lies where the position snapped, and has no node.
+    const json& last = stops.back();
+    EXPECT_TRUE(last["node"].is_null());
+    EXPECT_NEAR(last["lat"].get<double>(), j["to"]["snap"]["lat"].get<double>(), 1e-5);
+    EXPECT_NEAR(last["lon"].get<double>(), j["to"]["snap"]["lon"].get<double>(), 1e-5);
+    // The listing: a row with figures a stop, then the totals.
+    std::vector<std::string> args = {"--type=distance", data};
+    args.insert(args.end(), c.places.begin(), c.places.end());
+    const ProgramRun text = RunProgram("tarvik-route", args);
+    ASSERT_EQ(text.status, 0) << text.err;
+    size_t rows = 0;
+    for (size_t at = 0, end; (end = text.out.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = text.out.substr(at, end - at);
+      if (line.find("0:0") != std::string::npos && line.rfind("Toplm", 0) != 0) ++rows;
+    }
+    EXPECT_EQ(rows, c.kinds.size()) << text.out;
+  }
+}
+
 TEST_F(SnapRoute, FarPositionsAreRefusedWithTheDistance) {
   struct Case {
     std::string position;
