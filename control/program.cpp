@@ -107,6 +107,10 @@ int StartUp(int argc, char** argv, RouteWorkspace& data) {
   StatusPrintf(MESSAGES[MSG_INITIALISING]);
   // The data set's manifest, when the compiler left one: a file of another set (or a damaged one)
   // would otherwise give confident wrong routes.
+  if (tarvik::IsPresentButNoDirectory(directory)) {
+    std::fprintf(stderr, "tarvik: the data directory '%s' is not a directory\n", directory.c_str());
+    FatalError(Severity::NetworkMissing, MESSAGES[MSG_NO_NETWORK], directory.c_str());
+  }
   tarvik::DataSetSidecar sidecar;
   if (std::optional<tarvik::ManifestMismatch> bad = tarvik::CheckDataSet(directory, &sidecar).problem) {
     const bool sidecarItself = bad->file == tarvik::DATASET_SIDECAR_FILE;

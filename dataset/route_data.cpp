@@ -1,11 +1,16 @@
 #include "dataset/route_data.h"
 
 #include "network/cost_model.h"
+#include "network/data_directory.h"
 #include "network/part_loader.h"
 
 namespace tarvik {
 
 std::unique_ptr<RouteData> LoadRouteData(const std::string& directory, uint16_t parts, RouteDataFailure* failure) {
+  if (IsPresentButNoDirectory(directory)) {
+    if (failure) *failure = RouteDataFailure{DataFault{directory, "is not a directory"}, false};
+    return nullptr;
+  }
   auto data = std::make_unique<RouteData>(directory);
   data->network.paramsWriteBack = false;  // a shared data set is read, never written
   const DataSetCheck check = CheckDataSet(directory, &data->sidecar);

@@ -1,5 +1,7 @@
 #include "network/data_directory.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -116,6 +118,11 @@ DosFile OpenDataFile(const std::string& directory, const char* name, const char*
 std::string OpenFailureReason(int error) {
   if (error == EINVAL) return "is not a regular file";
   return std::string("cannot be opened: ") + std::strerror(error ? error : EIO);
+}
+
+bool IsPresentButNoDirectory(const std::string& directory) {
+  struct stat st;
+  return ::stat(DosToHostPath(directory.c_str()).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 std::string DescribeDataFault(const DataFault& fault, const std::string& directory) {

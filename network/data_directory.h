@@ -43,6 +43,10 @@ bool SavedParamsFitTheDataSet(const std::string& directory, const std::string& s
 // Records the data set's id beside the saved parameters just written.
 void KeepDataSetIdWithSavedParams(const std::string& directory, const std::string& savedParams);
 
+// Whether the data directory (a program path) names something that is there but is no directory
+// (a plain file given in its place), which the programs refuse in those words.
+bool IsPresentButNoDirectory(const std::string& directory);
+
 // The directory, one '\', and the name.
 std::string DataFilePath(const std::string& directory, const char* name);
 

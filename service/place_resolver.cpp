@@ -233,13 +233,32 @@ PlaceAnswer PlaceBook::Choose(const std::string& shownArgument, const std::strin
   answer.messages.push_back("place " + Quoted(shownArgument) + " is ambiguous: it " + what + " " +
                             (pool.size() >= 2 * MAX_LISTED_CANDIDATES ? "many" : std::to_string(pool.size())) +
                             " places; give more of the name or its province (\"Name, Province\"):");
+  std::vector<std::string> lines;
   for (size_t i = 0; i < pool.size() && i < MAX_LISTED_CANDIDATES; ++i) {
     const std::string& stored = pool[i]->stored;
     const std::string province = Province(stored);
     std::string line = "  " + ShownName(stored) + (province.empty() ? "" : ", " + province);
     // A tagged name is typed as stored ("Yenice~Bursa 2") where the province does not tell it apart.
     if (stored.find('~') != std::string::npos) line += "  (" + EscapedForTerminal(Latin1ToUtf8(stored)) + ")";
-    answer.messages.push_back(line);
+    lines.push_back(line);
+  }
+  // Places that the lines above do not tell apart (one name, no province) get their node and their
+  // position, by which either can be given.
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (std::count(lines.begin(), lines.end(), lines[i]) == 1) {
+      answer.messages.push_back(lines[i]);
+      continue;
+    }
+    answer.indistinct = true;
+    const NodeIndex node = NodeOfStored(pool[i]->stored);
+    std::string where = "node " + std::to_string(node);
+    if (sidecar_ && node < data_->network.NodeCount() && data_->network.HasParts(NET_NODES)) {
+      const GeoPosition p = sidecar_->projection.ToWgs84(data_->network.NodeX(node), data_->network.NodeY(node));
+      char position[64];
+      std::snprintf(position, sizeof position, " at %.5f,%.5f", p.lat, p.lon);
+      where += position;
+    }
+    answer.messages.push_back(lines[i] + "  (" + where + ")");
   }
   if (pool.size() > MAX_LISTED_CANDIDATES) answer.messages.push_back("  ...");
   return answer;
@@ -272,6 +291,17 @@ PlaceAnswer PlaceBook::ByName(const std::string& utf8) const {
   }
   // A candidate list long enough to tell "one", "a few" and "many" apart.
   constexpr size_t SCAN = 4 * MAX_LISTED_CANDIDATES;
+  // A name that begins with a character the search passes over ("-Ankara", given after "--") is
+  // taken as written: only names that begin with that character too.
+  const char lead = (*typed)[0];
+  const bool literalLead = lead != '+' && SearchKey(std::string(1, lead)).find_first_not_of(' ') == std::string::npos;
+  auto keepLiteral = [&](std::vector<Candidate>* list) {
+    if (!literalLead) return;
+    std::erase_if(*list, [&](const Candidate& c) {
+      const std::string name = NamePart(c.stored);
+      return name.empty() || (name[0] != lead && !(name[0] == '+' && name.size() > 1 && name[1] == lead));
+    });
+  };
 
   // "Name~Province" or "Name, Province": the province tells places of one name apart.
   auto qualifiedBy = [&](const std::string& name, const std::string& province) -> std::optional<PlaceAnswer> {
@@ -279,6 +309,7 @@ PlaceAnswer PlaceBook::ByName(const std::string& utf8) const {
     const std::string provinceKey = SearchKey(province);
     if (nameKey.find_first_not_of(' ') == std::string::npos || provinceKey.empty()) return std::nullopt;
     std::vector<Candidate> all = Beginning(nameKey, 100000);
+    keepLiteral(&all);
     std::vector<Candidate> inProvince;
     for (Candidate& c : all) {
       std::string reasonIgnored;
@@ -304,6 +335,7 @@ PlaceAnswer PlaceBook::ByName(const std::string& utf8) const {
     if (std::optional<PlaceAnswer> a = qualifiedBy(name, province)) return *a;
   }
   std::vector<Candidate> candidates = Beginning(key, SCAN);
+  keepLiteral(&candidates);
   if (candidates.empty()) {
     const size_t space = typed->find_last_of(' ');
     if (space != std::string::npos) {

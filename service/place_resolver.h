@@ -12,7 +12,10 @@
 //   - a place whose whole name (without its "~" tag) equals the text is taken before longer names
 //     that begin with it; several such places (one name in several provinces) are ambiguous;
 //   - otherwise the text must begin exactly one name; several are ambiguous (up to 10 listed with
-//     their provinces), none is unknown (the nearest names by edit distance are suggested).
+//     their provinces, and their nodes and positions where nothing else tells them apart), none is
+//     unknown (the nearest names by edit distance are suggested);
+//   - a name that begins with a character the search passes over (punctuation: "-Ankara") finds
+//     only names that begin with it too.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +44,8 @@ struct PlaceAnswer {
   std::optional<RoadSnap> snap;       // a position: the point on the road it snapped onto
   std::vector<std::string> messages;  // lines for standard error, without the program's prefix
   std::string note;                   // with --verbose: how a position snapped
+  // Ambiguous among places that only their nodes and positions tell apart (listed with them).
+  bool indistinct = false;
 };
 
 // The typed bytes (ISO 8859-1) of UTF-8 text; nullopt with the reason when it is not valid UTF-8

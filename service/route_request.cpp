@@ -5,11 +5,22 @@
 
 namespace tarvik {
 
+namespace {
+
+std::string Lowered(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
 bool FormatNeedsCoordinates(OutputFormat format) {
   return format == OutputFormat::GeoJson || format == OutputFormat::Gpx;
 }
 
-std::optional<OutputFormat> ParseOutputFormat(const std::string& name) {
+std::optional<OutputFormat> ParseOutputFormat(const std::string& given) {
+  const std::string name = Lowered(given);
   static constexpr std::pair<const char*, OutputFormat> FORMATS[] = {{"text", OutputFormat::Text},
                                                                      {"json", OutputFormat::Json},
                                                                      {"geojson", OutputFormat::GeoJson},
@@ -20,7 +31,8 @@ std::optional<OutputFormat> ParseOutputFormat(const std::string& name) {
   return std::nullopt;
 }
 
-std::optional<RouteType> ParseRouteType(const std::string& name) {
+std::optional<RouteType> ParseRouteType(const std::string& given) {
+  const std::string name = Lowered(given);
   if (name == "time") return RouteType::ByTime;
   if (name == "distance") return RouteType::ByDistance;
   if (name == "weighted") return RouteType::Weighted;
@@ -41,6 +53,7 @@ std::optional<uint16_t> AvoidMask(const std::vector<std::string>& words, std::ve
     std::string word;
     while (std::getline(in, word, ',')) {
       if (word.empty()) continue;
+      word = Lowered(word);
       uint16_t classes = 0;
       if (word == "motorway")
         classes = 1u << 8;
@@ -63,18 +76,25 @@ std::optional<uint16_t> AvoidMask(const std::vector<std::string>& words, std::ve
   return mask;
 }
 
-std::optional<std::string> RouteRequest::ValidateForm() const {
+std::optional<RequestProblem> RouteRequest::ValidateForm() const {
   const bool text = format == OutputFormat::Text;
-  if (links && (matrix || !text)) return "--links is a form of its own; it takes no --format, --dos or --matrix";
-  if (matrix && !text && format != OutputFormat::Json) return "the matrix is CSV (the default) or JSON (--format=json)";
-  if (matrix && (alternatives || longDescription)) return "the matrix has no alternatives and no descriptions";
+  if (links && (matrix || !text))
+    return RequestProblem{RequestFault::LinksWithOtherOutput,
+                          "the link list is an answer of its own: it takes no other format and no matrix"};
+  if (matrix && !text && format != OutputFormat::Csv && format != OutputFormat::Json)
+    return RequestProblem{RequestFault::MatrixFormat, "a matrix is CSV or JSON"};
+  if (matrix && (alternatives || longDescription))
+    return RequestProblem{RequestFault::MatrixWithRouteOptions, "a matrix has no alternatives and no descriptions"};
   return std::nullopt;
 }
 
-std::optional<std::string> RouteRequest::Validate() const {
-  if (std::optional<std::string> why = ValidateForm()) return why;
-  if (places.size() < 2) return matrix ? "a matrix needs two places or more" : "FROM and TO are needed";
-  if (alternatives && places.size() > 2) return "--alternatives is for a route without via points";
+std::optional<RequestProblem> RouteRequest::Validate() const {
+  if (std::optional<RequestProblem> why = ValidateForm()) return why;
+  if (places.size() < 2)
+    return matrix ? RequestProblem{RequestFault::TooFewMatrixPlaces, "a matrix needs two places or more"}
+                  : RequestProblem{RequestFault::NoStartOrDestination, "a route needs a start and a destination"};
+  if (alternatives && places.size() > 2)
+    return RequestProblem{RequestFault::AlternativesWithVias, "alternatives are for a route without via points"};
   return std::nullopt;
 }
 

@@ -19,18 +19,34 @@ enum class OutputFormat { Text, Dos, Json, GeoJson, Gpx, Csv };
 // Whether a format needs coordinates (GeoJSON and GPX have no meaning without them).
 bool FormatNeedsCoordinates(OutputFormat format);
 
-// "text", "json", "geojson", "gpx", "csv" (the listing file's bytes, Dos, have no name of their own).
+// "text", "json", "geojson", "gpx", "csv" in any case (the listing file's bytes, Dos, have no name
+// of their own).
 std::optional<OutputFormat> ParseOutputFormat(const std::string& name);
-// "time", "distance", "weighted".
+// "time", "distance", "weighted", in any case.
 std::optional<RouteType> ParseRouteType(const std::string& name);
 // The name ParseRouteType takes for a route type ("time" for an unknown value, as it is priced).
 const char* RouteTypeName(RouteType type);
 
 // The road classes that the avoid words stand for: "motorway", "ferry", "unpaved", "track",
-// "minor", each item a word or a comma-separated list of them. *names gets each word that added
-// classes, once, in order; an unknown word gives nullopt with the word in *bad.
+// "minor" in any case, each item a word or a comma-separated list of them. *names gets each word
+// that added classes, once, in order and in lower case; an unknown word gives nullopt with the word in *bad.
 std::optional<uint16_t> AvoidMask(const std::vector<std::string>& words, std::vector<std::string>* names,
                                   std::string* bad);
+
+// What makes a request unanswerable; the reason is in the service's own words, and a front end may
+// say it in its own (the route tool names its options).
+enum class RequestFault {
+  LinksWithOtherOutput,    // the link list with another format or the matrix
+  MatrixFormat,            // a matrix in a format other than CSV and JSON
+  MatrixWithRouteOptions,  // a matrix with alternatives or descriptions
+  TooFewMatrixPlaces,
+  NoStartOrDestination,
+  AlternativesWithVias,
+};
+struct RequestProblem {
+  RequestFault fault;
+  std::string reason;
+};
 
 struct RouteRequest {
   // The places as given, from, vias..., to (for a matrix: every place): a UTF-8 name, a "lat,lon"
@@ -49,9 +65,9 @@ struct RouteRequest {
   OutputFormat format = OutputFormat::Text;
 
   // Why the combination of options cannot be answered (regardless of the places), or nullopt.
-  std::optional<std::string> ValidateForm() const;
+  std::optional<RequestProblem> ValidateForm() const;
   // ValidateForm, then whether there are places enough for the query: nullopt when it can be planned.
-  std::optional<std::string> Validate() const;
+  std::optional<RequestProblem> Validate() const;
 };
 
 }  // namespace tarvik

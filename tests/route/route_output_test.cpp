@@ -545,7 +545,9 @@ TEST(RouteToolConventions, HelpVersionOptionsAndFailedWrites) {
   EXPECT_EQ(RunProgram("tarvik-route", {"--format", "csv", DATA, "Ankara", "Konya"}).out, a.out);
   EXPECT_EQ(RunProgram("tarvik-route", {DATA, "Ankara", "Konya", "--format", "csv"}).out, a.out);
   ProgramRun dashed = RunProgram("tarvik-route", {DATA, "--", "-Ankara", "Konya"});
-  EXPECT_EQ(dashed.status, 0) << dashed.err;  // "-" folds away: the name is Ankara
+  // A place name, not an option; taken as written, and no place is named "-Ankara".
+  EXPECT_EQ(dashed.status, 1) << dashed.err;
+  EXPECT_NE(dashed.err.find("unknown place '-Ankara'"), std::string::npos) << dashed.err;
   // The text listing: LF line ends, no form feed, a final newline.
   ProgramRun text = RunProgram("tarvik-route", {DATA, "Ankara", "Konya"});
   EXPECT_EQ(text.out.find('\r'), std::string::npos);

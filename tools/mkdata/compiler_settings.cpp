@@ -1,5 +1,6 @@
 #include "tools/mkdata/compiler_settings.h"
 
+#include <filesystem>
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -49,6 +50,8 @@ CompilerSettings ReadSettings(const std::string& path) {
   s.params.costPerKm = 5;
   s.params.routeType = RouteType::ByTime;
   if (path.empty()) return s;
+  // A directory opens as a file but cannot be read as one.
+  if (std::error_code e; std::filesystem::is_directory(path, e)) Refuse(path, "is a directory, not a settings file");
   std::ifstream in(path, std::ios::binary);
   if (!in) Refuse(path, "cannot be read");
   json j = json::parse(in, nullptr, false);

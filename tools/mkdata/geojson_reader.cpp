@@ -149,6 +149,8 @@ void ReadFeature(const json& f, const std::string& where, Input* in) {
 }  // namespace
 
 void ReadGeoJson(const std::string& path, Input* in) {
+  // A directory opens as a file but cannot be read as one.
+  if (std::error_code e; std::filesystem::is_directory(path, e)) Refuse(path, "is a directory, not a GeoJSON file");
   std::ifstream file(path, std::ios::binary);
   if (!file) Refuse(path, "cannot be read");
   json j = json::parse(file, nullptr, false);

@@ -119,6 +119,37 @@ int UsageError(const std::string& line) {
   return EXIT_USAGE;
 }
 
+// A request the service refuses, in the tool's words (its options by name).
+std::string ToolWording(const RequestProblem& problem) {
+  switch (problem.fault) {
+    case RequestFault::LinksWithOtherOutput:
+      return "--links is a form of its own; it takes no --format, --dos or --matrix";
+    case RequestFault::MatrixFormat:
+      return "the matrix is CSV (the default, --format=csv) or JSON (--format=json)";
+    case RequestFault::MatrixWithRouteOptions:
+      return "the matrix has no alternatives and no descriptions";
+    case RequestFault::TooFewMatrixPlaces:
+      return "a matrix needs two places or more";
+    case RequestFault::NoStartOrDestination:
+      return "FROM and TO are needed";
+    case RequestFault::AlternativesWithVias:
+      return "--alternatives is for a route without via points";
+  }
+  return problem.reason;
+}
+
+// An option of the "--name=VALUE" form given with nothing after the "=" (the option parser would
+// take the next argument as its value), before the "--" that ends the options; or empty.
+std::string OptionWithEmptyValue(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=' && arg.find('=') == arg.size() - 1)
+      return arg.substr(0, arg.size() - 1);
+  }
+  return "";
+}
+
 // Whether the first argument names the data directory rather than a place: a path (place names
 // have no '/'), or a directory that exists.
 bool IsDataDirectoryArgument(const std::string& text) {
@@ -205,6 +236,10 @@ class Tool {
 };
 
 int Tool::LoadData(const std::string& directory) {
+  if (IsPresentButNoDirectory(directory)) {
+    Say("the data directory '" + EscapedForTerminal(directory) + "' is not a directory");
+    return EXIT_NO_DATA;
+  }
   data_ = std::make_unique<RouteData>(directory);
   data_->network.paramsWriteBack = false;  // a query tool never writes into the data directory
   DataSetCheck check = CheckDataSet(directory, &data_->sidecar);
@@ -264,6 +299,9 @@ int Tool::ResolvePlaces(const std::vector<std::string>& arguments, std::vector<N
     PlaceAnswer answer = book.Resolve(argument, o_.nodes);
     snaps_.push_back(answer.snap);
     for (const std::string& line : answer.messages) Say(line);
+    if (answer.indistinct)
+      Say("give one of them by its node number with --nodes (every place then by its node number), or by its "
+          "position (LAT,LON)");
     if (answer.status == PlaceStatus::Usage)
       status = EXIT_USAGE;
     else if (answer.status == PlaceStatus::NotFound && status == EXIT_ROUTE)
@@ -326,7 +364,7 @@ int Tool::Run() {
   request_.roadsOnly = o_.roads;
   request_.unit = o_.miles ? DistanceUnit::Miles : DistanceUnit::Kilometres;
   request_.nodes = o_.nodes;
-  if (std::optional<std::string> why = request_.ValidateForm()) return UsageError(*why);
+  if (std::optional<RequestProblem> why = request_.ValidateForm()) return UsageError(ToolWording(*why));
 
   std::vector<std::string> args = o_.positional;
   std::string directory;
@@ -346,7 +384,10 @@ int Tool::Run() {
     }
   }
   request_.places = args;
-  if (std::optional<std::string> why = request_.Validate()) return UsageError(*why);
+  if (!o_.matrixFile.empty() && args.empty())
+    return UsageError(o_.matrixFile == "-" ? std::string("no places were read from standard input")
+                                           : "no places were read from '" + EscapedForTerminal(o_.matrixFile) + "'");
+  if (std::optional<RequestProblem> why = request_.Validate()) return UsageError(ToolWording(*why));
 
   if (int status = LoadData(directory); status != EXIT_ROUTE) return status;
   std::vector<NodeIndex> places;
@@ -385,6 +426,8 @@ int main(int argc, char** argv) {
   app.add_option("--matrix-file", o.matrixFile);
   app.add_option("places", o.positional);
   app.positionals_at_end(false);
+  if (const std::string empty = OptionWithEmptyValue(argc, argv); !empty.empty())
+    return UsageError(EscapedForTerminal(empty) + "= needs a value");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

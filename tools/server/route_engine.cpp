@@ -447,7 +447,7 @@ RouteRequest NamedRequest(const NamedRouteOptions& o, OutputFormat format) {
 // Resolves the request's places by name and plans it.
 EngineAnswer PlanNamed(const RouteData& data, const RoadSnapIndex& roads, RouteSession& session,
                        const RouteRequest& request, ::tarvik::RouteAnswer* answer) {
-  if (std::optional<std::string> why = request.Validate()) return {EngineStatus::BadPlace, *why, {}};
+  if (std::optional<RequestProblem> why = request.Validate()) return {EngineStatus::BadPlace, why->reason, {}};
   PlaceBook book(data, &data.sidecar, &roads);
   EngineAnswer out;
   std::vector<NodeIndex> nodes;

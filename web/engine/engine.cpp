@@ -305,8 +305,8 @@ json Engine::Plan(const std::string& requestText) {
   request.longDescription = given.value("long", false);
   request.alternatives = given.value("alternatives", false) && request.places.size() == 2;
   request.format = OutputFormat::Json;
-  if (std::optional<std::string> why = request.Validate()) {
-    answer["message"] = *why;
+  if (std::optional<RequestProblem> why = request.Validate()) {
+    answer["message"] = why->reason;
     return answer;
   }
   const PlaceBook& book = Book(request.avoidMask);
