@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "control_fixture.h"
-#include "tests/route/tool_run.h"
+#include "tests/support/program_run.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "mkdata_fixture.h"
-#include "tests/route/tool_run.h"
+#include "tests/support/program_run.h"
 
 namespace mkdata_test {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/route/tool_run.h"
+#include "tests/support/program_run.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tarvik::test {

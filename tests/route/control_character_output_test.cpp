@@ -8,7 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "tests/route/tool_run.h"
+#include "tests/support/program_run.h"
 
 namespace tarvik::test {
 namespace {

@@ -1,7 +1,8 @@
-// The data set's sidecar (dataset.json): what it holds comes back as written, its projection turns
-// grid positions into WGS84 and back, and its manifest makes both programs refuse a data directory
+// The programs with the data set's sidecar (dataset.json): the route tool's positions lie where the
+// sidecar's projection puts the nodes, the manifest makes both programs refuse a data directory
 // with a file of another set or a damaged file, naming the file; without it the route tool falls
-// back to the stored names and says that it has no coordinates.
+// back to the stored names and says that it has no coordinates. The sidecar's own reading is
+// tested with network/ (tests/network/dataset_sidecar_test).
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <sys/stat.h>
@@ -13,7 +14,7 @@
 #include "network/dataset_sidecar.h"
 #include "network/part_loader.h"
 #include "network/road_network.h"
-#include "tests/route/tool_run.h"
+#include "tests/support/program_run.h"
 
 using namespace tarvik;
 
@@ -38,146 +39,12 @@ std::string CopyOfTheDataSet(const std::string& to) {
   return dir;
 }
 
-TEST(DataSetSidecar, WhatIsWrittenIsReadBack) {
-  DataSetSidecar s;
-  s.id = "0123456789abcdef";
-  s.projection = GridProjection{25.5, 35.75, 39.1, 10, 3, 4, 6371};
-  s.places["Sanliurfa"] = SidecarPlace{
-      "\xC5\x9E"
-      "anl\xC4\xB1urfa",
-      "\xC5\x9E"
-      "anl\xC4\xB1urfa"};
-  s.places["+G\xF6lbasi~Ankara"] = SidecarPlace{"+G\xC3\xB6lba\xC5\x9F\xC4\xB1", "Ankara"};
-  s.places["Orvel Bolu"] = SidecarPlace{"Orvel Bolu", ""};
-  s.roads
-      ["Feribot Eceabat-\xC7"
-       "anakkale"] =
-      "Feribot Eceabat-\xC3\x87"
-      "anakkale";
-  s.manifest = {{"qivdata.ra", 51640, 0xad102a14u}, {"params.ra", 70, std::nullopt}};
-  DataSetSidecar back;
-  std::string reason;
-  ASSERT_EQ(ParseDataSetSidecar(FormatDataSetSidecar(s), &back, &reason), SidecarStatus::Loaded) << reason;
-  EXPECT_EQ(back.id, s.id);
-  EXPECT_EQ(back.projection.originLon, 25.5);
-  EXPECT_EQ(back.projection.originY, 4);
-  ASSERT_EQ(back.Places().size(), 3u);
-  ASSERT_NE(back.Place("+G\xF6lbasi~Ankara"), nullptr);  // keyed by the stored ISO 8859-1 bytes
-  EXPECT_EQ(back.Place("+G\xF6lbasi~Ankara")->name, "+G\xC3\xB6lba\xC5\x9F\xC4\xB1");
-  EXPECT_EQ(back.Place("Orvel Bolu")->province, "");
-  ASSERT_NE(back.Road("Feribot Eceabat-\xC7"
-                      "anakkale"),
-            nullptr);
-  ASSERT_EQ(back.manifest.size(), 2u);
-  EXPECT_EQ(back.manifest[0].crc32, 0xad102a14u);
-  EXPECT_FALSE(back.manifest[1].crc32.has_value());
-
-  // The names may stand anywhere in the object, and be null or absent; what is around them stays.
-  json reordered = json::parse(FormatDataSetSidecar(s));
-  for (const json& variant : {json{{"places", reordered["places"]},
-                                   {"format", 1},
-                                   {"id", "x"},
-                                   {"projection", reordered["projection"]},
-                                   {"manifest", reordered["manifest"]},
-                                   {"roads", nullptr}},
-                              json{{"format", 1},
-                                   {"id", "y"},
-                                   {"projection", reordered["projection"]},
-                                   {"manifest", reordered["manifest"]},
-                                   {"roads", reordered["roads"]},
-                                   {"places", nullptr}}}) {
-    DataSetSidecar v;
-    ASSERT_EQ(ParseDataSetSidecar(variant.dump(1), &v, &reason), SidecarStatus::Loaded) << reason;
-    EXPECT_EQ(v.manifest.size(), 2u);
-    EXPECT_EQ(v.Places().size(), variant["places"].is_null() ? 0u : 3u);
-    EXPECT_EQ(v.Road("Feribot Eceabat-\xC7"
-                     "anakkale") != nullptr,
-              !variant["roads"].is_null());
-  }
-
-  // Sidecars that must not be taken.
-  const json good = json::parse(FormatDataSetSidecar(s));
-  auto with = [&](const char* pointer, json value) {
-    json j = good;
-    j[json::json_pointer(pointer)] = value;
-    return j.dump();
-  };
-  for (const std::string& bad :
-       {std::string("[]"), std::string("{"), with("/format", 2), with("/manifest/0/file", "../qivdata.ra"),
-        with("/manifest/0/file", "sub/qivdata.ra"), with("/manifest/0/crc32", "xyz"), with("/projection/unitsPerKm", 0),
-        with("/projection/meanLat", 90)}) {
-    EXPECT_EQ(ParseDataSetSidecar(bad, &back, &reason), SidecarStatus::Damaged) << bad;
-  }
-}
-
-// The names are read one by one as they are asked for: each from its own value, found by a scan that
-// must not be misled by brackets, commas, colons and escaped quotes inside strings or nested values.
-// A value that is not a name is none, and leaves the other names readable; asked one by one or all
-// at once, the same names come back.
-TEST(DataSetSidecar, NamesAskedForAreReadAloneAndAgreeWithReadingThemAll) {
-  const std::string text = R"({"format": 1, "id": "x", "projection": {"originLon": 26, "originLat": 36,
-    "meanLat": 39, "unitsPerKm": 10}, "manifest": [],
-    "places": {
-      "Ankara": {"extra": {"a": ["}", ",", {"b": "\":"}]}, "name": "Ank\"ara}, x", "province": "Ankara"},
-      "Twice": {"name": "first"},
-      "Bad name": {"name": 5},
-      "Bad province": {"name": "p", "province": null},
-      "Not an object": "Sivas",
-      "Twice": {"name": "last"},
-      "\u00c7orum": {"name": "\u00c7orum"},
-      "\u015e": {"name": "outside ISO 8859-1"},
-      "Last": {"name": "Last", "tail": [1, 2, {"c": "]"}]}
-    },
-    "roads": {"D100": "D 100", "Bad": 7, "E\u00c7": "E\u00c7 road"}})";
-  struct Case {
-    std::string stored;
-    const char* name;  // null: no name
-    const char* province;
-  };
-  const std::vector<Case> places = {
-      {"Ankara", "Ank\"ara}, x", "Ankara"},
-      {"Twice", "last", ""},
-      {"Bad name", nullptr, nullptr},
-      {"Bad province", nullptr, nullptr},
-      {"Not an object", nullptr, nullptr},
-      {"\xC7orum", "\xC3\x87orum", ""},
-      {"Last", "Last", ""},
-      {"Nowhere", nullptr, nullptr},
-  };
-  DataSetSidecar one, all;
-  std::string reason;
-  ASSERT_EQ(ParseDataSetSidecar(text, &one, &reason), SidecarStatus::Loaded) << reason;
-  ASSERT_EQ(ParseDataSetSidecar(text, &all, &reason), SidecarStatus::Loaded) << reason;
-  EXPECT_EQ(all.Places().size(), 4u);  // Ankara, Twice, Corum, Last
-  for (const Case& c : places) {
-    for (const DataSetSidecar* s : {&one, &all}) {
-      const SidecarPlace* place = s->Place(c.stored);
-      ASSERT_EQ(place != nullptr, c.name != nullptr) << c.stored;
-      if (!place) continue;
-      EXPECT_EQ(place->name, c.name) << c.stored;
-      EXPECT_EQ(place->province, c.province) << c.stored;
-    }
-  }
-  EXPECT_EQ(one.Places().size(), 4u);  // the ones asked for and the rest
-  ASSERT_NE(one.Road("D100"), nullptr);
-  EXPECT_EQ(*one.Road("D100"), "D 100");
-  EXPECT_EQ(one.Road("Bad"), nullptr);
-  ASSERT_NE(one.Road("E\xC7"), nullptr);
-  EXPECT_EQ(*one.Road("E\xC7"), "E\xC3\x87 road");
-}
-
-TEST(DataSetSidecar, ProjectionGoesBothWays) {
+// A place's position in the route tool's answer (where the roads meet at its node) projects into
+// the grid cell of its node.
+TEST(DataSetSidecar, APlacesPositionProjectsIntoItsNodesCell) {
   DataSetSidecar s;
   std::string reason;
   ASSERT_EQ(ReadDataSetSidecar(DATA, &s, &reason), SidecarStatus::Loaded) << reason;
-  for (double x : {0.0, 1234.0, 16000.5, 32767.0})
-    for (double y : {0.0, 777.0, 32767.0}) {
-      double gx = 0, gy = 0;
-      s.projection.ToGrid(s.projection.ToWgs84(x, y), &gx, &gy);
-      EXPECT_NEAR(gx, x, 1e-6);
-      EXPECT_NEAR(gy, y, 1e-6);
-    }
-  // A place's position (where the roads meet at its node) projects into the grid cell of its node.
   const ProgramRun run = RunProgram("tarvik-route", {"--format=json", DATA, "Ankara", "Konya"});
   ASSERT_EQ(run.status, 0) << run.err;
   const json from = json::parse(run.out)["from"];
@@ -288,37 +155,6 @@ TEST(DataSetSidecar, WithoutItTheToolUsesTheStoredNamesAndSaysSo) {
   EXPECT_EQ(json::parse(RunProgram("tarvik-route", {"--format=json", DATA, "Sanliurfa", "Adana"}).out)["from"]["name"],
             "\xC5\x9E"
             "anl\xC4\xB1urfa");
-}
-
-}  // namespace
-}  // namespace tarvik::test
-
-namespace tarvik::test {
-namespace {
-
-TEST(MapCompilerCommandLine, OptionsAsEitherFormAndUsageErrors) {
-  TempDir temp;
-  const std::string input = temp.path + "/in.geojson";
-  std::ofstream(input) << R"({"type":"FeatureCollection","features":[
-{"type":"Feature","properties":{"name":"A"},"geometry":{"type":"Point","coordinates":[30.0,40.0]}},
-{"type":"Feature","properties":{"name":"B"},"geometry":{"type":"Point","coordinates":[30.1,40.1]}},
-{"type":"Feature","properties":{"class":2},"geometry":{"type":"LineString","coordinates":[[30.0,40.0],[30.1,40.1]]}}]})";
-  const ProgramRun a = RunProgram("tarvik-mkdata", {"--out=" + temp.path + "/a", input});
-  const ProgramRun b = RunProgram("tarvik-mkdata", {input, "--out", temp.path + "/b"});
-  EXPECT_EQ(a.status, 0) << a.err;
-  EXPECT_EQ(b.status, 0) << b.err;
-  EXPECT_EQ(ReadWhole(temp.path + "/a/qivdata.ra"), ReadWhole(temp.path + "/b/qivdata.ra"));
-  EXPECT_EQ(ReadWhole(temp.path + "/a/dataset.json"), ReadWhole(temp.path + "/b/dataset.json"));
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {input}, {"--out", temp.path + "/c"}, {"--bogus", "--out", "x", input}, {"--out"}}) {
-    const ProgramRun run = RunProgram("tarvik-mkdata", args);
-    EXPECT_EQ(run.status, 2) << args[0];
-    EXPECT_EQ(run.err.rfind("tarvik-mkdata: ", 0), 0u) << run.err;
-  }
-  EXPECT_FALSE(fs::exists(temp.path + "/c"));
-  const ProgramRun version = RunProgram("tarvik-mkdata", {"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("tarvik-mkdata ", 0), 0u);
 }
 
 }  // namespace

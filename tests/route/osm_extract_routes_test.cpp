@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "tests/route/tool_run.h"
+#include "tests/support/program_run.h"
 
 namespace tarvik::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/route/tool_run.h"
+#include "tests/support/program_run.h"
 
 namespace tarvik::test {
 namespace {

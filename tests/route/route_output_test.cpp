@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
-#include "tests/route/tool_run.h"
+#include "tests/support/program_run.h"
 
 namespace tarvik::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "dataset/route_data.h"
 #include "network/dataset_sidecar.h"
 #include "network/part_loader.h"
-#include "tests/route/tool_run.h"
+#include "tests/support/program_run.h"
 
 namespace tarvik::test {
 namespace {

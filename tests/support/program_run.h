@@ -1,5 +1,5 @@
 // Runs a program of the build with an argument vector (no shell in between) and collects its exit
-// status, standard output and standard error; and the bundled Turkey data set the tests ask.
+// status, standard output and standard error.
 #pragma once
 
 #include <fcntl.h>
