@@ -88,23 +88,29 @@ module.exports = [
   { name: 'D200', cls: 1, stops: ['Çanakkale', 'Lapseki', 'Biga', 'Gönen', 'Bandırma', 'Karacabey', 'Bursa'] },
   // The main road to İzmir from Bandırma's ferry and, over Karacabey (below), from Bursa.
   { name: 'D565', cls: 1, stops: ['Bandırma', 'Susurluk', 'Balıkesir', 'Savaştepe', 'Soma', 'Kırkağaç', 'Akhisar', 'Saruhanlı', 'Manisa', 'İzmir'] },
-  { name: 'D230', cls: 2, stops: ['Edremit@Balıkesir', 'Balıkesir', 'Bigadiç', 'Sındırgı', 'Simav', 'Gediz', 'Kütahya', 'Eskişehir'] },
-  { name: 'D650', cls: 1, stops: ['Adapazarı', 'Geyve', 'Pamukova', 'Osmaneli', 'Bilecik', 'Bozüyük', 'Kütahya', 'Altıntaş', 'Afyonkarahisar', 'Dinar', 'Burdur', 'Bucak', 'Antalya'] },
+  // Over the Simav and Şaphane mountains and the hills of Gediz, from valley to valley.
+  { name: 'D230', cls: 2, detour: 1.21, stops: ['Edremit@Balıkesir', 'Balıkesir', 'Bigadiç', 'Sındırgı', 'Simav', 'Gediz', 'Kütahya', 'Eskişehir'] },
+  // Up from the Sakarya's gorge to the plateau at Bozüyük, over the hills to Kütahya, and from
+  // Afyonkarahisar over the lake district's ridges to Burdur and down the Taurus to Antalya.
+  { name: 'D650', cls: 1, detour: 1.16, stops: ['Adapazarı', 'Geyve', 'Pamukova', 'Osmaneli', 'Bilecik', 'Bozüyük', 'Kütahya', 'Altıntaş', 'Afyonkarahisar', 'Dinar', 'Burdur', 'Bucak', 'Antalya'] },
   { name: 'D300', cls: 1, stops: ['Afyonkarahisar', 'Çay', 'Sultandağı', 'Akşehir', 'Ilgın', 'Kadınhanı', 'Konya', 'Sultanhanı', 'Aksaray', 'Nevşehir', 'Ürgüp', 'Kayseri'] },
   { name: 'D300', cls: 1, stops: ['Kayseri', 'Pınarbaşı@Kayseri', 'Gürün', 'Darende', 'Malatya', KOMURHAN_BRIDGE, 'Elazığ', 'Bingöl', 'Muş', 'Tatvan', 'Gevaş', 'Van'] },
   { name: 'D260', cls: 2, stops: ['Kırıkkale', 'Kaman', 'Kırşehir', 'Mucur', 'Kayseri'] },
   { name: 'D260', cls: 2, stops: ['Kayseri', 'Sarıoğlan', 'Gemerek', 'Şarkışla', 'Sivas'] },
   { name: 'D715', cls: 2, stops: ['Gölbaşı@Ankara', 'Kulu', 'Cihanbeyli', 'Konya', 'Çumra', 'Karaman', 'Mut', 'Silifke'] },
   { name: 'D695', cls: 2, stops: ['Konya', 'Seydişehir', 'Akseki', 'Manavgat'] },
-  { name: 'D685', cls: 2, stops: ['Afyonkarahisar', 'Şuhut', 'Keçiborlu', 'Isparta', 'Bucak'] },
+  // Over the ridges of the lake district between Afyonkarahisar, Isparta and Bucak.
+  { name: 'D685', cls: 2, detour: 1.2, stops: ['Afyonkarahisar', 'Şuhut', 'Keçiborlu', 'Isparta', 'Bucak'] },
   { name: 'D320', cls: 2, stops: ['Aydın', 'Köşk', 'Nazilli', 'Kuyucak@Aydın', 'Sarayköy', 'Denizli', 'Çardak', 'Dinar'] },
   { name: 'D350', cls: 2, stops: ['Denizli', 'Acıpayam', 'Korkuteli', 'Antalya'] },
   { name: 'D525', cls: 2, stops: ['Aydın', 'Çine', 'Yatağan'] },
   { name: 'D400', cls: 1, stops: ['Antalya', 'Serik', 'Manavgat', 'Alanya', 'Gazipaşa', 'Anamur', 'Bozyazı', 'Aydıncık@Mersin', 'Silifke', 'Erdemli', 'Mersin', 'Tarsus'] },
   { name: 'D400', cls: 2, stops: ['Marmaris', 'Ula'] },
   { name: 'D400', cls: 2, stops: ['Cizre', 'Şırnak', 'Beytüşşebap', 'Hakkâri', 'Yüksekova'] },
-  { name: 'D750', cls: 2, stops: ['Zonguldak', 'Devrek', 'Mengen', 'Gerede'] },
-  { name: 'D755', cls: 2, stops: ['Bartın', 'Karabük', 'Safranbolu', 'Eskipazar', 'Gerede'] },
+  // Through the forested valleys of the western Pontic ranges (the Devrek and Mengen valleys).
+  { name: 'D750', cls: 2, detour: 1.25, stops: ['Zonguldak', 'Devrek', 'Mengen', 'Gerede'] },
+  // Up the Bartın river and over the hills to the Araç and Soğanlı valleys at Karabük.
+  { name: 'D755', cls: 2, detour: 1.2, stops: ['Bartın', 'Karabük', 'Safranbolu', 'Eskipazar', 'Gerede'] },
   { name: 'D765', cls: 2, stops: ['Ankara', 'Kalecik', 'Çankırı', 'Ilgaz', 'Kastamonu', 'Devrekani', 'İnebolu'] },
   { name: 'D785', cls: 2, stops: ['Kastamonu', 'Taşköprü', 'Boyabat', 'Sinop'] },
   { name: 'D180', cls: 2, stops: ['Çorum', 'Mecitözü', 'Amasya', 'Turhal', 'Tokat', 'Niksar'] },

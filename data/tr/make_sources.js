@@ -186,6 +186,10 @@ const BARRIERS = [
   // to Adapazarı, the D575 over Orhangazi to Yalova. (Whether a road crossed their western end,
   // from İznik or Yalakdere to Karamürsel, by 1992 is not known here; that end is left open.)
   [[29.80, 40.60], [29.95, 40.62], [30.10, 40.62], [30.25, 40.60]],
+  // The crest of the Southeastern Taurus south of the Muş plain (the Kurtik and Sason
+  // mountains): no road over it between Kulp and the Bitlis gorge, so Muş reaches Batman and
+  // Diyarbakır over Bitlis, or over Bingöl; Sason is reached from Batman.
+  [[41.15, 38.58], [41.40, 38.60], [41.65, 38.60], [41.85, 38.56]],
   // The Munzur crest between Tunceli and the Erzincan plain: the road goes through the Pülümür
   // valley east of it, or along the Euphrates west of it.
   [[38.80, 39.50], [39.10, 39.46], [39.40, 39.47], [39.70, 39.50]],
