@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "tests/route/tool_run.h"
+#include "tests/support/program_run.h"
 
 namespace tarvik::test {
 namespace {
@@ -15,8 +15,7 @@ TEST(PlannerDataDirectory, APlainFileIsSaidToBeNoDirectory) {
   std::ofstream(file) << "not a data set\n";
   const ProgramRun run = RunProgram("tarvik", {"--display=headless", file});
   EXPECT_EQ(run.status, 3) << run.err;
-  EXPECT_NE(run.err.find("tarvik: the data directory '" + file + "' is not a directory"), std::string::npos)
-      << run.err;
+  EXPECT_NE(run.err.find("tarvik: the data directory '" + file + "' is not a directory"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("damaged"), std::string::npos) << run.err;
 }
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "tests/route/tool_run.h"
+#include "tests/support/program_run.h"
 
 namespace tarvik::test {
 namespace {
@@ -68,7 +68,8 @@ TEST(ToolMessages, ArgumentsTheToolCannotTakeAsTheyAre) {
   const ProgramRun matrix = RunProgram("tarvik-route", {"--matrix", "--format=csv", DATA, "Ankara", "Konya"});
   EXPECT_EQ(matrix.out, RunProgram("tarvik-route", {"--matrix", DATA, "Ankara", "Konya"}).out);
   // Standard input closed: no places either.
-  const ProgramRun closed = RunProgram("/bin/sh", {"-c", BinPath("tarvik-route") + " --matrix-file=- " + DATA + " <&-"});
+  const ProgramRun closed =
+      RunProgram("/bin/sh", {"-c", BinPath("tarvik-route") + " --matrix-file=- " + DATA + " <&-"});
   EXPECT_EQ(closed.status, 2) << closed.err;
   EXPECT_NE(closed.err.find("no places were read from standard input"), std::string::npos) << closed.err;
 }
