@@ -1,7 +1,6 @@
 #include "network/cost_model.h"
 
 #include "network_fixture.h"
-#include "presentation/route_query.h"
 
 using namespace tarvik;
 
@@ -159,7 +158,7 @@ TEST_F(CostModelTest, RecomputationHappensOnceAndDiscardsTheKeptTree) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
   ASSERT_EQ(LoadNetwork(workspace.network(), 7), 0);
-  FreeRoute(ComputeReportedRoute(*workspace, 0, 3));
+  FreeRoute(Route(0, 3));
   EXPECT_EQ(workspace.search().Origin(), 3);
   EXPECT_FALSE(workspace.network().costDirty);
   workspace.network().classes[1].multiplier = 999;
@@ -181,7 +180,7 @@ TEST_F(CostModelTest, ANetworkWithoutLinksKeepsTheStoredMultipliers) {
   ASSERT_EQ(LoadNetwork(workspace.network(), 7), 0);
   ComputeClassMultipliers(workspace.network());
   for (int k = 0; k < 16; ++k) EXPECT_EQ(workspace.network().classes[k].multiplier, k * 3);
-  EXPECT_EQ(ComputeReportedRoute(*workspace, 0, 1), nullptr);
+  EXPECT_EQ(Route(0, 1), nullptr);
 }
 
 TEST(LinkCostTest, ProductIsShiftedAndSaturates) {

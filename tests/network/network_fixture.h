@@ -53,6 +53,13 @@ class NetworkTest : public ::testing::Test {
   }
   std::string dirName() { return dir.string(); }
 
+  // The route from start to dest on the workspace's search: its links when one is found, else null
+  // with the reason in lastOutcome (status, bytes wanted; its links are the caller's to free).
+  RouteLinks Route(NodeIndex start, NodeIndex dest) {
+    lastOutcome = workspace.search().ComputeRoute(start, dest);
+    return lastOutcome.links;
+  }
+
   // Writes the builder's files into the test directory; fails the test on an error.
   void Write(NetworkBuilder& builder) {
     std::string error;
@@ -68,7 +75,8 @@ class NetworkTest : public ::testing::Test {
   }
 
   fs::path dir;
-  TestWorkspace workspace;  // the route data of `dir`, made anew by workspace.Fresh(dir.string())
+  TestWorkspace workspace;   // the route data of `dir`, made anew by workspace.Fresh(dir.string())
+  RouteOutcome lastOutcome;  // of the last Route()
   long baseline = 0;
 };
 

@@ -2,7 +2,6 @@
 
 #include "network/cost_model.h"
 #include "network_fixture.h"
-#include "presentation/route_query.h"
 
 using namespace tarvik;
 
@@ -218,7 +217,7 @@ TEST_F(PartLoaderTest, ReleaseRewritesTheParametersWithTheMultipliers) {
   Write(b);
   const std::vector<uint8_t> before = ReadFile("params.ra");
   ASSERT_EQ(LoadNetwork(workspace.network(), 7), 0);
-  RouteLinks route = ComputeReportedRoute(*workspace, b.FileNode(3), b.FileNode(4));
+  RouteLinks route = Route(b.FileNode(3), b.FileNode(4));
   ASSERT_NE(route, nullptr);
   FreeRoute(route);
   RoutingParams inMemory;
@@ -257,7 +256,7 @@ TEST_F(PartLoaderTest, AFailedRewriteKeepsTheOldParameterFileWholeAndIsSilent) {
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.what);
     ASSERT_EQ(LoadNetwork(workspace.network(), 7), 0);
-    FreeRoute(ComputeReportedRoute(*workspace, 0, 4));
+    FreeRoute(Route(0, 4));
     DosFaultsReset();
     DosFaultControl().*(f.field) = 1;
     DosFaultControl().sticky = true;
@@ -279,7 +278,7 @@ TEST_F(PartLoaderTest, AQueryToolLeavesTheParameterFileAlone) {
   fs::file_time_type stamp = fs::last_write_time(dir / "params.ra");
   workspace.network().paramsWriteBack = false;
   ASSERT_EQ(LoadNetwork(workspace.network(), 7), 0);
-  FreeRoute(ComputeReportedRoute(*workspace, 0, 4));
+  FreeRoute(Route(0, 4));
   LoadNetwork(workspace.network(), 0);
   EXPECT_EQ(ReadFile("params.ra"), before);
   EXPECT_EQ(fs::last_write_time(dir / "params.ra"), stamp);

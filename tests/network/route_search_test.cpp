@@ -4,9 +4,7 @@
 #include <random>
 
 #include "network/cost_model.h"
-#include "screen/messages.h"
 #include "network_fixture.h"
-#include "presentation/route_query.h"
 
 using namespace tarvik;
 
@@ -103,7 +101,7 @@ TEST_F(RouteSearchTest, RoutesFollowTheDirectionsOfOneWayRoads) {
   LoadWithMultipliers({});
   // 1 -> 4 is one-way: from 4 there is no way out, into 4 only from 1.
   NodeIndex n0 = b.FileNode(0), n1 = b.FileNode(1), n3 = b.FileNode(3), n4 = b.FileNode(4);
-  RouteLinks route = ComputeReportedRoute(*workspace, n3, n4);
+  RouteLinks route = Route(n3, n4);
   ASSERT_NE(route, nullptr);
   EXPECT_EQ(RouteCost(route, n3, n4), CostsToDestination(n4)[n3]);
   size_t count = 0;
@@ -111,14 +109,12 @@ TEST_F(RouteSearchTest, RoutesFollowTheDirectionsOfOneWayRoads) {
   EXPECT_EQ(route[count - 1], b.ForwardLink(5));
   FreeRoute(route);
 
-  EXPECT_EQ(ComputeReportedRoute(*workspace, n4, n0), nullptr);
-  ASSERT_EQ(CapturedReports().size(), 1u);
-  EXPECT_EQ(CapturedReports()[0].level, Severity::Unreachable);
-  EXPECT_EQ(CapturedReports()[0].text, "The location '' can not be reached.");
-  // The exhausted tree answers the same query at once, with the same report.
+  EXPECT_EQ(Route(n4, n0), nullptr);
+  EXPECT_EQ(lastOutcome.status, RouteStatus::Unreachable);
+  // The exhausted tree answers the same query at once, with the same outcome.
   EXPECT_EQ(workspace.search().Frontier(), NONODE);
-  EXPECT_EQ(ComputeReportedRoute(*workspace, n4, n0), nullptr);
-  EXPECT_EQ(CapturedReports().size(), 2u);
+  EXPECT_EQ(Route(n4, n0), nullptr);
+  EXPECT_EQ(lastOutcome.status, RouteStatus::Unreachable);
   (void)n1;
 }
 
@@ -126,7 +122,7 @@ TEST_F(RouteSearchTest, AOneLinkRouteAndTheCasesWithoutASearch) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
   LoadWithMultipliers({0, 32});  // class 1 costs length + 1, the others 1
-  RouteLinks route = ComputeReportedRoute(*workspace, b.FileNode(1), b.FileNode(4));
+  RouteLinks route = Route(b.FileNode(1), b.FileNode(4));
   ASSERT_NE(route, nullptr);
   EXPECT_EQ(route[0], b.ForwardLink(5));
   EXPECT_EQ(route[1], NOROAD);
@@ -140,29 +136,10 @@ TEST_F(RouteSearchTest, AOneLinkRouteAndTheCasesWithoutASearch) {
 
   NodeIndex origin = workspace.search().Origin();
   for (auto [start, dest] : {std::pair<NodeIndex, NodeIndex>{2, 2}, {NONODE, 1}, {1, NONODE}}) {
-    EXPECT_EQ(ComputeReportedRoute(*workspace, start, dest), nullptr);
+    EXPECT_EQ(Route(start, dest), nullptr);
+    EXPECT_EQ(lastOutcome.status, RouteStatus::NoQuery);
     EXPECT_EQ(workspace.search().Origin(), origin);  // no search ran
   }
-  EXPECT_TRUE(CapturedReports().empty());
-}
-
-TEST_F(RouteSearchTest, TheUnreachableMessageNamesTheDestination) {
-  NetworkBuilder b;
-  b.AddNode(0, 0);
-  b.AddNode(5, 5);
-  b.AddNode(9, 9);
-  b.AddRoad(1, 2, 1, 10);
-  Write(b);
-  LoadWithMultipliers({});
-  // The search says why; the caller names the place (here node 0 is called Ankara).
-  const RouteOutcome outcome = workspace.search().ComputeRoute(2, 0);
-  EXPECT_EQ(outcome.status, RouteStatus::Unreachable);
-  EXPECT_EQ(outcome.links, nullptr);
-  ReportRouteFailure(outcome, "Ankara");
-  ASSERT_EQ(CapturedReports().size(), 1u);
-  EXPECT_EQ(CapturedReports()[0].text, "The location 'Ankara' can not be reached.");
-  EXPECT_EQ(ComputeReportedRoute(*workspace, 0, 2), nullptr);
-  EXPECT_EQ(CapturedReports()[1].text, "The location '' can not be reached.");
 }
 
 // A chain 0 - 1 - ... - 29 with equal costs: the search from 0 stops at the start.
@@ -180,12 +157,12 @@ class KeptTreeTest : public RouteSearchTest {
 };
 
 TEST_F(KeptTreeTest, ASettledStartIsAnsweredWithoutSettlingMore) {
-  RouteLinks first = ComputeReportedRoute(*workspace, 20, 0);
+  RouteLinks first = Route(20, 0);
   ASSERT_NE(first, nullptr);
   FreeRoute(first);
   EXPECT_EQ(workspace.search().Frontier(), 20);
   std::vector<SearchLabel> before(workspace.search().Labels(), workspace.search().Labels() + 31);
-  RouteLinks again = ComputeReportedRoute(*workspace, 7, 0);
+  RouteLinks again = Route(7, 0);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(RouteCost(again, 7, 0), 7u * 11u);
   FreeRoute(again);
@@ -194,20 +171,20 @@ TEST_F(KeptTreeTest, ASettledStartIsAnsweredWithoutSettlingMore) {
 }
 
 TEST_F(KeptTreeTest, AStartBeyondTheStoppingPointContinuesTheSearch) {
-  FreeRoute(ComputeReportedRoute(*workspace, 10, 0));
+  FreeRoute(Route(10, 0));
   const NodeIndex branch = 30;  // nodes keep their numbers: y ascends with x
   ASSERT_EQ(LabelState(workspace.search().Labels()[branch]), LABEL_SETTLED);
   ASSERT_EQ(LabelState(workspace.search().Labels()[25]), LABEL_UNVISITED);
   // Mark a settled node off the route: a resumed search never touches it, a new tree sets it afresh.
   workspace.search().MutableLabels()[branch] = MakeLabel(1234, LABEL_SETTLED);
-  RouteLinks route = ComputeReportedRoute(*workspace, 25, 0);
+  RouteLinks route = Route(25, 0);
   ASSERT_NE(route, nullptr);
   FreeRoute(route);
   EXPECT_EQ(workspace.search().Labels()[branch], MakeLabel(1234, LABEL_SETTLED));
   EXPECT_EQ(LabelDistance(workspace.search().Labels()[25]), 25 * 11);
   EXPECT_EQ(workspace.search().Frontier(), 25);
   // Another destination starts a new tree.
-  FreeRoute(ComputeReportedRoute(*workspace, 25, 1));
+  FreeRoute(Route(25, 1));
   EXPECT_EQ(workspace.search().Origin(), 1);
   EXPECT_EQ(LabelDistance(workspace.search().Labels()[branch]), 3 * 11);
 }
@@ -221,7 +198,7 @@ TEST_F(KeptTreeTest, AmongEqualPredecessorsTheLowestLinkIsTaken) {
   uint32_t c = b.AddRoad(4, 5, 2, 10);
   Write(b);
   LoadWithMultipliers({0, 32, 32});
-  RouteLinks route = ComputeReportedRoute(*workspace, 4, 5);
+  RouteLinks route = Route(4, 5);
   ASSERT_NE(route, nullptr);
   EXPECT_EQ(route[0], std::min(b.ForwardLink(a), b.ForwardLink(c)));
   FreeRoute(route);
@@ -261,7 +238,7 @@ TEST_F(RouteSearchTest, QueuedDistanceAtTheTopOfTheWindowIsStillImproved) {
       LoadWithMultipliers({0, 32, 100, 0});
       ASSERT_EQ(LinkCostOf(100, 1000), 2048);
       NodeIndex s = b.FileNode(1), dest = b.FileNode(0);
-      RouteLinks route = ComputeReportedRoute(*workspace, s, dest);
+      RouteLinks route = Route(s, dest);
       ASSERT_NE(route, nullptr);
       EXPECT_EQ(RouteCost(route, s, dest), level + 1u);
       FreeRoute(route);
@@ -303,7 +280,7 @@ std::vector<uint16_t> RandomMultipliers(std::mt19937& rng, uint16_t top) {
 //   - one-way roads within a cost range where the 14-bit labels are unambiguous for the read-off,
 //     the node that cannot be left asked for now and then;
 //   - one-way roads with distances far beyond 16384: the read-off compares unwrapped distances.
-// An unreachable destination gives no route and its one report.
+// An unreachable destination gives no route, told by the status Unreachable.
 TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworks) {
   enum class Unreachable { Never, Sometimes, Either };
   struct Case {
@@ -327,7 +304,6 @@ TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CapturedReports().clear();
     std::mt19937 rng(c.seed);
     uint64_t longest = 0;
     size_t found = 0, unreachable = 0;
@@ -351,9 +327,10 @@ TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworks) {
         for (int q = 0; q < c.queries; ++q) {
           NodeIndex start = static_cast<NodeIndex>(c.askTheDeadEnd && q == 0 ? n - 1 : rng() % n);
           if (start == dest) continue;
-          RouteLinks route = ComputeReportedRoute(*workspace, start, dest);
+          RouteLinks route = Route(start, dest);
           if (oracle[start] == UINT64_MAX) {
             EXPECT_EQ(route, nullptr) << "start " << start << " dest " << dest;
+            EXPECT_EQ(lastOutcome.status, RouteStatus::Unreachable) << "start " << start << " dest " << dest;
             ++unreachable;
             continue;
           }
@@ -375,7 +352,6 @@ TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworks) {
     } else if (c.unreachable == Unreachable::Sometimes) {
       EXPECT_GT(unreachable, 0u);
     }
-    EXPECT_EQ(CapturedReports().size(), unreachable);
   }
 }
 
@@ -405,7 +381,7 @@ TEST_F(RouteSearchTest, ExcludedClassesAreNeverUsedAndTheRoutesStayCheapest) {
       for (int q = 0; q < 12; ++q) {
         NodeIndex start = static_cast<NodeIndex>(rng() % n);
         if (start == dest) continue;
-        RouteLinks route = ComputeReportedRoute(*workspace, start, dest);
+        RouteLinks route = Route(start, dest);
         if (oracle[start] == UINT64_MAX) {
           EXPECT_EQ(route, nullptr) << "start " << start << " dest " << dest << " mask " << mask;
           ++unreachable;
@@ -425,7 +401,7 @@ TEST_F(RouteSearchTest, ExcludedClassesAreNeverUsedAndTheRoutesStayCheapest) {
   EXPECT_GT(unreachable, 0u);
 }
 
-TEST_F(RouteSearchTest, AQueuePoolThatCannotGrowEndsTheSearchWithTheMemoryMessage) {
+TEST_F(RouteSearchTest, AQueuePoolThatCannotGrowEndsTheSearchForWantOfMemory) {
   // A star of 150 leaves around node 0 needs two entry blocks at once.
   NetworkBuilder b;
   uint32_t hub = b.AddNode(0, 0);
@@ -443,38 +419,34 @@ TEST_F(RouteSearchTest, AQueuePoolThatCannotGrowEndsTheSearchWithTheMemoryMessag
     workspace.search().QueueRelease();
     ASSERT_TRUE(workspace.search().QueueCreate());
     ASSERT_TRUE(workspace.search().Prepare());  // the labels, so that only queue blocks are asked for
-    CapturedReports().clear();
     TableAllocFailAt(failing, false);
-    EXPECT_EQ(ComputeReportedRoute(*workspace, start, dest), nullptr);
+    EXPECT_EQ(Route(start, dest), nullptr);
     TableAllocFailAt(0, false);
-    ASSERT_EQ(CapturedReports().size(), 1u);
-    EXPECT_EQ(CapturedReports()[0].level, Severity::NoMemory);
-    EXPECT_EQ(CapturedReports()[0].text,
-              std::string("Insufficient memory, need ") + std::to_string(sizeof(QueueBlock)) + " more bytes.");
+    EXPECT_EQ(lastOutcome.status, RouteStatus::NoMemory);
+    EXPECT_EQ(lastOutcome.bytesWanted, static_cast<long>(sizeof(QueueBlock)));
     EXPECT_EQ(workspace.search().Queue().queued, 0u);
     EXPECT_EQ(workspace.search().Origin(), NONODE);
     for (uint32_t i = 0; i < workspace.network().NodeCount(); ++i)
       EXPECT_NE(LabelState(workspace.search().Labels()[i]), LABEL_QUEUED);
     // With memory again the same query is answered.
-    RouteLinks route = ComputeReportedRoute(*workspace, start, dest);
+    RouteLinks route = Route(start, dest);
     ASSERT_NE(route, nullptr);
     EXPECT_EQ(RouteCost(route, start, dest), CostsToDestination(dest)[start]);
     FreeRoute(route);
   }
 }
 
-TEST_F(RouteSearchTest, NoMemoryForTheRouteArrayIsReported) {
+TEST_F(RouteSearchTest, NoMemoryForTheRouteArrayIsToldWithItsSize) {
   NetworkBuilder b = SquareNetwork();
   Write(b);
   LoadWithMultipliers({});
   ASSERT_EQ(workspace.search().Search(b.FileNode(3), b.FileNode(4)), SearchResult::Found);  // queue blocks exist now
   uint32_t nodes = workspace.search().CountRouteNodes(b.FileNode(3));
   TableAllocFailAt(1, false);
-  EXPECT_EQ(ComputeReportedRoute(*workspace, b.FileNode(3), b.FileNode(4)), nullptr);
+  EXPECT_EQ(Route(b.FileNode(3), b.FileNode(4)), nullptr);
   TableAllocFailAt(0, false);
-  ASSERT_EQ(CapturedReports().size(), 1u);
-  EXPECT_EQ(CapturedReports()[0].level, Severity::NoMemory);
-  EXPECT_EQ(CapturedReports()[0].text, "Insufficient memory, need " + std::to_string(4 * (nodes + 1)) + " more bytes.");
+  EXPECT_EQ(lastOutcome.status, RouteStatus::NoMemory);
+  EXPECT_EQ(lastOutcome.bytesWanted, 4L * (nodes + 1));  // the route array
 }
 
 // Labels that lead round a ring (eight cost-2048 links make 16384, which the 14-bit distances
@@ -510,7 +482,7 @@ TEST_F(RouteSearchTest, TotalsOfAWorkedRoute) {
   b.AddRoad(2, 3, 3, 45);
   Write(b);
   LoadWithMultipliers({});
-  RouteLinks route = ComputeReportedRoute(*workspace, b.FileNode(0), b.FileNode(3));
+  RouteLinks route = Route(b.FileNode(0), b.FileNode(3));
   ASSERT_NE(route, nullptr);
   uint32_t minutes = 0;
   uint16_t distance = 0;
@@ -530,7 +502,7 @@ TEST_F(RouteSearchTest, TotalsAddTheTimesOfTheRouteLinks) {
   for (int q = 0; q < 20; ++q) {
     NodeIndex start = static_cast<NodeIndex>(rng() % 200), dest = static_cast<NodeIndex>(rng() % 200);
     if (start == dest) continue;
-    RouteLinks route = ComputeReportedRoute(*workspace, start, dest);
+    RouteLinks route = Route(start, dest);
     ASSERT_NE(route, nullptr);
     uint32_t acc = 0;
     uint16_t sum = 0;
@@ -583,7 +555,7 @@ TEST_F(RouteSearchTest, TheReadOffFollowsOnlyLinksWhoseFullDistancesAgree) {
   ASSERT_EQ(LinkCostOf(64, 10), 21);
   ASSERT_EQ(LinkCostOf(30, 11), 11);
   const NodeIndex start = b.FileNode(s), dest = b.FileNode(d);
-  RouteLinks route = ComputeReportedRoute(*workspace, start, dest);
+  RouteLinks route = Route(start, dest);
   ASSERT_NE(route, nullptr);
   EXPECT_EQ(RouteCost(route, start, dest), CostsToDestination(dest)[start]);
   uint16_t distance = 0;
@@ -594,7 +566,7 @@ TEST_F(RouteSearchTest, TheReadOffFollowsOnlyLinksWhoseFullDistancesAgree) {
   // The same from a resumed tree: n's neighbours first, then the start.
   workspace.search().DiscardTree();
   ASSERT_EQ(workspace.search().Search(b.FileNode(n), dest), SearchResult::Found);
-  route = ComputeReportedRoute(*workspace, start, dest);
+  route = Route(start, dest);
   ASSERT_NE(route, nullptr);
   EXPECT_EQ(RouteCost(route, start, dest), CostsToDestination(dest)[start]);
   FreeRoute(route);
