@@ -61,7 +61,10 @@ module.exports = [
   { name: 'E88;D100', cls: 1, stops: ['Sivas', 'Zara', 'İmranlı', 'Refahiye'] },
   // The old road beside the O-4 through the Köroglu mountains: as long as the motorway, slower.
   { name: 'E89;D750', cls: 1, detour: 1.14, stops: ['Gerede', 'Kızılcahamam', 'Ankara'] },
-  { name: 'E90;D750', cls: 1, stops: ['Ankara', 'Gölbaşı@Ankara', 'Şereflikoçhisar', 'Aksaray', 'Niğde', 'Bor', 'Ulukışla', 'Pozantı', 'Tarsus'] },
+  // From Aksaray the road runs south between the Hasan and Melendiz mountains to Bor and leaves
+  // Niğde, beyond the Melendiz, to the D805 (sure of the way by Bor; less sure that it passes
+  // Altunhisar rather than only near it).
+  { name: 'E90;D750', cls: 1, stops: ['Ankara', 'Gölbaşı@Ankara', 'Şereflikoçhisar', 'Aksaray', 'Altunhisar', 'Bor', 'Ulukışla', 'Pozantı', 'Tarsus'] },
   { name: 'E90;D400', cls: 1, stops: ['Tarsus', 'Adana', 'Ceyhan', 'Toprakkale', 'Osmaniye', 'Bahçe', 'Nurdağı', 'Gaziantep', 'Nizip', BIRECIK_BRIDGE, 'Birecik', 'Şanlıurfa', 'Viranşehir', 'Kızıltepe', 'Nusaybin', 'Cizre', 'Silopi'] },
   { name: 'E90;D200', cls: 1, stops: ['Bursa', 'Bozüyük', 'Eskişehir', 'Sivrihisar', 'Polatlı', 'Ankara'] },
   { name: 'E91;D817', cls: 1, stops: ['Toprakkale', 'Dörtyol', 'İskenderun', 'Belen', 'Antakya', 'Reyhanlı'] },
@@ -119,6 +122,8 @@ module.exports = [
   { name: 'D835', cls: 2, stops: ['Kahramanmaraş', 'Narlı@Kahramanmaraş', 'Gaziantep'] },
   { name: 'D825', cls: 2, stops: ['Kayseri', 'Sarız', 'Göksun', 'Kahramanmaraş'] },
   { name: 'D805', cls: 2, stops: ['Kayseri', 'İncesu', 'Niğde'] },
+  // Niğde's road to the main road at Bor carries the main road's traffic for the town.
+  { name: 'D805', cls: 1, stops: ['Niğde', 'Bor'] },
   { name: 'D765', cls: 2, stops: ['Nevşehir', 'Derinkuyu', 'Niğde'] },
   { name: 'D330', cls: 2, stops: ['Konya', 'Karapınar', 'Ereğli@Konya', 'Ulukışla'] },
   { name: 'D817', cls: 2, stops: ['Antakya', 'Kırıkhan', 'Hassa', 'İslahiye', 'Nurdağı'] },

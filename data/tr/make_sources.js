@@ -190,6 +190,11 @@ const BARRIERS = [
   // mountains): no road over it between Kulp and the Bitlis gorge, so Muş reaches Batman and
   // Diyarbakır over Bitlis, or over Bingöl; Sason is reached from Batman.
   [[41.15, 38.58], [41.40, 38.60], [41.65, 38.60], [41.85, 38.56]],
+  // The Kızılırmak from Kalecik to Kargı, in its valley below the Çankırı hills: bridged at
+  // Kalecik (the D765), at the town of Kızılırmak and at Kargı (the D100 crosses it at Osmancık,
+  // beyond). Where else it was bridged by 1992 is not known here; the line leaves no other gap.
+  [[33.43, 40.115], [33.60, 40.17], [33.80, 40.25], [33.965, 40.335]],
+  [[34.005, 40.36], [34.08, 40.50], [34.15, 40.70], [34.25, 40.92], [34.40, 41.08], [34.47, 41.125]],
   // The Munzur crest between Tunceli and the Erzincan plain: the road goes through the Pülümür
   // valley east of it, or along the Euphrates west of it.
   [[38.80, 39.50], [39.10, 39.46], [39.40, 39.47], [39.70, 39.50]],
