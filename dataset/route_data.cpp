@@ -13,13 +13,14 @@ std::unique_ptr<RouteData> LoadRouteData(const std::string& directory, uint16_t 
   }
   auto data = std::make_unique<RouteData>(directory);
   data->network.paramsWriteBack = false;  // a shared data set is read, never written
+  // The files the manifest check read are parsed from its bytes: each is read once.
   const DataSetCheck check = CheckDataSet(directory, &data->sidecar);
   if (check.problem) {
     if (failure) *failure = RouteDataFailure{DataFault{check.problem->file, check.problem->reason}, true};
     return nullptr;
   }
   data->hasSidecar = check.status == SidecarStatus::Loaded;
-  if (!LoadNetwork(data->network, parts)) {
+  if (!LoadNetwork(data->network, parts, &check.files)) {
     if (failure) *failure = RouteDataFailure{data->network.loadFault, false};
     return nullptr;
   }
@@ -31,7 +32,7 @@ std::unique_ptr<RouteData> LoadRouteData(const std::string& directory, uint16_t 
   }
   if (data->hasSidecar && (parts & NET_LINKS)) {
     std::string reason;
-    if (ReadLinkShapes(data->network, &data->shapes, &reason) == LinkShapeStatus::Damaged) {
+    if (ReadLinkShapes(data->network, &data->shapes, &reason, &check.files) == LinkShapeStatus::Damaged) {
       if (failure) *failure = RouteDataFailure{DataFault{data->network.FilePath(LINK_SHAPE_FILE), reason}, true};
       return nullptr;
     }

@@ -17,10 +17,11 @@ namespace {
 
 constexpr uint32_t NO_ORDINAL = 0xFFFFFFFF;
 
-bool ReadAt(FILE* f, long offset, uint8_t* bytes, size_t n) {
-  // A positioned read through the read cache: the records a listing looks up one by one cost a
-  // system call per page of the index, not a seek and a read each.
-  return f && DosReadAt(f, offset, bytes, n) == n;
+// Bytes of an index held in memory, bounds-checked.
+bool ReadAt(const std::vector<uint8_t>& index, uint64_t offset, uint8_t* bytes, size_t n) {
+  if (offset > index.size() || index.size() - offset < n) return false;
+  std::memcpy(bytes, index.data() + offset, n);
+  return true;
 }
 
 // The size of an open file, -1 when it cannot be had.
@@ -40,8 +41,9 @@ uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
 // a node that has that name: several nodes may share one name, the name leads to one of them);
 // "rdind.ra" one ordinal per link (below the table's count, or none). The whole file is read once
 // here, so that a file of another data set (or a damaged one) is the data error at the start and
-// not a wrong name in a route. Returns the reason, or "".
-std::string IndexFault(FILE* index, bool places, uint32_t recordCount, int32_t nameCount) {
+// not a wrong name in a route. The bytes read stay in *bytes: the lookups read the index from there.
+// Returns the reason, or "".
+std::string IndexFault(FILE* index, bool places, uint32_t recordCount, int32_t nameCount, std::vector<uint8_t>* kept) {
   if (nameCount < 0) return "cannot be checked: its name table has no count";
   const long size = SizeOf(index);
   const uint64_t need = 4ull * recordCount + (places ? 2ull * static_cast<uint32_t>(nameCount) : 0);
@@ -52,7 +54,7 @@ std::string IndexFault(FILE* index, bool places, uint32_t recordCount, int32_t n
                    : "4 x " + std::to_string(recordCount) + " links") +
            " = " + std::to_string(need) + " expected, so it does not belong to this network and name table";
   }
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t>& bytes = *kept;
   try {
     bytes.resize(static_cast<size_t>(need));
   } catch (const std::bad_alloc&) {
@@ -120,19 +122,23 @@ NameIndex::~NameIndex() {
   network_.nameHooks = nullptr;
 }
 
-bool NameIndex::LoadPair(NamePair& pair, const char* indexName, const char* tableName, uint32_t recordCount) {
+bool NameIndex::LoadPair(NamePair& pair, const char* indexName, const char* tableName, uint32_t recordCount,
+                         const DataFileSet* files) {
   if (pair.table) return true;
   fault_ = DataFault{};
   const std::string indexPath = network_.FilePath(indexName);
   errno = 0;
-  DosFile index = OpenDataFile(network_.Directory(), indexName, "rb");
+  DosFile index = OpenDataFileFrom(files, network_.Directory(), indexName);
   if (!index) {
     fault_ = DataFault{indexPath, OpenFailureReason(errno)};
     return false;
   }
   const std::string path = network_.FilePath(tableName);
   errno = 0;
-  NameTableHandle table(NameTableOpen(path.c_str()));
+  // A table among the bytes already read is decoded from there, without reading its file again.
+  const DataFileBytes tableBytes = files ? files->Find(tableName) : nullptr;
+  NameTableHandle table(tableBytes ? NameTableOpenFile(path.c_str(), DosOpenBytes(tableBytes))
+                                   : NameTableOpen(path.c_str()));
   if (!table) {
     const int error = errno;
     fault_ = DataFault{path, error == EINVAL || error == ENOENT ? OpenFailureReason(error)
@@ -144,32 +150,33 @@ bool NameIndex::LoadPair(NamePair& pair, const char* indexName, const char* tabl
     fault_ = DataFault{path, tableFault};
     return false;
   }
-  const std::string indexFault =
-      IndexFault(index.get(), indexName == std::string("ndind.ra"), recordCount, NameTableCount(table.get()));
+  std::vector<uint8_t> indexBytes;
+  const std::string indexFault = IndexFault(index.get(), indexName == std::string("ndind.ra"), recordCount,
+                                            NameTableCount(table.get()), &indexBytes);
   if (!indexFault.empty()) {
     fault_ = DataFault{indexPath, indexFault};
     return false;
   }
   pair.table = std::move(table);
-  pair.index = std::move(index);
+  pair.index = std::move(indexBytes);
   pair.recordCount = recordCount;
   return true;
 }
 
-bool NameIndex::LoadPlaces(const RoadNetwork& network) {
+bool NameIndex::LoadPlaces(const RoadNetwork& network, const DataFileSet* files) {
   // The node count of the network in memory when it is loaded, else the network file's.
   const uint16_t n = (network.HasParts(NET_LINKS) || network.HasParts(NET_NODES))
                          ? network.NodeCount()
                          : NetworkFileNodeCount(network.Directory()).value_or(0xFFFF);
-  return LoadPair(places_, "ndind.ra", "ndname.ra", n);
+  return LoadPair(places_, "ndind.ra", "ndname.ra", n, files);
 }
 
 void NameIndex::UnloadPlaces() { places_ = NamePair{}; }
 
-bool NameIndex::LoadRoads(const RoadNetwork& network) {
+bool NameIndex::LoadRoads(const RoadNetwork& network, const DataFileSet* files) {
   const uint32_t n = network.HasParts(NET_LINKS) ? network.LinkCount()
                                                  : NetworkFileLinkCount(network.Directory()).value_or(0xFFFFFFFF);
-  return LoadPair(roads_, "rdind.ra", "rdname.ra", n);
+  return LoadPair(roads_, "rdind.ra", "rdname.ra", n, files);
 }
 
 void NameIndex::UnloadRoads() { roads_ = NamePair{}; }
@@ -178,7 +185,7 @@ void NameIndex::UnloadRoads() { roads_ = NamePair{}; }
 const char* NameIndex::NameOfRecord(NamePair& pair, uint32_t r) {
   if (!pair.table || r >= pair.recordCount) return nullptr;
   uint8_t b[4];
-  if (!ReadAt(pair.index.get(), static_cast<long>(4 * static_cast<int64_t>(r)), b, 4)) return nullptr;
+  if (!ReadAt(pair.index, 4 * static_cast<uint64_t>(r), b, 4)) return nullptr;
   const uint32_t ordinal = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
                            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
   const std::optional<int32_t> entry = NarrowChecked<int32_t>(ordinal);  // NO_ORDINAL does not fit
@@ -211,9 +218,8 @@ NodeIndex NameIndex::FindPlaceNode(const char* text) {
   const int32_t ordinal = FindPlaceOrdinal(text);
   if (ordinal < 0) return NONODE;
   uint8_t b[2];
-  const long offset =
-      static_cast<long>(4 * static_cast<int64_t>(places_.recordCount) + 2 * static_cast<int64_t>(ordinal));
-  if (!ReadAt(places_.index.get(), offset, b, 2)) return NONODE;
+  const uint64_t offset = 4 * static_cast<uint64_t>(places_.recordCount) + 2 * static_cast<uint64_t>(ordinal);
+  if (!ReadAt(places_.index, offset, b, 2)) return NONODE;
   return static_cast<NodeIndex>(b[0] | b[1] << 8);
 }
 

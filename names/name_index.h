@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "names/name_table.h"
 #include "network/part_loader.h"
@@ -44,9 +45,9 @@ class NameIndex final : public NamePartHooks {
   // The loaders the network calls for its bits 8 and 16 (through NamePartHooks): true on success,
   // false on failure, leaving nothing open. The unloaders close what was opened; they do nothing
   // when the part is not open.
-  bool LoadPlaces(const RoadNetwork& network) override;
+  bool LoadPlaces(const RoadNetwork& network, const DataFileSet* files) override;
   void UnloadPlaces() override;
-  bool LoadRoads(const RoadNetwork& network) override;
+  bool LoadRoads(const RoadNetwork& network, const DataFileSet* files) override;
   void UnloadRoads() override;
   // Why the last failed load failed: the file and what is wrong with it (the checks are those of
   // LoadNetwork in part_loader.h: an index must fit its network and its table, a table must decode
@@ -74,14 +75,15 @@ class NameIndex final : public NamePartHooks {
   RoadNetwork& Network() const { return network_; }
 
  private:
-  // One open pair: the table, its index file, and the number of records (nodes or links) that the
-  // index file holds ordinals for.
+  // One open pair: the table, its index file's bytes (read whole, and checked, when it is loaded),
+  // and the number of records (nodes or links) that the index holds ordinals for.
   struct NamePair {
     NameTableHandle table;
-    DosFile index;
+    std::vector<uint8_t> index;
     uint32_t recordCount = 0;
   };
-  bool LoadPair(NamePair& pair, const char* indexName, const char* tableName, uint32_t recordCount);
+  bool LoadPair(NamePair& pair, const char* indexName, const char* tableName, uint32_t recordCount,
+                const DataFileSet* files);
   const char* NameOfRecord(NamePair& pair, uint32_t record);
   friend class NameLookup;
 

@@ -155,14 +155,26 @@ bool ReadTableParts(NameTable* t, bool big, long* fileSize) {
 
 NameTable* NameTableOpen(const char* path) {
   if (!path) return nullptr;
+  FILE* file = DosOpen(path, "rb");
+  return file ? NameTableOpenFile(path, file) : nullptr;
+}
+
+NameTable* NameTableOpenFile(const char* path, FILE* file) {
+  if (!file) return nullptr;
+  if (!path) {
+    DosClose(file);
+    return nullptr;
+  }
   PartialTable t(static_cast<NameTable*>(TableAllocZeroed(1, sizeof(NameTable))));
-  if (!t) return nullptr;
+  if (!t) {
+    DosClose(file);
+    return nullptr;
+  }
+  t->file = file;
   size_t pathLength = std::strlen(path);
   t->fileName = static_cast<char*>(TableAlloc(pathLength + 1));
   if (!t->fileName) return nullptr;
   std::memcpy(t->fileName, path, pathLength + 1);
-  t->file = DosOpen(path, "rb");
-  if (!t->file) return nullptr;
   uint8_t head[14];
   if (!ReadExact(head, sizeof head, t->file)) return nullptr;
   bool big;

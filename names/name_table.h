@@ -76,6 +76,10 @@ struct NameTable {
 // deviations, the start offsets and the first keys; no block is read yet. Null when the file is
 // missing, is not a name table, is damaged or memory runs out; nothing stays open then.
 NameTable* NameTableOpen(const char* path);
+// NameTableOpen over a file already open for reading (DosOpen, or bytes read before: DosOpenBytes),
+// which the table takes over: it is closed with the table, or at once when the table is refused.
+// `path` names the file in the table.
+NameTable* NameTableOpenFile(const char* path, FILE* file);
 
 // Releases every buffer, closes the file and frees the table. False for null or a table without
 // its magic.

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
+#include "network/data_directory.h"
+#include "network/data_file_set.h"
 #include "network/dataset_sidecar.h"
 #include "platform/crc32.h"
 #include "platform/dos_file.h"
@@ -93,22 +96,44 @@ std::string DataSetIdOf(const std::vector<ManifestEntry>& manifest) {
   return HexDigits((uint64_t(a) << 32) | b, 16);
 }
 
-std::optional<ManifestMismatch> CheckManifest(const std::string& dataDirectory, const DataSetSidecar& sidecar) {
+namespace {
+
+// Why a file could not be read whole, from DosReadFile's answer.
+std::string ReadFailureReason(int error) {
+  if (error == ENOENT) return "does not exist";
+  if (error == EINVAL || error == EISDIR) return "is not a regular file";
+  if (error == EIO || error == ENOMEM) return "cannot be read";
+  return "cannot be opened";
+}
+
+}  // namespace
+
+std::optional<ManifestMismatch> CheckManifest(const std::string& dataDirectory, const DataSetSidecar& sidecar,
+                                              DataFileSet* files) {
   for (const ManifestEntry& e : sidecar.manifest) {
-    const std::string path = DataFileHostPath(dataDirectory, e.file);
-    struct stat st;
-    // Absent: the loader decides whether the set can do without the file.
-    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) continue;
+    // Each file is read once, whole: its size and CRC-32 are those of the bytes the loaders then
+    // parse (kept in `files`). A file larger than the manifest says is refused unread.
+    auto bytes = std::make_shared<std::vector<unsigned char>>();
     uint64_t size = 0;
-    std::string reason;
-    std::optional<uint32_t> crc = FileCrc32(path, &size, &reason);
-    if (!crc) return ManifestMismatch{e.file, reason};
+    const int error = DosReadFile(DataFilePath(dataDirectory, e.file.c_str()).c_str(), e.size, bytes.get(), &size);
+    if (error == ENOENT) {
+      // Absent: the loader decides whether the set can do without the file (a link that leads
+      // nowhere is there, and does not exist).
+      struct stat st;
+      if (::lstat(DataFileHostPath(dataDirectory, e.file).c_str(), &st) != 0 && errno == ENOENT) continue;
+    }
+    if (error != 0 && error != EFBIG) return ManifestMismatch{e.file, ReadFailureReason(error)};
+    if (error == 0) size = bytes->size();
     if (size != e.size)
       return ManifestMismatch{
           e.file, "is " + std::to_string(size) + " bytes; the data set's is " + std::to_string(e.size) + " bytes"};
-    if (e.crc32 && *crc != *e.crc32)
-      return ManifestMismatch{e.file,
-                              "has CRC-32 " + HexDigits(*crc, 8) + "; the data set's has " + HexDigits(*e.crc32, 8)};
+    if (e.crc32) {
+      const uint32_t crc = Crc32(0, bytes->data(), bytes->size());
+      if (crc != *e.crc32)
+        return ManifestMismatch{e.file,
+                                "has CRC-32 " + HexDigits(crc, 8) + "; the data set's has " + HexDigits(*e.crc32, 8)};
+    }
+    if (files) files->Keep(e.file, std::move(bytes));
   }
   return std::nullopt;
 }

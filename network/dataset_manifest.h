@@ -14,6 +14,7 @@
 namespace tarvik {
 
 struct DataSetSidecar;
+class DataFileSet;
 
 struct ManifestEntry {
   std::string file;  // name in the data directory, as written
@@ -32,12 +33,14 @@ std::optional<ManifestEntry> MeasureDataFile(const std::string& hostDirectory, c
 std::string DataSetIdOf(const std::vector<ManifestEntry>& manifest);
 
 // The first file of the manifest that does not belong: present in the directory but of another size
-// or CRC-32. A listed file that is absent is left to the loader (some files are optional).
+// or CRC-32. A listed file that is absent is left to the loader (some files are optional). Each file
+// is read once; with `files`, the bytes of the files that belong are kept there for the loaders.
 struct ManifestMismatch {
   std::string file;
   std::string reason;  // "is 1024 bytes, the data set's is 51640" and the like
 };
-std::optional<ManifestMismatch> CheckManifest(const std::string& dataDirectory, const DataSetSidecar& sidecar);
+std::optional<ManifestMismatch> CheckManifest(const std::string& dataDirectory, const DataSetSidecar& sidecar,
+                                              DataFileSet* files = nullptr);
 
 // value as `digits` lower-case hex digits (zero-padded), as the sidecar writes CRCs and ids.
 std::string HexDigits(uint64_t value, int digits);

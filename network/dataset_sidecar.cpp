@@ -10,7 +10,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "network/data_directory.h"
 #include "network/sidecar_names.h"
+#include "platform/dos_file.h"
 #include "platform/geodesy.h"
 #include "platform/text_encoding.h"
 
@@ -163,21 +165,22 @@ SidecarStatus ParseDataSetSidecar(const std::string& text, DataSetSidecar* sidec
 }
 
 SidecarStatus ReadDataSetSidecar(const std::string& dataDirectory, DataSetSidecar* sidecar, std::string* reason) {
-  const std::string path = DataFileHostPath(dataDirectory, DATASET_SIDECAR_FILE);
-  struct stat st;
-  const bool statted = ::lstat(path.c_str(), &st) == 0;
-  if (!statted && errno == ENOENT) return SidecarStatus::Absent;
   // A sidecar is small; a file of many megabytes is not one (and must not make the start slow).
   constexpr uint64_t MAX_SIDECAR_BYTES = 64u << 20;
   std::string text;
-  if (statted && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= MAX_SIDECAR_BYTES)
-    text.reserve(static_cast<size_t>(st.st_size));  // one buffer, not a chain of growing copies
-  uint64_t size = 0;
-  std::string why;
-  if (!ReadRegularFile(path, MAX_SIDECAR_BYTES, &size, &why, [&](const unsigned char* bytes, size_t count) {
-        text.append(reinterpret_cast<const char*>(bytes), count);
-      })) {
-    if (reason) *reason = why;
+  const int error =
+      DosReadFile(DataFilePath(dataDirectory, DATASET_SIDECAR_FILE).c_str(), MAX_SIDECAR_BYTES, &text, nullptr);
+  if (error != 0) {
+    struct stat st;
+    if (error == ENOENT && ::lstat(DataFileHostPath(dataDirectory, DATASET_SIDECAR_FILE).c_str(), &st) != 0 &&
+        errno == ENOENT)
+      return SidecarStatus::Absent;
+    if (reason)
+      *reason = error == ENOENT                      ? "does not exist"
+                : error == EINVAL || error == EISDIR ? "is not a regular file"
+                : error == EFBIG                     ? "is too large"
+                : error == EIO || error == ENOMEM    ? "cannot be read"
+                                                     : "cannot be opened";
     return SidecarStatus::Damaged;
   }
   return ParseSidecarText(std::move(text), sidecar, reason);
@@ -237,7 +240,7 @@ DataSetCheck CheckDataSet(const std::string& dataDirectory, DataSetSidecar* side
   if (check.status == SidecarStatus::Damaged) {
     check.problem = ManifestMismatch{DATASET_SIDECAR_FILE, reason};
   } else if (check.status == SidecarStatus::Loaded) {
-    check.problem = CheckManifest(dataDirectory, *sidecar);
+    check.problem = CheckManifest(dataDirectory, *sidecar, &check.files);
   }
   return check;
 }

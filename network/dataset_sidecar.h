@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "network/data_file_set.h"
 #include "network/dataset_manifest.h"
 #include "network/road_network.h"
 #include "platform/geodesy.h"
@@ -124,10 +125,12 @@ std::optional<std::string> ProjectionFault(const GridProjection& projection);
 std::optional<std::string> ProjectionFault(const GridProjection& projection, const NetworkBounds& bounds);
 
 // The result of looking at a data directory's sidecar: nothing to say, or the data error (a damaged
-// sidecar, or a file that does not belong) naming the file.
+// sidecar, or a file that does not belong) naming the file; and the bytes of the data files the
+// manifest check read, for the loaders (LoadNetwork's `files`), so that none is read twice.
 struct DataSetCheck {
   SidecarStatus status = SidecarStatus::Absent;
   std::optional<ManifestMismatch> problem;
+  DataFileSet files;
 };
 DataSetCheck CheckDataSet(const std::string& dataDirectory, DataSetSidecar* sidecar);
 

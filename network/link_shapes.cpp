@@ -181,28 +181,26 @@ bool LinkShapes::Stored(LinkIndex l, std::vector<GeoPosition>* points) const {
   return DecodeRecord(bytes_, dataStart + from, dataStart + to, points);
 }
 
-LinkShapeStatus ReadLinkShapes(const RoadNetwork& network, LinkShapes* shapes, std::string* reason) {
+LinkShapeStatus ReadLinkShapes(const RoadNetwork& network, LinkShapes* shapes, std::string* reason,
+                               const DataFileSet* files) {
   *shapes = LinkShapes();
-  const std::string path = network.FilePath(LINK_SHAPE_FILE);
-  DosFile file = DosOpenFile(path.c_str(), "rb");
-  if (!file) {
-    if (errno == ENOENT) return LinkShapeStatus::Absent;
-    if (reason) *reason = OpenFailureReason(errno);
-    return LinkShapeStatus::Damaged;
-  }
-  if (DosSeek(file.get(), 0, SEEK_END) != 0) {
-    if (reason) *reason = "cannot be read";
-    return LinkShapeStatus::Damaged;
-  }
-  const long size = DosTell(file.get());
-  if (size < 0 || static_cast<uint64_t>(size) > MAX_FILE_BYTES) {
-    if (reason) *reason = size < 0 ? "cannot be read" : "is too large";
-    return LinkShapeStatus::Damaged;
-  }
-  std::string bytes(static_cast<size_t>(size), '\0');
-  if (size > 0 && DosReadAt(file.get(), 0, bytes.data(), bytes.size()) != bytes.size()) {
-    if (reason) *reason = "cannot be read";
-    return LinkShapeStatus::Damaged;
+  std::string bytes;
+  if (const DataFileBytes kept = files ? files->Find(LINK_SHAPE_FILE) : nullptr) {
+    if (kept->size() > MAX_FILE_BYTES) {
+      if (reason) *reason = "is too large";
+      return LinkShapeStatus::Damaged;
+    }
+    bytes.assign(kept->begin(), kept->end());
+  } else {
+    const int error = DosReadFile(network.FilePath(LINK_SHAPE_FILE).c_str(), MAX_FILE_BYTES, &bytes);
+    if (error == ENOENT) return LinkShapeStatus::Absent;
+    if (error != 0) {
+      if (reason)
+        *reason = error == EFBIG                    ? std::string("is too large")
+                  : error == EIO || error == ENOMEM ? std::string("cannot be read")
+                                                    : OpenFailureReason(error);
+      return LinkShapeStatus::Damaged;
+    }
   }
   if (!shapes->Parse(std::move(bytes), network.LinkCount(), reason)) return LinkShapeStatus::Damaged;
   return LinkShapeStatus::Loaded;

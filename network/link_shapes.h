@@ -55,9 +55,10 @@ enum class LinkShapeStatus {
   Damaged,  // present but not a shape file of this network (the reason says why)
 };
 
-// Reads the network's shape file from its data directory. The network's links part must be loaded
-// (the file must hold as many links).
-LinkShapeStatus ReadLinkShapes(const RoadNetwork& network, LinkShapes* shapes, std::string* reason);
+// Reads the network's shape file from its data directory, or from `files` when the manifest check
+// read it already. The network's links part must be loaded (the file must hold as many links).
+LinkShapeStatus ReadLinkShapes(const RoadNetwork& network, LinkShapes* shapes, std::string* reason,
+                               const DataFileSet* files = nullptr);
 
 // The line of link l from its owner to its target: its stored shape, else its partner's reversed,
 // else the straight line between the two nodes' grid positions. The ends are the stored shape's

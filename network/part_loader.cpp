@@ -80,10 +80,11 @@ bool Refuse(RoadNetwork& net, const std::string& path, const std::string& reason
   return false;
 }
 
-// Opens a data file of the network for reading, noting why it cannot be.
-DosFile OpenNoted(RoadNetwork& net, const char* name) {
+// Opens a data file of the network for reading (from the set of bytes already read when it holds
+// the file), noting why it cannot be.
+DosFile OpenNoted(RoadNetwork& net, const DataFileSet* files, const char* name) {
   errno = 0;
-  DosFile f = OpenDataFile(net.Directory(), name, "rb");
+  DosFile f = OpenDataFileFrom(files, net.Directory(), name);
   if (!f) Refuse(net, net.FilePath(name), OpenFailureReason(errno));
   return f;
 }
@@ -92,9 +93,9 @@ std::string Count(uint64_t n, const char* what) { return std::to_string(n) + " "
 
 // Reads counts, links, first-link offsets and block bases of the network file; false on any
 // failure (what was allocated goes with `t`).
-bool ReadLinkTables(RoadNetwork& net, LinkTables& t, uint16_t& n, uint32_t& l) {
+bool ReadLinkTables(RoadNetwork& net, const DataFileSet* files, LinkTables& t, uint16_t& n, uint32_t& l) {
   const std::string path = net.FilePath(NETWORK_FILE);
-  DosFile f = OpenNoted(net, NETWORK_FILE);
+  DosFile f = OpenNoted(net, files, NETWORK_FILE);
   if (!f) return false;
   if (!ReadAll(f.get(), &n, sizeof n, 1) || !ReadAll(f.get(), &l, sizeof l, 1))
     return Refuse(net, path, "is too short to hold its node and link counts");
@@ -121,11 +122,11 @@ bool ReadLinkTables(RoadNetwork& net, LinkTables& t, uint16_t& n, uint32_t& l) {
 
 // The length unit: lengths in the file are in units of 100 / u of 0.1 km. A unit of 0 or above
 // 100 gives no divisor, and the part fails rather than divide by zero or keep lengths unscaled.
-bool ConvertLengths(RoadNetwork& net, LinkTables& t, uint32_t l) {
+bool ConvertLengths(RoadNetwork& net, const DataFileSet* files, LinkTables& t, uint32_t l) {
   const std::string path = net.FilePath(LENGTH_UNIT_FILE);
   uint16_t unit = 0;
   {
-    DosFile u = OpenNoted(net, LENGTH_UNIT_FILE);
+    DosFile u = OpenNoted(net, files, LENGTH_UNIT_FILE);
     if (!u) return false;
     if (!ReadAll(u.get(), &unit, sizeof unit, 1)) return Refuse(net, path, "is shorter than 2 bytes");
   }
@@ -142,15 +143,15 @@ bool ConvertLengths(RoadNetwork& net, LinkTables& t, uint32_t l) {
   return true;
 }
 
-bool LoadLinks(RoadNetwork& net) {
+bool LoadLinks(RoadNetwork& net, const DataFileSet* files) {
   LinkTables t;
   uint16_t n = 0;
   uint32_t l = 0;
-  if (!ReadLinkTables(net, t, n, l)) return false;
+  if (!ReadLinkTables(net, files, t, n, l)) return false;
   t.firstLinkLow[n] = static_cast<uint16_t>(l - t.blockBase[n >> NODE_BLOCK_SHIFT]);
   if (!LinkIndexIsSound(t, n, l))
     return Refuse(net, net.FilePath(NETWORK_FILE), "has links to nodes it does not hold, or link ranges out of order");
-  if (!ConvertLengths(net, t, l)) return false;
+  if (!ConvertLengths(net, files, t, l)) return false;
   net.links = std::move(t.links);
   net.firstLinkLow = std::move(t.firstLinkLow);
   net.blockBase = std::move(t.blockBase);
@@ -159,7 +160,7 @@ bool LoadLinks(RoadNetwork& net) {
   return true;
 }
 
-bool LoadRouting(RoadNetwork& net) {
+bool LoadRouting(RoadNetwork& net, const DataFileSet* files) {
   // The routing part belongs to a network file: without the links or nodes in memory, that file
   // must at least give its node count.
   if (!net.HasParts(NET_LINKS) && !net.HasParts(NET_NODES) && !NetworkFileNodeCount(net.Directory()))
@@ -181,7 +182,8 @@ bool LoadRouting(RoadNetwork& net) {
   for (const std::string* path : {&saved, &own}) {
     if (path == &own && saved == own) break;
     errno = 0;
-    DosFile f = DosOpenFile(path->c_str(), "rb");
+    // The directory's own file may be among the bytes already read; a saved one never is.
+    DosFile f = *path == own ? OpenDataFileFrom(files, net.Directory(), PARAMS_FILE) : DosOpenFile(path->c_str(), "rb");
     const int error = errno;
     read = f && ReadAll(f.get(), classes.get(), sizeof(ClassParams), ROAD_CLASS_COUNT) &&
            ReadAll(f.get(), &words[0], sizeof(uint16_t), 1) && ReadAll(f.get(), &words[1], sizeof(uint16_t), 1) &&
@@ -205,12 +207,12 @@ bool LoadRouting(RoadNetwork& net) {
   return true;
 }
 
-bool LoadNodes(RoadNetwork& net) {
+bool LoadNodes(RoadNetwork& net, const DataFileSet* files) {
   const std::string path = net.FilePath(NETWORK_FILE);
   uint16_t n = 0;
   Table<NodeRecord> nodes;
   {
-    DosFile f = OpenNoted(net, NETWORK_FILE);
+    DosFile f = OpenNoted(net, files, NETWORK_FILE);
     if (!f) return false;
     if (!ReadAll(f.get(), &n, sizeof n, 1) || DosSeek(f.get(), 4, SEEK_CUR) != 0)
       return Refuse(net, path, "cannot be read");
@@ -226,7 +228,7 @@ bool LoadNodes(RoadNetwork& net) {
   const std::string boundsPath = net.FilePath(BOUNDS_FILE);
   NetworkBounds bounds{};
   {
-    DosFile b = OpenNoted(net, BOUNDS_FILE);
+    DosFile b = OpenNoted(net, files, BOUNDS_FILE);
     if (!b) return false;
     if (!ReadAll(b.get(), &bounds, sizeof bounds, 1)) return Refuse(net, boundsPath, "is shorter than 8 bytes");
   }
@@ -269,20 +271,20 @@ void WriteParams(RoadNetwork& net) {
   }
 }
 
-bool LoadPart(RoadNetwork& net, uint16_t bit) {
+bool LoadPart(RoadNetwork& net, uint16_t bit, const DataFileSet* files) {
   switch (bit) {
     case NET_LINKS:
-      return LoadLinks(net);
+      return LoadLinks(net, files);
     case NET_ROUTING:
-      return LoadRouting(net);
+      return LoadRouting(net, files);
     case NET_NODES:
-      return LoadNodes(net);
+      return LoadNodes(net, files);
     case NET_PLACE_INDEX:
-      if (net.nameHooks && net.nameHooks->LoadPlaces(net)) return true;
+      if (net.nameHooks && net.nameHooks->LoadPlaces(net, files)) return true;
       if (net.nameHooks && net.loadFault.file.empty()) net.loadFault = net.nameHooks->LoadFault();
       return false;
     case NET_ROAD_INDEX:
-      if (net.nameHooks && net.nameHooks->LoadRoads(net)) return true;
+      if (net.nameHooks && net.nameHooks->LoadRoads(net, files)) return true;
       if (net.nameHooks && net.loadFault.file.empty()) net.loadFault = net.nameHooks->LoadFault();
       return false;
     default:
@@ -319,7 +321,7 @@ constexpr uint16_t SEARCH_PARTS = NET_LINKS | NET_ROUTING;
 
 }  // namespace
 
-std::optional<uint16_t> LoadNetwork(RoadNetwork& network, uint16_t parts) {
+std::optional<uint16_t> LoadNetwork(RoadNetwork& network, uint16_t parts, const DataFileSet* files) {
   const uint16_t entry = network.loadedParts;
   network.loadFault = DataFault{};
   static const uint16_t releaseOrder[] = {NET_ROAD_INDEX, NET_PLACE_INDEX, NET_NODES, NET_ROUTING, NET_LINKS};
@@ -331,7 +333,7 @@ std::optional<uint16_t> LoadNetwork(RoadNetwork& network, uint16_t parts) {
   }
   for (uint16_t bit : loadOrder) {
     if (!(parts & bit) || network.HasParts(bit)) continue;
-    if (!LoadPart(network, bit)) return std::nullopt;
+    if (!LoadPart(network, bit, files)) return std::nullopt;
     network.loadedParts |= bit;
     if (bit & SEARCH_PARTS) network.TouchLayout();
   }

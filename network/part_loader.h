@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "network/data_file_set.h"
 #include "network/road_network.h"
 
 namespace tarvik {
@@ -23,7 +24,10 @@ namespace tarvik {
 // count that carries that name; the road index is 4 x links bytes with names its table has; a name
 // table decodes whole and in order. Files of another data set or damaged ones are thus the data
 // error, not a confident wrong route.
-std::optional<uint16_t> LoadNetwork(RoadNetwork& network, uint16_t parts);
+//
+// With `files` (the bytes the manifest check read: DataSetCheck::files), a file the set holds is
+// parsed from there instead of being read again; the caller keeps the set until the load returns.
+std::optional<uint16_t> LoadNetwork(RoadNetwork& network, uint16_t parts, const DataFileSet* files = nullptr);
 
 // Reads the optional level file into the network; true when all (N + 3) / 4 bytes were read, false
 // otherwise (a short file keeps its table; a missing one leaves none).
@@ -31,12 +35,12 @@ bool LoadNodeLevels(RoadNetwork& network);
 
 // The name module's loaders for parts NET_PLACE_INDEX and NET_ROAD_INDEX of one network. Load
 // returns false on a failure (leaving nothing open), and LoadFault then says which file and why;
-// Unload closes what Load opened.
+// Unload closes what Load opened. `files` is LoadNetwork's (may be null).
 class NamePartHooks {
  public:
-  virtual bool LoadPlaces(const RoadNetwork& network) = 0;
+  virtual bool LoadPlaces(const RoadNetwork& network, const DataFileSet* files) = 0;
   virtual void UnloadPlaces() = 0;
-  virtual bool LoadRoads(const RoadNetwork& network) = 0;
+  virtual bool LoadRoads(const RoadNetwork& network, const DataFileSet* files) = 0;
   virtual void UnloadRoads() = 0;
   virtual DataFault LoadFault() const { return {}; }
 

@@ -12,10 +12,13 @@
 #include <climits>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +28,16 @@ namespace tarvik {
 namespace {
 
 DosFaults faults;
+
+// The fault counters are counted from every thread that reads (the route service plans on several);
+// the settings are only written by a test while no other thread runs.
+long Tick(long& counter) { return std::atomic_ref<long>(counter).fetch_add(1, std::memory_order_relaxed) + 1; }
+
+// True when the injected fault for the call numbered `count` (1-based) of one kind is due.
+bool Due(long at, long count) {
+  if (at <= 0) return false;
+  return faults.sticky ? count >= at : count == at;
+}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -58,25 +71,67 @@ struct CachedPage {
   char* bytes = nullptr;
   size_t valid = 0;  // bytes of the page that the file holds (less at its end)
 };
-struct FileCache {
-  std::vector<CachedPage> pages;  // by page number; bytes == nullptr: not fetched yet
-};
-std::unordered_map<FILE*, FileCache>* readCaches = nullptr;
-size_t cachedPages = 0;
 
-// The read caches and the fault counters are shared by every file: each call of the file layer
-// holds this lock while it uses them, so threads may read their own files at once (recursive:
-// a call may make another).
-std::recursive_mutex& FileLayerLock() {
-  static std::recursive_mutex lock;
-  return lock;
+// What the layer keeps of one open file: the cached pages of a file read from disk (behind the
+// file's own lock, so that threads reading other files never wait for it), or the bytes of a file
+// opened from memory (never changed while it is open).
+struct FileState {
+  std::mutex pagesLock;
+  std::vector<CachedPage> pages;  // by page number; bytes == nullptr: not fetched yet
+  std::shared_ptr<const std::vector<unsigned char>> memory;
+};
+
+// The open files the layer keeps state for. The table is locked only to find, add or remove a
+// file's state; a state stays where it is until its file is closed.
+struct FileTable {
+  std::shared_mutex lock;
+  std::unordered_map<FILE*, std::unique_ptr<FileState>> states;
+};
+FileTable& Files() {
+  static FileTable* table = new FileTable();  // never destroyed: files may be closed at exit
+  return *table;
+}
+std::atomic<size_t> cachedPages{0};
+
+FileState* StateOf(FILE* file) {
+  FileTable& table = Files();
+  std::shared_lock<std::shared_mutex> lock(table.lock);
+  auto it = table.states.find(file);
+  return it == table.states.end() ? nullptr : it->second.get();
+}
+
+bool AddState(FILE* file, std::unique_ptr<FileState> state) {
+  FileTable& table = Files();
+  try {
+    std::unique_lock<std::shared_mutex> lock(table.lock);
+    table.states[file] = std::move(state);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void DropState(FILE* file) {
+  std::unique_ptr<FileState> state;
+  {
+    FileTable& table = Files();
+    std::unique_lock<std::shared_mutex> lock(table.lock);
+    auto it = table.states.find(file);
+    if (it == table.states.end()) return;
+    state = std::move(it->second);
+    table.states.erase(it);
+  }
+  for (CachedPage& p : state->pages) {
+    if (p.bytes) cachedPages.fetch_sub(1, std::memory_order_relaxed);
+    std::free(p.bytes);
+  }
 }
 
 // Reads with pread until done, the end of the file or an error.
-size_t PositionedRead(FILE* file, off_t offset, char* buffer, size_t bytes) {
+size_t PositionedRead(int fd, off_t offset, char* buffer, size_t bytes) {
   size_t done = 0;
   while (done < bytes) {
-    ssize_t got = ::pread(::fileno(file), buffer + done, bytes - done, offset + static_cast<off_t>(done));
+    ssize_t got = ::pread(fd, buffer + done, bytes - done, offset + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<size_t>(got);
@@ -84,24 +139,10 @@ size_t PositionedRead(FILE* file, off_t offset, char* buffer, size_t bytes) {
   return done;
 }
 
-void DropCache(FILE* file) {
-  if (!readCaches) return;
-  auto it = readCaches->find(file);
-  if (it == readCaches->end()) return;
-  for (CachedPage& p : it->second.pages) {
-    if (p.bytes) --cachedPages;
-    std::free(p.bytes);
-  }
-  readCaches->erase(it);
-}
-
-// The page `index` of a cached file, fetched on first use; null when the file is not cached or the
-// page cannot be had (the caller then reads directly).
-const CachedPage* CachePage(FILE* file, size_t index) {
-  if (!readCaches) return nullptr;
-  auto it = readCaches->find(file);
-  if (it == readCaches->end()) return nullptr;
-  std::vector<CachedPage>& pages = it->second.pages;
+// The page `index` of a cached file, fetched on first use (the caller holds the file's pagesLock);
+// null when the page cannot be had (the caller then reads directly).
+const CachedPage* CachePage(FileState& state, int fd, size_t index) {
+  std::vector<CachedPage>& pages = state.pages;
   try {
     if (index >= pages.size()) pages.resize(index + 1);
   } catch (const std::bad_alloc&) {
@@ -109,28 +150,26 @@ const CachedPage* CachePage(FILE* file, size_t index) {
   }
   CachedPage& page = pages[index];
   if (page.bytes) return &page;
-  if (cachedPages >= CACHE_MAX_PAGES) return nullptr;
+  if (cachedPages.fetch_add(1, std::memory_order_relaxed) >= CACHE_MAX_PAGES) {
+    cachedPages.fetch_sub(1, std::memory_order_relaxed);
+    return nullptr;
+  }
   char* bytes = static_cast<char*>(std::malloc(CACHE_PAGE));
-  if (!bytes) return nullptr;
-  page.valid = PositionedRead(file, static_cast<off_t>(index * CACHE_PAGE), bytes, CACHE_PAGE);
+  if (!bytes) {
+    cachedPages.fetch_sub(1, std::memory_order_relaxed);
+    return nullptr;
+  }
+  page.valid = PositionedRead(fd, static_cast<off_t>(index * CACHE_PAGE), bytes, CACHE_PAGE);
   page.bytes = bytes;
-  ++cachedPages;
   return &page;
 }
 
 void StartCache(FILE* file, const char* mode) {
   if (std::strchr(mode, 'r') == nullptr || std::strpbrk(mode, "+wa") != nullptr) return;
   try {
-    if (!readCaches) readCaches = new std::unordered_map<FILE*, FileCache>();
-    (*readCaches)[file];
+    AddState(file, std::make_unique<FileState>());
   } catch (const std::bad_alloc&) {
   }
-}
-
-// True when the injected fault for the call numbered `count` (1-based) of one kind is due.
-bool Due(long at, long count) {
-  if (at <= 0) return false;
-  return faults.sticky ? count >= at : count == at;
 }
 
 }  // namespace
@@ -186,118 +225,222 @@ bool ReadOnlyMode(const char* mode) { return mode[0] == 'r' && std::strchr(mode,
 
 // Opens a host path for reading only if it is a regular file. The open itself does not block (a
 // FIFO without a writer would wait for one for ever); the kind is checked on the open descriptor,
-// so that nothing can be swapped in between the check and the reads.
-FILE* OpenRegularForReading(const std::string& host, const char* mode) {
+// so that nothing can be swapped in between the check and the reads. The descriptor stays
+// non-blocking, which a regular file does not heed. Returns the descriptor, or -1 with errno set.
+int OpenRegularDescriptor(const std::string& host, struct stat* st) {
   const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (fd < 0) return -1;
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    const int error = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
     ::close(fd);
     errno = error;
-    return nullptr;
+    return -1;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+// OpenRegularDescriptor of a program path: the name as given first, and only when there is no such
+// file, the name looked up regardless of letter case (DosResolvePath).
+int OpenRegularDosPath(const char* dosPath, struct stat* st) {
+  const std::string exact = DosToHostPath(dosPath);
+  if (exact.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int fd = OpenRegularDescriptor(exact, st);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  const std::string resolved = DosResolvePath(dosPath);
+  if (resolved == exact) {
+    errno = ENOENT;
+    return -1;
+  }
+  return OpenRegularDescriptor(resolved, st);
+}
+
+FILE* OpenRegularForReading(const char* dosPath, const char* mode) {
+  struct stat st;
+  const int fd = OpenRegularDosPath(dosPath, &st);
+  if (fd < 0) return nullptr;
   FILE* file = ::fdopen(fd, mode);
   if (!file) ::close(fd);
   return file;
 }
 
+// Reads a file whole into a byte container (std::vector<unsigned char> or std::string).
+template <typename Bytes>
+int ReadWholeFile(const char* dosPath, uint64_t maxBytes, Bytes* bytes, uint64_t* sizeOut) {
+  bytes->clear();
+  if (sizeOut) *sizeOut = 0;
+  if (Due(faults.failOpenAt, Tick(faults.opens))) return EIO;
+  if (!dosPath) return ENOENT;
+  struct stat st;
+  const int fd = OpenRegularDosPath(dosPath, &st);
+  if (fd < 0) return errno ? errno : EIO;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (sizeOut) *sizeOut = size;
+  int result = 0;
+  if (size > maxBytes || size > SIZE_MAX / 2) {
+    result = EFBIG;
+  } else {
+    try {
+      bytes->resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+      result = ENOMEM;
+    }
+  }
+  if (result == 0) {
+    const long n = Tick(faults.reads);
+    size_t want = bytes->size();
+    if (Due(faults.failReadAt, n)) {
+      result = EIO;
+    } else {
+      if (Due(faults.shortReadAt, n)) want /= 2;
+      size_t done = 0;
+      while (done < want) {
+        const ssize_t got = ::read(fd, reinterpret_cast<char*>(bytes->data()) + done, want - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+          result = errno ? errno : EIO;
+          break;
+        }
+        if (got == 0) break;  // the end of a file that shrank since it was opened
+        done += static_cast<size_t>(got);
+      }
+      bytes->resize(done);
+    }
+  }
+  ::close(fd);
+  if (result != 0) bytes->clear();
+  return result;
+}
+
 }  // namespace
 
+int DosReadFile(const char* dosPath, uint64_t maxBytes, std::vector<unsigned char>* bytes, uint64_t* size) {
+  return ReadWholeFile(dosPath, maxBytes, bytes, size);
+}
+
+int DosReadFile(const char* dosPath, uint64_t maxBytes, std::string* bytes, uint64_t* size) {
+  return ReadWholeFile(dosPath, maxBytes, bytes, size);
+}
+
+FILE* DosOpenBytes(std::shared_ptr<const std::vector<unsigned char>> bytes) {
+  if (Due(faults.failOpenAt, Tick(faults.opens))) return nullptr;
+  if (!bytes) return nullptr;
+  std::unique_ptr<FileState> state;
+  try {
+    state = std::make_unique<FileState>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  // The stream only reads from the buffer; an empty file still needs a buffer to point at.
+  static char empty[1];
+  void* buffer = bytes->empty() ? static_cast<void*>(empty) : const_cast<unsigned char*>(bytes->data());
+  FILE* file = ::fmemopen(buffer, bytes->size(), "r");
+  if (!file) return nullptr;
+  state->memory = std::move(bytes);
+  if (!AddState(file, std::move(state))) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
 FILE* DosOpen(const char* dosPath, const char* mode) {
-  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
-  ++faults.opens;
-  if (Due(faults.failOpenAt, faults.opens)) return nullptr;
+  if (Due(faults.failOpenAt, Tick(faults.opens))) return nullptr;
   if (!dosPath || !mode) return nullptr;
-  std::string host = DosResolvePath(dosPath);
-  if (host.empty()) return nullptr;
-  FILE* file = ReadOnlyMode(mode) ? OpenRegularForReading(host, mode) : std::fopen(host.c_str(), mode);
+  FILE* file = nullptr;
+  if (ReadOnlyMode(mode)) {
+    file = OpenRegularForReading(dosPath, mode);
+  } else {
+    const std::string host = DosResolvePath(dosPath);
+    if (host.empty()) return nullptr;
+    file = std::fopen(host.c_str(), mode);
+  }
   if (file) StartCache(file, mode);
   return file;
 }
 
 FILE* DosOpenStream(const char* dosPath) {
-  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
-  ++faults.opens;
-  if (Due(faults.failOpenAt, faults.opens)) return nullptr;
+  if (Due(faults.failOpenAt, Tick(faults.opens))) return nullptr;
   if (!dosPath) return nullptr;
   std::string host = DosResolvePath(dosPath);
   return host.empty() ? nullptr : std::fopen(host.c_str(), "rb");
 }
 
 size_t DosRead(void* buffer, size_t size, size_t count, FILE* file) {
-  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
-  ++faults.reads;
+  const long n = Tick(faults.reads);
   if (!file) return 0;
-  if (Due(faults.failReadAt, faults.reads)) return 0;
-  if (Due(faults.shortReadAt, faults.reads)) count /= 2;
+  if (Due(faults.failReadAt, n)) return 0;
+  if (Due(faults.shortReadAt, n)) count /= 2;
   return std::fread(buffer, size, count, file);
 }
 
 size_t DosWrite(const void* buffer, size_t size, size_t count, FILE* file) {
-  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
-  ++faults.writes;
+  const long n = Tick(faults.writes);
   if (!file) return 0;
-  if (Due(faults.failWriteAt, faults.writes)) return 0;
+  if (Due(faults.failWriteAt, n)) return 0;
   return std::fwrite(buffer, size, count, file);
 }
 
 size_t DosReadAt(FILE* file, long offset, void* buffer, size_t bytes) {
-  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
-  ++faults.reads;
+  const long n = Tick(faults.reads);
   if (!file || offset < 0) return 0;
-  if (Due(faults.failReadAt, faults.reads)) return 0;
-  if (Due(faults.shortReadAt, faults.reads)) bytes /= 2;
+  if (Due(faults.failReadAt, n)) return 0;
+  if (Due(faults.shortReadAt, n)) bytes /= 2;
   char* out = static_cast<char*>(buffer);
+  FileState* state = StateOf(file);
+  if (state && state->memory) {
+    const std::vector<unsigned char>& memory = *state->memory;
+    const size_t at = static_cast<size_t>(offset);
+    if (at >= memory.size()) return 0;
+    const size_t count = std::min(bytes, memory.size() - at);
+    std::memcpy(out, memory.data() + at, count);
+    return count;
+  }
+  const int fd = ::fileno(file);
+  if (fd < 0) return 0;
+  if (!state) return PositionedRead(fd, static_cast<off_t>(offset), out, bytes);
+  std::lock_guard<std::mutex> lock(state->pagesLock);
   size_t done = 0;
   while (done < bytes) {
     size_t at = static_cast<size_t>(offset) + done;
-    const CachedPage* page = CachePage(file, at / CACHE_PAGE);
-    if (!page) return done + PositionedRead(file, static_cast<off_t>(at), out + done, bytes - done);
+    const CachedPage* page = CachePage(*state, fd, at / CACHE_PAGE);
+    if (!page) return done + PositionedRead(fd, static_cast<off_t>(at), out + done, bytes - done);
     size_t within = at % CACHE_PAGE;
     if (within >= page->valid) break;  // the end of the file
-    size_t n = std::min(page->valid - within, bytes - done);
-    std::memcpy(out + done, page->bytes + within, n);
-    done += n;
+    size_t count = std::min(page->valid - within, bytes - done);
+    std::memcpy(out + done, page->bytes + within, count);
+    done += count;
     if (page->valid < CACHE_PAGE) break;
   }
   return done;
 }
 
 int DosSeek(FILE* file, long offset, int whence) {
-  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
-  ++faults.seeks;
+  const long n = Tick(faults.seeks);
   if (!file) return -1;
-  if (Due(faults.failSeekAt, faults.seeks)) return -1;
+  if (Due(faults.failSeekAt, n)) return -1;
   return std::fseek(file, offset, whence);
 }
 
-long DosTell(FILE* file) {
-  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
-  return file ? std::ftell(file) : -1;
-}
+long DosTell(FILE* file) { return file ? std::ftell(file) : -1; }
 
 int DosFlush(FILE* file) {
-  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
-  ++faults.flushes;
+  const long n = Tick(faults.flushes);
   if (!file) return EOF;
-  if (Due(faults.failFlushAt, faults.flushes)) return EOF;
+  if (Due(faults.failFlushAt, n)) return EOF;
   return std::fflush(file);
 }
 
 int DosClose(FILE* file) {
-  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
   if (!file) return EOF;
-  DropCache(file);
+  DropState(file);
   return std::fclose(file);
 }
 
 int DosRename(const char* fromDosPath, const char* toDosPath) {
-  std::lock_guard<std::recursive_mutex> lock(FileLayerLock());
-  ++faults.renames;
-  if (Due(faults.failRenameAt, faults.renames)) return -1;
+  if (Due(faults.failRenameAt, Tick(faults.renames))) return -1;
   std::string from = DosResolvePath(fromDosPath);
   std::string to = DosResolvePath(toDosPath);
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
@@ -378,8 +521,7 @@ int DosRemoveStaleTemps(const char* dosPath) {
 }
 
 int DosOpenDevice(const char* dosPath, bool append, bool truncate) {
-  ++faults.opens;
-  if (Due(faults.failOpenAt, faults.opens)) {
+  if (Due(faults.failOpenAt, Tick(faults.opens))) {
     errno = EIO;
     return -1;
   }
@@ -411,8 +553,7 @@ int DosOpenDevice(const char* dosPath, bool append, bool truncate) {
 }
 
 bool DosWriteBounded(int fd, const void* data, size_t size, int timeoutMs) {
-  ++faults.writes;
-  if (Due(faults.failWriteAt, faults.writes)) {
+  if (Due(faults.failWriteAt, Tick(faults.writes))) {
     errno = EIO;
     return false;
   }

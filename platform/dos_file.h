@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarvik {
 
@@ -28,11 +30,26 @@ std::string DosResolvePath(const char* dosPath);
 // and checked before anything is read, so a FIFO, a device or a directory in its place gives null
 // (errno EINVAL, or EISDIR) at once instead of a hang in open or an endless stream of bytes.
 FILE* DosOpen(const char* dosPath, const char* mode);
+// Reads a whole regular file (a program path, opened as DosOpen opens it for reading) into *bytes:
+// one open, one look at its kind and size, one read, one close. At most the size it had when it was
+// opened is read; a file that shrank meanwhile gives fewer bytes. *size (when given) receives that
+// size also when the file is refused for it. Returns 0, or why it could not be read whole: ENOENT
+// (no such file), EINVAL (not a regular file), EISDIR, EFBIG (more than maxBytes), ENOMEM, EIO (an
+// open or a read failed). Counts as a DosOpen and a DosRead for the fault injection below (a
+// short read gives half the bytes, as a file that shrank).
+int DosReadFile(const char* dosPath, uint64_t maxBytes, std::vector<unsigned char>* bytes, uint64_t* size = nullptr);
+int DosReadFile(const char* dosPath, uint64_t maxBytes, std::string* bytes, uint64_t* size = nullptr);
+// Opens bytes already read (DosReadFile) as a file for reading, which keeps them until it is
+// closed: DosRead, DosSeek, DosTell and DosReadAt work on it as on the file they came from, without
+// a system call. Counts as a DosOpen. Null when the open fails (or is made to fail).
+FILE* DosOpenBytes(std::shared_ptr<const std::vector<unsigned char>> bytes);
 // fopen for reading through the mapping above, of any kind of file (a key script may come from a
 // pipe). Null on failure.
 FILE* DosOpenStream(const char* dosPath);
 
-// The stdio operations, each one a point where a fault can be injected.
+// The stdio operations, each one a point where a fault can be injected. Threads may use their own
+// files at once: the layer's shared state (which files are cached or held in memory, and the fault
+// counters) is only held for the moment it is looked at.
 size_t DosRead(void* buffer, size_t size, size_t count, FILE* file);
 size_t DosWrite(const void* buffer, size_t size, size_t count, FILE* file);
 int DosSeek(FILE* file, long offset, int whence);

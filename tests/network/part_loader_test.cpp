@@ -297,9 +297,11 @@ struct HookLog {
 // Hooks that log their calls: P/p load/unload the places, R/r the roads.
 class LoggingHooks final : public NamePartHooks {
  public:
-  bool LoadPlaces(const RoadNetwork&) override { return HookLog::Calls() += "P", HookLog::PlaceResult() == 0; }
+  bool LoadPlaces(const RoadNetwork&, const DataFileSet*) override {
+    return HookLog::Calls() += "P", HookLog::PlaceResult() == 0;
+  }
   void UnloadPlaces() override { HookLog::Calls() += "p"; }
-  bool LoadRoads(const RoadNetwork&) override { return HookLog::Calls() += "R", true; }
+  bool LoadRoads(const RoadNetwork&, const DataFileSet*) override { return HookLog::Calls() += "R", true; }
   void UnloadRoads() override { HookLog::Calls() += "r"; }
 };
 

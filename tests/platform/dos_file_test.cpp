@@ -6,11 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/scratch_dir.h"
 
@@ -268,6 +272,137 @@ TEST_F(DosFileTest, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
   EXPECT_FALSE(fs::exists(stale)) << "a replace clears them too";
   ::kill(alive, SIGKILL);
   ::waitpid(alive, nullptr, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A whole file in one read: the bytes as the file holds them, under any letter case; the kinds that
+// are refused, each with its reason; a file larger than allowed is refused unread, with its size.
+TEST_F(DosFileTest, ReadFileTakesARegularFileWholeAndSaysWhyItCannot) {
+  const fs::path d = dir / "Data";
+  ASSERT_EQ(::mkfifo((d / "fifo.ra").c_str(), 0644), 0);
+  fs::create_directories(d / "dir.ra");
+  fs::create_symlink("nowhere.ra", d / "dangling.ra");
+  std::ofstream(d / "empty.ra").close();
+  ::alarm(10);
+  struct Case {
+    const char* name;
+    uint64_t maxBytes;
+    int error;
+    const char* bytes;
+  } cases[] = {{"Data\\QIVDATA.RA", 3, 0, "abc"},   {"data\\qivdata.ra", 100, 0, "abc"},
+               {"Data\\empty.ra", 0, 0, ""},        {"Data\\QIVDATA.RA", 2, EFBIG, ""},
+               {"Data\\missing.ra", 9, ENOENT, ""}, {"Data\\dangling.ra", 9, ENOENT, ""},
+               {"Data\\fifo.ra", 9, EINVAL, ""},    {"Data\\dir.ra", 9, EISDIR, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> bytes{'x'};
+    uint64_t size = 99;
+    EXPECT_EQ(DosReadFile(Dos(c.name).c_str(), c.maxBytes, &bytes, &size), c.error);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes);
+    if (c.error == 0 || c.error == EFBIG) {
+      EXPECT_EQ(size, std::string(c.name).find("empty") == std::string::npos ? 3u : 0u);
+    }
+  }
+  ::alarm(0);
+  std::string text;
+  EXPECT_EQ(DosReadFile(Dos("Data\\QIVDATA.RA").c_str(), 3, &text), 0);
+  EXPECT_EQ(text, "abc");
+}
+
+// The whole-file read is an open and a read to the fault injection: a failed open or read is an
+// error, a short read gives half the bytes (as a file that shrank while it was read).
+TEST_F(DosFileTest, ReadFileFailsWhereTheFaultsAreInjected) {
+  std::vector<unsigned char> bytes;
+  DosFaultControl().failOpenAt = 1;
+  EXPECT_EQ(DosReadFile(Dos("Data\\QIVDATA.RA").c_str(), 9, &bytes), EIO);
+  EXPECT_TRUE(bytes.empty());
+  DosFaultsReset();
+  DosFaultControl().failReadAt = 1;
+  EXPECT_EQ(DosReadFile(Dos("Data\\QIVDATA.RA").c_str(), 9, &bytes), EIO);
+  EXPECT_TRUE(bytes.empty());
+  DosFaultsReset();
+  DosFaultControl().shortReadAt = 1;
+  EXPECT_EQ(DosReadFile(Dos("Data\\QIVDATA.RA").c_str(), 9, &bytes), 0);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "a");
+  EXPECT_EQ(DosFaultControl().opens, 1);
+  EXPECT_EQ(DosFaultControl().reads, 1);
+}
+
+// Bytes opened as a file read, seek, tell and read at offsets as the file they came from did, and
+// stay valid while the file is open even when their first owner lets go of them.
+TEST_F(DosFileTest, BytesOpenedAsAFileReadAsTheFile) {
+  const std::string text = "0123456789abcdefghij";
+  std::ofstream(dir / "Data" / "bytes.ra") << text;
+  auto bytes = std::make_shared<std::vector<unsigned char>>(text.begin(), text.end());
+  FILE* memory = DosOpenBytes(bytes);
+  ASSERT_NE(memory, nullptr);
+  bytes.reset();
+  FILE* disk = DosOpen(Dos("Data\\bytes.ra").c_str(), "rb");
+  ASSERT_NE(disk, nullptr);
+  for (FILE* f : {memory, disk}) {
+    SCOPED_TRACE(f == memory ? "bytes" : "file");
+    char b[32] = {};
+    EXPECT_EQ(DosRead(b, 1, 4, f), 4u);
+    EXPECT_EQ(std::string(b, 4), "0123");
+    EXPECT_EQ(DosReadAt(f, 15, b, 10), 5u);  // to the end, without moving the stream
+    EXPECT_EQ(std::string(b, 5), "fghij");
+    EXPECT_EQ(DosReadAt(f, 20, b, 4), 0u);
+    EXPECT_EQ(DosReadAt(f, 400, b, 4), 0u);
+    EXPECT_EQ(DosTell(f), 4);
+    EXPECT_EQ(DosRead(b, 1, 2, f), 2u);
+    EXPECT_EQ(std::string(b, 2), "45");
+    ASSERT_EQ(DosSeek(f, 0, SEEK_END), 0);
+    EXPECT_EQ(DosTell(f), 20);
+    EXPECT_EQ(DosRead(b, 1, 1, f), 0u);
+    ASSERT_EQ(DosSeek(f, -3, SEEK_END), 0);
+    EXPECT_EQ(DosRead(b, 1, 8, f), 3u);
+    EXPECT_EQ(std::string(b, 3), "hij");
+  }
+  DosClose(memory);
+  DosClose(disk);
+  FILE* empty = DosOpenBytes(std::make_shared<std::vector<unsigned char>>());
+  ASSERT_NE(empty, nullptr);
+  char c;
+  EXPECT_EQ(DosRead(&c, 1, 1, empty), 0u);
+  EXPECT_EQ(DosReadAt(empty, 0, &c, 1), 0u);
+  DosClose(empty);
+  DosFaultsReset();
+  DosFaultControl().failOpenAt = 1;
+  EXPECT_EQ(DosOpenBytes(std::make_shared<std::vector<unsigned char>>(3, 'x')), nullptr);
+}
+
+// Threads read their own files at once, from disk (through the page cache) and from memory: every
+// read gives the file's bytes, and the counters count every call.
+TEST_F(DosFileTest, ThreadsReadTheirOwnFilesAtOnce) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += std::to_string(i) + ",";
+  std::ofstream(dir / "Data" / "many.ra") << text;
+  constexpr int THREADS = 6, ROUNDS = 200;
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([&, t] {
+      FILE* f = t % 2 ? DosOpenBytes(std::make_shared<std::vector<unsigned char>>(text.begin(), text.end()))
+                      : DosOpen(Dos("Data\\many.ra").c_str(), "rb");
+      if (!f) {
+        ++wrong;
+        return;
+      }
+      char b[64];
+      for (int r = 0; r < ROUNDS; ++r) {
+        const size_t at = (static_cast<size_t>(r) * 997 + static_cast<size_t>(t) * 131) % (text.size() - sizeof b);
+        if (DosReadAt(f, static_cast<long>(at), b, sizeof b) != sizeof b || text.compare(at, sizeof b, b, sizeof b))
+          ++wrong;
+      }
+      DosClose(f);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(DosFaultControl().reads, THREADS * ROUNDS);
 }
 
 }  // namespace

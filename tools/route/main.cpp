@@ -264,12 +264,13 @@ int Tool::LoadData(const std::string& directory) {
   }
   // The names are needed to find places by name; a network without them still answers by node.
   const uint16_t parts = o_.nodes ? (NET_LINKS | NET_ROUTING | NET_NODES) : NET_ALL_PARTS;
-  if (!LoadNetwork(data_->network, parts)) {
+  // The files the manifest check read are parsed from its bytes: each is read once.
+  if (!LoadNetwork(data_->network, parts, &check.files)) {
     Say("the road network in '" + EscapedForTerminal(directory) + "' cannot be read");
     Say(EscapedForTerminal(DescribeDataFault(data_->network.loadFault, data_->network.Directory())));
     return EXIT_NO_DATA;
   }
-  if (o_.nodes) LoadNetwork(data_->network, NET_ALL_PARTS);  // names for the output when there are any
+  if (o_.nodes) LoadNetwork(data_->network, NET_ALL_PARTS, &check.files);  // names for the output when there are any
   if (data_->hasSidecar) {
     if (std::optional<std::string> fault = ProjectionFault(data_->sidecar.projection, data_->network.Bounds())) {
       Say("the data in '" + EscapedForTerminal(directory) + "' cannot be used: " + DATASET_SIDECAR_FILE + " " + *fault);
@@ -279,7 +280,7 @@ int Tool::LoadData(const std::string& directory) {
   // The roads' lines, for the formats that draw the route.
   if (data_->hasSidecar && request_.format != OutputFormat::Text && request_.format != OutputFormat::Dos) {
     std::string reason;
-    if (ReadLinkShapes(data_->network, &data_->shapes, &reason) == LinkShapeStatus::Damaged) {
+    if (ReadLinkShapes(data_->network, &data_->shapes, &reason, &check.files) == LinkShapeStatus::Damaged) {
       Say("the data in '" + EscapedForTerminal(directory) + "' cannot be used: " + LINK_SHAPE_FILE + " " + reason);
       return EXIT_NO_DATA;
     }
