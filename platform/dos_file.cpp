@@ -31,7 +31,7 @@ DosFaults faults;
 
 // The fault counters are counted from every thread that reads (the route service plans on several);
 // the settings are only written by a test while no other thread runs.
-long Tick(long& counter) { return std::atomic_ref<long>(counter).fetch_add(1, std::memory_order_relaxed) + 1; }
+long Tick(long& counter) { return __atomic_add_fetch(&counter, 1, __ATOMIC_RELAXED); }
 
 // True when the injected fault for the call numbered `count` (1-based) of one kind is due.
 bool Due(long at, long count) {
