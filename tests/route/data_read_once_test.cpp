@@ -13,7 +13,8 @@
 #include "network/data_directory.h"
 #include "network/dataset_sidecar.h"
 #include "network/part_loader.h"
-#include "tests/route/tool_run.h"
+#include "tests/support/program_run.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tarvik::test {
 namespace {
