@@ -597,7 +597,9 @@ TEST(RouteToolConventions, TypeOverridesTheDataSetsRouteType) {
 TEST(RouteToolConventions, LinksNoDisplayOrImageLibrary) {
   ProgramRun run = RunProgram("/usr/bin/readelf", {"-d", BinPath("tarvik-route")});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("(NEEDED)"), std::string::npos);
+  // The plain build links one static program (no library needed at all); the sanitizer builds
+  // link the shared C and C++ libraries, and nothing more.
+  EXPECT_NE(run.out.find("Dynamic section"), std::string::npos) << run.out;
   for (const char* library : {"SDL", "png", "X11", "xcb", "wayland", "GL", "freetype"})
     EXPECT_EQ(run.out.find(library), std::string::npos) << library << "\n" << run.out;
 }
