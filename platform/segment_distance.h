@@ -20,4 +20,14 @@ inline SegmentFoot NearestOnSegment(double qx, double qy, double dx, double dy) 
   return SegmentFoot{t, std::hypot(qx - t * dx, qy - t * dy)};
 }
 
+// The square of NearestOnSegment's distance, from the same nearest point, without its square
+// root: a quick comparison of many points, within a few units in the last place of the distance
+// squared (the distance itself decides between points that close).
+inline double SquaredDistanceToSegment(double qx, double qy, double dx, double dy) {
+  const double len2 = dx * dx + dy * dy;
+  const double t = len2 > 0 ? std::clamp((qx * dx + qy * dy) / len2, 0.0, 1.0) : 0.0;
+  const double ux = qx - t * dx, uy = qy - t * dy;
+  return ux * ux + uy * uy;
+}
+
 }  // namespace tarvik

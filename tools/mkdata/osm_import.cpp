@@ -10,6 +10,7 @@
 
 #include "names/name_fold.h"
 #include "tools/mkdata/map_compiler.h"
+#include "tools/mkdata/nearest_index.h"
 #include "tools/mkdata/osm_reader.h"
 #include "tools/mkdata/road_generalisation.h"
 
@@ -34,49 +35,6 @@ const char* const CLASS_KIND[16] = {"connector",
                                     "local, unpaved",
                                     "track, unpaved",
                                     "ferry"};
-
-// The nearest of a set of points, by cells of about `cellKm`.
-class NearestIndex {
- public:
-  NearestIndex(const std::vector<LonLat>& points, double cellKm) : points_(points) {
-    cellDeg_ = std::max(cellKm, 0.5) / KM_PER_DEG;
-    for (uint32_t i = 0; i < points.size(); ++i) cells_[Key(CellX(points[i].lon), CellY(points[i].lat))].push_back(i);
-  }
-  // The index of the nearest point within reachKm (then *km its distance), or -1.
-  long Nearest(const LonLat& p, double reachKm, double* km) const {
-    const int64_t cx = CellX(p.lon), cy = CellY(p.lat);
-    const int64_t spanY = static_cast<int64_t>(std::ceil(reachKm / KM_PER_DEG / cellDeg_));
-    const double c = std::max(0.05, std::cos(p.lat * DEG));
-    const int64_t spanX = static_cast<int64_t>(std::ceil(reachKm / (KM_PER_DEG * c) / cellDeg_));
-    long best = -1;
-    double bestKm = reachKm;
-    for (int64_t x = cx - spanX; x <= cx + spanX; ++x) {
-      for (int64_t y = cy - spanY; y <= cy + spanY; ++y) {
-        auto it = cells_.find(Key(x, y));
-        if (it == cells_.end()) continue;
-        for (uint32_t i : it->second) {
-          const double d = GeodesicKm(p, points_[i]);
-          if (d < bestKm || (d == bestKm && best >= 0 && i < static_cast<uint32_t>(best))) {
-            bestKm = d;
-            best = i;
-          }
-        }
-      }
-    }
-    if (km) *km = bestKm;
-    return best;
-  }
-
- private:
-  int64_t CellX(double lon) const { return static_cast<int64_t>(std::floor(lon / cellDeg_)); }
-  int64_t CellY(double lat) const { return static_cast<int64_t>(std::floor(lat / cellDeg_)); }
-  static uint64_t Key(int64_t x, int64_t y) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
-  }
-  const std::vector<LonLat>& points_;
-  double cellDeg_;
-  std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
-};
 
 std::string Latin1(const std::string& utf8) { return Utf8ToLatin1(utf8).value_or(std::string()); }
 

@@ -21,6 +21,9 @@ namespace {
 // end (SimplifyLine).
 constexpr size_t SIMPLIFY_BALANCED_SPAN = 64;
 constexpr uint32_t NONE = UINT32_MAX;
+// The relative rounding of a squared distance, with a wide margin: a point whose squared distance
+// is this much below the largest of its span lies nearer than the farthest point (SimplifyLine).
+constexpr double SIMPLIFY_SQUARED_ROUNDING = 1e-9;
 
 // Importance of a class: 0 for the most important (motorway).
 int Importance(int roadClass) {
@@ -62,6 +65,16 @@ void Renumber(GeneralNetwork* net) {
 void Reverse(GeneralEdge* e) {
   std::swap(e->a, e->b);
   std::reverse(e->shape.begin(), e->shape.end());
+  e->simplifiedKm = -1;
+}
+
+// Simplifies an edge's shape at the tolerance, unless it is known to be simplified at it already
+// (simplifying a line that kept all its points keeps them all again).
+void SimplifyShape(GeneralEdge* e, double toleranceKm) {
+  if (e->simplifiedKm == toleranceKm) return;
+  std::vector<LonLat> simple = SimplifyLine(e->shape, toleranceKm);
+  e->simplifiedKm = simple.size() == e->shape.size() ? toleranceKm : -1;
+  e->shape = std::move(simple);
 }
 
 bool DropLoops(GeneralNetwork* net) {
@@ -173,6 +186,7 @@ bool ContractChains(GeneralNetwork* net, double simplifyKm) {
       if (out->a != n) Reverse(out);
     }
     into->shape.insert(into->shape.end(), out->shape.begin() + 1, out->shape.end());
+    into->simplifiedKm = -1;
     into->km += out->km;
     into->b = out->b;
     dead[outIndex] = true;
@@ -187,7 +201,7 @@ bool ContractChains(GeneralNetwork* net, double simplifyKm) {
   for (size_t e = 0; e < net->edges.size(); ++e) {
     if (dead[e]) continue;
     GeneralEdge& x = net->edges[e];
-    x.shape = SimplifyLine(x.shape, simplifyKm);
+    SimplifyShape(&x, simplifyKm);
     edges.push_back(std::move(x));
   }
   net->edges = std::move(edges);
@@ -286,6 +300,7 @@ std::vector<LonLat> SimplifyLine(const std::vector<LonLat>& line, double toleran
   }
   std::vector<bool> keep(line.size(), false);
   keep.front() = keep.back() = true;
+  std::vector<double> squared(line.size());  // by point: its squared distance from the span's chord
   std::vector<std::pair<size_t, size_t>> stack{{0, line.size() - 1}};
   while (!stack.empty()) {
     const auto [s, e] = stack.back();
@@ -294,17 +309,30 @@ std::vector<LonLat> SimplifyLine(const std::vector<LonLat>& line, double toleran
     const double ax = px[s], ay = py[s];
     const double bx = px[e] - ax, by = py[e] - ay;
     // The farthest point of the span, and the farthest of its middle part (all but an eighth at
-    // each end) on a long span.
+    // each end) on a long span: first by the squared distances, then by the distance of the
+    // points whose squared distance comes within rounding of the largest (only those can be the
+    // farthest, and the first of the farthest is taken, as a scan by distance takes it).
     const size_t margin = e - s > SIMPLIFY_BALANCED_SPAN ? (e - s) / 8 : 0;
+    double most = -1, middleMost = -1;
+    for (size_t i = s + 1; i < e; ++i) {
+      const double d2 = SquaredDistanceToSegment(px[i] - ax, py[i] - ay, bx, by);
+      squared[i] = d2;
+      most = std::max(most, d2);
+      if (margin && i >= s + margin && i <= e - margin) middleMost = std::max(middleMost, d2);
+    }
+    const double near = 1 - SIMPLIFY_SQUARED_ROUNDING;
     double worst = -1, middleWorst = -1;
     size_t at = s, middleAt = s;
     for (size_t i = s + 1; i < e; ++i) {
+      const bool candidate = squared[i] >= most * near;
+      const bool middleCandidate = margin && i >= s + margin && i <= e - margin && squared[i] >= middleMost * near;
+      if (!candidate && !middleCandidate) continue;
       const double d = NearestOnSegment(px[i] - ax, py[i] - ay, bx, by).distance;
       if (d > worst) {
         worst = d;
         at = i;
       }
-      if (margin && i >= s + margin && i <= e - margin && d > middleWorst) {
+      if (middleCandidate && d > middleWorst) {
         middleWorst = d;
         middleAt = i;
       }
@@ -362,11 +390,12 @@ GeneralNetwork BuildChains(const OsmExtract& x, double simplifyKm, const std::ve
       e.shape.push_back(p);
       if (use[ref] < 2) continue;
       e.b = nodeOf(ref);
-      e.shape = SimplifyLine(e.shape, simplifyKm);
+      SimplifyShape(&e, simplifyKm);
       net.edges.push_back(e);
       e.a = e.b;
       e.km = 0;
       e.shape = {p};
+      e.simplifiedKm = -1;
     }
   }
   return net;
@@ -423,6 +452,7 @@ void MergeJunctions(GeneralNetwork* net, double mergeKm) {
     e.b = cluster[e.b];
     e.shape.front() = centres[e.a];
     e.shape.back() = centres[e.b];
+    e.simplifiedKm = -1;
   }
   net->nodes = std::move(centres);
   net->fixed = std::move(fixed);

@@ -23,7 +23,10 @@ struct GeneralEdge {
   uint32_t name = 0;          // index into OsmExtract::roadNames
   double km = 0;              // geodesic length along the road
   std::vector<LonLat> shape;  // from a to b, ends included
-  int64_t way = 0;            // the first OSM way it came from (for messages)
+  // The tolerance at which SimplifyLine keeps every point of shape, so that simplifying it again
+  // changes nothing (-1: not known; whatever changes shape sets it back).
+  double simplifiedKm = -1;
+  int64_t way = 0;  // the first OSM way it came from (for messages)
   uint32_t file = 0;
 };
 
