@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""The OpenStreetMap import against `osmium cat` of the same file, from 0.3 to 6 M nodes.
+
+Writes the bundled Turkey sources as OpenStreetMap in round-trip form (tarvik-osm-export
+--round-trip) at several shape-point spacings, so that the same network comes in files of
+0.3 to 6 M nodes, then times on each file, side by side and on the same cores:
+
+  - tarvik-mkdata importing it into a data directory (every stage: reading, generalising,
+    building the network, writing the files);
+  - osmium cat reading it and writing it again as PBF (libosmium's own read and write, the floor
+    of a program that reads every object of the file).
+
+Each is run REPETITIONS times and the fastest run counts. Prints per file the nodes, both times,
+their ratio and the import's time per million nodes (flat when the time grows linearly).
+
+    bench/osm/import_vs_osmium.py [--build build] [--spacings 0.4,0.2,0.1,0.05,0.02]
+                                  [--cores 2,3] [--repetitions 3] [--work DIR] [--table]
+
+--table prints the rows in the form of bench/ratios.sh's table (measure, time, peer, peer time,
+ratio), for that script to add.
+"""
+import argparse
+import atexit
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def run(cmd, cores):
+    """Runs cmd pinned to cores; returns its wall time in seconds (exits when it fails)."""
+    full = (["taskset", "-c", cores] if cores else []) + cmd
+    t0 = time.perf_counter()
+    r = subprocess.run(full, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    t = time.perf_counter() - t0
+    if r.returncode != 0:
+        sys.exit("failed: %s\n%s" % (" ".join(cmd), r.stderr.decode("utf-8", "replace")[-2000:]))
+    return t
+
+
+def fmt(seconds):
+    return "%.3g s" % seconds if seconds >= 1 else "%.3g ms" % (seconds * 1e3)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--spacings", default="0.4,0.2,0.1,0.05,0.02")
+    ap.add_argument("--cores", default="2,3")
+    ap.add_argument("--repetitions", type=int, default=3)
+    ap.add_argument("--work", default=None)
+    ap.add_argument("--table", action="store_true")
+    args = ap.parse_args()
+    bin_dir = os.path.join(os.path.abspath(args.build), "bin")
+    for tool in ("tarvik-mkdata", "tarvik-osm-export"):
+        if not os.access(os.path.join(bin_dir, tool), os.X_OK):
+            sys.exit("import_vs_osmium: %s/%s is missing (build the tools first)" % (bin_dir, tool))
+    if not shutil.which("osmium"):
+        sys.exit("import_vs_osmium: osmium is missing (scripts/deps.sh osm installs osmium-tool)")
+    work = args.work
+    if not work:
+        # A scratch folder of its own, removed at exit however the run ends.
+        work = tempfile.mkdtemp(prefix="tarvik-import-bench-")
+        atexit.register(shutil.rmtree, work, True)
+    os.makedirs(work, exist_ok=True)
+    src = os.path.join(ROOT, "data/tr/src")
+    sources = [os.path.join(src, n) for n in ("places.geojson", "roads.geojson", "boundaries.geojson")]
+
+    rows = []
+    for spacing in args.spacings.split(","):
+        osm = os.path.join(work, "tr-%s.osm.pbf" % spacing)
+        r = subprocess.run([os.path.join(bin_dir, "tarvik-osm-export"), "--round-trip", "--spacing", spacing, "--out",
+                            osm] + sources, capture_output=True, text=True)
+        if r.returncode != 0:
+            sys.exit("tarvik-osm-export failed: " + r.stderr)
+        nodes = int(re.search(r"(\d+) nodes", r.stdout + r.stderr).group(1))
+        out_dir = os.path.join(work, "data-%s" % spacing)
+        copy = os.path.join(work, "copy.osm.pbf")
+        t_import = t_cat = None
+        # Alternately, so that both sides see the same state of the machine.
+        for _ in range(args.repetitions):
+            t = run([os.path.join(bin_dir, "tarvik-mkdata"), "--out", out_dir, osm], args.cores)
+            t_import = t if t_import is None else min(t_import, t)
+            t = run(["osmium", "cat", "--overwrite", "-o", copy, osm], args.cores)
+            t_cat = t if t_cat is None else min(t_cat, t)
+        shutil.rmtree(out_dir, True)
+        rows.append((spacing, nodes, t_import, t_cat))
+
+    if args.table:
+        for spacing, nodes, t_import, t_cat in rows:
+            print("OSM import, %.2f M nodes (spacing %s km)\t%s\tosmium cat\t%s\t%.2fx" %
+                  (nodes / 1e6, spacing, fmt(t_import), fmt(t_cat), t_import / t_cat))
+        first, last = rows[0], rows[-1]
+        growth = (last[2] / last[1]) / (first[2] / first[1])
+        print("OSM import growth, %.0fx the nodes\t%s\t%.2f M nodes x %.0f\t%s\t%.2fx" %
+              (last[1] / first[1], fmt(last[2]), first[1] / 1e6, last[1] / first[1], fmt(first[2] * last[1] / first[1]),
+               growth))
+        return 0
+    print("cores %s, %d repetitions each, fastest; ratio = tarvik-mkdata / osmium cat" % (args.cores, args.repetitions))
+    print("| spacing | nodes | tarvik-mkdata | osmium cat | ratio | import per M nodes |")
+    print("|---|---|---|---|---|---|")
+    for spacing, nodes, t_import, t_cat in rows:
+        print("| %s km | %.2f M | %s | %s | %.2fx | %s |" %
+              (spacing, nodes / 1e6, fmt(t_import), fmt(t_cat), t_import / t_cat, fmt(t_import / nodes * 1e6)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
