@@ -105,6 +105,40 @@ std::vector<std::string> RoadsOf(const PlannedRoute& route) {
   return roads;
 }
 
+// A route's driving time in tenths of a minute as its stops count it: the last stop's total, and the
+// piece of road past it to an end point on the road. Its legs' times are the same totals taken at
+// the stops where each leg begins, so that the legs add up to the route and the route to its stops.
+uint32_t RouteTenths(const RouteReport& r, const PlannedRoute& route) {
+  if (route.stops.empty()) return route.minutes * 10;
+  uint32_t tenths = route.stops.back().totalTime;
+  if (route.tail && !route.Links().empty())
+    tenths += static_cast<uint32_t>(std::lround(10 * route.tail->Minutes(*r.network)));
+  return tenths;
+}
+
+std::vector<uint32_t> LegTenths(const RouteReport& r, const PlannedRoute& route) {
+  const uint32_t total = RouteTenths(r, route);
+  if (route.stops.empty()) {
+    std::vector<uint32_t> legs;
+    for (const PlannedLeg& leg : route.legs) legs.push_back(leg.minutes * 10);
+    return legs;
+  }
+  // Where each leg begins on the route's clock: the first stop that a later leg leaves.
+  std::vector<uint32_t> begins(route.legs.size() + 1, total);
+  begins[0] = 0;
+  for (size_t i = 1; i < route.legs.size(); ++i) {
+    for (const PlannedStop& s : route.stops)
+      if (s.leg >= i) {
+        begins[i] = s.totalTime;
+        break;
+      }
+  }
+  std::vector<uint32_t> legs;
+  for (size_t i = 0; i < route.legs.size(); ++i)
+    legs.push_back(begins[i + 1] >= begins[i] ? begins[i + 1] - begins[i] : 0);
+  return legs;
+}
+
 json StopJson(const RouteReport& r, const PlannedStop& s) {
   json j;
   j["name"] = StopName(r, s);
@@ -285,15 +319,17 @@ std::string FormatJson(const RouteReport& r) {
     json jr;
     jr["alternative"] = k;
     jr["distance_km"] = Km(route.distance);
-    jr["duration_min"] = route.minutes;
+    jr["duration_min"] = Minutes(RouteTenths(r, route));
     json legs = json::array();
-    for (const PlannedLeg& leg : route.legs) {
+    const std::vector<uint32_t> legTenths = LegTenths(r, route);
+    for (size_t i = 0; i < route.legs.size(); ++i) {
+      const PlannedLeg& leg = route.legs[i];
       legs.push_back(json{{"from", NameOf(r, leg.from)},
                           {"to", NameOf(r, leg.to)},
                           {"from_node", leg.from},
                           {"to_node", leg.to},
                           {"distance_km", Km(leg.distance)},
-                          {"duration_min", leg.minutes}});
+                          {"duration_min", Minutes(legTenths[i])}});
     }
     jr["legs"] = std::move(legs);
     json stops = json::array();
@@ -317,7 +353,7 @@ std::string FormatGeoJson(const RouteReport& r) {
                              {{"alternative", k},
                               {"name", RouteTitle(r, k)},
                               {"distance_km", Km(route.distance)},
-                              {"duration_min", route.minutes},
+                              {"duration_min", Minutes(RouteTenths(r, route))},
                               {"roads", RoadsOf(route)}}}});
   }
   for (size_t k = 0; k < r.plan.routes.size(); ++k) {

@@ -119,7 +119,7 @@ TEST_F(RouteOutput, ViaLegsAddUpToTheLegsRunAlone) {
   const json route = json::parse(run.out)["routes"][0];
   ASSERT_EQ(route["legs"].size(), places.size() - 1);
   EXPECT_EQ(json::parse(run.out)["vias"].size(), 20u);
-  long minutes = 0;
+  double minutes = 0;
   double km = 0;
   for (size_t i = 0; i + 1 < places.size(); ++i) {
     SCOPED_TRACE(places[i] + " -> " + places[i + 1]);
@@ -127,12 +127,15 @@ TEST_F(RouteOutput, ViaLegsAddUpToTheLegsRunAlone) {
     ASSERT_EQ(alone.status, 0) << alone.err;
     LinksForm form = ParseLinks(alone.out);
     const json& leg = route["legs"][i];
-    EXPECT_EQ(leg["duration_min"].get<long>(), form.minutes);
+    // A leg's time is the leg's own route's, counted by its stops in tenths of a minute.
+    const json aloneRoute = json::parse(Route({"--format=json", DATA, places[i], places[i + 1]}).out)["routes"][0];
+    EXPECT_NEAR(leg["duration_min"].get<double>(), aloneRoute["duration_min"].get<double>(), 1e-9);
     EXPECT_NEAR(leg["distance_km"].get<double>(), static_cast<double>(form.distance) / 10.0, 1e-9);
-    minutes += form.minutes;
+    minutes += leg["duration_min"].get<double>();
     km += static_cast<double>(form.distance) / 10.0;
   }
-  EXPECT_EQ(route["duration_min"].get<long>(), minutes);
+  EXPECT_NEAR(route["duration_min"].get<double>(), minutes, 1e-6);
+  EXPECT_NEAR(route["duration_min"].get<double>(), route["stops"].back()["total_min"].get<double>(), 1e-9);
   EXPECT_NEAR(route["distance_km"].get<double>(), km, 1e-6);
   // Each via point is a stop of kind "via", in order; the stops' legs add up to the route.
   std::vector<std::string> vias;
