@@ -1,13 +1,18 @@
 // The data set's sidecar (dataset.json) as network/ reads it: what it holds comes back as written,
 // its names are read one by one as they are asked for, and its projection turns grid positions into
-// WGS84 and back. What the programs make of it is tested with them (tests/route).
+// WGS84 and back, and the check that a projection can hold its network. What the programs make of
+// it is tested with them (tests/route).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 #include <nlohmann/json.hpp>
 
 #include "network/dataset_sidecar.h"
+#include "network/part_loader.h"
+#include "network/road_network.h"
 
 using namespace tarvik;
 
@@ -156,6 +161,28 @@ TEST(DataSetSidecar, ProjectionGoesBothWays) {
       EXPECT_NEAR(gx, x, 1e-6);
       EXPECT_NEAR(gy, y, 1e-6);
     }
+}
+
+TEST(SidecarProjection, TheBundledProjectionAndTheCompilersRangeHoldTheirNetworks) {
+  DataSetSidecar sidecar;
+  std::string reason;
+  ASSERT_EQ(ReadDataSetSidecar(DATA, &sidecar, &reason), SidecarStatus::Loaded) << reason;
+  RoadNetwork net(DATA);
+  net.paramsWriteBack = false;
+  ASSERT_TRUE(LoadNetwork(net, NET_NODES));
+  EXPECT_EQ(ProjectionFault(sidecar.projection, net.Bounds()), std::nullopt);
+
+  // The whole grid, at the ends of what the compiler's settings allow.
+  const NetworkBounds grid{0, 0, 32767, 32767};
+  for (double unitsPerKm : {10.0, 1000.0})
+    for (double meanLat : {-60.0, 0.0, 60.0}) {
+      GridProjection p{-60, meanLat - 10, meanLat, unitsPerKm, 0, 0, 6371};
+      EXPECT_EQ(ProjectionFault(p, grid), std::nullopt) << unitsPerKm << " " << meanLat;
+    }
+  // A grid a thousand km a side cannot start at 89.9 degrees north, nor wrap past the date line.
+  EXPECT_NE(ProjectionFault(GridProjection{0, 89.9, 0, 32.767, 0, 0, 6371}, grid), std::nullopt);
+  EXPECT_NE(ProjectionFault(GridProjection{179.9, 0, 0, 32.767, 0, 0, 6371}, grid), std::nullopt);
+  EXPECT_NE(ProjectionFault(GridProjection{0, 0, 0, std::nan(""), 0, 0, 6371}), std::nullopt);
 }
 
 }  // namespace

@@ -64,11 +64,20 @@ TEST_F(RouteQueryTest, EachFailureIsReportedWithItsMessage) {
     Severity level;
     const char* text;
   } cases[] = {
-      {{RouteStatus::Unreachable, nullptr, 0}, "Ankara", true, Severity::Unreachable,
+      {{RouteStatus::Unreachable, nullptr, 0},
+       "Ankara",
+       true,
+       Severity::Unreachable,
        "The location 'Ankara' can not be reached."},
-      {{RouteStatus::Unreachable, nullptr, 0}, nullptr, true, Severity::Unreachable,
+      {{RouteStatus::Unreachable, nullptr, 0},
+       nullptr,
+       true,
+       Severity::Unreachable,
        "The location '' can not be reached."},
-      {{RouteStatus::NoMemory, nullptr, 1234}, "Ankara", true, Severity::NoMemory,
+      {{RouteStatus::NoMemory, nullptr, 1234},
+       "Ankara",
+       true,
+       Severity::NoMemory,
        "Insufficient memory, need 1234 more bytes."},
       {{RouteStatus::NoQuery, nullptr, 0}, "Ankara", false, Severity::Unreachable, ""},
       {{RouteStatus::Found, nullptr, 0}, "Ankara", false, Severity::Unreachable, ""},

@@ -62,27 +62,5 @@ TEST(SidecarProjection, AProjectionThatPutsTheNetworkOffTheEarthIsRefusedByEvery
   }
 }
 
-TEST(SidecarProjection, TheBundledProjectionAndTheCompilersRangeHoldTheirNetworks) {
-  DataSetSidecar sidecar;
-  std::string reason;
-  ASSERT_EQ(ReadDataSetSidecar(DATA, &sidecar, &reason), SidecarStatus::Loaded) << reason;
-  RoadNetwork net(DATA);
-  net.paramsWriteBack = false;
-  ASSERT_TRUE(LoadNetwork(net, NET_NODES));
-  EXPECT_EQ(ProjectionFault(sidecar.projection, net.Bounds()), std::nullopt);
-
-  // The whole grid, at the ends of what the compiler's settings allow.
-  const NetworkBounds grid{0, 0, 32767, 32767};
-  for (double unitsPerKm : {10.0, 1000.0})
-    for (double meanLat : {-60.0, 0.0, 60.0}) {
-      GridProjection p{-60, meanLat - 10, meanLat, unitsPerKm, 0, 0, 6371};
-      EXPECT_EQ(ProjectionFault(p, grid), std::nullopt) << unitsPerKm << " " << meanLat;
-    }
-  // A grid a thousand km a side cannot start at 89.9 degrees north, nor wrap past the date line.
-  EXPECT_NE(ProjectionFault(GridProjection{0, 89.9, 0, 32.767, 0, 0, 6371}, grid), std::nullopt);
-  EXPECT_NE(ProjectionFault(GridProjection{179.9, 0, 0, 32.767, 0, 0, 6371}, grid), std::nullopt);
-  EXPECT_NE(ProjectionFault(GridProjection{0, 0, 0, std::nan(""), 0, 0, 6371}), std::nullopt);
-}
-
 }  // namespace
 }  // namespace tarvik::test
