@@ -169,10 +169,15 @@ module.exports.ties = [
   { cls: 2, stops: [PERTEK_PIER_NORTH, 'Pertek'] },
   // State roads between provincial capitals that the corridors above leave out: through the
   // Pülümür valley east of the Munzur crest, over Karlıova and Çat, over Yenişehir, and over the
-  // Tigris at Hasankeyf, and from Afyonkarahisar over Seyitgazi.
+  // Tigris at Hasankeyf, from Afyonkarahisar over Seyitgazi, and the two below.
   { cls: 2, stops: ['Tunceli', PULUMUR, 'Erzincan'] },
   { cls: 2, stops: ['Bingöl', 'Karlıova', 'Çat', 'Erzurum'] },
   { cls: 2, stops: ['Bursa', 'Yenişehir@Bursa', 'Bilecik'] },
   { cls: 2, stops: ['Batman', 'Hasankeyf', 'Midyat'] },
   { cls: 2, stops: ['Afyonkarahisar', 'İhsaniye@Afyonkarahisar', 'Seyitgazi', 'Eskişehir'] },
+  // Erzurum to Ardahan over Oltu and Göle (sure of Oltu-Göle-Ardahan; that the road from Erzurum
+  // to Oltu passes Narman rather than Tortum is not sure).
+  { cls: 2, stops: ['Erzurum', 'Narman', 'Oltu', 'Göle', 'Ardahan'] },
+  // Ağrı to Muş over Patnos and Malazgirt, then down the Murat's valley by Bulanık.
+  { cls: 2, stops: ['Ağrı', 'Patnos', 'Malazgirt', 'Bulanık', 'Muş'] },
 ];
