@@ -1,6 +1,6 @@
 // How the route tool turns a place argument into a network node: a name as the entry field takes
 // it (UTF-8 converted as the keyboard converts typed text, folded as the index folds), a node
-// number, or a WGS84 position that snaps to the nearest node with links. A name never resolves to
+// number, or a WGS84 position that snaps onto the nearest road. A name never resolves to
 // a place silently: an empty name, one with nothing to search for, an ambiguous prefix and an
 // unknown name each get their own answer.
 //

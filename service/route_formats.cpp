@@ -73,20 +73,25 @@ std::vector<GeoPosition> RouteLine(const RouteReport& r, const PlannedRoute& rou
     p = GeoPosition{Rounded5(p.lat), Rounded5(p.lon)};
     if (line.empty() || line.back().lat != p.lat || line.back().lon != p.lon) line.push_back(p);
   };
-  const std::vector<LinkIndex> links = route.Links();
-  if (route.head)
-    for (const GeoPosition& p : route.head->Line(*r.network, shapes, r.sidecar->projection)) add(p);
-  if (links.empty() && !route.head && !route.tail) {
+  bool pieces = false;
+  for (const PlannedLeg& leg : route.legs) pieces = pieces || leg.head || leg.tail;
+  if (route.Links().empty() && !pieces) {
     for (NodeIndex n : route.Nodes(*r.network))
       if (std::optional<GeoPosition> p = PositionOf(r, n)) add(*p);
     return line;
   }
-  // A connector joins a place off the roads to them: it is no road, and the line keeps to the roads.
-  for (LinkIndex l : links)
-    if (r.network->LinkRoadClass(l) != RoadClass::Connector)
-      for (const GeoPosition& p : LinkLine(*r.network, shapes, r.sidecar->projection, l)) add(p);
-  if (route.tail)
-    for (const GeoPosition& p : route.tail->Line(*r.network, shapes, r.sidecar->projection)) add(p);
+  auto addPiece = [&](const std::optional<LinkPiece>& piece) {
+    if (piece)
+      for (const GeoPosition& p : piece->Line(*r.network, shapes, r.sidecar->projection)) add(p);
+  };
+  for (const PlannedLeg& leg : route.legs) {
+    addPiece(leg.head);
+    // A connector joins a place off the roads to them: it is no road, and the line keeps to the roads.
+    for (LinkIndex l : leg.links)
+      if (r.network->LinkRoadClass(l) != RoadClass::Connector)
+        for (const GeoPosition& p : LinkLine(*r.network, shapes, r.sidecar->projection, l)) add(p);
+    addPiece(leg.tail);
+  }
   return line;
 }
 
@@ -309,7 +314,10 @@ std::string FormatJson(const RouteReport& r) {
   snapJson(0, &j["from"]);
   snapJson(r.places.size() - 1, &j["to"]);
   json vias = json::array();
-  for (size_t i = 1; i + 1 < r.places.size(); ++i) vias.push_back(PlaceJson(r, r.places[i]));
+  for (size_t i = 1; i + 1 < r.places.size(); ++i) {
+    vias.push_back(PlaceJson(r, r.places[i]));
+    snapJson(i, &vias.back());
+  }
   j["vias"] = std::move(vias);
   j["type"] = r.routeType;
   j["avoid"] = r.avoided;

@@ -24,6 +24,10 @@ struct PlannedLeg {
   std::vector<LinkIndex> links;
   uint32_t minutes = 0;   // driving minutes, as the search's totals give them
   uint32_t distance = 0;  // 0.1 km
+  // A leg from or to a point on a road: the piece of road from its start point to `from` (head)
+  // and from `to` to its end point (tail); a leg along one road alone is its head. Their share of
+  // length and time is in the route's totals, not in the leg's.
+  std::optional<LinkPiece> head, tail;
 };
 
 // A stop of a route: the stop table's record, with the leg it lies on.
@@ -45,12 +49,8 @@ struct PlannedStop {
 struct PlannedRoute {
   std::vector<PlannedLeg> legs;
   std::vector<PlannedStop> stops;
-  uint32_t minutes = 0;   // sum of the legs (and of the pieces below)
-  uint32_t distance = 0;  // 0.1 km, sum of the legs (and of the pieces below)
-  // A route between points on roads: the piece of road from the start point to the first node
-  // (head) and from the last node to the end point (tail); a route along one road alone is its
-  // head. Their share of length and time is in the totals.
-  std::optional<LinkPiece> head, tail;
+  uint32_t minutes = 0;   // sum of the legs and of their pieces of road
+  uint32_t distance = 0;  // 0.1 km, sum of the legs and of their pieces of road
   // All links of the route in order, and its nodes from the start to the destination.
   std::vector<LinkIndex> Links() const;
   std::vector<NodeIndex> Nodes(const RoadNetwork& network) const;

@@ -99,7 +99,135 @@ std::vector<PlannedStop> LinklessStops(const RouteData& data, const PlannedStop&
   return stops;
 }
 
+// A stop at a point on a road (a via point, or an end next to a leg along one road alone), with
+// the road taken from there and the figures of the piece to the next stop.
+PlannedStop PointStop(const RouteData& data, GeoPosition point, const std::optional<LinkPiece>& piece, bool roadsOnly) {
+  PlannedStop stop;
+  stop.node = NONODE;
+  stop.point = point;
+  if (piece) {
+    const std::string road = Designation(data, piece->link);
+    if (roadsOnly)
+      stop.name = road;
+    else
+      stop.road = road;
+    stop.distance = static_cast<uint16_t>(std::lround(piece->Length(data.network)));
+    stop.time = static_cast<uint16_t>(std::lround(10 * piece->Minutes(data.network)));
+  }
+  return stop;
+}
+
 }  // namespace
+
+RouteAnswer PlanThroughPoints(const RouteData& data, RouteSession& session, const RouteRequest& request,
+                              const std::vector<NodeIndex>& places, const std::vector<std::optional<RoadSnap>>& snaps) {
+  PrepareSession(session, request);
+  RouteAnswer answer;
+  answer.places = places;
+  answer.snaps = snaps;
+  answer.routeType = RouteTypeName(request.type.value_or(data.network.routeType));
+  answer.avoided = request.avoided;
+  const size_t n = places.size();
+  const PlanOptions options{false, request.longDescription, request.roadsOnly};
+  PlannedRoute route;
+  std::vector<std::vector<PlannedStop>> legStops;
+  std::vector<bool> direct;
+  double pieceKm = 0, pieceMinutes = 0;
+  // Each leg on its own, as between two places: from its start (a node, or the point on a road,
+  // left along the road either way it may be driven) to its end, so that a route may turn at a via
+  // point as it may at a via node.
+  for (size_t i = 0; i + 1 < n; ++i) {
+    SnappedEnds ends;
+    const SnappedStatus status = ChooseSnappedEnds(session.search, snaps[i] ? &*snaps[i] : nullptr, places[i],
+                                                   snaps[i + 1] ? &*snaps[i + 1] : nullptr, places[i + 1], &ends);
+    NodeIndex from = ends.from, to = ends.to;
+    if (ends.direct) from = to = data.network.LinkTarget(ends.direct->link);
+    PlanAnswer leg = status == SnappedStatus::Found ? PlanRoute(data, session, {from, to}, options) : PlanAnswer{};
+    if (status != SnappedStatus::Found || leg.status != PlanStatus::Found || leg.routes.empty()) {
+      const bool noMemory = status == SnappedStatus::NoMemory || leg.status == PlanStatus::NoMemory;
+      answer.plan.status = noMemory ? PlanStatus::NoMemory : PlanStatus::Unreachable;
+      const std::string& shown = i + 1 < request.places.size() ? request.places[i + 1] : std::string();
+      answer.plan.message = noMemory ? std::string("not enough memory for the route search")
+                                     : "the location '" + EscapedForTerminal(shown) + "' can not be reached";
+      if (!noMemory && !request.avoided.empty()) {
+        answer.plan.message += " when avoiding ";
+        for (size_t k = 0; k < request.avoided.size(); ++k) answer.plan.message += (k ? ", " : "") + request.avoided[k];
+      }
+      return answer;
+    }
+    PlannedLeg planned = leg.routes.front().legs.front();
+    planned.head = ends.direct ? ends.direct : ends.head;
+    planned.tail = ends.direct ? std::nullopt : ends.tail;
+    for (const std::optional<LinkPiece>& piece : {planned.head, planned.tail})
+      if (piece) {
+        pieceKm += piece->Length(data.network);
+        pieceMinutes += piece->Minutes(data.network);
+      }
+    route.minutes += planned.minutes;
+    route.distance += planned.distance;
+    route.legs.push_back(std::move(planned));
+    direct.push_back(ends.direct.has_value());
+    legStops.push_back(ends.direct ? std::vector<PlannedStop>() : leg.routes.front().stops);
+  }
+  route.distance += static_cast<uint32_t>(std::lround(pieceKm));
+  route.minutes += static_cast<uint32_t>(std::lround(pieceMinutes));
+  // The stops: each leg's, joined at a via node as a route through nodes joins them; a via point
+  // on a road is a stop of its own between the last node before it (which takes the piece up to
+  // it) and the first after it. The start and the end points are stops where their leg passes no
+  // node (a leg along one road alone), else their pieces count in the totals as for two places.
+  std::vector<PlannedStop>& stops = route.stops;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const PlannedLeg& leg = route.legs[i];
+    std::vector<PlannedStop> own = legStops[i];
+    for (PlannedStop& stop : own) stop.leg = i;
+    if (i == 0) {
+      if (direct[0]) stops.push_back(PointStop(data, snaps[0]->point, leg.head, request.roadsOnly));
+    } else if (snaps[i]) {
+      const PlannedLeg& before = route.legs[i - 1];
+      if (!direct[i - 1] && before.tail && !stops.empty()) {
+        const PlannedStop piece = PointStop(data, snaps[i]->point, before.tail, request.roadsOnly);
+        PlannedStop& last = stops.back();
+        if (request.roadsOnly)
+          last.name = piece.name;
+        else
+          last.road = piece.road;
+        last.distance = piece.distance;
+        last.time = piece.time;
+      }
+      PlannedStop point = PointStop(data, snaps[i]->point, leg.head, request.roadsOnly);
+      point.via = true;
+      point.leg = i;
+      stops.push_back(std::move(point));
+    } else {
+      if (!stops.empty()) stops.pop_back();
+      if (!own.empty()) own.front().via = true;
+    }
+    stops.insert(stops.end(), own.begin(), own.end());
+  }
+  if (direct.back()) {
+    PlannedStop end = PointStop(data, snaps.back()->point, std::nullopt, request.roadsOnly);
+    if (request.roadsOnly && !stops.empty()) end.name = stops.back().name;
+    end.leg = n - 2;
+    stops.push_back(std::move(end));
+  }
+  uint32_t time = 0, distance = 0;
+  if (!direct.front() && route.legs.front().head) {
+    distance = static_cast<uint32_t>(std::lround(route.legs.front().head->Length(data.network)));
+    time = static_cast<uint32_t>(std::lround(10 * route.legs.front().head->Minutes(data.network)));
+  }
+  for (PlannedStop& stop : stops) {
+    stop.totalTime = time;
+    stop.totalDistance = distance;
+    time += stop.time;
+    distance += stop.distance;
+  }
+  if (!stops.empty()) {
+    stops.front().via = false;
+    stops.back().via = false;
+  }
+  answer.plan.routes.push_back(std::move(route));
+  return answer;
+}
 
 void PrepareSession(RouteSession& session, const RouteRequest& request) {
   if (request.type)
@@ -128,6 +256,9 @@ RouteAnswer PlanRequest(const RouteData& data, RouteSession& session, const Rout
 RouteAnswer PlanSnappedRequest(const RouteData& data, RouteSession& session, const RouteRequest& request,
                                std::vector<NodeIndex> places, const std::vector<std::optional<RoadSnap>>& snaps) {
   const bool first = !snaps.empty() && snaps.front(), last = snaps.size() == places.size() && snaps.back();
+  bool via = false;
+  for (size_t i = 1; i + 1 < places.size() && i < snaps.size(); ++i) via = via || snaps[i];
+  if (via && snaps.size() == places.size()) return PlanThroughPoints(data, session, request, places, snaps);
   if (places.size() < 2 || (!first && !last)) return PlanRequest(data, session, request, places);
   PrepareSession(session, request);
   // The ends: from the start point to a node and from a node to the end point, chosen against the
@@ -174,8 +305,9 @@ RouteAnswer PlanSnappedRequest(const RouteData& data, RouteSession& session, con
   RouteAnswer answer = PlanRequest(data, session, request, places);
   answer.snaps = snaps;
   for (PlannedRoute& route : answer.plan.routes) {
-    route.head = headPiece;
-    route.tail = tailPiece;
+    if (route.legs.empty()) continue;
+    route.legs.front().head = headPiece;
+    route.legs.back().tail = tailPiece;
     double km = 0, minutes = 0;
     for (const std::optional<LinkPiece>& piece : {headPiece, tailPiece})
       if (piece) {

@@ -46,6 +46,12 @@ RouteAnswer PlanRequest(const RouteData& data, RouteSession& session, const Rout
 RouteAnswer PlanSnappedRequest(const RouteData& data, RouteSession& session, const RouteRequest& request,
                                std::vector<NodeIndex> places, const std::vector<std::optional<RoadSnap>>& snaps);
 
+// The same for a route through via points that are positions snapped onto roads (snaps by place,
+// one for each): each leg from its start point or node to its end point or node; a via point is a
+// stop of its own, on its road. No alternatives (a route with via points has none).
+RouteAnswer PlanThroughPoints(const RouteData& data, RouteSession& session, const RouteRequest& request,
+                              const std::vector<NodeIndex>& places, const std::vector<std::optional<RoadSnap>>& snaps);
+
 // Writes a found answer in the request's format (or its link list): into *out, or nullopt with
 // the reason when the format cannot hold it (the listing holds MAX_STOPS stops; GeoJSON and GPX
 // need the sidecar's coordinates).

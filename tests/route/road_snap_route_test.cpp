@@ -129,6 +129,47 @@ TEST_F(SnapRoute, ARouteWithinOneRoadListsItsPoints) {
   }
 }
 
+// A via point given as a position is passed where it lies on its road, not at a node of that road:
+// the route goes there and on (turning there where it must), and the via point is a stop of its own.
+TEST_F(SnapRoute, AViaPositionIsPassedOnItsRoad) {
+  const double quarterLon = 30.0 + (eastLon - 30.0) / 4, midLon = (30.0 + eastLon) / 2;
+  const double threeQuartersLon = 30.0 + 3 * (eastLon - 30.0) / 4, upLat = 40.0 + (northLat - 40.0) / 5;
+  struct Case {
+    std::vector<std::string> places;
+    double km;
+    size_t viaStop;  // the index of the via point's stop
+  };
+  const std::vector<Case> cases = {
+      {{"West", At(upLat, eastLon), "East"}, 22.0, 2},  // 1 km up the side road and back to East
+      {{At(40.0, quarterLon), At(40.0, midLon), At(40.0, threeQuartersLon)}, 10.0, 1},  // all on one link
+      {{At(40.0, midLon), At(upLat + 0.001, eastLon), "West"}, 32.2, 1},  // 10 km to East, 1.1 up and back, 20 on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.places[0] + " " + c.places[1] + " " + c.places[2]);
+    const json j = Route(c.places);
+    ASSERT_TRUE(j.contains("routes"));
+    const json& route = j["routes"][0];
+    EXPECT_NEAR(route["distance_km"].get<double>(), c.km, 0.15);
+    ASSERT_EQ(route["legs"].size(), 2u);
+    ASSERT_EQ(j["vias"].size(), 1u);
+    ASSERT_TRUE(j["vias"][0].contains("snap"));
+    const json& stops = route["stops"];
+    ASSERT_GT(stops.size(), c.viaStop) << stops.dump();
+    const json& via = stops[c.viaStop];
+    EXPECT_EQ(via["kind"], "via") << stops.dump();
+    EXPECT_TRUE(via["node"].is_null());
+    EXPECT_NEAR(via["lat"].get<double>(), j["vias"][0]["snap"]["lat"].get<double>(), 1e-5);
+    EXPECT_NEAR(via["lon"].get<double>(), j["vias"][0]["snap"]["lon"].get<double>(), 1e-5);
+    EXPECT_EQ(via["leg"], 1);
+    // The line passes the via point.
+    bool passes = false;
+    for (const json& p : route["geometry"]["coordinates"])
+      passes = passes || (std::abs(p[0].get<double>() - via["lon"].get<double>()) < 1e-5 &&
+                          std::abs(p[1].get<double>() - via["lat"].get<double>()) < 1e-5);
+    EXPECT_TRUE(passes);
+  }
+}
+
 TEST_F(SnapRoute, FarPositionsAreRefusedWithTheDistance) {
   struct Case {
     std::string position;

@@ -150,48 +150,51 @@ struct RouteEngine::Data {
 
   RoutePath Path(const PlannedRoute& planned) const {
     RoutePath path;
-    for (const PlannedLeg& leg : planned.legs) path.legs.push_back(LegPath(leg));
-    // The pieces of road from the start point and to the end point (a route along one road alone
-    // is its head, over a leg without links).
-    if (planned.head && !path.legs.empty()) {
-      PathLeg& first = path.legs.front();
-      const PathSegment s = PieceSegment(*planned.head);
-      if (first.segments.empty()) first.end = s.to;
-      first.start = s.from;
-      first.distance += s.distance;
-      first.duration += s.duration;
-      first.segments.insert(first.segments.begin(), s);
-    }
-    if (planned.tail && !path.legs.empty()) {
-      PathLeg& last = path.legs.back();
-      PathSegment s = PieceSegment(*planned.tail);
-      if (!last.segments.empty()) s.junctionBearings = junctionBearings[last.segments.back().toNode];
-      last.end = s.to;
-      last.distance += s.distance;
-      last.duration += s.duration;
-      last.segments.push_back(s);
+    // The pieces of road from a leg's start point and to its end point (a leg along one road alone
+    // is its head, over no links).
+    std::vector<std::pair<size_t, bool>> pieces;  // leg, and whether the piece is its head
+    for (size_t k = 0; k < planned.legs.size(); ++k) {
+      const PlannedLeg& leg = planned.legs[k];
+      path.legs.push_back(LegPath(leg));
+      PathLeg& legPath = path.legs.back();
+      if (leg.head) {
+        const PathSegment s = PieceSegment(*leg.head);
+        if (legPath.segments.empty()) legPath.end = s.to;
+        legPath.start = s.from;
+        legPath.distance += s.distance;
+        legPath.duration += s.duration;
+        legPath.segments.insert(legPath.segments.begin(), s);
+        pieces.push_back({k, true});
+      }
+      if (leg.tail) {
+        PathSegment s = PieceSegment(*leg.tail);
+        if (!legPath.segments.empty()) s.junctionBearings = junctionBearings[legPath.segments.back().toNode];
+        legPath.end = s.to;
+        legPath.distance += s.distance;
+        legPath.duration += s.duration;
+        legPath.segments.push_back(s);
+        pieces.push_back({k, false});
+      }
     }
     path.distance = planned.distance * 100.0;
     path.duration = planned.minutes * 60.0;
     // The route's totals have the pieces' shares rounded in: the pieces take the difference, so that
     // the segments add up to the legs and the legs to the route.
-    if (!path.legs.empty() && (planned.head || planned.tail)) {
+    if (!pieces.empty()) {
       double distance = 0, duration = 0;
       for (const PathLeg& leg : path.legs) {
         distance += leg.distance;
         duration += leg.duration;
       }
-      std::vector<std::pair<PathLeg*, PathSegment*>> pieces;
-      if (planned.head) pieces.push_back({&path.legs.front(), &path.legs.front().segments.front()});
-      if (planned.tail && !(planned.head && path.legs.size() == 1 && path.legs.front().segments.size() == 1))
-        pieces.push_back({&path.legs.back(), &path.legs.back().segments.back()});
-      for (auto& [leg, segment] : pieces) {
-        const double share = 1.0 / static_cast<double>(pieces.size());
-        const double dd = (path.distance - distance) * share, dt = (path.duration - duration) * share;
-        segment->distance += dd;
-        segment->duration += dt;
-        leg->distance += dd;
-        leg->duration += dt;
+      const double share = 1.0 / static_cast<double>(pieces.size());
+      const double dd = (path.distance - distance) * share, dt = (path.duration - duration) * share;
+      for (const auto& [k, head] : pieces) {
+        PathLeg& leg = path.legs[k];
+        PathSegment& segment = head ? leg.segments.front() : leg.segments.back();
+        segment.distance += dd;
+        segment.duration += dt;
+        leg.distance += dd;
+        leg.duration += dt;
       }
     }
     return path;
@@ -345,7 +348,7 @@ EngineAnswer RouteEngine::Route(const std::vector<Waypoint>& stops, unsigned alt
       snaps.push_back(std::nullopt);
     request.places.push_back(std::to_string(w.location.lat) + "," + std::to_string(w.location.lon));
   }
-  // The route begins and ends at the points on the roads; via points are their roads' nodes.
+  // The route begins and ends at the points on the roads, and passes its via points on theirs.
   const ::tarvik::RouteAnswer answer = PlanSnappedRequest(*d_->route, *session, request, places, snaps);
   if (answer.plan.status == PlanStatus::NoMemory)
     return {EngineStatus::NoMemory, "not enough memory for the route search", {}};
