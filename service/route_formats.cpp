@@ -116,8 +116,9 @@ std::vector<std::string> RoadsOf(const PlannedRoute& route) {
 uint32_t RouteTenths(const RouteReport& r, const PlannedRoute& route) {
   if (route.stops.empty()) return route.minutes * 10;
   uint32_t tenths = route.stops.back().totalTime;
-  if (route.tail && !route.Links().empty())
-    tenths += static_cast<uint32_t>(std::lround(10 * route.tail->Minutes(*r.network)));
+  // The piece past the last stop, unless the end point is a stop itself (a leg along one road alone).
+  const std::optional<LinkPiece>& tail = route.legs.empty() ? std::optional<LinkPiece>() : route.legs.back().tail;
+  if (tail && !route.stops.back().point) tenths += static_cast<uint32_t>(std::lround(10 * tail->Minutes(*r.network)));
   return tenths;
 }
 
