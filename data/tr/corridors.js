@@ -169,7 +169,7 @@ module.exports.ties = [
   { cls: 2, stops: [PERTEK_PIER_NORTH, 'Pertek'] },
   // State roads between provincial capitals that the corridors above leave out: through the
   // Pülümür valley east of the Munzur crest, over Karlıova and Çat, over Yenişehir, and over the
-  // Tigris at Hasankeyf, from Afyonkarahisar over Seyitgazi, and the two below.
+  // Tigris at Hasankeyf, from Afyonkarahisar over Seyitgazi, and the ones below.
   { cls: 2, stops: ['Tunceli', PULUMUR, 'Erzincan'] },
   { cls: 2, stops: ['Bingöl', 'Karlıova', 'Çat', 'Erzurum'] },
   { cls: 2, stops: ['Bursa', 'Yenişehir@Bursa', 'Bilecik'] },
@@ -180,4 +180,8 @@ module.exports.ties = [
   { cls: 2, stops: ['Erzurum', 'Narman', 'Oltu', 'Göle', 'Ardahan'] },
   // Ağrı to Muş over Patnos and Malazgirt, then down the Murat's valley by Bulanık.
   { cls: 2, stops: ['Ağrı', 'Patnos', 'Malazgirt', 'Bulanık', 'Muş'] },
+  // Bingöl to Diyarbakır over Genç and Lice, across the Taurus.
+  { cls: 2, stops: ['Bingöl', 'Genç', 'Lice', 'Diyarbakır'] },
+  // Kırşehir to Aksaray across the plateau (that it passes Ortaköy rather than near it is not sure).
+  { cls: 2, stops: ['Kırşehir', 'Ortaköy@Aksaray', 'Aksaray'] },
 ];
