@@ -9,6 +9,8 @@
 namespace tarvik {
 
 namespace {
+constexpr LinkIndex KEPT_LINK_UNKNOWN = NOROAD - 1;
+constexpr uint16_t KEPT_HOPS_UNKNOWN = 0xFFFF;  // a route has at most 65,534 links
 constexpr uint32_t BUCKET_MASK = QUEUE_BUCKETS - 1;
 constexpr uint16_t DISTANCE_MASK = LABEL_DISTANCE_MODULUS - 1;
 static_assert((QUEUE_BUCKETS & BUCKET_MASK) == 0 && LABEL_DISTANCE_MODULUS % QUEUE_BUCKETS == 0);
@@ -118,12 +120,15 @@ bool RouteSearch::Ready() {
   if (!labels_ || labelCount_ != n) {
     labels_.reset();
     laps_ = nullptr;
+    keptLinks_ = nullptr;
     labelCount_ = 0;
-    // The labels and then the laps, in one table.
+    // The labels, the laps and the kept links, in one table.
     const size_t words = n ? n : 1;
-    labels_ = AdoptTable<SearchLabel>(TableAlloc(words * (sizeof(SearchLabel) + sizeof(uint16_t))));
+    static_assert(sizeof(SearchLabel) + sizeof(uint16_t) == alignof(KeptLink));
+    labels_ = AdoptTable<SearchLabel>(TableAlloc(words * (sizeof(SearchLabel) + sizeof(uint16_t) + sizeof(KeptLink))));
     if (!labels_) return false;
     laps_ = reinterpret_cast<uint16_t*>(labels_.get() + words);
+    keptLinks_ = reinterpret_cast<KeptLink*>(laps_ + words);
     labelCount_ = n;
   }
   for (uint32_t i = 0; i < n; ++i) {
@@ -226,6 +231,7 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
       return LabelState(labels[start]) == LABEL_SETTLED ? SearchResult::Found : SearchResult::Unreachable;
   } else {
     QueueReset();
+    keptLinksValid_ = false;
     origin_ = dest;
     labelOrigin_ = dest;
     version_ = network_.Version();
@@ -239,6 +245,7 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
   }
   uint16_t* const laps = laps_;
   uint32_t settledDistance = frontierDistance_;
+  ++grown_;
 
   uint16_t multiplier[ROAD_CLASS_COUNT];
   for (int k = 0; k < ROAD_CLASS_COUNT; ++k) multiplier[k] = Multiplier(static_cast<uint16_t>(k));
@@ -429,19 +436,41 @@ RouteOutcome RouteSearch::ComputeRoute(NodeIndex start, NodeIndex dest) {
     const long labelBytes = static_cast<long>(sizeof(SearchLabel) * (n ? n : 1));
     return {RouteStatus::NoMemory, nullptr, queue_.buckets ? labelBytes : long(QUEUE_BUCKETS * sizeof(QueueEntry*))};
   }
+  const uint32_t grownBefore = grown_;
   const SearchResult found = Search(start, dest);
   if (found == SearchResult::NoMemory) return {RouteStatus::NoMemory, nullptr, static_cast<long>(sizeof(QueueBlock))};
   if (found != SearchResult::Found) return {RouteStatus::Unreachable, nullptr, 0};
-  const uint32_t count = CountRouteNodes(start);
+  // A tree that answered without growing serves query after query: its read-off links are kept.
+  const bool kept = grown_ == grownBefore;
+  if (kept) KeepLinks();
+  auto step = [&](NodeIndex node) {
+    if (kept) {
+      const KeptLink* k = KeptEntry(node);
+      return k ? *k : KeptLink{NOROAD, NONODE, 0};
+    }
+    const LinkIndex l = PredecessorOf(node);
+    return KeptLink{l, l == NOROAD ? NONODE : network_.LinkTarget(l), 0};
+  };
+  // The nodes to the origin (as CountRouteNodes counts them) give the size of the route.
+  uint32_t count = 1;
+  if (kept) {
+    count = KeptRouteNodes(start);
+  } else {
+    for (NodeIndex node = start; count <= n; ++count) {
+      const KeptLink s = step(node);
+      if (s.link == NOROAD) break;
+      node = s.target;
+    }
+  }
   RouteLinks route = static_cast<RouteLinks>(TableAlloc((size_t(count) + 1) * sizeof(LinkIndex)));
   if (!route) return {RouteStatus::NoMemory, nullptr, static_cast<long>(4 * (count + 1))};
   NodeIndex node = start;
   uint32_t used = 0;
   while (used + 1 < count) {
-    LinkIndex l = PredecessorOf(node);
-    if (l == NOROAD) break;
-    route[used++] = l;
-    node = network_.LinkTarget(l);
+    const KeptLink s = step(node);
+    if (s.link == NOROAD) break;
+    route[used++] = s.link;
+    node = s.target;
   }
   route[used] = NOROAD;
   if (node != dest) {
@@ -450,6 +479,58 @@ RouteOutcome RouteSearch::ComputeRoute(NodeIndex start, NodeIndex dest) {
     return {RouteStatus::Unreachable, nullptr, 0};
   }
   return {RouteStatus::Found, route, 0};
+}
+
+// Makes the kept read-off links valid for the labels and the link table as they are now. A change
+// of the classes, the route type or the network discards the tree, and the next search grows a new
+// one, which marks the links invalid.
+void RouteSearch::KeepLinks() {
+  if (keptLinksValid_) return;
+  std::fill(keptLinks_, keptLinks_ + labelCount_, KeptLink{KEPT_LINK_UNKNOWN, NONODE, KEPT_HOPS_UNKNOWN});
+  keptLinksValid_ = true;
+}
+
+// A settled node's read-off link never changes while its labels stay (every node settled after it
+// lies no nearer the origin), so it is found once.
+RouteSearch::KeptLink* RouteSearch::KeptEntry(NodeIndex n) {
+  KeptLink& kept = keptLinks_[n];
+  if (kept.link == KEPT_LINK_UNKNOWN) {
+    if (n != labelOrigin_ && LabelState(labels_[n]) != LABEL_SETTLED) return nullptr;
+    const LinkIndex l = PredecessorOf(n);
+    kept = {l, l == NOROAD ? NONODE : network_.LinkTarget(l), KEPT_HOPS_UNKNOWN};
+  }
+  return &kept;
+}
+
+// Walks to the first node whose count is known (or that has no read-off link), then writes the
+// counts of the nodes it passed, so that the next route through them is counted at once.
+uint32_t RouteSearch::KeptRouteNodes(NodeIndex start) {
+  const uint32_t n = labelCount_;
+  NodeIndex node = start;
+  uint32_t steps = 0, hops = 0;
+  for (;; ++steps) {
+    KeptLink* k = KeptEntry(node);
+    if (!k) break;
+    if (k->hops != KEPT_HOPS_UNKNOWN) {
+      hops = k->hops;
+      break;
+    }
+    if (k->link == NOROAD) {
+      k->hops = 0;
+      break;
+    }
+    if (steps == n) return n + 1;  // no route is that long (CountRouteNodes stops there too)
+    node = k->target;
+  }
+  const uint32_t total = steps + hops;
+  if (total > n) return n + 1;
+  node = start;
+  for (uint32_t i = 0; i < steps; ++i) {
+    KeptLink& k = keptLinks_[node];
+    k.hops = static_cast<uint16_t>(total - i);
+    node = k.target;
+  }
+  return total + 1;
 }
 
 void FreeRoute(RouteLinks route) { TableFree(route); }

@@ -115,7 +115,10 @@ class RouteSearch {
   // other lengths: the alternatives' penalised lengths), until it is set back to null. The table
   // has the network's LinkCount() records and must outlive its use. The caller discards the tree
   // grown over it (DiscardTree) before the search is used without it.
-  void UseLinkTable(const LinkRecord* links) { linkTable_ = links; }
+  void UseLinkTable(const LinkRecord* links) {
+    linkTable_ = links;
+    keptLinksValid_ = false;
+  }
 
   // Grows (or resumes) the tree from dest until start is settled. Needs the links and routing
   // parts; Unreachable without them or for a node out of range.
@@ -168,8 +171,14 @@ class RouteSearch {
   // The labels ([LabelCount()]; empty before the first search) and the queue, for tests; the
   // mutable forms let a test lay out labels of its own for the read-off.
   const SearchLabel* Labels() const { return labels_.get(); }
-  SearchLabel* MutableLabels() { return labels_.get(); }
-  void SetLabelOrigin(NodeIndex origin) { labelOrigin_ = origin; }
+  SearchLabel* MutableLabels() {
+    keptLinksValid_ = false;
+    return labels_.get();
+  }
+  void SetLabelOrigin(NodeIndex origin) {
+    labelOrigin_ = origin;
+    keptLinksValid_ = false;
+  }
   uint32_t LabelCount() const { return labelCount_; }
   const BucketQueue& Queue() const { return queue_; }
 
@@ -193,6 +202,18 @@ class RouteSearch {
   // gives PredecessorLink of a node in range without checking again.
   bool CanReadOff() const;
   LinkIndex PredecessorOf(NodeIndex n) const;
+  // A settled node's kept read-off link (KEPT_LINK_UNKNOWN until found), the link's target and the
+  // links from the node to the origin (KEPT_HOPS_UNKNOWN until a walk has counted them).
+  struct KeptLink {
+    LinkIndex link;
+    NodeIndex target;
+    uint16_t hops;
+  };
+  // With the kept links made valid (KeepLinks): the entry of n with its link found, or null for a
+  // node that is neither settled nor the origin; and CountRouteNodes(n), counting over them.
+  KeptLink* KeptEntry(NodeIndex n);
+  uint32_t KeptRouteNodes(NodeIndex n);
+  void KeepLinks();
   bool GrowEntryPool();
   void RebuildFreeList();
   SearchResult Discard(SearchResult result);
@@ -212,12 +233,21 @@ class RouteSearch {
   uint16_t ownMultipliers_[ROAD_CLASS_COUNT] = {};
   uint32_t ownCostVersion_ = 0;  // the network's Version() when ownMultipliers_ were computed
   bool ownCostValid_ = false;
-  Table<SearchLabel> labels_;  // [N] labels, then [N] laps, in one allocation
+  Table<SearchLabel> labels_;  // [N] labels, then [N] laps and [N] kept links, in one allocation
   // How often the distance of each settled node wrapped past 16384: its true distance is
   // laps x 16384 + the label's distance. The read-off compares true distances, since over a one-way
   // road (no partner link to settle the question) a node whose distance is 16384 higher matches the
   // 14-bit test as well. Valid for settled nodes.
   uint16_t* laps_ = nullptr;
+  // The read-off link of each settled node of a kept tree, found the first time a route passes it
+  // (KEPT_LINK_UNKNOWN before): a tree that answers query after query reads each route off in one
+  // step a link. Made only once a kept tree is read off a second time, so a fresh query's working set
+  // stays the labels; valid while keptLinksValid_ (cleared by a new tree and by every change of the
+  // labels or the link table from outside). In the labels' allocation, after the laps: only a kept tree's read-off
+  // touches it.
+  KeptLink* keptLinks_ = nullptr;
+  bool keptLinksValid_ = false;
+  uint32_t grown_ = 0;  // counts the calls of Grow that searched (grew a tree or resumed one)
   uint32_t labelCount_ = 0;
   uint32_t frontierDistance_ = 0;  // true (unwrapped) distance of the node settled last
   BucketQueue queue_;

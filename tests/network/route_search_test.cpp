@@ -355,6 +355,86 @@ TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworks) {
   }
 }
 
+// A kept tree that answers query after query reads each route off through the links it keeps; they
+// are always those of the plain read-off from the labels (the lowest-numbered of equal
+// predecessors): on a resumed tree, on a new tree to another destination or without a class, and
+// after the labels, their origin or the link table changed under the kept tree.
+TEST_F(RouteSearchTest, AKeptTreeReadsOffTheRoutesOfItsLabels) {
+  // The plain read-off, and whether it ends at the destination.
+  auto plainRoute = [](NodeIndex start, NodeIndex dest, bool* reaches) {
+    std::vector<LinkIndex> links;
+    NodeIndex n = start;
+    while (links.size() <= BoundNetwork().NodeCount()) {
+      const LinkIndex l = BoundSearch().PredecessorLink(n);
+      if (l == NOROAD) break;
+      links.push_back(l);
+      n = BoundNetwork().LinkTarget(l);
+    }
+    *reaches = n == dest;
+    return links;
+  };
+  enum Change { NewTree, NewDestination, ExcludedClass, OriginMoved, LabelChanged, OtherLinkTable };
+  std::mt19937 rng(8080);
+  size_t compared = 0, changedRoutes = 0;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    FreshRouteData(dir.c_str());
+    NetworkBuilder b;
+    RandomNetwork(b, rng, 150 + static_cast<uint32_t>(rng() % 150), round % 2 == 1, round % 4 >= 2);
+    Write(b);
+    LoadWithMultipliers(RandomMultipliers(rng, 400));
+    const uint32_t n = BoundNetwork().NodeCount();
+    std::vector<LinkRecord> longer(BoundNetwork().links.get(), BoundNetwork().links.get() + BoundNetwork().LinkCount());
+    for (size_t i = 0; i < longer.size(); i += 3)
+      longer[i].attributes = static_cast<uint16_t>(longer[i].attributes | (700u << LINK_LENGTH_SHIFT));
+    NodeIndex dest = static_cast<NodeIndex>(rng() % n);
+    std::vector<LinkIndex> last;  // the last route found
+    for (Change change : {NewTree, NewDestination, OriginMoved, LabelChanged, OtherLinkTable, ExcludedClass}) {
+      SCOPED_TRACE("change " + std::to_string(change));
+      if (change == NewDestination) dest = static_cast<NodeIndex>(rng() % n);
+      if (change == ExcludedClass) BoundSearch().SetExcludedClasses(uint16_t(1u << (1 + rng() % 15)));
+      // A node on the last route is the origin of the labels for a while, or is no longer settled.
+      if ((change == LabelChanged || change == OriginMoved) && last.size() >= 2) {
+        FreeRoute(BoundSearch().ComputeRoute(BoundNetwork().LinkTarget(last[0]), dest).links);  // links kept first
+        const NodeIndex on = BoundNetwork().LinkTarget(last[last.size() / 2 - 1]);
+        if (change == LabelChanged)
+          BoundSearch().MutableLabels()[on] = MakeLabel(LabelDistance(BoundSearch().Labels()[on]), LABEL_UNVISITED);
+        else
+          BoundSearch().SetLabelOrigin(on);
+      }
+      if (change == OtherLinkTable) BoundSearch().UseLinkTable(longer.data());
+      for (int q = 0; q < 60; ++q) {
+        const NodeIndex start =
+            static_cast<NodeIndex>(q < 3 && last.size() >= 2 ? BoundNetwork().LinkTarget(last[0]) : rng() % n);
+        if (start == dest) continue;
+        const RouteOutcome outcome = BoundSearch().ComputeRoute(start, dest);
+        bool reaches = false;
+        const std::vector<LinkIndex> expected = LabelState(BoundSearch().Labels()[start]) == LABEL_SETTLED
+                                                    ? plainRoute(start, dest, &reaches)
+                                                    : std::vector<LinkIndex>();
+        ASSERT_EQ(outcome.status, reaches ? RouteStatus::Found : RouteStatus::Unreachable)
+            << "start " << start << " dest " << dest;
+        if (!reaches) {
+          changedRoutes += change >= OriginMoved;
+          continue;
+        }
+        const std::span<const LinkIndex> route = RouteSpan(outcome.links);
+        EXPECT_EQ(std::vector<LinkIndex>(route.begin(), route.end()), expected)
+            << "start " << start << " dest " << dest;
+        if (change < OriginMoved) last = expected;
+        FreeRoute(outcome.links);
+        ++compared;
+      }
+      if (change == OriginMoved) BoundSearch().SetLabelOrigin(dest);
+    }
+    BoundSearch().SetExcludedClasses(0);
+    BoundSearch().UseLinkTable(nullptr);
+    BoundSearch().DiscardTree();
+  }
+  EXPECT_GT(compared, 1500u);
+  EXPECT_GT(changedRoutes, 0u);
+}
+
 // Excluded classes are left out of the search as if their links did not exist: every route is a
 // cheapest one of the network without them, uses none of them, and is unreachable exactly when the
 // network without them has no route; a change of the set (also back to none) starts a new tree.
