@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <set>
 
 #include "names/name_fold.h"
 #include "names/name_index.h"
@@ -168,6 +169,30 @@ std::vector<PlaceBook::Candidate> PlaceBook::Beginning(const std::string& key, s
     std::string stored = name;
     if (SearchKey(stored).compare(0, key.size(), key) != 0) break;
     out.push_back(Candidate{stored, SearchKey(NamePart(stored))});
+  }
+  return out;
+}
+
+std::vector<std::string> PlaceBook::Completions(const std::string& utf8, size_t limit) const {
+  std::vector<std::string> out;
+  std::string reason;
+  std::optional<std::string> typed = TypedFromUtf8(utf8, &reason);
+  if (!typed) return out;
+  // "Name, Prov" begins the stored "Name~Province".
+  if (const size_t comma = typed->find_last_of(','); comma != std::string::npos) {
+    std::string province = typed->substr(comma + 1);
+    province.erase(
+        0, province.find_first_not_of(' ') == std::string::npos ? province.size() : province.find_first_not_of(' '));
+    *typed = Trimmed(typed->substr(0, comma)) + "~" + province;
+  }
+  std::set<std::string> seen;
+  for (const Candidate& c : Beginning(SearchKey(*typed), limit)) {
+    std::string shown = ShownName(c.stored);
+    if (c.stored.find('~') != std::string::npos && !Province(c.stored).empty()) shown += ", " + Province(c.stored);
+    // The second of one name in one province is typed as stored ("Yenice~Bursa 2").
+    if (seen.count(shown)) shown = Latin1ToUtf8(c.stored);
+    if (shown.empty() || !seen.insert(shown).second) continue;
+    out.push_back(shown);
   }
   return out;
 }

@@ -89,6 +89,11 @@ class PlaceBook {
   // A place argument as given: a position when it has that form, a node with nodes set, else a name.
   PlaceAnswer Resolve(const std::string& argument, bool nodes) const;
 
+  // The places whose names begin with the UTF-8 text as a typed name would find them (any case,
+  // accents optional), as they are typed: the source's name, with ", Province" where names are
+  // shared; each once, in the index's order, at most `limit`. Empty for text no name can begin.
+  std::vector<std::string> Completions(const std::string& utf8, size_t limit) const;
+
   // The place name of a node as stored (ISO 8859-1, with its "+" or "~" tag), "" for none.
   std::string StoredName(NodeIndex node) const;
   // A stored name for people: the source's UTF-8 name when the sidecar has it, else the stored

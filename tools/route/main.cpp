@@ -108,6 +108,7 @@ struct ToolOptions {
   std::string type;
   std::vector<std::string> avoid;
   std::string matrixFile;
+  std::optional<std::string> completePlace;  // the shell completion's question: places beginning so
   std::vector<std::string> positional;
 };
 
@@ -223,6 +224,7 @@ class Tool {
 
  private:
   int LoadData(const std::string& directory);
+  int CompletePlaces(const std::string& directory);
   int ResolvePlaces(const std::vector<std::string>& arguments, std::vector<NodeIndex>* nodes);
   std::vector<std::optional<RoadSnap>> snaps_;  // by place: where a position snapped onto a road
   int RunRoute(const std::vector<NodeIndex>& places);
@@ -288,6 +290,22 @@ int Tool::LoadData(const std::string& directory) {
   ComputeClassMultipliers(data_->network);
   session_ = std::make_unique<RouteSession>(static_cast<const RouteData&>(*data_));
   return EXIT_ROUTE;
+}
+
+// For the shell's completion: the place names that begin with the text, one a line, from the
+// names alone (no network), quickly; nothing and status 3 when the data cannot be read.
+int Tool::CompletePlaces(const std::string& directory) {
+  if (IsPresentButNoDirectory(directory)) return EXIT_NO_DATA;
+  data_ = std::make_unique<RouteData>(directory);
+  data_->network.paramsWriteBack = false;
+  DataSetCheck check = CheckDataSet(directory, &data_->sidecar);
+  data_->hasSidecar = check.status == SidecarStatus::Loaded && !check.problem;
+  if (!LoadNetwork(data_->network, NET_PLACE_INDEX)) return EXIT_NO_DATA;
+  PlaceBook book(*data_, data_->hasSidecar ? &data_->sidecar : nullptr);
+  constexpr size_t COMPLETION_LIMIT = 1000;
+  std::string out;
+  for (const std::string& name : book.Completions(*o_.completePlace, COMPLETION_LIMIT)) out += name + "\n";
+  return WriteOutput(out) ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
 }
 
 int Tool::ResolvePlaces(const std::vector<std::string>& arguments, std::vector<NodeIndex>* nodes) {
@@ -375,6 +393,7 @@ int Tool::Run() {
   } else {
     directory = DefaultDataDirectory();
   }
+  if (o_.completePlace) return CompletePlaces(directory);
   if (!o_.matrixFile.empty()) {
     if (!args.empty()) return UsageError("--matrix-file takes its places from the file, not the command line");
     std::string why;
@@ -425,6 +444,7 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--matrix-file", o.matrixFile);
+  app.add_option("--complete-place", o.completePlace);  // for the shell's completion; not in the usage text
   app.add_option("places", o.positional);
   app.positionals_at_end(false);
   if (const std::string empty = OptionWithEmptyValue(argc, argv); !empty.empty())
