@@ -361,14 +361,14 @@ TEST_F(RouteSearchTest, RoutesAreCheapestOnRandomNetworks) {
 // after the labels, their origin or the link table changed under the kept tree.
 TEST_F(RouteSearchTest, AKeptTreeReadsOffTheRoutesOfItsLabels) {
   // The plain read-off, and whether it ends at the destination.
-  auto plainRoute = [](NodeIndex start, NodeIndex dest, bool* reaches) {
+  auto plainRoute = [this](NodeIndex start, NodeIndex dest, bool* reaches) {
     std::vector<LinkIndex> links;
     NodeIndex n = start;
-    while (links.size() <= BoundNetwork().NodeCount()) {
-      const LinkIndex l = BoundSearch().PredecessorLink(n);
+    while (links.size() <= workspace.network().NodeCount()) {
+      const LinkIndex l = workspace.search().PredecessorLink(n);
       if (l == NOROAD) break;
       links.push_back(l);
-      n = BoundNetwork().LinkTarget(l);
+      n = workspace.network().LinkTarget(l);
     }
     *reaches = n == dest;
     return links;
@@ -378,13 +378,14 @@ TEST_F(RouteSearchTest, AKeptTreeReadsOffTheRoutesOfItsLabels) {
   size_t compared = 0, changedRoutes = 0;
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    FreshRouteData(dir.c_str());
+    workspace.Fresh(dir.c_str());
     NetworkBuilder b;
     RandomNetwork(b, rng, 150 + static_cast<uint32_t>(rng() % 150), round % 2 == 1, round % 4 >= 2);
     Write(b);
     LoadWithMultipliers(RandomMultipliers(rng, 400));
-    const uint32_t n = BoundNetwork().NodeCount();
-    std::vector<LinkRecord> longer(BoundNetwork().links.get(), BoundNetwork().links.get() + BoundNetwork().LinkCount());
+    const uint32_t n = workspace.network().NodeCount();
+    std::vector<LinkRecord> longer(workspace.network().links.get(),
+                                   workspace.network().links.get() + workspace.network().LinkCount());
     for (size_t i = 0; i < longer.size(); i += 3)
       longer[i].attributes = static_cast<uint16_t>(longer[i].attributes | (700u << LINK_LENGTH_SHIFT));
     NodeIndex dest = static_cast<NodeIndex>(rng() % n);
@@ -392,24 +393,26 @@ TEST_F(RouteSearchTest, AKeptTreeReadsOffTheRoutesOfItsLabels) {
     for (Change change : {NewTree, NewDestination, OriginMoved, LabelChanged, OtherLinkTable, ExcludedClass}) {
       SCOPED_TRACE("change " + std::to_string(change));
       if (change == NewDestination) dest = static_cast<NodeIndex>(rng() % n);
-      if (change == ExcludedClass) BoundSearch().SetExcludedClasses(uint16_t(1u << (1 + rng() % 15)));
+      if (change == ExcludedClass) workspace.search().SetExcludedClasses(uint16_t(1u << (1 + rng() % 15)));
       // A node on the last route is the origin of the labels for a while, or is no longer settled.
       if ((change == LabelChanged || change == OriginMoved) && last.size() >= 2) {
-        FreeRoute(BoundSearch().ComputeRoute(BoundNetwork().LinkTarget(last[0]), dest).links);  // links kept first
-        const NodeIndex on = BoundNetwork().LinkTarget(last[last.size() / 2 - 1]);
+        FreeRoute(
+            workspace.search().ComputeRoute(workspace.network().LinkTarget(last[0]), dest).links);  // links kept first
+        const NodeIndex on = workspace.network().LinkTarget(last[last.size() / 2 - 1]);
         if (change == LabelChanged)
-          BoundSearch().MutableLabels()[on] = MakeLabel(LabelDistance(BoundSearch().Labels()[on]), LABEL_UNVISITED);
+          workspace.search().MutableLabels()[on] =
+              MakeLabel(LabelDistance(workspace.search().Labels()[on]), LABEL_UNVISITED);
         else
-          BoundSearch().SetLabelOrigin(on);
+          workspace.search().SetLabelOrigin(on);
       }
-      if (change == OtherLinkTable) BoundSearch().UseLinkTable(longer.data());
+      if (change == OtherLinkTable) workspace.search().UseLinkTable(longer.data());
       for (int q = 0; q < 60; ++q) {
         const NodeIndex start =
-            static_cast<NodeIndex>(q < 3 && last.size() >= 2 ? BoundNetwork().LinkTarget(last[0]) : rng() % n);
+            static_cast<NodeIndex>(q < 3 && last.size() >= 2 ? workspace.network().LinkTarget(last[0]) : rng() % n);
         if (start == dest) continue;
-        const RouteOutcome outcome = BoundSearch().ComputeRoute(start, dest);
+        const RouteOutcome outcome = workspace.search().ComputeRoute(start, dest);
         bool reaches = false;
-        const std::vector<LinkIndex> expected = LabelState(BoundSearch().Labels()[start]) == LABEL_SETTLED
+        const std::vector<LinkIndex> expected = LabelState(workspace.search().Labels()[start]) == LABEL_SETTLED
                                                     ? plainRoute(start, dest, &reaches)
                                                     : std::vector<LinkIndex>();
         ASSERT_EQ(outcome.status, reaches ? RouteStatus::Found : RouteStatus::Unreachable)
@@ -425,11 +428,11 @@ TEST_F(RouteSearchTest, AKeptTreeReadsOffTheRoutesOfItsLabels) {
         FreeRoute(outcome.links);
         ++compared;
       }
-      if (change == OriginMoved) BoundSearch().SetLabelOrigin(dest);
+      if (change == OriginMoved) workspace.search().SetLabelOrigin(dest);
     }
-    BoundSearch().SetExcludedClasses(0);
-    BoundSearch().UseLinkTable(nullptr);
-    BoundSearch().DiscardTree();
+    workspace.search().SetExcludedClasses(0);
+    workspace.search().UseLinkTable(nullptr);
+    workspace.search().DiscardTree();
   }
   EXPECT_GT(compared, 1500u);
   EXPECT_GT(changedRoutes, 0u);
