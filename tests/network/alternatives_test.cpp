@@ -56,7 +56,8 @@ class AlternativesTest : public NetworkTest {
     Write(builder);
     ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS | NET_ROUTING | NET_NODES), 0);
     workspace.alternatives().Clear();
-    for (LinkIndex l = 0; l < workspace.network().LinkCount(); ++l) trueLengths.push_back(workspace.network().LinkLength(l));
+    for (LinkIndex l = 0; l < workspace.network().LinkCount(); ++l)
+      trueLengths.push_back(workspace.network().LinkLength(l));
   }
   void TearDown() override {
     if (workspace.Holds()) workspace.alternatives().Clear();
@@ -101,8 +102,8 @@ TEST_F(AlternativesTest, FirstAlternativeAvoidsThePenalisedWayAndCountsWhatItSha
   FreeRoute(main);
 
   uint16_t minutes = 1, distance = 1, sharedMinutes = 1, sharedDistance = 1;
-  LinkIndex* alt = workspace.alternatives().Next(builder.FileNode(S), builder.FileNode(T), 11, &minutes, &distance, &sharedMinutes,
-                                              &sharedDistance);
+  LinkIndex* alt = workspace.alternatives().Next(builder.FileNode(S), builder.FileNode(T), 11, &minutes, &distance,
+                                                 &sharedMinutes, &sharedDistance);
   ASSERT_NE(alt, nullptr);
   EXPECT_EQ(Links(alt), Forward({Sb, bM, MT}));
   EXPECT_EQ(distance, 52 + 53 + 800);
@@ -127,13 +128,13 @@ TEST_F(AlternativesTest, PenaltiesDoNotCompoundAndTheMainRouteAgainEndsTheSeries
   ASSERT_NE(main, nullptr);
   FreeRoute(main);
   uint16_t minutes, distance, sharedMinutes, sharedDistance;
-  ASSERT_NE(workspace.alternatives().Next(builder.FileNode(S), builder.FileNode(T), 11, &minutes, &distance, &sharedMinutes,
-                                       &sharedDistance),
+  ASSERT_NE(workspace.alternatives().Next(builder.FileNode(S), builder.FileNode(T), 11, &minutes, &distance,
+                                          &sharedMinutes, &sharedDistance),
             nullptr);
   // The direct road lies on both earlier routes but is penalised once: the main route wins again,
   // which brings no new link, so nothing is returned and the list is emptied.
-  EXPECT_EQ(workspace.alternatives().Next(builder.FileNode(S), builder.FileNode(T), 11, &minutes, &distance, &sharedMinutes,
-                                       &sharedDistance),
+  EXPECT_EQ(workspace.alternatives().Next(builder.FileNode(S), builder.FileNode(T), 11, &minutes, &distance,
+                                          &sharedMinutes, &sharedDistance),
             nullptr);
   EXPECT_EQ(distance, 50 + 50 + 800);
   EXPECT_EQ(sharedDistance, distance);
@@ -157,8 +158,8 @@ TEST_F(AlternativesTest, NoMemoryGivesNothingAndRestoresEveryLength) {
     FreeRoute(main);
     TableAllocFailAt(failAt, false);
     uint16_t minutes, distance, sharedMinutes, sharedDistance;
-    EXPECT_EQ(workspace.alternatives().Next(builder.FileNode(S), builder.FileNode(T), 11, &minutes, &distance, &sharedMinutes,
-                                         &sharedDistance),
+    EXPECT_EQ(workspace.alternatives().Next(builder.FileNode(S), builder.FileNode(T), 11, &minutes, &distance,
+                                            &sharedMinutes, &sharedDistance),
               nullptr)
         << failAt;
     TableAllocFailAt(0, false);
@@ -168,8 +169,8 @@ TEST_F(AlternativesTest, NoMemoryGivesNothingAndRestoresEveryLength) {
     // The main route's labels are untouched until the list has grown, so the next call succeeds
     // where the failure came before the penalised search.
     if (failAt <= 2) {
-      EXPECT_NE(workspace.alternatives().Next(builder.FileNode(S), builder.FileNode(T), 11, &minutes, &distance, &sharedMinutes,
-                                           &sharedDistance),
+      EXPECT_NE(workspace.alternatives().Next(builder.FileNode(S), builder.FileNode(T), 11, &minutes, &distance,
+                                              &sharedMinutes, &sharedDistance),
                 nullptr)
           << failAt;
     }
@@ -193,7 +194,8 @@ TEST_F(ParallelRoads, AlternativesPenaliseAndRestoreEachRoadInBothDirections) {
   ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS | NET_ROUTING | NET_NODES), 0);
   workspace.alternatives().Clear();
   std::vector<uint16_t> fileLengths;
-  for (LinkIndex l = 0; l < workspace.network().LinkCount(); ++l) fileLengths.push_back(workspace.network().LinkLength(l));
+  for (LinkIndex l = 0; l < workspace.network().LinkCount(); ++l)
+    fileLengths.push_back(workspace.network().LinkLength(l));
 
   const NodeIndex a = builder.FileNode(A), b = builder.FileNode(B);
   RouteLinks main = Route(a, b);
