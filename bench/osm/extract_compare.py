@@ -5,37 +5,46 @@ Each extract is built with `tarvik-mkdata --profile=city` alone and with Routino
 (--prune-none: Routino's pruning of short segments, straight nodes and isolated groups under 500 m
 would change lengths and, on the osmnx sample, remove every road; Tarvik keeps the largest strongly
 connected piece). Random pairs of points on the extract's roads (as osmium-tool exports its ways,
-each point a few metres off its road) are routed by distance with both tools: tarvik-route
---type=distance --avoid=track --format=json from LAT,LON to LAT,LON (its snapped ends from the
-JSON, its route line from the geometry; Routino's car does not drive on tracks), routino-router --shortest (motorcar, every highway at 100 %, every
-property at 50 %: the shortest route of the same roads; --turns=0, as Tarvik's network has no turn
-restrictions and may turn round at a node, where Routino's car would go round a block; its
-snapped ends are its waypoints).
+each point a few metres off its road) are routed by distance with both tools:
+  - tarvik-route --type=distance --avoid=track --format=json from LAT,LON to LAT,LON (its snapped
+    ends from the JSON, its route line from the geometry; tracks avoided, as Routino's car does
+    not drive on them);
+  - routino-router --shortest (motorcar, every highway at 100 %, every property at 50 %: the
+    shortest route of the same roads; --turns=0, as Tarvik's network has no turn restrictions and
+    may turn round at a node, where Routino's car would go round a block; its snapped ends are its
+    waypoints).
 
-Tarvik stores link lengths in tenths of a km, so its distance differs from the roads' by the
-rounding of its links. What is compared, per pair routed by both:
+Tarvik stores link lengths in tenths of a km (at least 0.1 km), so its distance differs from the
+roads' by the rounding of its links. What is compared, per pair routed by both:
   - ends: the distance between the two tools' snapped start points and end points;
   - same route: Tarvik's route line (the shapes, the roads' own geometry) against Routino's
     distance, which may differ by the two end gaps and 5 m (the 1e-5 degree coordinates of the
-    line, Routino's metre figures); a pair outside that is explained below;
+    line, Routino's metre figures);
   - within the rounding: Tarvik's stated distance against Routino's, which may differ by Tarvik's
-    own rounding (its stated distance against its line) and the same allowance; and, as before,
-    0.05 km for each link of the route plus its end pieces.
-A pair that is no same route is told as one of: snapped onto other roads (an end gap over 20 m);
-Routino's own route shorter from its first or last node (Routino routed again from the first node
-of its route, or to its last, finds a shorter way on than the one it gave from the point between
-nodes); Routino turning round (a U-turn on its route where Tarvik's is shorter); Tarvik longer
-(Tarvik's search chooses by its stored lengths: a street cut into short links by junctions and
-places, each stored as at least 0.1 km, may count as long as a detour of links of their true
-length); Routino longer.
+    own rounding on that route (its stated distance against its line) and the same allowance;
+    and, as before, 0.05 km for each link of the route plus its end pieces (a bound a link
+    shorter than 0.05 km, stored as 0.1 km, breaks).
+A pair that is no same route is told as one of: snapped onto other roads (an end gap over 5 m;
+the tool that snapped farther from the asked point lacks the other's road: Tarvik keeps only the
+largest strongly connected piece); Routino's own route shorter from a node of its route (Routino
+asked again from a node of the route it gave to the end, or from the start to that node, finds a
+shorter way than the rest of that route); Routino turning round (a U-turn on its route where
+Tarvik's is shorter); Routino longer; Tarvik longer, with Tarvik asked again through the point of
+Routino's way farthest from its own: no shorter in Tarvik's stored lengths (its search chooses by
+them: a street cut into short links by junctions and places, each stored as at least 0.1 km, may
+weigh as much as a detour of links of their true length), or shorter (a fault of Tarvik's).
+A pair that Routino does not route is told as Routino finding no route obeying one-way roads,
+or, where it would start or end on another road without them, on a one-way road Tarvik does not
+keep (a carriageway that leaves the extract), or finding none even ignoring one-way roads.
 
     bench/osm/extract_compare.py [--build build] [--pairs 200] [--seed 24] [--work DIR] [--show N]
                                  [EXTRACT...]
 
-Prints per extract the pairs routed by both, the shares of the criteria above, the snapped ends'
-distance apart (median, worst), Tarvik's rounding (median, worst) and the worst pairs of each kind
-(--show) with both tools' snapped ends and routes; exits 1 when fewer than 90 % of the pairs routed by both agree
-within the rounding on an extract.
+Prints per extract the pairs routed by both, the shares of the criteria above (also among the
+pairs where both snapped onto one road and Routino's route is its own shortest), the snapped
+ends' distance apart (median, worst), Tarvik's rounding (median, worst) and the worst pairs of
+each kind (--show) with both tools' snapped ends and routes; exits 1 when fewer than 90 % of the
+pairs routed by both agree within the rounding on an extract.
 """
 import argparse
 import atexit
@@ -96,37 +105,60 @@ def tarvik(tool, data, a, b):
                 start_m=ma, end_m=mb)
 
 
-def routino(db, a, b):
-    """dict(km, start, end [lon, lat], line, uturns) or None."""
+def routino(db, a, b, extra=()):
+    """dict(km, start, end [lon, lat], line, uturns, nodes [(point, km from the start)]) or None."""
     r = subprocess.run(["routino-router", "--dir=" + db, "--profiles=%s/profiles.xml" % ROUTINO,
-                        "--translations=%s/translations.xml" % ROUTINO] + ROUTINO_OPTIONS +
+                        "--translations=%s/translations.xml" % ROUTINO] + ROUTINO_OPTIONS + list(extra) +
                        ["--lon1=%.7f" % a[0], "--lat1=%.7f" % a[1], "--lon2=%.7f" % b[0], "--lat2=%.7f" % b[1]],
                        capture_output=True, text=True)
     rows = [l.split("\t") for l in r.stdout.splitlines() if l.strip() and not l.startswith("#")]
     if r.returncode != 0 or not rows:
         return None
     line = [[float(row[1]), float(row[0])] for row in rows]
-    return dict(km=sum(float(row[4]) for row in rows), start=line[0], end=line[-1], line=line,
-                uturns=sum(1 for row in rows if row[3].strip() == "U-turn"),
-                first=(line[1], float(rows[1][4])) if len(rows) > 2 and int(rows[1][2].rstrip("*")) >= 0 else None,
-                last=(line[-2], float(rows[-1][4])) if len(rows) > 2 and int(rows[-2][2].rstrip("*")) >= 0 else None)
+    along, nodes = 0.0, []
+    for k, row in enumerate(rows):
+        along += float(row[4])
+        if 0 < k < len(rows) - 1 and int(row[2].rstrip("*")) >= 0:
+            nodes.append((line[k], along))
+    return dict(km=along, start=line[0], end=line[-1], line=line, nodes=nodes,
+                uturns=sum(1 for row in rows if row[3].strip() == "U-turn"))
 
 
 def routino_detour(db, a, b, r):
-    """How much shorter Routino's own route is from the first node of its route on (or up to its
-    last node) than the rest of the route it gave from the point between nodes; 0 when it is not."""
+    """How much shorter Routino's own route is when asked again from a node of the route it gave
+    to the end (or from the start to that node) than the rest of that route; 0 when it is not."""
     best = 0.0
-    if r["first"]:
-        node, km = r["first"]
+    for node, along in r["nodes"]:
         rest = routino(db, node, b)
         if rest:
-            best = max(best, r["km"] - (km + rest["km"]))
-    if r["last"]:
-        node, km = r["last"]
-        rest = routino(db, a, node)
-        if rest:
-            best = max(best, r["km"] - (km + rest["km"]))
+            best = max(best, r["km"] - (along + rest["km"]))
+        before = routino(db, a, node)
+        if before:
+            best = max(best, r["km"] - (before["km"] + r["km"] - along))
     return best
+
+
+def off_line(p, line):
+    """Metres from p to the nearest point of line (a plane about p)."""
+    k = math.cos(math.radians(p[1])) * 111320.0
+    best = float("inf")
+    for i in range(1, len(line)):
+        ax, ay = (line[i - 1][0] - p[0]) * k, (line[i - 1][1] - p[1]) * 110540.0
+        bx, by = (line[i][0] - p[0]) * k, (line[i][1] - p[1]) * 110540.0
+        dx, dy = bx - ax, by - ay
+        t = max(0.0, min(1.0, -(ax * dx + ay * dy) / (dx * dx + dy * dy))) if dx or dy else 0.0
+        best = min(best, math.hypot(ax + t * dx, ay + t * dy))
+    return best
+
+
+def tarvik_through(tool, data, a, via, b):
+    """Tarvik's stated distance and line length from a through via to b, or None."""
+    where = ["%.7f,%.7f" % (p[1], p[0]) for p in (a, via, b)]
+    r = subprocess.run([tool] + TARVIK_OPTIONS + ["--format=json", data] + where, capture_output=True, text=True)
+    if r.returncode != 0:
+        return None
+    route = json.loads(r.stdout)["routes"][0]
+    return route["distance_km"], line_km(route["geometry"]["coordinates"])
 
 
 def road_points(ways_geojson, rng, count):
@@ -201,34 +233,54 @@ def main():
         routed = same = within = within_links = 0
         only = {"tarvik": 0, "routino": 0, "neither": 0}
         kinds = {}
-        end_gaps, roundings, pairs = [], [], []
+        end_gaps, roundings, pairs, judged = [], [], [], []
         for i in range(args.pairs):
             a, b = points[2 * i], points[2 * i + 1]
             t, r = tarvik(tool, data, a, b), routino(db, a, b)
             if t is None or r is None:
                 only["tarvik" if t else "routino" if r else "neither"] += 1
+                if t and not r:
+                    # Without one-way roads: where Routino would start and end.
+                    free = routino(db, a, b, ["--oneway=0"])
+                    why = "Routino finds no route" + ("" if free else ", even ignoring one-way roads")
+                    if free and max(metres(t["start"], free["start"]), metres(t["end"], free["end"])) > 5:
+                        why += " (its end on a one-way road that Tarvik does not keep)"
+                    elif free:
+                        why += " obeying one-way roads"
+                    kinds[why] = kinds.get(why, 0) + 1
                 continue
             routed += 1
             ga, gb = metres(t["start"], r["start"]), metres(t["end"], r["end"])
             end_gaps += [ga, gb]
             allowance = (ga + gb) / 1000.0 + 0.005
-            roundings.append(t["km"] - t["line_km"])
+            roundings.append((t["km"] - t["line_km"], t["links"], a, b))
             route_gap = t["line_km"] - r["km"]
             is_same = abs(route_gap) <= allowance
             same += is_same
-            within += abs(t["km"] - r["km"]) <= abs(t["km"] - t["line_km"]) + allowance + 1e-9
+            agrees = abs(t["km"] - r["km"]) <= abs(t["km"] - t["line_km"]) + allowance + 1e-9
+            within += agrees
             within_links += abs(t["km"] - r["km"]) <= 0.05 * t["links"] + 1e-9
             if not is_same:
-                if max(ga, gb) > 20:
-                    kind = "snapped onto other roads"
+                if max(ga, gb) > 5:
+                    # Whose road: the tool that snapped farther from the asked point lacks the other's.
+                    far_t = max(t["start_m"] - metres(a, r["start"]), t["end_m"] - metres(b, r["end"]))
+                    kind = "snapped onto other roads (%s)" % (
+                        "a road Tarvik does not keep" if far_t > 0 else "a road Routino does not take")
                 elif route_gap < 0 and routino_detour(db, a, b, r) > allowance:
-                    kind = "Routino's own route shorter from its first or last node"
-                elif r["uturns"] and route_gap < 0:
-                    kind = "Routino turning round"
+                    kind = "Routino's own route shorter from a node of its route"
+                elif route_gap < 0:
+                    kind = "Routino turning round" if r["uturns"] else "Routino longer"
                 else:
-                    kind = "Tarvik longer" if route_gap > 0 else "Routino longer"
+                    # Tarvik through the point of Routino's way farthest from its own.
+                    via = max(r["line"][1:-1] or r["line"], key=lambda p: off_line(p, t["line"]))
+                    through = tarvik_through(tool, data, a, via, b)
+                    if through and through[0] >= t["km"] - 1e-9:
+                        kind = "Tarvik longer (Routino's way no shorter in Tarvik's stored lengths)"
+                    else:
+                        kind = "Tarvik longer (Routino's way shorter in Tarvik's own lengths)"
                 kinds[kind] = kinds.get(kind, 0) + 1
                 pairs.append((abs(route_gap), kind, a, b, t, r, ga, gb))
+            judged.append((None if is_same else kind, agrees))
         pairs.sort(key=lambda x: -x[0])
         share = lambda k: 100.0 * k / routed if routed else 0.0
         print("%s: %d of %d pairs routed by both (only Tarvik %d, only Routino %d, neither %d)" %
@@ -236,9 +288,19 @@ def main():
         print("  same route (Tarvik's line against Routino's distance) %d (%.1f %%); within the rounding %d (%.1f %%);"
               " within 0.05 km a link %d (%.1f %%)" % (same, share(same), within, share(within), within_links,
                                                        share(within_links)))
+        worst_rounding = max(roundings or [(0, 0, a, b)], key=lambda x: abs(x[0]))
         print("  snapped ends apart median %.1f m, worst %.1f m; Tarvik's rounding (stated - line) median %+.3f km, "
-              "worst %+.3f km" % (median(end_gaps), max(end_gaps or [0]), median(roundings),
-                                  max(roundings or [0], key=abs)))
+              "worst %+.3f km (%d links with the end pieces, %.6f,%.6f -> %.6f,%.6f)" % (
+                  median(end_gaps), max(end_gaps or [0]), median([x[0] for x in roundings]), worst_rounding[0],
+                  worst_rounding[1], worst_rounding[2][1], worst_rounding[2][0], worst_rounding[3][1],
+                  worst_rounding[3][0]))
+        apart = lambda kind: kind and (kind.startswith("snapped onto other roads") or
+                                       kind.startswith("Routino's own route shorter"))
+        comparable = sum(1 for kind, _ in judged if not apart(kind))
+        comparable_within = sum(1 for kind, agrees in judged if not apart(kind) and agrees)
+        print("  where both snapped onto one road and Routino's route is its own shortest: %d pairs, within the "
+              "rounding %d (%.1f %%)" % (comparable, comparable_within,
+                                         100.0 * comparable_within / comparable if comparable else 0.0))
         if kinds:
             print("  the others: " + ", ".join("%s %d" % kv for kv in sorted(kinds.items())))
         for line in rounding:
