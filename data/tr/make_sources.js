@@ -195,6 +195,12 @@ const BARRIERS = [
   // beyond). Where else it was bridged by 1992 is not known here; the line leaves no other gap.
   [[33.43, 40.115], [33.60, 40.17], [33.80, 40.25], [33.965, 40.335]],
   [[34.005, 40.36], [34.08, 40.50], [34.15, 40.70], [34.25, 40.92], [34.40, 41.08], [34.47, 41.125]],
+  // The mountains between the valley of the Yeşilırmak and the Kelkit at Taşova and Erbaa and the
+  // Tokat basin: Tokat is reached over Amasya and Turhal, or over Niksar.
+  [[36.00, 40.55], [36.25, 40.58], [36.50, 40.56], [36.75, 40.54]],
+  // Akdağ between Amasya and Ladik: the roads from Amasya to Samsun go round its west end over
+  // Suluova and Havza (the D795 from Merzifon). (A road over it by 1992 is not known here.)
+  [[35.72, 40.80], [35.90, 40.79], [36.10, 40.80]],
   // The Munzur crest between Tunceli and the Erzincan plain: the road goes through the Pülümür
   // valley east of it, or along the Euphrates west of it.
   [[38.80, 39.50], [39.10, 39.46], [39.40, 39.47], [39.70, 39.50]],
