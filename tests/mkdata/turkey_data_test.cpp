@@ -291,11 +291,18 @@ TEST_F(TurkeyData, RoutesGoRoundWaterAndRangesAndTakeTheirCrossings) {
       {"Elazig", "Erzincan", true, "the Keban reservoir and the Munzur crest"},
       {"Mardin", "Batman", true, "the Tigris"},
       {"Samsun", "Erbaa", true, "the Canik mountains and the Yesilirmak gorge"},
+      {"Mus", "Sason", true, "the crest south of the Mus plain"},
+      {"Pamukova", "Sapanca", true, "the Samanli mountains"},
+      {"Amasya", "Ladik", true, "Akdag"},
+      {"Erbaa", "Tokat", true, "the mountains north of the Tokat basin"},
+      {"Cankiri", "Iskilip", true, "the Kizilirmak"},
       {"Malatya", "Elazig", false, "the Karakaya reservoir, bridged at Komurhan"},
       {"Adiyaman", "Sanliurfa", false, "the Ataturk dam's road"},
       {"K\xE2hta", "Siverek", false, "the ferry over the Ataturk reservoir"},
       {"Elazig", "Pertek", false, "the ferry over the Keban reservoir"},
       {"Nizip", "Birecik", false, "the Euphrates bridge at Birecik"},
+      {"Kalecik", "Sulakyurt", false, "the Kizilirmak bridge at Kalecik"},
+      {"Kizilirmak", "Sungurlu", false, "the Kizilirmak bridge at Kizilirmak"},
   };
   for (const Pair& pair : pairs) {
     SCOPED_TRACE(std::string(pair.from) + " to " + pair.to + ": " + pair.why);
