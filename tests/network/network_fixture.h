@@ -16,8 +16,6 @@
 #include "network/route_search.h"
 #include "platform/dos_file.h"
 #include "platform/table_alloc.h"
-#include "screen/report.h"
-#include "tests/support/captured_reports.h"
 #include "tests/support/load_outcome.h"
 #include "tests/support/test_workspace.h"
 #include "tools/writers/network_writer.h"
@@ -36,8 +34,6 @@ class NetworkTest : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     workspace.Fresh(dir.string());
-    CapturedReports().clear();
-    SetAlertHandler(CaptureReport);
     baseline = TableLiveCount();
   }
   void TearDown() override {
@@ -49,7 +45,6 @@ class NetworkTest : public ::testing::Test {
     TableAllocFailAt(0, false);
     DosFaultsReset();
     workspace.Drop();
-    SetAlertHandler(nullptr);
   }
   std::string dirName() { return dir.string(); }
 

@@ -264,7 +264,10 @@ TEST_F(PartLoaderTest, AFailedRewriteKeepsTheOldParameterFileWholeAndIsSilent) {
     DosFaultsReset();
     EXPECT_EQ(workspace.network().loadedParts, 0);
     EXPECT_EQ(ReadFile("params.ra"), before);
-    EXPECT_TRUE(CapturedReports().empty());
+    // The loader tells no one; the fault is left for its caller.
+    EXPECT_EQ(fs::path(DosToHostPath(workspace.network().saveFault.file.c_str())).filename(), "params.ra")
+        << workspace.network().saveFault.reason;
+    EXPECT_FALSE(workspace.network().saveFault.reason.empty());
     size_t files = 0;
     for (auto& entry : fs::directory_iterator(dir)) (void)entry, ++files;
     EXPECT_EQ(files, 4u);

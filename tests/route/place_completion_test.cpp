@@ -21,14 +21,17 @@ const char* const BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 ProgramRun Complete(const std::vector<std::string>& words) {
   const char* src = std::getenv("TARVIK_SRC");
   const std::string script = std::string(src ? src : ".") + "/dist/tarvik.bash-completion";
-  std::vector<std::string> args = {"--norc", "--noprofile", "-c",
+  std::vector<std::string> args = {"--norc",
+                                   "--noprofile",
+                                   "-c",
                                    "source " + std::string(BASH_COMPLETION) + R"( || exit 9
 source "$1" || exit 9; shift
 COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
 fn=$(complete -p tarvik-route | sed -n "s/.*-F \([^ ]*\) .*/\1/p")
 "$fn" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}" 2>/dev/null
 printf '%s\n' "${COMPREPLY[@]}")",
-                                   "_", script};
+                                   "_",
+                                   script};
   args.insert(args.end(), words.begin(), words.end());
   return RunProgram("/bin/bash", args);
 }
@@ -40,18 +43,29 @@ TEST(PlaceCompletion, NamesOfTheDataSetInRealBash) {
     std::vector<std::string> words;
     std::string replies;  // each on its own line
   } cases[] = {
-      {{route, DATA, "sanl"}, "\xC5\x9E" "anl\xC4\xB1urfa\n"},  // accents optional, the source's letters back
-      {{route, DATA, "Ankara", "\xC5\x9E" "anl"}, "\xC5\x9E" "anl\xC4\xB1urfa\n"},
+      {{route, DATA, "sanl"},
+       "\xC5\x9E"
+       "anl\xC4\xB1urfa\n"},  // accents optional, the source's letters back
+      {{route, DATA, "Ankara",
+        "\xC5\x9E"
+        "anl"},
+       "\xC5\x9E"
+       "anl\xC4\xB1urfa\n"},
       // A name with a comma and a space, typed with a backslash or after a quote.
       {{route, DATA, "yenice,\\ an"}, "Yenice, Ankara\n"},
       {{route, DATA, "'Yenice, Me"}, "Yenice, Mersin\n"},
       {{route, DATA, "\"yenice, m"}, "Yenice, Mersin\n"},
       // After options and their values, and after "--".
       {{route, "--format", "json", "--avoid=ferry", DATA, "Ankara", "Konya", "sanl"},
-       "\xC5\x9E" "anl\xC4\xB1urfa\n"},
-      {{route, DATA, "--", "sanl"}, "\xC5\x9E" "anl\xC4\xB1urfa\n"},
+       "\xC5\x9E"
+       "anl\xC4\xB1urfa\n"},
+      {{route, DATA, "--", "sanl"},
+       "\xC5\x9E"
+       "anl\xC4\xB1urfa\n"},
       // No data directory given: the default data set (TARVIK_DATA here) answers.
-      {{route, "sanl"}, "\xC5\x9E" "anl\xC4\xB1urfa\n"},
+      {{route, "sanl"},
+       "\xC5\x9E"
+       "anl\xC4\xB1urfa\n"},
       // Nothing to complete: node numbers, a text no name begins, options and their values as before.
       {{route, "--nodes", DATA, "12"}, "\n"},
       {{route, DATA, "Xqzw"}, "\n"},
