@@ -85,7 +85,8 @@ module.exports = [
   // From Amasra to Sinop the coast road follows the cliffs of the Küre mountains from cove to cove.
   { name: 'D010', cls: 2, detour: 1.4, reason: 'along the cliffs of the Küre mountains', stops: ['Bartın', 'Amasra', 'Cide', 'İnebolu', 'Ayancık', 'Sinop'] },
   { name: 'D010', cls: 2, stops: ['Sinop', 'Gerze', 'Bafra', 'Samsun'] },
-  { name: 'D020', cls: 2, stops: ['Kırklareli', 'Pınarhisar', 'Vize', 'Saray@Tekirdağ', 'Çatalca', 'Arnavutköy'] },
+  // From Edirne by Kırklareli along the Istranca's southern foot to Istanbul.
+  { name: 'D020', cls: 2, stops: ['Edirne', 'Kırklareli', 'Pınarhisar', 'Vize', 'Saray@Tekirdağ', 'Çatalca', 'Arnavutköy'] },
   { name: 'D555', cls: 2, stops: ['Kırklareli', 'Lüleburgaz'] },
   { name: 'D550', cls: 2, stops: ['Edirne', 'Uzunköprü', 'Keşan', 'Bolayır', 'Gelibolu', 'Eceabat'] },
   { name: 'D200', cls: 1, stops: ['Çanakkale', 'Lapseki', 'Biga', 'Gönen', 'Bandırma', 'Karacabey', 'Bursa'] },
