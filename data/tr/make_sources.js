@@ -187,9 +187,10 @@ const BARRIERS = [
   // from İznik or Yalakdere to Karamürsel, by 1992 is not known here; that end is left open.)
   [[29.80, 40.60], [29.95, 40.62], [30.10, 40.62], [30.25, 40.60]],
   // The crest of the Southeastern Taurus south of the Muş plain (the Kurtik and Sason
-  // mountains): no road over it between Kulp and the Bitlis gorge, so Muş reaches Batman and
-  // Diyarbakır over Bitlis, or over Bingöl; Sason is reached from Batman.
-  [[41.15, 38.58], [41.40, 38.60], [41.65, 38.60], [41.85, 38.56]],
+  // mountains): no road over it from above Lice and Kulp to the Bitlis gorge, so Muş reaches
+  // Batman and Diyarbakır over Bitlis, or over Bingöl and Genç; Sason is reached from Batman, Kulp
+  // from Lice. (A road from Kulp over the crest by 1992 is not known here; none is drawn.)
+  [[40.80, 38.62], [41.15, 38.60], [41.40, 38.60], [41.65, 38.60], [41.85, 38.56]],
   // The Kızılırmak from Kalecik to Kargı, in its valley below the Çankırı hills: bridged at
   // Kalecik (the D765), at the town of Kızılırmak and at Kargı (the D100 crosses it at Osmancık,
   // beyond). Where else it was bridged by 1992 is not known here; the line leaves no other gap.
