@@ -30,9 +30,10 @@ largest strongly connected piece); Routino's own route shorter from a node of it
 asked again from a node of the route it gave to the end, or from the start to that node, finds a
 shorter way than the rest of that route); Routino turning round (a U-turn on its route where
 Tarvik's is shorter); Routino longer; Tarvik longer, with Tarvik asked again through the point of
-Routino's way farthest from its own: no shorter in Tarvik's stored lengths (its search chooses by
-them: a street cut into short links by junctions and places, each stored as at least 0.1 km, may
-weigh as much as a detour of links of their true length), or shorter (a fault of Tarvik's).
+Routino's way farthest from its own: as long in Tarvik's stored lengths (a tie its search breaks
+either way: a street cut into short links by junctions and places, each stored as at least 0.1 km,
+may weigh as much as a detour of links of their true length), longer in them, or shorter (a fault
+of Tarvik's).
 A pair that Routino does not route is told as Routino finding no route obeying one-way roads,
 or, where it would start or end on another road without them, on a one-way road Tarvik does not
 keep (a carriageway that leaves the extract), or finding none even ignoring one-way roads.
@@ -274,8 +275,10 @@ def main():
                     # Tarvik through the point of Routino's way farthest from its own.
                     via = max(r["line"][1:-1] or r["line"], key=lambda p: off_line(p, t["line"]))
                     through = tarvik_through(tool, data, a, via, b)
-                    if through and through[0] >= t["km"] - 1e-9:
-                        kind = "Tarvik longer (Routino's way no shorter in Tarvik's stored lengths)"
+                    if through and abs(through[0] - t["km"]) < 1e-9:
+                        kind = "Tarvik longer (Routino's way as long in Tarvik's stored lengths: a tie)"
+                    elif through and through[0] > t["km"]:
+                        kind = "Tarvik longer (Routino's way longer in Tarvik's stored lengths)"
                     else:
                         kind = "Tarvik longer (Routino's way shorter in Tarvik's own lengths)"
                 kinds[kind] = kinds.get(kind, 0) + 1
