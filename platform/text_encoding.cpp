@@ -114,4 +114,16 @@ std::string Latin1ToUtf8(std::string_view latin1) {
   return out;
 }
 
+std::string Latin1RefusalReason(const Latin1Refusal& why, std::string_view outside) {
+  switch (why.kind) {
+    case Latin1Refusal::Kind::NotUtf8:
+      return "is not valid UTF-8";
+    case Latin1Refusal::Kind::ControlCharacter:
+      return "holds a control character";
+    case Latin1Refusal::Kind::OutsideLatin1:
+      break;
+  }
+  return "holds " + CodepointName(why.codepoint) + ", " + std::string(outside);
+}
+
 }  // namespace tarvik

@@ -45,6 +45,11 @@ struct Latin1Refusal {
 // in *why when it is not null, for text that is not UTF-8 or holds a character without a byte.
 std::optional<std::string> Latin1FromUtf8(std::string_view utf8, Latin1Refusal* why);
 
+// A refusal in words, as messages say it after the text they quote: "is not valid UTF-8", "holds a
+// control character", or "holds U+20AC, " and `outside` (what the caller's text cannot have that
+// character for: "which ISO 8859-1 cannot write", "which no place name has").
+std::string Latin1RefusalReason(const Latin1Refusal& why, std::string_view outside);
+
 // A code point as "U+0141" (at least four hex digits), as messages name a character.
 std::string CodepointName(uint32_t codepoint);
 

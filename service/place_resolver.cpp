@@ -44,19 +44,7 @@ std::string NamePart(const std::string& stored) {
 std::optional<std::string> TypedFromUtf8(const std::string& utf8, std::string* reason) {
   Latin1Refusal why;
   std::optional<std::string> typed = Latin1FromUtf8(utf8, &why);
-  if (!typed && reason) {
-    switch (why.kind) {
-      case Latin1Refusal::Kind::NotUtf8:
-        *reason = "is not valid UTF-8";
-        break;
-      case Latin1Refusal::Kind::ControlCharacter:
-        *reason = "holds a control character";
-        break;
-      case Latin1Refusal::Kind::OutsideLatin1:
-        *reason = "holds " + CodepointName(why.codepoint) + ", which no place name has";
-        break;
-    }
-  }
+  if (!typed && reason) *reason = Latin1RefusalReason(why, "which no place name has");
   return typed;
 }
 

@@ -53,6 +53,7 @@ std::optional<uint16_t> AvoidMask(const std::vector<std::string>& words, std::ve
     std::string word;
     while (std::getline(in, word, ',')) {
       if (word.empty()) continue;
+      const std::string given = word;
       word = Lowered(word);
       uint16_t classes = 0;
       if (word == "motorway")
@@ -66,7 +67,7 @@ std::optional<uint16_t> AvoidMask(const std::vector<std::string>& words, std::ve
       else if (word == "minor")
         classes = (1u << 4) | (1u << 5) | (1u << 12) | (1u << 13);
       else {
-        *bad = word;
+        *bad = given;
         return std::nullopt;
       }
       if (!(mask & classes)) names->push_back(word);

@@ -91,3 +91,55 @@ export async function waitFor(check, what, timeoutMs = 20000) {
 }
 
 export const tempDir = (prefix) => fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+
+// The start and the end of a browser test program, as every one of them has them: its arguments
+// (the site's folder first; fewer than `needed` print the usage line and exit with status 2), a
+// scratch folder under $TMPDIR that goes at exit however the run ends, the site served and the
+// browser (`kind`) started with its profile in the scratch folder. test(title, body, options)
+// registers a test (options are kept on it for `skip`); run() runs them in order, then the
+// `checks` (tests of the whole run), closes the browser and the server, prints each outcome and
+// the tally after `label`, and exits with 0 when nothing failed, else 1. `skip(t)` gives the
+// reason a test is left out, or nothing.
+export async function startBrowserTests({ usage, needed, prefix, kind = 'chromium' }) {
+  const args = process.argv.slice(2);
+  if (args.length < needed || args.slice(0, needed).some((a) => !a)) {
+    console.error(`usage: ${usage}`);
+    process.exit(2);
+  }
+  const work = tempDir(prefix);
+  process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
+  const server = await serveSite(args[0]);
+  const browser = await launchBrowser(path.join(work, 'profile'), kind);
+  const tests = [];
+  const test = (title, body, options = {}) => tests.push({ ...options, title, body });
+  async function run({ label, skip = () => null, checks = [] }) {
+    let passed = 0;
+    let failed = 0;
+    let skipped = 0;
+    const attempt = async (title, body) => {
+      try {
+        await body();
+        ++passed;
+        console.log(`ok   ${title}`);
+      } catch (e) {
+        ++failed;
+        console.log(`FAIL ${title}\n     ${e.message}`);
+      }
+    };
+    for (const t of tests) {
+      const reason = skip(t);
+      if (reason) {
+        ++skipped;
+        console.log(`skip ${t.title} (${reason})`);
+        continue;
+      }
+      await attempt(t.title, t.body);
+    }
+    for (const check of checks) await attempt(check.title, check.body);
+    await browser.close();
+    server.close();
+    console.log(`${label}: ${passed} passed, ${failed} failed${skipped ? `, ${skipped} skipped` : ''}`);
+    process.exit(failed === 0 ? 0 : 1);
+  }
+  return { args, work, server, browser, test, run };
+}

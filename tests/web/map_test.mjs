@@ -12,18 +12,17 @@
 // OUT_DIR (default: a temporary folder, removed after a run) receives screenshots of the page.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 
-import { launchBrowser, openPage, serveSite, waitFor } from './browser.mjs';
+import { openPage, startBrowserTests, waitFor } from './browser.mjs';
 
-const [siteDir, routeTool, dataDir, outArg] = process.argv.slice(2);
-if (!siteDir || !routeTool || !dataDir) {
-  console.error('usage: node map_test.mjs SITE_DIR TARVIK_ROUTE DATA_DIR [OUT_DIR]');
-  process.exit(2);
-}
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvik-map-test-'));
+const BROWSER = process.env.TARVIK_BROWSER || 'chromium';
+const { args, work, server, browser, test, run } = await startBrowserTests({
+  usage: 'node map_test.mjs SITE_DIR TARVIK_ROUTE DATA_DIR [OUT_DIR]', needed: 3, prefix: 'tarvik-map-test-',
+  kind: BROWSER,
+});
+const [siteDir, routeTool, dataDir, outArg] = args;
 const outDir = outArg || work;
 fs.mkdirSync(outDir, { recursive: true });
 const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -94,13 +93,7 @@ async function shot(page, name) {
 
 // ---- The tests ----------------------------------------------------------------------------------
 
-const BROWSER = process.env.TARVIK_BROWSER || 'chromium';
-const tests = [];
-// A test; devtools: it needs Chromium's DevTools protocol.
-const test = (name, body, { devtools = false } = {}) => tests.push({ name, body, devtools });
-
-const server = await serveSite(siteDir);
-const browser = await launchBrowser(path.join(work, 'profile'), BROWSER);
+// A test's option devtools: it needs Chromium's DevTools protocol.
 
 test('From and To typed with key events: arrows choose, Enter takes, the totals are tarvik-route\'s', async () => {
   const { page } = await open(server.url('index.html'));
@@ -457,33 +450,11 @@ test('opened from a file, the page says to serve it over HTTP', async () => {
   await page.close();
 });
 
-let passed = 0;
-let failed = 0;
-let skipped = 0;
-for (const t of tests) {
-  if (t.devtools && BROWSER !== 'chromium') {
-    ++skipped;
-    console.log(`skip ${t.name} (needs Chromium's DevTools)`);
-    continue;
-  }
-  try {
-    await t.body();
-    ++passed;
-    console.log(`ok   ${t.name}`);
-  } catch (e) {
-    ++failed;
-    console.log(`FAIL ${t.name}\n     ${e.message}`);
-  }
-}
-if (consoleErrors.length) {
-  ++failed;
-  console.log(`FAIL the pages wrote no error to the console\n     ${consoleErrors.slice(0, 5).join('\n     ')}`);
-} else {
-  ++passed;
-  console.log('ok   the pages wrote no error to the console');
-}
-await browser.close();
-server.close();
-if (!outArg) fs.rmSync(work, { recursive: true, force: true });
-console.log(`map-test (${BROWSER}): ${passed} passed, ${failed} failed, ${skipped} skipped`);
-process.exit(failed === 0 ? 0 : 1);
+await run({
+  label: `map-test (${BROWSER})`,
+  skip: (t) => (t.devtools && BROWSER !== 'chromium' ? "needs Chromium's DevTools" : null),
+  checks: [{
+    title: 'the pages wrote no error to the console',
+    body: () => { if (consoleErrors.length) throw new Error(consoleErrors.slice(0, 5).join('\n     ')); },
+  }],
+});

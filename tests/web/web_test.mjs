@@ -9,20 +9,16 @@
 // picture of a failed comparison. The scratch folder (under $TMPDIR) goes at exit, however the run ends.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 
 import { PNG } from 'pngjs';
 
-import { launchBrowser, openPage, serveSite, waitFor } from './browser.mjs';
+import { openPage, serveSite, startBrowserTests, waitFor } from './browser.mjs';
 
-const [siteDir, nativeTarvik, nativeData, outArg] = process.argv.slice(2);
-if (!siteDir || !nativeTarvik || !nativeData) {
-  console.error('usage: node web_test.mjs SITE_DIR NATIVE_TARVIK NATIVE_DATA_DIR [OUT_DIR]');
-  process.exit(2);
-}
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvik-web-test-'));
-process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
+const { args, work, server, browser, test, run } = await startBrowserTests({
+  usage: 'node web_test.mjs SITE_DIR NATIVE_TARVIK NATIVE_DATA_DIR [OUT_DIR]', needed: 3, prefix: 'tarvik-web-test-',
+});
+const [siteDir, nativeTarvik, nativeData, outArg] = args;
 const outDir = outArg || path.join(path.dirname(path.dirname(path.resolve(nativeTarvik))), 'test-output', 'web');
 fs.mkdirSync(outDir, { recursive: true });
 
@@ -137,11 +133,6 @@ function downloaded(dir, name) {
 // (a planner page writes its parameters back when it is closed).
 const storagePage = async () => (await openPage(browser, server.url('no-such-page'), work)).page;
 
-const tests = [];
-const test = (name, body) => tests.push({ name, body });
-
-const server = await serveSite(siteDir);
-const browser = await launchBrowser(path.join(work, 'profile'));
 
 test('a query typed with key events shows the native pixels and its F7 and F8 files are the native bytes', async () => {
   const native = runNative(keyScript(QUERY) + `{shot ${work}/query.png}{F7}{shot ${work}/printed.png}`,
@@ -566,19 +557,4 @@ test('going back to the page from the next one resumes the program where it was'
   await page.close();
 });
 
-let passed = 0;
-let failed = 0;
-for (const t of tests) {
-  try {
-    await t.body();
-    ++passed;
-    console.log(`ok   ${t.name}`);
-  } catch (e) {
-    ++failed;
-    console.log(`FAIL ${t.name}\n     ${e.message}`);
-  }
-}
-await browser.close();
-server.close();
-console.log(`web-test: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+await run({ label: 'web-test' });

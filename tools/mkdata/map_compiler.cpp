@@ -23,19 +23,7 @@ namespace tarvik {
 std::optional<std::string> Utf8ToLatin1(const std::string& utf8, std::string* reason) {
   Latin1Refusal why;
   std::optional<std::string> latin1 = Latin1FromUtf8(utf8, &why);
-  if (!latin1 && reason) {
-    switch (why.kind) {
-      case Latin1Refusal::Kind::NotUtf8:
-        *reason = "is not valid UTF-8";
-        break;
-      case Latin1Refusal::Kind::ControlCharacter:
-        *reason = "holds a control character";
-        break;
-      case Latin1Refusal::Kind::OutsideLatin1:
-        *reason = "holds " + CodepointName(why.codepoint) + ", which ISO 8859-1 cannot write";
-        break;
-    }
-  }
+  if (!latin1 && reason) *reason = Latin1RefusalReason(why, "which ISO 8859-1 cannot write");
   return latin1;
 }
 
