@@ -20,12 +20,15 @@ TEST(RouteRequest, RefusalsNameTheirFaultInNoFrontEndsWords) {
     RequestFault fault;
   } cases[] = {
       {with([](RouteRequest& r) { r.links = r.matrix = true; }), RequestFault::LinksWithOtherOutput},
-      {with([](RouteRequest& r) { r.links = true, r.format = OutputFormat::Json; }), RequestFault::LinksWithOtherOutput},
+      {with([](RouteRequest& r) { r.links = true, r.format = OutputFormat::Json; }),
+       RequestFault::LinksWithOtherOutput},
       {with([](RouteRequest& r) { r.matrix = true, r.format = OutputFormat::Gpx; }), RequestFault::MatrixFormat},
       {with([](RouteRequest& r) { r.matrix = r.alternatives = true; }), RequestFault::MatrixWithRouteOptions},
       {with([](RouteRequest& r) { r.matrix = true, r.places = {"Ankara"}; }), RequestFault::TooFewMatrixPlaces},
       {with([](RouteRequest& r) { r.places = {"Ankara"}; }), RequestFault::NoStartOrDestination},
-      {with([](RouteRequest& r) { r.alternatives = true, r.places = {"A", "B", "C"}; }),
+      {with([](RouteRequest& r) {
+         r.alternatives = true, r.places = {"A", "B", "C"};
+       }),
        RequestFault::AlternativesWithVias},
   };
   for (const Case& c : cases) {
