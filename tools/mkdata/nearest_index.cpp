@@ -23,6 +23,9 @@ double SineFloor(double x) { return std::max(0.0, x - x * x * x / 6); }
 // The most cells the occupancy bits cover (8 MB of bits); a larger extent is looked up cell by cell.
 constexpr int64_t OCCUPANCY_MAX_CELLS = int64_t{1} << 26;
 
+// The most cells the corner counts cover (16 MB of counts).
+constexpr int64_t CORNER_COUNTS_MAX_CELLS = int64_t{1} << 22;
+
 // How far a point's distance bound may lie above the distance itself through rounding, with a wide
 // margin: a point whose bound exceeds the best distance by more is farther (Nearest).
 constexpr double BOUND_ROUNDING = 1e-9;
@@ -56,6 +59,17 @@ NearestIndex::NearestIndex(const std::vector<LonLat>& points, double cellKm) : p
         occupied_[static_cast<size_t>(bit / 64)] |= uint64_t{1} << (bit % 64);
       }
     }
+    if (width_ <= CORNER_COUNTS_MAX_CELLS / height_) {
+      const int64_t stride = width_ + 1;
+      below_.assign(static_cast<size_t>(stride * (height_ + 1)), 0);
+      for (const LonLat& q : points)
+        ++below_[static_cast<size_t>((CellY(q.lat) - minY_ + 1) * stride + (CellX(q.lon) - minX_ + 1))];
+      for (int64_t y = 1; y <= height_; ++y)
+        for (int64_t x = 1; x <= width_; ++x)
+          below_[static_cast<size_t>(y * stride + x)] += below_[static_cast<size_t>((y - 1) * stride + x)] +
+                                                         below_[static_cast<size_t>(y * stride + x - 1)] -
+                                                         below_[static_cast<size_t>((y - 1) * stride + x - 1)];
+    }
   }
   order_.resize(n);
   for (uint32_t i = 0; i < n; ++i) order_[i] = i;
@@ -79,6 +93,17 @@ NearestIndex::NearestIndex(const std::vector<LonLat>& points, double cellKm) : p
 int64_t NearestIndex::CellX(double lon) const { return static_cast<int64_t>(std::floor(lon / cellDeg_)); }
 int64_t NearestIndex::CellY(double lat) const { return static_cast<int64_t>(std::floor(lat / cellDeg_)); }
 
+uint32_t NearestIndex::PointsIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
+  x0 = std::max(x0, minX_) - minX_;
+  y0 = std::max(y0, minY_) - minY_;
+  x1 = std::min(x1, minX_ + width_ - 1) - minX_;
+  y1 = std::min(y1, minY_ + height_ - 1) - minY_;
+  if (x0 > x1 || y0 > y1) return 0;
+  const int64_t stride = width_ + 1;
+  auto at = [&](int64_t x, int64_t y) { return below_[static_cast<size_t>(y * stride + x)]; };
+  return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0);
+}
+
 const NearestIndex::Cell* NearestIndex::Find(uint64_t key) const {
   const size_t mask = table_.size() - 1;
   for (size_t s = Slot(key, shift_);; s = (s + 1) & mask) {
@@ -91,15 +116,19 @@ const NearestIndex::Cell* NearestIndex::Find(uint64_t key) const {
 long NearestIndex::Nearest(const LonLat& p, double reachKm, double* km) const {
   const int64_t cx = CellX(p.lon), cy = CellY(p.lat);
   const int64_t spanY = static_cast<int64_t>(std::ceil(reachKm / KM_PER_DEG / cellDeg_));
-  const double c = std::max(0.05, std::cos(p.lat * DEG));
+  const double la1 = p.lat * DEG, cos1 = std::cos(la1);
+  const double c = std::max(0.05, cos1);
   const int64_t spanX = static_cast<int64_t>(std::ceil(reachKm / (KM_PER_DEG * c) / cellDeg_));
   // GeodesicKm's haversine from the same differences, with sin x >= x - x^3/6 and asin y >= y: a
   // bound below the distance that needs no sine, so that only the points that may be nearer than
   // the best so far are measured.
-  const double la1 = p.lat * DEG, cos1 = std::cos(la1);
   const double diameter2 = 4 * EARTH_RADIUS_KM * EARTH_RADIUS_KM;
   long best = -1;
   double bestKm = reachKm;
+  if (!below_.empty() && PointsIn(cx - spanX, cy - spanY, cx + spanX, cy + spanY) == 0) {
+    if (km) *km = bestKm;
+    return best;
+  }
   for (int64_t x = cx - spanX; x <= cx + spanX; ++x) {
     for (int64_t y = cy - spanY; y <= cy + spanY; ++y) {
       if (!occupied_.empty()) {

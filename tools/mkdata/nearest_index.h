@@ -40,6 +40,10 @@ class NearestIndex {
   // cells): most cells about a road node hold no place, and this tells so without a lookup.
   int64_t minX_ = 0, minY_ = 0, width_ = 0, height_ = 0;
   std::vector<uint64_t> occupied_;
+  // On a smaller extent, also the count of points in the cells below and left of each corner
+  // ((width_ + 1) by (height_ + 1)), which tells at once that a whole search square is empty.
+  std::vector<uint32_t> below_;
+  uint32_t PointsIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
 };
 
 }  // namespace tarvik

@@ -403,8 +403,7 @@ bool Importer::Run(std::string* report, std::string* error) {
   double readKm[16] = {}, keptKm[16] = {};
   for (const OsmRoadWay& r : x_.roads) {
     ++readWays[r.roadClass];
-    for (uint32_t k = r.first + 1; k < r.first + r.count; ++k)
-      readKm[r.roadClass] += GeodesicKm(x_.nodes[x_.refs[k - 1]], x_.nodes[x_.refs[k]]);
+    for (uint32_t k = r.first + 1; k < r.first + r.count; ++k) readKm[r.roadClass] += x_.refKm[k];
   }
   TakeNamedPoints();
   // The road node nearest each place within the attach distance stays a node, so that the places
@@ -426,6 +425,7 @@ bool Importer::Run(std::string* report, std::string* error) {
   GeneralNetwork net = BuildChains(x_, s_.simplifyKm, placeNodes);
   std::vector<LonLat>().swap(x_.nodes);
   std::vector<uint32_t>().swap(x_.refs);
+  std::vector<double>().swap(x_.refKm);
   MergeJunctions(&net, s_.mergeDistanceKm);
   uint32_t detached = TidyNetwork(&net, s_.simplifyKm);
   TakeCrossings(net);

@@ -14,6 +14,7 @@
 
 #include "network/road_network.h"
 #include "tools/mkdata/map_compiler.h"
+#include "tools/mkdata/node_id_index.h"
 
 using namespace tarvik;
 
@@ -182,10 +183,7 @@ class Reader {
   void Nodes(uint32_t file);
   void CheckRelationLoops();
   void Resolve();
-  int64_t Index(int64_t id) const {
-    auto it = std::lower_bound(needed_.begin(), needed_.end(), id);
-    return it != needed_.end() && *it == id ? it - needed_.begin() : -1;
-  }
+  int64_t Index(int64_t id) const { return needed_.Index(id); }
 
   const OsmSettings& s_;
   OsmExtract& x_;
@@ -204,12 +202,13 @@ class Reader {
     int place;  // index into places for a place area, -1
   };
   std::vector<WayLine> lines_;
-  std::vector<int64_t> needed_;
+  NodeIdIndex needed_;  // the nodes the kept ways use
   std::vector<osmium::Location> locations_;
 };
 
 void Reader::Relations(uint32_t file) {
-  osmium::io::Reader reader{osmium::io::File{x_.files[file]}, osmium::osm_entity_bits::relation};
+  osmium::io::Reader reader{osmium::io::File{x_.files[file]}, osmium::osm_entity_bits::relation,
+                            osmium::io::read_meta::no};
   while (osmium::memory::Buffer buffer = reader.read()) {
     for (const osmium::Relation& r : buffer.select<osmium::Relation>()) {
       ++x_.relationsRead;
@@ -273,7 +272,7 @@ void Reader::CheckRelationLoops() {
 }
 
 void Reader::Ways(uint32_t file) {
-  osmium::io::Reader reader{osmium::io::File{x_.files[file]}, osmium::osm_entity_bits::way};
+  osmium::io::Reader reader{osmium::io::File{x_.files[file]}, osmium::osm_entity_bits::way, osmium::io::read_meta::no};
   while (osmium::memory::Buffer buffer = reader.read()) {
     for (const osmium::Way& w : buffer.select<osmium::Way>()) {
       ++x_.waysRead;
@@ -339,7 +338,7 @@ void Reader::Ways(uint32_t file) {
 }
 
 void Reader::Nodes(uint32_t file) {
-  osmium::io::Reader reader{osmium::io::File{x_.files[file]}, osmium::osm_entity_bits::node};
+  osmium::io::Reader reader{osmium::io::File{x_.files[file]}, osmium::osm_entity_bits::node, osmium::io::read_meta::no};
   while (osmium::memory::Buffer buffer = reader.read()) {
     for (const osmium::Node& n : buffer.select<osmium::Node>()) {
       ++x_.nodesRead;
@@ -405,6 +404,11 @@ void Reader::Resolve() {
   x_.nodes.resize(needed_.size());
   for (size_t i = 0; i < needed_.size(); ++i)
     x_.nodes[i] = seen[i] ? LonLat{locations_[i].lon(), locations_[i].lat()} : LonLat{0, 0};
+  // Each road segment is measured once here, for the report of what was read and the edges' lengths.
+  x_.refKm.assign(x_.refs.size(), 0.0);
+  for (const OsmRoadWay& road : x_.roads)
+    for (uint32_t k = road.first + 1; k < road.first + road.count; ++k)
+      x_.refKm[k] = GeodesicKm(x_.nodes[x_.refs[k - 1]], x_.nodes[x_.refs[k]]);
   for (WayLine& l : lines_) {
     std::vector<LonLat> pts;
     for (int64_t id : l.nodes) {
@@ -472,11 +476,11 @@ void Reader::Read(const std::vector<std::string>& paths) {
   pass(&Reader::Relations);
   CheckRelationLoops();
   pass(&Reader::Ways);
-  needed_ = refIds_;
-  for (const WayLine& l : lines_) needed_.insert(needed_.end(), l.nodes.begin(), l.nodes.end());
-  std::sort(needed_.begin(), needed_.end());
-  needed_.erase(std::unique(needed_.begin(), needed_.end()), needed_.end());
-  needed_.shrink_to_fit();
+  {
+    std::vector<int64_t> used = refIds_;
+    for (const WayLine& l : lines_) used.insert(used.end(), l.nodes.begin(), l.nodes.end());
+    needed_ = NodeIdIndex(std::move(used));
+  }
   locations_.assign(needed_.size(), osmium::Location{});
   pass(&Reader::Nodes);
   Resolve();
@@ -490,7 +494,7 @@ void Reader::Read(const std::vector<std::string>& paths) {
                                }),
                 list->end());
   }
-  std::vector<int64_t>().swap(needed_);
+  needed_ = NodeIdIndex();
   std::vector<osmium::Location>().swap(locations_);
 }
 

@@ -83,6 +83,8 @@ struct OsmExtract {
   std::vector<LonLat> nodes;  // the road nodes
   std::vector<OsmRoadWay> roads;
   std::vector<uint32_t> refs;
+  // By ref: the great-circle km from the road's previous node (GeodesicKm; 0 at a road's first).
+  std::vector<double> refKm;
   std::vector<std::string> roadNames{""};      // ISO 8859-1
   std::vector<std::string> roadNamesUtf8{""};  // the same, as the file wrote them
   std::vector<OsmPlace> places;

@@ -386,7 +386,7 @@ GeneralNetwork BuildChains(const OsmExtract& x, double simplifyKm, const std::ve
       const uint32_t ref = x.refs[k];
       if (ref == x.refs[k - 1]) continue;
       const LonLat& p = x.nodes[ref];
-      e.km += GeodesicKm(e.shape.back(), p);
+      e.km += x.refKm[k];
       e.shape.push_back(p);
       if (use[ref] < 2) continue;
       e.b = nodeOf(ref);

@@ -1,0 +1,130 @@
+// The OpenStreetMap import's two indexes against plain searches: the used nodes' positions by id
+// (NodeIdIndex, dense and sparse) against a sorted list of the distinct ids, and the nearest point
+// (NearestIndex) against a scan of every point.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "platform/geodesy.h"
+#include "tools/mkdata/nearest_index.h"
+#include "tools/mkdata/node_id_index.h"
+
+namespace {
+
+using tarvik::LonLat;
+
+// Every id of `asked` looked up in the index and in the sorted distinct ids, in the order given.
+void ExpectSameAsSortedIds(const std::vector<int64_t>& ids, const std::vector<int64_t>& asked, const char* name) {
+  std::vector<int64_t> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  const tarvik::NodeIdIndex index(ids);
+  ASSERT_EQ(sorted.size(), index.size()) << name;
+  for (const int64_t id : asked) {
+    const auto it = std::lower_bound(sorted.begin(), sorted.end(), id);
+    const int64_t expected = it != sorted.end() && *it == id ? it - sorted.begin() : -1;
+    ASSERT_EQ(expected, index.Index(id)) << name << ": id " << id;
+  }
+}
+
+TEST(OsmIndexes, NodeIdsGetTheirPlaceAmongTheDistinctIdsInEitherForm) {
+  std::mt19937_64 random(7);
+  const int64_t lowest = std::numeric_limits<int64_t>::min(), highest = std::numeric_limits<int64_t>::max();
+  struct Case {
+    const char* name;
+    std::vector<int64_t> ids;
+  };
+  std::vector<Case> cases;
+  {
+    // An export's numbering: close ids, in runs, with repeats (junctions) and gaps.
+    std::vector<int64_t> ids;
+    for (int64_t id = 1000; id < 60000; id += 1 + static_cast<int64_t>(random() % 3)) ids.push_back(id);
+    for (int k = 0; k < 5000; ++k) ids.push_back(ids[random() % ids.size()]);
+    std::shuffle(ids.begin(), ids.end(), random);
+    cases.push_back({"dense", ids});
+  }
+  {
+    // A cut from the planet: few ids over a range far too wide for one bit an id, negative ones
+    // (new objects) and the extremes included.
+    std::vector<int64_t> ids{lowest, highest, -5, 0, 12'000'000'000};
+    for (int k = 0; k < 3000; ++k) ids.push_back(static_cast<int64_t>(random() % 13'000'000'000ull));
+    for (int k = 0; k < 500; ++k) ids.push_back(ids[random() % ids.size()]);
+    cases.push_back({"sparse", ids});
+  }
+  cases.push_back({"one id", {42}});
+  cases.push_back({"none", {}});
+  for (const Case& c : cases) {
+    std::vector<int64_t> asked = c.ids;
+    for (const int64_t id : c.ids)
+      for (const int64_t near : {id - 1, id + 1})
+        if (near != lowest && near != highest) asked.push_back(near);
+    asked.insert(asked.end(), {lowest, highest, -1, 0, 1, 999, 60001});
+    std::sort(asked.begin(), asked.end());
+    ExpectSameAsSortedIds(c.ids, asked, c.name);  // onward, as a file gives its nodes
+    std::reverse(asked.begin(), asked.end());
+    ExpectSameAsSortedIds(c.ids, asked, c.name);  // backward
+    std::shuffle(asked.begin(), asked.end(), random);
+    ExpectSameAsSortedIds(c.ids, asked, c.name);  // any order
+  }
+}
+
+// The nearest point within reach by a scan of all: the lowest index of the nearest.
+long ScanNearest(const std::vector<LonLat>& points, const LonLat& p, double reachKm, double* km) {
+  long best = -1;
+  double bestKm = reachKm;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const double d = tarvik::GeodesicKm(p, points[i]);
+    if (d < bestKm) {
+      bestKm = d;
+      best = static_cast<long>(i);
+    }
+  }
+  *km = bestKm;
+  return best;
+}
+
+TEST(OsmIndexes, TheNearestPointIsTheOneAScanOfAllFinds) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> lon(30.0, 34.0), lat(38.0, 40.0), unit(0.0, 1.0);
+  struct Case {
+    const char* name;
+    size_t points;
+    double cellKm, reachKm;
+    double lonSpread;  // degrees of longitude the points spread over (beyond lon's range)
+  };
+  const Case cases[] = {
+      {"places about road nodes", 2000, 1.0, 1.0, 0},  {"road nodes about places", 5000, 5.0, 5.0, 0},
+      {"towns far off", 300, 20.0, 200.0, 0},          {"few points", 3, 1.0, 1.0, 0},
+      {"no point", 0, 1.0, 1.0, 0},                    {"an extent of too many cells", 3000, 0.5, 1.0, 300},
+  };
+  for (const Case& c : cases) {
+    std::vector<LonLat> points;
+    for (size_t i = 0; i < c.points; ++i) {
+      if (i % 10 == 9) {
+        points.push_back(points[random() % points.size()]);  // two points at one position: the lower index
+        continue;
+      }
+      points.push_back({lon(random) + (c.lonSpread ? (unit(random) - 0.5) * c.lonSpread : 0), lat(random)});
+    }
+    const tarvik::NearestIndex index(points, c.cellKm);
+    for (int q = 0; q < 3000; ++q) {
+      LonLat p{lon(random), lat(random)};
+      if (q % 3 == 0 && !points.empty()) {
+        // Beside a point, within and about the reach.
+        const LonLat& o = points[random() % points.size()];
+        p = {o.lon + (unit(random) - 0.5) * c.reachKm / 50, o.lat + (unit(random) - 0.5) * c.reachKm / 70};
+      }
+      double want = 0, got = -1;
+      const long expected = ScanNearest(points, p, c.reachKm, &want);
+      ASSERT_EQ(expected, index.Nearest(p, c.reachKm, &got)) << c.name << " at " << p.lon << "," << p.lat;
+      EXPECT_EQ(want, got) << c.name;
+    }
+    EXPECT_EQ(-1, index.Nearest({-120.0, -40.0}, c.reachKm, nullptr)) << c.name;  // far from all
+  }
+}
+
+}  // namespace
