@@ -1,5 +1,6 @@
 #include "service/route_formats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -264,6 +265,10 @@ std::string TextListing(const RouteReport& r, const std::string& dos) {
       if (!whole.empty() && whole[0] == '+') whole.erase(0, 1);
       if (stop.name != whole) continue;
       const std::string shown = Latin1ToUtf8(stop.name), source = r.book->ShownName(stored);
+      // A source name with a control character keeps its stored form: a terminal would act on it.
+      std::vector<uint32_t> codepoints;
+      if (!DecodeUtf8(source, &codepoints) || std::any_of(codepoints.begin(), codepoints.end(), IsControlCharacter))
+        continue;
       if (source != shown && CharacterCount(source) == CharacterCount(shown)) names.emplace_back(shown, source);
     }
   }

@@ -60,6 +60,17 @@ TEST(ControlCharacters, EveryMachineFormatStaysWellFormedAroundThem) {
           << run.out.substr(0, 400);
     }
   }
+  // The text listing puts a source name in place of the stored one only where it has as many
+  // characters; one with control characters keeps the stored name.
+  json sameLength = json::parse(ReadWhole(dir + "/dataset.json"));
+  sameLength["places"]["Ankara"]["name"] = "Ank\x1b]a";
+  std::ofstream(dir + "/dataset.json", std::ios::binary) << sameLength.dump();
+  const ProgramRun text = RunProgram("tarvik-route", {dir, "Ankara", "Konya"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_FALSE(HasRawControl(text.out)) << text.out.substr(0, 400);
+  EXPECT_NE(text.out.find("Ankara"), std::string::npos);
+  std::ofstream(dir + "/dataset.json", std::ios::binary) << sidecar.dump();
+
   // The matrix names the places as typed; its CSV holds no control character either.
   const ProgramRun matrix = RunProgram("tarvik-route", {"--matrix", dir, "Ankara", "Konya"});
   ASSERT_EQ(matrix.status, 0) << matrix.err;
