@@ -217,7 +217,8 @@ const BARRIERS = [
 // its corridor gives its own. (The western Pontic ranges are left out: their main roads, the D100
 // over Bolu and Ilgaz, are graded like the plateau's; but the Köroğlu mountains south of Bolu and
 // the Sakarya's gorges below the Sarıyar and Gökçekaya dams, between Nallıhan, Göynük, Mudurnu
-// and Seben, where only small roads go from valley to valley, are in.)
+// and Seben, where only small roads go from valley to valley, are in; so are the uplands between
+// Bursa, Kütahya and Uşak.)
 const HIGHLANDS = [
   [[35.90, 41.00], [37.00, 41.05], [38.50, 40.95], [40.00, 40.90], [41.60, 41.45], [43.40, 41.25],
    [44.90, 40.20], [44.90, 37.20], [43.00, 37.25], [42.30, 37.50], [41.90, 37.85], [41.20, 38.10],
@@ -227,6 +228,10 @@ const HIGHLANDS = [
    [35.20, 37.90], [36.20, 38.30], [36.60, 38.10], [36.50, 37.40], [35.90, 37.50], [35.30, 37.25],
    [34.80, 37.10], [34.20, 36.65], [33.60, 36.25], [32.80, 36.00], [32.00, 36.45], [31.50, 36.80],
    [30.70, 36.95], [30.40, 36.30], [29.60, 36.20], [29.10, 36.60]],
+  // The uplands from Uludağ and Domaniç to the Simav and Şaphane mountains, between the plains of
+  // Bursa and Balıkesir and the plateau of Kütahya and Uşak.
+  [[28.75, 40.05], [29.35, 40.15], [29.75, 39.95], [29.85, 39.60], [29.85, 39.05], [29.55, 38.85],
+   [29.00, 38.95], [28.55, 39.15], [28.50, 39.55]],
   [[30.35, 40.45], [31.00, 40.62], [31.55, 40.62], [32.30, 40.55], [32.60, 40.35], [32.20, 40.05],
    [31.50, 39.95], [30.80, 39.92], [30.40, 40.05]],
 ];
