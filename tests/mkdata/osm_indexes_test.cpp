@@ -97,9 +97,12 @@ TEST(OsmIndexes, TheNearestPointIsTheOneAScanOfAllFinds) {
     double lonSpread;  // degrees of longitude the points spread over (beyond lon's range)
   };
   const Case cases[] = {
-      {"places about road nodes", 2000, 1.0, 1.0, 0},  {"road nodes about places", 5000, 5.0, 5.0, 0},
-      {"towns far off", 300, 20.0, 200.0, 0},          {"few points", 3, 1.0, 1.0, 0},
-      {"no point", 0, 1.0, 1.0, 0},                    {"an extent of too many cells", 3000, 0.5, 1.0, 300},
+      {"places about road nodes", 2000, 1.0, 1.0, 0},
+      {"road nodes about places", 5000, 5.0, 5.0, 0},
+      {"towns far off", 300, 20.0, 200.0, 0},
+      {"few points", 3, 1.0, 1.0, 0},
+      {"no point", 0, 1.0, 1.0, 0},
+      {"an extent of too many cells", 3000, 0.5, 1.0, 300},
   };
   for (const Case& c : cases) {
     std::vector<LonLat> points;
