@@ -3,7 +3,13 @@
 // commas and Turkish letters, typed with backslashes or in quotes, after options and the data
 // directory; node numbers and options are left alone.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -86,6 +92,79 @@ TEST(PlaceCompletion, NamesOfTheDataSetInRealBash) {
   for (std::string line; std::getline(lines, line); ++count) ankara += line == "Yenice, Ankara";
   EXPECT_GT(count, 5u) << many.out;
   EXPECT_EQ(ankara, 1u) << many.out;
+}
+
+// An interactive bash on a terminal of its own: what readline puts on the line when Tab completes
+// a place, quoted as the shell needs it.
+class InteractiveBash {
+ public:
+  InteractiveBash() {
+    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      const std::string bin = BinPath("tarvik-route");
+      const std::string path = bin.substr(0, bin.rfind('/')) + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+      ::setenv("PATH", path.c_str(), 1);
+      ::setenv("PS1", "$ ", 1);
+      ::setenv("INPUTRC", "/dev/null", 1);
+      ::setenv("TARVIK_DATA", DATA.c_str(), 1);
+      ::execl("/bin/bash", "bash", "--norc", "--noprofile", "-i", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~InteractiveBash() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+  bool Started() const { return pid_ > 0 && master_ >= 0; }
+  void Type(const std::string& text) { (void)!::write(master_, text.data(), text.size()); }
+  // What the terminal shows until `until` appears (or 10 s pass).
+  std::string ReadUntil(const std::string& until) {
+    std::string seen;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen.find(until) == std::string::npos && std::chrono::steady_clock::now() < end) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      seen.append(buffer, static_cast<size_t>(n));
+    }
+    return seen;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+};
+
+TEST(PlaceCompletion, ReadlineQuotesTheCompletedNameOnTheLine) {
+  if (!std::filesystem::exists(BASH_COMPLETION)) GTEST_SKIP() << "bash-completion is not installed";
+  const char* src = std::getenv("TARVIK_SRC");
+  InteractiveBash bash;
+  ASSERT_TRUE(bash.Started());
+  bash.Type(std::string("source ") + BASH_COMPLETION + "; source " + (src ? src : ".") +
+            "/dist/tarvik.bash-completion; echo load''ed\n");
+  ASSERT_NE(bash.ReadUntil("loaded\r\n").find("loaded\r\n"), std::string::npos);
+  struct Case {
+    std::string typed, shown;
+  } cases[] = {
+      {"tarvik-route yenice,\\ an", "Yenice\\,\\ Ankara "},
+      {"tarvik-route 'Yenice, Me", "'Yenice, Mersin' "},
+      {"tarvik-route Ankara sanl",
+       "\xC5\x9E"
+       "anl\xC4\xB1urfa "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    bash.Type(c.typed + "\t");
+    const std::string seen = bash.ReadUntil(c.shown);
+    EXPECT_NE(seen.find(c.shown), std::string::npos) << seen;
+    bash.Type("\x15");  // the line killed, for the next case
+  }
+  bash.Type("exit\n");
 }
 
 }  // namespace
