@@ -76,6 +76,24 @@ int CompareFirstKey(const NameTable* t, const char* q, uint64_t qPrefix, size_t 
   return std::strcmp(q + 8, t->firstKeys[b] + 8);
 }
 
+// The last block whose first key is not greater than q (block 0 when q is below them all). The
+// search runs over the first keys' prefix numbers without a branch on each comparison (which way
+// it goes is as good as random); only blocks whose first key shares q's first 8 bytes are then
+// compared in full, from the last one back.
+int32_t LastBlockNotAbove(const NameTable* t, const char* q, uint64_t qPrefix, size_t qLength) {
+  const uint64_t* const prefix = t->firstKeyPrefix;
+  // `base` ends on the last block whose prefix number is not above q's (or on block 0).
+  uint32_t base = 0, count = t->blockCount;
+  while (count > 1) {
+    const uint32_t half = count / 2;
+    base = prefix[base + half] <= qPrefix ? base + half : base;
+    count -= half;
+  }
+  int32_t b = static_cast<int32_t>(base);
+  while (b > 0 && CompareFirstKey(t, q, qPrefix, qLength, b) < 0) --b;
+  return b;
+}
+
 // Leaves the table positioned on no entry; the next positioning restarts a block.
 void Unposition(NameTable* t) {
   t->entryIndex = t->entryCount;
@@ -384,19 +402,7 @@ const char* NameTableFind(NameTable* t, const char* q) {
   q = t->query;
   if (n == 0) return NameTableLoadBlock(t, 0) ? t->key : nullptr;
   // The last block whose first key is not greater than q (block 0 when q is below them all).
-  const uint64_t qPrefix = KeyPrefix(q);
-  int32_t lo = 0, hi = t->blockCount - 1;
-  while (lo < hi) {
-    int32_t mid = (lo + hi + 1) / 2;
-    int c = CompareFirstKey(t, q, qPrefix, n, mid);
-    if (c == 0) {
-      lo = hi = mid;
-    } else if (c < 0) {
-      hi = mid - 1;
-    } else {
-      lo = mid;
-    }
-  }
+  const int32_t lo = LastBlockNotAbove(t, q, KeyPrefix(q), n);
   // The keys that begin with q follow one another from the first key not below q. The scan keeps
   // how many bytes the current key shares with q (`same`): a key that shares more with the one
   // before than that one shared with q differs from q where the one before did, so it needs no
