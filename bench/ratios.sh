@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
 # Every benchmark beside its peer or floor, in one run on pinned cores, as one table of ratios:
 #
-#   bench/ratios.sh [BENCH_BUILD] [--cores LIST] [--repetitions N] [--with-routino]
+#   bench/ratios.sh [BENCH_BUILD] [--cores LIST] [--repetitions N] [--with-startup] [--with-osm]
+#                   [--with-routino]
 #
 # BENCH_BUILD is a bench build (make bench makes build-bench). Each benchmark program runs under
 # taskset on the given cores (default 2,3) with N repetitions (default 3) and reports the minimum
-# of each measure, so that the two sides of a ratio come from the same program run. With
-# --with-routino the route tool is also run against routino (bench/route_tool/vs_routino.sh, over
-# the normal build in build/; slow). Not part of CI: the figures depend on the machine.
+# of each measure, so that the two sides of a ratio come from the same program run. These use the
+# programs of the normal build in build/: --with-startup adds the tools' start-up (`--help`) beside
+# routino's programs (bench/route_tool/help_vs_routino.sh), --with-osm the OpenStreetMap import
+# beside `osmium cat` from 0.3 to 6 M nodes (bench/osm/import_vs_osmium.py), and --with-routino
+# runs the route tool against routino (bench/route_tool/vs_routino.sh; slow). Not part of CI: the
+# figures depend on the machine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=build-bench
 cores=2,3
 reps=3
 routino=0
+startup=0
+osm=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --cores) cores=$2; shift 2 ;;
     --repetitions) reps=$2; shift 2 ;;
     --with-routino) routino=1; shift ;;
-    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --with-startup) startup=1; shift ;;
+    --with-osm) osm=1; shift ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) build=$1; shift ;;
   esac
 done
@@ -45,6 +53,16 @@ run bench_name_lookup
 run bench_line_simplify
 run bench_data_load
 run bench_map_draw
+# The programs' rows (tab-separated: measure, time, peer, peer time, ratio, note) go to $work/rows.tsv.
+tools=$here/../build
+if [ "$startup" = 1 ]; then
+  bash "$here/route_tool/help_vs_routino.sh" "$tools" --cores "${cores%%,*}" --table >>"$work/rows.tsv" ||
+    echo "ratios: help_vs_routino failed" >&2
+fi
+if [ "$osm" = 1 ]; then
+  python3 "$here/osm/import_vs_osmium.py" --build "$tools" --cores "$cores" --repetitions "$reps" --table \
+    >>"$work/rows.tsv" || echo "ratios: import_vs_osmium failed" >&2
+fi
 
 python3 - "$work" "$cores" "$reps" <<'EOF'
 import json, os, sys
@@ -115,6 +133,11 @@ row("Turkey network load", "BM_LoadTurkeyNetwork", "reading its files", "BM_Read
 row("Turkey compile", "BM_CompileTurkey", "parsing its GeoJSON", "BM_ParseTurkeyGeoJson")
 row("map redraw, whole network", "BM_MapViewWholeNetwork", "Cairo, same segments", "BM_CairoSameSegmentsWholeNetwork")
 row("map redraw, a tenth", "BM_MapViewZoomedTenth", "Cairo, same segments", "BM_CairoSameSegmentsZoomedTenth")
+if os.path.exists(os.path.join(work, "rows.tsv")):
+    for tsv in open(os.path.join(work, "rows.tsv")):
+        fields = tsv.rstrip("\n").split("\t")
+        if len(fields) >= 5:
+            rows.append(tuple((fields + [""])[:6]))
 
 print("cores %s, %s repetitions each, minimum; ratio = measure / peer" % (cores, reps))
 head = ("measure", "time", "peer", "peer time", "ratio", "")

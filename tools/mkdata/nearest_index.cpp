@@ -23,8 +23,8 @@ double SineFloor(double x) { return std::max(0.0, x - x * x * x / 6); }
 // The most cells the occupancy bits cover (8 MB of bits); a larger extent is looked up cell by cell.
 constexpr int64_t OCCUPANCY_MAX_CELLS = int64_t{1} << 26;
 
-// The most cells the corner counts cover (16 MB of counts).
-constexpr int64_t CORNER_COUNTS_MAX_CELLS = int64_t{1} << 22;
+// The side of an occupancy block, in cells.
+constexpr int64_t BLOCK_CELLS = 8;
 
 // How far a point's distance bound may lie above the distance itself through rounding, with a wide
 // margin: a point whose bound exceeds the best distance by more is farther (Nearest).
@@ -58,17 +58,13 @@ NearestIndex::NearestIndex(const std::vector<LonLat>& points, double cellKm) : p
         const int64_t bit = (CellY(q.lat) - minY_) * width_ + (CellX(q.lon) - minX_);
         occupied_[static_cast<size_t>(bit / 64)] |= uint64_t{1} << (bit % 64);
       }
-    }
-    if (width_ <= CORNER_COUNTS_MAX_CELLS / height_) {
-      const int64_t stride = width_ + 1;
-      below_.assign(static_cast<size_t>(stride * (height_ + 1)), 0);
-      for (const LonLat& q : points)
-        ++below_[static_cast<size_t>((CellY(q.lat) - minY_ + 1) * stride + (CellX(q.lon) - minX_ + 1))];
-      for (int64_t y = 1; y <= height_; ++y)
-        for (int64_t x = 1; x <= width_; ++x)
-          below_[static_cast<size_t>(y * stride + x)] += below_[static_cast<size_t>((y - 1) * stride + x)] +
-                                                         below_[static_cast<size_t>(y * stride + x - 1)] -
-                                                         below_[static_cast<size_t>((y - 1) * stride + x - 1)];
+      blocksWide_ = (width_ + BLOCK_CELLS - 1) / BLOCK_CELLS;
+      const int64_t blocks = blocksWide_ * ((height_ + BLOCK_CELLS - 1) / BLOCK_CELLS);
+      occupiedBlocks_.assign(static_cast<size_t>((blocks + 63) / 64), 0);
+      for (const LonLat& q : points) {
+        const int64_t block = (CellY(q.lat) - minY_) / BLOCK_CELLS * blocksWide_ + (CellX(q.lon) - minX_) / BLOCK_CELLS;
+        occupiedBlocks_[static_cast<size_t>(block / 64)] |= uint64_t{1} << (block % 64);
+      }
     }
   }
   order_.resize(n);
@@ -93,15 +89,17 @@ NearestIndex::NearestIndex(const std::vector<LonLat>& points, double cellKm) : p
 int64_t NearestIndex::CellX(double lon) const { return static_cast<int64_t>(std::floor(lon / cellDeg_)); }
 int64_t NearestIndex::CellY(double lat) const { return static_cast<int64_t>(std::floor(lat / cellDeg_)); }
 
-uint32_t NearestIndex::PointsIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
+bool NearestIndex::AnyPointIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
   x0 = std::max(x0, minX_) - minX_;
   y0 = std::max(y0, minY_) - minY_;
   x1 = std::min(x1, minX_ + width_ - 1) - minX_;
   y1 = std::min(y1, minY_ + height_ - 1) - minY_;
-  if (x0 > x1 || y0 > y1) return 0;
-  const int64_t stride = width_ + 1;
-  auto at = [&](int64_t x, int64_t y) { return below_[static_cast<size_t>(y * stride + x)]; };
-  return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0);
+  for (int64_t by = y0 / BLOCK_CELLS; by <= y1 / BLOCK_CELLS; ++by)
+    for (int64_t bx = x0 / BLOCK_CELLS; bx <= x1 / BLOCK_CELLS; ++bx) {
+      const int64_t block = by * blocksWide_ + bx;
+      if (occupiedBlocks_[static_cast<size_t>(block / 64)] >> (block % 64) & 1) return true;
+    }
+  return false;
 }
 
 const NearestIndex::Cell* NearestIndex::Find(uint64_t key) const {
@@ -125,7 +123,7 @@ long NearestIndex::Nearest(const LonLat& p, double reachKm, double* km) const {
   const double diameter2 = 4 * EARTH_RADIUS_KM * EARTH_RADIUS_KM;
   long best = -1;
   double bestKm = reachKm;
-  if (!below_.empty() && PointsIn(cx - spanX, cy - spanY, cx + spanX, cy + spanY) == 0) {
+  if (!occupied_.empty() && !AnyPointIn(cx - spanX, cy - spanY, cx + spanX, cy + spanY)) {
     if (km) *km = bestKm;
     return best;
   }

@@ -40,10 +40,11 @@ class NearestIndex {
   // cells): most cells about a road node hold no place, and this tells so without a lookup.
   int64_t minX_ = 0, minY_ = 0, width_ = 0, height_ = 0;
   std::vector<uint64_t> occupied_;
-  // On a smaller extent, also the count of points in the cells below and left of each corner
-  // ((width_ + 1) by (height_ + 1)), which tells at once that a whole search square is empty.
-  std::vector<uint32_t> below_;
-  uint32_t PointsIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
+  // The same for blocks of 8 by 8 cells, which tells in a few looks that a whole search square is
+  // empty, as it is about most road nodes.
+  int64_t blocksWide_ = 0;
+  std::vector<uint64_t> occupiedBlocks_;
+  bool AnyPointIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
 };
 
 }  // namespace tarvik

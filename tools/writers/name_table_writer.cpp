@@ -97,19 +97,25 @@ Dictionary LearnDictionary(const std::string& corpus) {
   seq.reserve(corpus.size());
   for (unsigned char c : corpus) seq.push_back(static_cast<uint16_t>(single[c]));
 
-  std::vector<uint32_t> counts(NAME_FRAGMENTS * NAME_FRAGMENTS);
+  // The count of each pair of neighbouring tokens, and the pairs that occur (so that a round looks
+  // at those and clears only them, not every one of the 65,536): the most frequent pair that may
+  // be merged, of equal counts the lowest pair.
+  std::vector<uint32_t> counts(NAME_FRAGMENTS * NAME_FRAGMENTS, 0);
+  std::vector<uint32_t> occurring;
   while (tokens.size() < static_cast<size_t>(NAME_FRAGMENTS) && seq.size() > 1) {
-    std::fill(counts.begin(), counts.end(), 0);
+    occurring.clear();
     for (size_t i = 0; i + 1 < seq.size(); ++i) {
-      ++counts[seq[i] * NAME_FRAGMENTS + seq[i + 1]];
+      const uint32_t p = static_cast<uint32_t>(seq[i] * NAME_FRAGMENTS + seq[i + 1]);
+      if (counts[p]++ == 0) occurring.push_back(p);
     }
     uint32_t best = 1, bestPair = 0;
-    for (uint32_t p = 0; p < counts.size(); ++p) {
-      if (counts[p] <= best) continue;
+    for (const uint32_t p : occurring) {
+      if (counts[p] < best || (counts[p] == best && (best == 1 || p > bestPair))) continue;
       if (tokens[p / NAME_FRAGMENTS].size() + tokens[p % NAME_FRAGMENTS].size() > MAX_FRAGMENT) continue;
       best = counts[p];
       bestPair = p;
     }
+    for (const uint32_t p : occurring) counts[p] = 0;
     if (best < 2) break;
     uint16_t a = static_cast<uint16_t>(bestPair / NAME_FRAGMENTS), b = static_cast<uint16_t>(bestPair % NAME_FRAGMENTS);
     std::string merged = tokens[a] + tokens[b];
