@@ -111,6 +111,7 @@ def row(measure, name, peer_label=None, peer=None, note=""):
 
 row("full tree, 65,535-node grid", "BM_FullTree", "Boost BGL dijkstra", "BM_BoostDijkstraFullTree")
 row("full tree, 65,535-node grid", "BM_FullTree", "binary-heap Dijkstra", "BM_BinaryHeapDijkstraFullTree")
+row("full tree, 65,535-node grid", "BM_FullTree", "one pass over the edges", "BM_FlatEdgePassFloor")
 row("fresh random query", "BM_FreshQuery", "Boost BGL full tree", "BM_BoostDijkstraFullTree")
 kept = counters.get("BM_KeptTreeRoute", {}).get("links/route")
 row("kept-tree route", "BM_KeptTreeRoute", note="%.0f links a route" % kept if kept else "")

@@ -1,8 +1,8 @@
 // The route search on a country-sized network: 65,535 nodes on a perturbed grid with about three
 // links a node and a mix of road classes. Measured in one run: loading the network, a fresh query
 // between random nodes, a query answered from a kept tree, and a full tree; beside the full tree,
-// on the same graph and the same link costs, Boost Graph Library's dijkstra_shortest_paths and a
-// plain binary-heap Dijkstra.
+// on the same graph and the same link costs, Boost Graph Library's dijkstra_shortest_paths, a
+// plain binary-heap Dijkstra and the floor of one pass over the edges.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -217,6 +217,19 @@ void BM_BinaryHeapDijkstraFullTree(benchmark::State& state) {
   }
 }
 
+// The floor of any search over these edges: one pass over the flat array of the same edges as
+// the peers search (reversed, with their costs), each edge read once: what reading them alone
+// costs, with no queue, no labels and no settling order.
+void BM_FlatEdgePassFloor(benchmark::State& state) {
+  const Reversed& g = ReversedGraph();
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (const auto& [from, cost] : g.edges) sum += from ^ cost;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["edges"] = static_cast<double>(g.edges.size());
+}
+
 BENCHMARK(BM_LoadNetwork)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreshQuery)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeptTreeAnswer)->Unit(benchmark::kMicrosecond);
@@ -224,6 +237,7 @@ BENCHMARK(BM_KeptTreeRoute)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoostDijkstraFullTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryHeapDijkstraFullTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatEdgePassFloor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
