@@ -450,9 +450,15 @@ void MergeJunctions(GeneralNetwork* net, double mergeKm) {
   for (GeneralEdge& e : net->edges) {
     e.a = cluster[e.a];
     e.b = cluster[e.b];
-    e.shape.front() = centres[e.a];
-    e.shape.back() = centres[e.b];
-    e.simplifiedKm = -1;
+    // A node alone in its cluster keeps its very position (its mean is itself), and an edge
+    // between two such keeps its shape as it was simplified.
+    const LonLat& from = centres[e.a];
+    const LonLat& to = centres[e.b];
+    if (e.shape.front().lon != from.lon || e.shape.front().lat != from.lat || e.shape.back().lon != to.lon ||
+        e.shape.back().lat != to.lat)
+      e.simplifiedKm = -1;
+    e.shape.front() = from;
+    e.shape.back() = to;
   }
   net->nodes = std::move(centres);
   net->fixed = std::move(fixed);
