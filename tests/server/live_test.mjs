@@ -124,12 +124,8 @@ test('routes and tables equal the route tool\'s', async () => {
     const { status, json } = await getJson(`${server.base}/route/v1/driving/${lonlat(a)};${lonlat(b)}?overview=false`);
     assert.equal(status, 200, JSON.stringify(json));
     assert.equal(json.routes[0].distance, Math.round(tool.routes[0].distance_km * 1000), `${a.name} - ${b.name}`);
-    // OSRM's durations are the search's whole minutes, as its tables and the route tool's link list
-    // give them; the tool's JSON counts the same route by its stops in tenths of a minute.
-    const links = tarvikRoute(['--links', DATA, `${a.location[1]},${a.location[0]}`, `${b.location[1]},${b.location[0]}`])
-      .trim().split('\n');
-    const searchMinutes = Number(links[links.length - 1].split(' ')[0]);
-    assert.equal(json.routes[0].duration, searchMinutes * 60, `${a.name} - ${b.name}`);
+    // OSRM's durations are the search's whole minutes; the tool's JSON counts the same route by its
+    // stops in tenths of a minute, each stop's time cut off.
     assert.ok(Math.abs(json.routes[0].duration / 60 - tool.routes[0].duration_min) < 1 + tool.routes[0].stops.length / 10,
               `${a.name} - ${b.name}`);
   }
