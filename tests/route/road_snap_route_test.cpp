@@ -200,5 +200,42 @@ TEST_F(SnapRoute, FarPositionsAreRefusedWithTheDistance) {
   }
 }
 
+// A road that bends: a position on its line snaps there in every form of the answer, and every form
+// counts the same route from it (the listing and the link list snap onto the road's line as the
+// drawn forms do, not onto the straight line between its ends, 11 km away from the bend).
+TEST(SnapRouteOnALine, EveryFormSnapsOntoTheRoadsLine) {
+  const ScratchDir dir{"tarvik-snap-bend"};
+  std::ofstream(dir.str() + "/roads.geojson") << R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"West"},"geometry":{"type":"Point","coordinates":[30.0,40.0]}},
+{"type":"Feature","properties":{"name":"East"},"geometry":{"type":"Point","coordinates":[30.2,40.0]}},
+{"type":"Feature","properties":{"class":2},"geometry":{"type":"LineString","coordinates":[[30.0,40.0],[30.1,40.1],[30.2,40.0]]}}]})";
+  const std::string data = dir.str() + "/data";
+  ASSERT_EQ(RunProgram("tarvik-mkdata", {"--out", data, dir.str() + "/roads.geojson"}).status, 0);
+  const std::string bend = "40.1,30.1";
+  const ProgramRun drawn = RunProgram("tarvik-route", {"-v", "--format=json", data, bend, "East"});
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  const json j = json::parse(drawn.out);
+  EXPECT_NEAR(j["from"]["snap"]["distance_m"].get<double>(), 0, 1);
+  const std::string says = "snaps onto the road at 40.10000,30.10000, 0.0 m away";
+  EXPECT_NE(drawn.err.find(says), std::string::npos) << drawn.err;
+  for (const std::vector<std::string>& form : std::vector<std::vector<std::string>>{
+           {}, {"--dos"}, {"--links"}, {"--format=csv"}, {"--format=gpx"}, {"--matrix"}}) {
+    std::vector<std::string> args = {"-v"};
+    args.insert(args.end(), form.begin(), form.end());
+    args.insert(args.end(), {data, bend, "East"});
+    const ProgramRun run = RunProgram("tarvik-route", args);
+    SCOPED_TRACE(form.empty() ? "text" : form[0]);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+    if (form == std::vector<std::string>{"--links"}) {
+      // The last line: the route's minutes and its length in 0.1 km.
+      const std::string last = run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1);
+      EXPECT_EQ(std::stoi(last.substr(last.find(' ') + 1)),
+                std::lround(10 * j["routes"][0]["distance_km"].get<double>()))
+          << run.out;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvik::test

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -223,7 +224,8 @@ class Tool {
   int Run();
 
  private:
-  int LoadData(const std::string& directory);
+  // positions: some place is given as a position.
+  int LoadData(const std::string& directory, bool positions);
   int CompletePlaces(const std::string& directory);
   int ResolvePlaces(const std::vector<std::string>& arguments, std::vector<NodeIndex>* nodes);
   std::vector<std::optional<RoadSnap>> snaps_;  // by place: where a position snapped onto a road
@@ -237,7 +239,7 @@ class Tool {
   std::unique_ptr<RouteSession> session_;
 };
 
-int Tool::LoadData(const std::string& directory) {
+int Tool::LoadData(const std::string& directory, bool positions) {
   if (IsPresentButNoDirectory(directory)) {
     Say("the data directory '" + EscapedForTerminal(directory) + "' is not a directory");
     return EXIT_NO_DATA;
@@ -279,8 +281,11 @@ int Tool::LoadData(const std::string& directory) {
       return EXIT_NO_DATA;
     }
   }
-  // The roads' lines, for the formats that draw the route.
-  if (data_->hasSidecar && request_.format != OutputFormat::Text && request_.format != OutputFormat::Dos) {
+  // The roads' lines, for the formats that draw the route and for positions: a position snaps onto
+  // a road's line, and its part of the link goes by length along it (on the straight lines between
+  // the nodes it would land elsewhere, and the route's figures with it).
+  const bool draws = request_.format != OutputFormat::Text && request_.format != OutputFormat::Dos;
+  if (data_->hasSidecar && (draws || positions)) {
     std::string reason;
     if (ReadLinkShapes(data_->network, &data_->shapes, &reason, &check.files) == LinkShapeStatus::Damaged) {
       Say("the data in '" + EscapedForTerminal(directory) + "' cannot be used: " + LINK_SHAPE_FILE + " " + reason);
@@ -409,7 +414,9 @@ int Tool::Run() {
                                            : "no places were read from '" + EscapedForTerminal(o_.matrixFile) + "'");
   if (std::optional<RequestProblem> why = request_.Validate()) return UsageError(ToolWording(*why));
 
-  if (int status = LoadData(directory); status != EXIT_ROUTE) return status;
+  const bool positions =
+      std::any_of(args.begin(), args.end(), [](const std::string& a) { return ParseLatLon(a).has_value(); });
+  if (int status = LoadData(directory, positions); status != EXIT_ROUTE) return status;
   std::vector<NodeIndex> places;
   if (int status = ResolvePlaces(args, &places); status != EXIT_ROUTE) return status;
   return request_.matrix ? RunMatrix(places) : RunRoute(places);
