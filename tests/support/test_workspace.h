@@ -1,9 +1,10 @@
 // The route data a test, a fuzz run or a benchmark works on: a RouteWorkspace made for a data
-// directory and owned by whoever holds this object (a fixture member or a local, never a global),
-// passed from there to what the test calls. Nothing is loaded until the holder loads it, and
-// nothing is written back into the directory when it goes, so a test may work on the build's data
-// set or on a directory it removes afterwards. Tests that need two networks or two searches hold
-// two, or construct a RouteWorkspace of their own.
+// directory and owned by whoever holds this object (a fixture member, a test suite's for data
+// loaded once for the suite, or a local; never a process-wide record), passed from there to what
+// the test calls. Nothing is loaded until the holder loads it, and nothing is written back into
+// the directory when it goes (a test that releases the routing part itself clears
+// network.paramsWriteBack first, or works on a copy). Tests that need two networks or two searches
+// hold two, or construct a RouteWorkspace of their own.
 #pragma once
 
 #include <cstdio>
