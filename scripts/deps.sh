@@ -17,8 +17,9 @@ group[build]="cmake make g++ pkg-config libpng-dev libfreetype-dev libsdl2-dev n
 # of its renames.
 group[test]="clang-format clang-tidy libgtest-dev libgmock-dev googletest zlib1g-dev xvfb xauth xfonts-75dpi xfonts-100dpi valgrind libxml2-dev strace"
 # The benchmarks and the peers they are measured against.
-# routino is the route tool's peer (bench/route_tool).
-group[bench]="libbenchmark-dev libboost-graph-dev libsqlite3-dev libcairo2-dev libzstd-dev zlib1g-dev zstd gzip routino"
+# routino is the route tool's peer (bench/route_tool); perf and valgrind count the tools' start-up
+# (bench/route_tool/help_vs_routino.sh).
+group[bench]="libbenchmark-dev libboost-graph-dev libsqlite3-dev libcairo2-dev libzstd-dev zlib1g-dev zstd gzip routino linux-perf valgrind"
 # The HTTP service's live tests: Node.js for their clients (fetch, osrm-text-instructions; the npm
 # packages of tests/server are installed below); nginx and wrk for the scale-out test and the
 # benchmarks beside OSRM.

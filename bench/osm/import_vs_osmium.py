@@ -15,6 +15,10 @@ their ratio and the import's time per million nodes (flat when the time grows li
 
     bench/osm/import_vs_osmium.py [--build build] [--spacings 0.4,0.2,0.1,0.05,0.02]
                                   [--cores 2,3] [--repetitions 3] [--work DIR] [--table]
+                                  [--before OTHER_BUILD]
+
+--before also times another build's tarvik-mkdata on the same files, in the same rounds (a
+before/after comparison of a change, both beside osmium cat).
 
 --table prints the rows in the form of bench/ratios.sh's table (measure, time, peer, peer time,
 ratio), for that script to add.
@@ -55,6 +59,7 @@ def main():
     ap.add_argument("--repetitions", type=int, default=3)
     ap.add_argument("--work", default=None)
     ap.add_argument("--table", action="store_true")
+    ap.add_argument("--before", default=None)
     args = ap.parse_args()
     bin_dir = os.path.join(os.path.abspath(args.build), "bin")
     for tool in ("tarvik-mkdata", "tarvik-osm-export"):
@@ -81,18 +86,23 @@ def main():
         nodes = int(re.search(r"(\d+) nodes", r.stdout + r.stderr).group(1))
         out_dir = os.path.join(work, "data-%s" % spacing)
         copy = os.path.join(work, "copy.osm.pbf")
-        t_import = t_cat = None
+        t_import = t_cat = t_before = None
         # Alternately, so that both sides see the same state of the machine.
         for _ in range(args.repetitions):
             t = run([os.path.join(bin_dir, "tarvik-mkdata"), "--out", out_dir, osm], args.cores)
             t_import = t if t_import is None else min(t_import, t)
             t = run(["osmium", "cat", "--overwrite", "-o", copy, osm], args.cores)
             t_cat = t if t_cat is None else min(t_cat, t)
-        shutil.rmtree(out_dir, True)
-        rows.append((spacing, nodes, t_import, t_cat))
+            if args.before:
+                shutil.rmtree(out_dir, True)
+                t = run([os.path.join(os.path.abspath(args.before), "bin", "tarvik-mkdata"), "--out", out_dir, osm],
+                        args.cores)
+                t_before = t if t_before is None else min(t_before, t)
+            shutil.rmtree(out_dir, True)
+        rows.append((spacing, nodes, t_import, t_cat, t_before))
 
     if args.table:
-        for spacing, nodes, t_import, t_cat in rows:
+        for spacing, nodes, t_import, t_cat, _ in rows:
             print("OSM import, %.2f M nodes (spacing %s km)\t%s\tosmium cat\t%s\t%.2fx" %
                   (nodes / 1e6, spacing, fmt(t_import), fmt(t_cat), t_import / t_cat))
         first, last = rows[0], rows[-1]
@@ -102,11 +112,13 @@ def main():
                growth))
         return 0
     print("cores %s, %d repetitions each, fastest; ratio = tarvik-mkdata / osmium cat" % (args.cores, args.repetitions))
-    print("| spacing | nodes | tarvik-mkdata | osmium cat | ratio | import per M nodes |")
-    print("|---|---|---|---|---|---|")
-    for spacing, nodes, t_import, t_cat in rows:
-        print("| %s km | %.2f M | %s | %s | %.2fx | %s |" %
-              (spacing, nodes / 1e6, fmt(t_import), fmt(t_cat), t_import / t_cat, fmt(t_import / nodes * 1e6)))
+    before = " before | ratio before |" if args.before else ""
+    print("| spacing | nodes | tarvik-mkdata | osmium cat | ratio | import per M nodes |" + before)
+    print("|---|---|---|---|---|---|" + ("---|---|" if args.before else ""))
+    for spacing, nodes, t_import, t_cat, t_before in rows:
+        extra = " %s | %.2fx |" % (fmt(t_before), t_before / t_cat) if args.before else ""
+        print("| %s km | %.2f M | %s | %s | %.2fx | %s |%s" %
+              (spacing, nodes / 1e6, fmt(t_import), fmt(t_cat), t_import / t_cat, fmt(t_import / nodes * 1e6), extra))
     return 0
 
 
