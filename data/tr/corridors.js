@@ -54,7 +54,7 @@ module.exports = [
   { name: 'E87;D550', cls: 1, stops: ['Çanakkale', 'Ezine', 'Ayvacık@Çanakkale', 'Küçükkuyu', 'Edremit@Balıkesir', 'Burhaniye', 'Ayvalık', 'Dikili', 'Bergama', 'Aliağa', 'Menemen', 'İzmir'] },
   { name: 'E87;D550', cls: 1, stops: ['İzmir', 'Torbalı', 'Selçuk', 'Söke', 'Milas', 'Yatağan', 'Muğla'] },
   // The old İzmir-Aydın road past Belevi, which the motorway of 1996 follows.
-  { name: 'E87;D550', cls: 1, stops: ['Torbalı', 'Germencik', 'Aydın'] },
+  { name: 'E87;D550', cls: 1, stops: ['Torbalı', 'Belevi', 'Germencik', 'Aydın'] },
   { name: 'D300', cls: 2, stops: ['İzmir', 'Urla', 'Çeşme'] },
   { name: 'E87;D400', cls: 1, stops: ['Muğla', 'Ula', 'Dalaman', 'Fethiye', 'Kaş', 'Demre', 'Finike', 'Kumluca', 'Kemer', 'Antalya'] },
   { name: 'E88;D200', cls: 1, stops: ['Ankara', 'Elmadağ', 'Kırıkkale', 'Delice', 'Yerköy', 'Yozgat', 'Sorgun', 'Yıldızeli', 'Sivas'] },
@@ -185,4 +185,7 @@ module.exports.ties = [
   { cls: 2, stops: ['Bingöl', 'Genç', 'Lice', 'Diyarbakır'] },
   // Kırşehir to Aksaray across the plateau (that it passes Ortaköy rather than near it is not sure).
   { cls: 2, stops: ['Kırşehir', 'Ortaköy@Aksaray', 'Aksaray'] },
+  // Karaman to Ereğli over Ayrancı, the road from Karaman to Ulukışla and the Cilician Gates (sure
+  // of the road; its number is not known here).
+  { cls: 2, stops: ['Karaman', 'Ayrancı', 'Ereğli@Konya'] },
 ];
