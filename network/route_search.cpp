@@ -270,7 +270,12 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
   // current bucket (every cost is 1..2048, the buckets span 4096 distances), so an offset from it
   // of 0 is always the current bucket's own next entry.
   NodeIndex d = frontier_;
+  // The first link of the node fetched ahead, `fetched`: it is d's in the next round when the guess
+  // was right, so d's range then starts without reading the first-link index again.
+  NodeIndex fetched = NONODE;
+  LinkIndex fetchedFirst = 0;
   while (d != start) {
+    const LinkIndex dFirst = d == fetched ? fetchedFirst : blockBase[d >> NODE_BLOCK_SHIFT] + firstLinkLow[d];
     QueueEntry* taken = nullptr;
     uint32_t takenOffset = QUEUE_BUCKETS;  // of the bucket of `taken` from the current one
     if (queued != 0) {
@@ -282,6 +287,8 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
       const NodeIndex c = taken->node;
       __builtin_prefetch(&labels[c]);
       const LinkIndex first = blockBase[c >> NODE_BLOCK_SHIFT] + firstLinkLow[c];
+      fetched = c;
+      fetchedFirst = first;
       if (lookAhead) {
         const LinkRecord* const ahead = links + std::min(first, lastLink - 2);
         __builtin_prefetch(&labels[ahead[0].target]);
@@ -291,7 +298,7 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
     }
     const uint16_t v = LabelDistance(labels[d]);
     const uint32_t next = uint32_t(d) + 1;
-    const LinkRecord* l = links + blockBase[d >> NODE_BLOCK_SHIFT] + firstLinkLow[d];
+    const LinkRecord* l = links + dFirst;
     const LinkRecord* const end = links + blockBase[next >> NODE_BLOCK_SHIFT] + firstLinkLow[next];
     for (; l < end; ++l) {
       const uint16_t attributes = l->attributes;
