@@ -209,6 +209,13 @@ std::optional<SnapExit> Exit(NodeIndex node, LinkIndex link, double from, double
 
 }  // namespace
 
+NodeIndex NearerNode(const RoadNetwork& network, const RoadSnap& snap) {
+  const LinkIndex back = network.ReverseLink(snap.link);
+  const NodeIndex target = network.LinkTarget(snap.link);
+  const NodeIndex owner = back == NOROAD ? target : network.LinkTarget(back);
+  return snap.along < 0.5 ? owner : target;
+}
+
 std::vector<SnapExit> WaysOut(const RoadNetwork& network, const RoadSnap& snap) {
   std::vector<SnapExit> ways;
   const LinkIndex l = snap.link, back = network.ReverseLink(l);

@@ -60,6 +60,10 @@ class RoadSnapIndex {
   std::vector<uint32_t> cellSegments_;  // segment numbers by cell
 };
 
+// The node that stands for a snapped point where a node is asked for (a matrix, the node a
+// position names): the end of its road nearer along it, the owner short of half way.
+NodeIndex NearerNode(const RoadNetwork& network, const RoadSnap& snap);
+
 // A piece of a link driven by a route: link l (driven from its owner to its target) from `from` to
 // `to` (fractions along it, from < to).
 struct LinkPiece {

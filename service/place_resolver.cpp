@@ -427,12 +427,8 @@ PlaceAnswer PlaceBook::ByPosition(GeoPosition position) const {
     }
     return answer;
   }
-  const RoadNetwork& net = data_->network;
-  const LinkIndex back = net.ReverseLink(snap->link);
-  const NodeIndex target = net.LinkTarget(snap->link);
-  const NodeIndex owner = back == NOROAD ? target : net.LinkTarget(back);
   answer.status = PlaceStatus::Found;
-  answer.node = snap->along < 0.5 ? owner : target;
+  answer.node = NearerNode(data_->network, *snap);
   answer.snap = snap;
   char note[200];
   std::snprintf(note, sizeof note, "%s snaps onto the road at %.5f,%.5f, %.1f m away (link %lu, %.0f %% along it)",

@@ -124,10 +124,31 @@ test('routes and tables equal the route tool\'s', async () => {
     const { status, json } = await getJson(`${server.base}/route/v1/driving/${lonlat(a)};${lonlat(b)}?overview=false`);
     assert.equal(status, 200, JSON.stringify(json));
     assert.equal(json.routes[0].distance, Math.round(tool.routes[0].distance_km * 1000), `${a.name} - ${b.name}`);
-    // OSRM's durations are the search's whole minutes; the tool's JSON counts the same route by its
-    // stops in tenths of a minute, each stop's time cut off.
+    // OSRM's durations are the search's whole minutes, as its tables and the route tool's link list
+    // give them; the tool's JSON counts the same route by its stops in tenths of a minute.
+    const links = tarvikRoute(['--links', DATA, `${a.location[1]},${a.location[0]}`, `${b.location[1]},${b.location[0]}`])
+      .trim().split('\n');
+    const searchMinutes = Number(links[links.length - 1].split(' ')[0]);
+    assert.equal(json.routes[0].duration, searchMinutes * 60, `${a.name} - ${b.name}`);
     assert.ok(Math.abs(json.routes[0].duration / 60 - tool.routes[0].duration_min) < 1 + tool.routes[0].stops.length / 10,
               `${a.name} - ${b.name}`);
+  }
+  // With motorways excluded, a place by a motorway snaps onto another road, as the tool's does
+  // when it avoids them: the same route.
+  const byMotorway = [];
+  for (const p of places) {
+    if (byMotorway.length === 4) break;
+    const near = await getJson(`${server.base}/nearest/v1/driving/${lonlat(p)}`);
+    if (/^O-/.test(near.json.waypoints[0].name) && near.json.waypoints[0].distance < 200) byMotorway.push(p);
+  }
+  assert.ok(byMotorway.length > 0, 'no place by a motorway');
+  const far = places.find((p) => p.name === 'Van') ?? places[0];
+  for (const p of byMotorway) {
+    const { json } = await getJson(`${server.base}/route/v1/driving/${lonlat(p)};${lonlat(far)}?overview=false&exclude=motorway`);
+    const links = tarvikRoute(['--links', '--avoid=motorway', DATA, `${p.location[1]},${p.location[0]}`, `${far.location[1]},${far.location[0]}`])
+      .trim().split('\n');
+    const [minutes, distance] = links[links.length - 1].split(' ').map(Number);
+    assert.deepEqual([json.routes[0].duration, json.routes[0].distance], [minutes * 60, distance * 100], p.name);
   }
   const some = places.slice(0, 6);
   const matrix = JSON.parse(tarvikRoute(['--matrix', '--format=json', DATA,
@@ -194,6 +215,9 @@ test('via points, alternatives, geometries, nearest and the planner\'s own servi
   const named = await getJson(`${server.base}/tarvik/v1/route?from=Ankara&to=Istanbul`);
   const tool = JSON.parse(tarvikRoute(['--format=json', DATA, 'Ankara', 'Istanbul']));
   assert.deepEqual(named.json, tool);
+  // A position among the names snaps onto its road there as in the tool.
+  const fromPoint = await getJson(`${server.base}/tarvik/v1/route?from=${a.location[1]},${a.location[0]}&to=Istanbul`);
+  assert.deepEqual(fromPoint.json, JSON.parse(tarvikRoute(['--format=json', DATA, `${a.location[1]},${a.location[0]}`, 'Istanbul'])));
   const ambiguous = await getJson(`${server.base}/tarvik/v1/route?from=Yenice&to=Istanbul`);
   assert.equal(ambiguous.status, 400);
   assert.ok(ambiguous.json.candidates.length >= 2, JSON.stringify(ambiguous.json));

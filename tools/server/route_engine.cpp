@@ -293,18 +293,16 @@ const std::string& RouteEngine::Directory() const { return d_->directory; }
 size_t RouteEngine::NodeCount() const { return d_->nodes.size(); }
 double RouteEngine::SnapLimit() const { return d_->snapLimit; }
 
-std::optional<Waypoint> RouteEngine::Snap(LonLat position, std::optional<double> radius) const {
-  // The nearest point on a road, and of that road the nearer node.
-  const std::optional<RoadSnap> snap = d_->snapIndex->Nearest(GeoPosition{position.lat, position.lon});
+std::optional<Waypoint> RouteEngine::Snap(LonLat position, std::optional<double> radius, uint8_t exclude) const {
+  // The nearest point on a road that the route may take (as the route tool snaps with the same
+  // classes avoided), and of that road the nearer node.
+  const std::optional<RoadSnap> snap =
+      d_->snapIndex->Nearest(GeoPosition{position.lat, position.lon}, ExcludedClasses(exclude));
   if (!snap) return std::nullopt;
   const double limit = radius ? std::min(*radius, d_->snapLimit) : d_->snapLimit;
   if (snap->metres > limit) return std::nullopt;
-  const RoadNetwork& net = d_->route->network;
-  const LinkIndex back = net.ReverseLink(snap->link);
-  const NodeIndex target = net.LinkTarget(snap->link);
-  const NodeIndex owner = back == NOROAD ? target : net.LinkTarget(back);
   Waypoint w;
-  w.node = snap->along < 0.5 ? owner : target;
+  w.node = NearerNode(d_->route->network, *snap);
   w.location = Of(snap->point);
   w.distance = snap->metres;
   w.name = d_->roadNames[snap->link];
@@ -318,7 +316,7 @@ std::vector<Waypoint> RouteEngine::Nearest(LonLat position, unsigned number) con
   // The point on the nearest road (within the snap limit, or none at all), then the nodes nearest
   // to the position, nearest first.
   std::vector<Waypoint> out;
-  std::optional<Waypoint> road = Snap(position, std::nullopt);
+  std::optional<Waypoint> road = Snap(position, std::nullopt, 0);
   if (!road) return out;
   out.push_back(*road);
   for (const auto& [square, node] : d_->Ranked(position, number + 1)) {
@@ -447,13 +445,16 @@ RouteRequest NamedRequest(const NamedRouteOptions& o, OutputFormat format) {
   return request;
 }
 
-// Resolves the request's places by name and plans it.
+// Resolves the request's places (names, or positions that snap onto the roads the route may take)
+// and plans it, as the route tool does.
 EngineAnswer PlanNamed(const RouteData& data, const RoadSnapIndex& roads, RouteSession& session,
                        const RouteRequest& request, ::tarvik::RouteAnswer* answer) {
   if (std::optional<RequestProblem> why = request.Validate()) return {EngineStatus::BadPlace, why->reason, {}};
   PlaceBook book(data, &data.sidecar, &roads);
+  book.SetSnapSkippedClasses(request.avoidMask);
   EngineAnswer out;
   std::vector<NodeIndex> nodes;
+  std::vector<std::optional<RoadSnap>> snaps;
   for (const std::string& place : request.places) {
     PlaceAnswer found = book.Resolve(place, false);
     if (found.status != PlaceStatus::Found) {
@@ -462,9 +463,10 @@ EngineAnswer PlanNamed(const RouteData& data, const RoadSnapIndex& roads, RouteS
       for (size_t i = 1; i < found.messages.size(); ++i) out.candidates.push_back(found.messages[i]);
     }
     nodes.push_back(found.node);
+    snaps.push_back(found.snap);
   }
   if (out.status != EngineStatus::Ok) return out;
-  *answer = PlanRequest(data, session, request, nodes);
+  *answer = PlanSnappedRequest(data, session, request, nodes, snaps);
   if (answer->plan.status == PlanStatus::NoMemory) return {EngineStatus::NoMemory, answer->plan.message, {}};
   if (answer->plan.status != PlanStatus::Found) return {EngineStatus::NoRoute, answer->plan.message, {}};
   return {};
@@ -522,7 +524,7 @@ EngineAnswer RouteEngine::Listing(const NamedRouteOptions& o, bool dos, size_t a
 
 EngineAnswer RouteEngine::Isochrone(LonLat position, const std::vector<unsigned>& minutes,
                                     std::vector<std::string>* polygons) {
-  std::optional<Waypoint> origin = Snap(position, std::nullopt);
+  std::optional<Waypoint> origin = Snap(position, std::nullopt, 0);
   if (!origin) return {EngineStatus::NoSegment, "the position is farther from every road than the snap limit", {}};
   const RoadNetwork& net = d_->route->network;
   std::vector<double> reach(d_->nodes.size(), -1);  // minutes from the node to the origin

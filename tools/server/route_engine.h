@@ -57,8 +57,9 @@ class RouteEngine {
   // radius says less.
   double SnapLimit() const;
 
-  // The nearest node with roads, within radius (or the snap limit); none beyond.
-  std::optional<Waypoint> Snap(LonLat position, std::optional<double> radius) const;
+  // The nearest point on a road of a class not excluded (OSRM's exclude bits), within radius (or
+  // the snap limit), and its nearer node; none beyond.
+  std::optional<Waypoint> Snap(LonLat position, std::optional<double> radius, uint8_t exclude) const;
   // The `number` nearest nodes with roads, nearest first.
   std::vector<Waypoint> Nearest(LonLat position, unsigned number) const;
 

@@ -144,7 +144,7 @@ HttpReply ServiceRouter::Osrm(std::string_view target, RouteEngine& engine) cons
   if (q.service != OsrmService::Nearest) {
     for (size_t i = 0; i < q.coordinates.size(); ++i) {
       std::optional<double> radius = q.radiuses.empty() ? std::nullopt : q.radiuses[i];
-      std::optional<Waypoint> w = engine.Snap(q.coordinates[i], radius);
+      std::optional<Waypoint> w = engine.Snap(q.coordinates[i], radius, q.exclude);
       if (!w)
         return Error("NoSegment", "Could not find a matching segment for coordinate " + std::to_string(i), service);
       snapped.push_back(std::move(*w));
