@@ -129,7 +129,7 @@ namespace {
 SidecarStatus ParseSidecarText(std::string text, DataSetSidecar* sidecar, std::string* reason) {
   try {
     DataSetSidecar s;
-    const NameSpans spans = FindNameSpans(text);
+    NameSpans spans = FindNameSpans(text);
     // The rest of the object, with null in place of the names (a few kilobytes); the names stay in
     // the text until they are asked for.
     struct Span {
@@ -145,11 +145,8 @@ SidecarStatus ParseSidecarText(std::string text, DataSetSidecar* sidecar, std::s
     }
     head.append(text, at, std::string::npos);
     FromJson(json::parse(head), &s);
-    if (head.size() != text.size()) {
-      s.pendingNames = std::move(text);
-      s.placesSpan = {spans.placesBegin, spans.placesEnd};
-      s.roadsSpan = {spans.roadsBegin, spans.roadsEnd};
-    }
+    if (head.size() != text.size())
+      s.pending = std::make_shared<DataSetSidecar::PendingNames>(std::move(text), std::move(spans));
     *sidecar = std::move(s);
     return SidecarStatus::Loaded;
   } catch (const std::exception& e) {

@@ -26,9 +26,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -90,16 +90,15 @@ struct DataSetSidecar {
   // Every place.
   const std::map<std::string, SidecarPlace>& Places() const;
 
-  // The sidecar's text and where its names lie in it, until they are all needed (empty: read
-  // already, or none). A name asked for is read alone, from where the index says its value lies;
-  // a value that is not a name (a place without a string "name", a key outside ISO 8859-1) is none.
-  mutable std::string pendingNames;
-  std::pair<size_t, size_t> placesSpan{std::string::npos, std::string::npos};
-  std::pair<size_t, size_t> roadsSpan{std::string::npos, std::string::npos};
-  mutable std::unordered_map<std::string, std::pair<size_t, size_t>> placeIndex, roadIndex;
-  mutable bool indexed = false;
-  void IndexNames() const;  // where each name's value lies in pendingNames (sidecar_names.cpp)
-  void LoadNames() const;   // every name read into places and roads
+  // The names not read yet: the sidecar's text, and where each name's value lies in it (found by
+  // one byte scan when a name is first asked for, sidecar_names.cpp). A name asked for is read
+  // alone; a value that is not a name (a place without a string "name", a key outside ISO 8859-1)
+  // is none. Null for a sidecar that was not read from a file. Its lock is held while a lookup
+  // reads names into places and roads, so that threads sharing the sidecar may ask at once.
+  struct PendingNames;
+  std::shared_ptr<PendingNames> pending;
+  mutable bool namesLoaded = false;  // every pending name is in places and roads (under pending's lock)
+  void LoadNames() const;            // every name read into places and roads
 };
 
 enum class SidecarStatus {

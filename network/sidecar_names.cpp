@@ -1,12 +1,16 @@
 #include "network/sidecar_names.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 
 #include "network/dataset_sidecar.h"
+#include "platform/text_encoding.h"
 
 namespace tarvik {
 
@@ -14,15 +18,77 @@ namespace {
 
 using json = nlohmann::json;
 
-// The stored ISO 8859-1 bytes of a key written as UTF-8; false outside ISO 8859-1.
-bool ToStoredKey(const std::string& key, std::string* latin1) {
+// The bytes that matter to a scan of JSON structure outside strings.
+enum ByteKind : uint8_t { PLAIN, QUOTE, OPEN, CLOSE, COMMA, COLON };
+constexpr std::array<uint8_t, 256> BYTE_KINDS = [] {
+  std::array<uint8_t, 256> kinds{};
+  kinds['"'] = QUOTE;
+  kinds['{'] = kinds['['] = OPEN;
+  kinds['}'] = kinds[']'] = CLOSE;
+  kinds[','] = COMMA;
+  kinds[':'] = COLON;
+  return kinds;
+}();
+
+ByteKind KindOf(char c) { return static_cast<ByteKind>(BYTE_KINDS[static_cast<unsigned char>(c)]); }
+
+bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// The closing quote of a JSON string whose text begins at i (after its opening quote), or end: the
+// next quote not escaped by an odd run of backslashes.
+size_t StringEnd(const char* text, size_t i, size_t end) {
+  while (i < end) {
+    const void* found = std::memchr(text + i, '"', end - i);
+    if (!found) return end;
+    const size_t quote = static_cast<size_t>(static_cast<const char*>(found) - text);
+    size_t backslashes = 0;
+    while (quote - backslashes > i && text[quote - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return quote;
+    i = quote + 1;
+  }
+  return end;
+}
+
+// From the first byte of a member's value, the byte that ends it: the comma after it or the
+// bracket that closes the object around it (at the same depth), or end.
+size_t ValueEnd(const char* text, size_t i, size_t end) {
+  int depth = 0;
+  for (; i < end; ++i) {
+    switch (KindOf(text[i])) {
+      case QUOTE:
+        i = StringEnd(text, i + 1, end);
+        break;
+      case OPEN:
+        ++depth;
+        break;
+      case CLOSE:
+        if (depth == 0) return i;
+        --depth;
+        break;
+      case COMMA:
+        if (depth == 0) return i;
+        break;
+      default:
+        break;
+    }
+  }
+  return end;
+}
+
+// Whether the UTF-8 bytes of a key are ISO 8859-1 text (each byte above 0x7F part of a two-byte
+// C2 or C3 sequence), and whether they are that text's own UTF-8 form (the continuation bytes in
+// range). A key outside ISO 8859-1 names nothing.
+bool StoredKeyOf(std::string_view key, std::string* latin1, bool* canonical) {
   latin1->clear();
+  *canonical = true;
   for (size_t i = 0; i < key.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(key[i]);
     if (c < 0x80) {
       latin1->push_back(static_cast<char>(c));
     } else if ((c == 0xC2 || c == 0xC3) && i + 1 < key.size()) {
-      latin1->push_back(static_cast<char>(((c & 0x03) << 6) | (key[++i] & 0x3F)));
+      const unsigned char next = static_cast<unsigned char>(key[++i]);
+      if (next < 0x80 || next > 0xBF) *canonical = false;
+      latin1->push_back(static_cast<char>(((c & 0x03) << 6) | (next & 0x3F)));
     } else {
       return false;
     }
@@ -30,80 +96,123 @@ bool ToStoredKey(const std::string& key, std::string* latin1) {
   return true;
 }
 
-bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
-// The closing quote of a JSON string whose text begins at i (after its opening quote), or end:
-// the next quote not escaped by an odd run of backslashes.
-size_t StringEnd(const std::string& text, size_t i, size_t end) {
-  const char* base = text.data();
-  while (i < end) {
-    const void* found = std::memchr(base + i, '"', end - i);
-    if (!found) return end;
-    const size_t quote = static_cast<size_t>(static_cast<const char*>(found) - base);
-    size_t backslashes = 0;
-    while (quote - backslashes > i && base[quote - backslashes - 1] == '\\') ++backslashes;
-    if (backslashes % 2 == 0) return quote;
-    i = quote + 1;
-  }
-  return end;
+std::string_view KeyOf(const std::string& text, const NameMember& m) {
+  return m.own ? std::string_view(m.key) : std::string_view(text).substr(m.keyBegin, m.keyEnd - m.keyBegin);
 }
 
-// Where each member's value lies in the text of an object [begin, end), by the member's stored
-// (ISO 8859-1) key; a key given twice counts with its last value. A byte scan that knows strings
-// and nesting: the values are parsed one by one when a name is asked for, since reading some
-// thousand names costs more than the rest of a query. A member that is no object has no names;
-// a key that is not ISO 8859-1 names nothing.
-void IndexMembers(const std::string& text, std::pair<size_t, size_t> span,
-                  std::unordered_map<std::string, std::pair<size_t, size_t>>* index) {
-  index->clear();
-  if (span.first == std::string::npos || span.second <= span.first || span.second > text.size()) return;
-  size_t i = span.first;
-  const size_t end = span.second;
-  while (i < end && IsJsonSpace(text[i])) ++i;
-  if (i >= end || text[i] != '{') return;
-  ++i;
+// Notes the members of the object whose value begins at `begin` (its opening brace), sorted by key
+// (a key given twice keeps its order, so its last value is the last of its run). Returns where the
+// scan stopped: the object's closing brace when it is one.
+size_t NoteMembers(const std::string& text, size_t begin, std::vector<NameMember>* members) {
+  members->clear();
+  const char* p = text.data();
+  size_t i = begin + 1;
+  const size_t end = text.size();
   std::string latin1;
+  bool sorted = true;
+  members->reserve(text.size() / 64);  // a name takes some 50 bytes
   while (i < end) {
-    while (i < end && (IsJsonSpace(text[i]) || text[i] == ',')) ++i;
-    if (i >= end || text[i] != '"') return;  // the end of the object, or no object after all
-    const size_t keyBegin = ++i;
-    i = StringEnd(text, keyBegin, end);
-    if (i >= end) return;
-    std::string key = text.substr(keyBegin, i - keyBegin);
-    const bool escaped = key.find('\\') != std::string::npos;
+    while (i < end && (IsJsonSpace(p[i]) || p[i] == ',')) ++i;
+    if (i >= end || p[i] != '"') break;  // the end of the object, or no object after all
+    NameMember m;
+    m.keyBegin = ++i;
+    i = StringEnd(p, m.keyBegin, end);
+    if (i >= end) break;
+    m.keyEnd = i;
     ++i;
-    while (i < end && IsJsonSpace(text[i])) ++i;
-    if (i >= end || text[i] != ':') return;
-    const size_t valueBegin = ++i;
-    int depth = 0;
-    for (; i < end; ++i) {
-      const char c = text[i];
-      if (c == '"') {
-        i = StringEnd(text, i + 1, end);
-      } else if (c == '{' || c == '[') {
-        ++depth;
-      } else if (c == '}' || c == ']') {
-        if (depth == 0) break;
-        --depth;
-      } else if (c == ',' && depth == 0) {
-        break;
-      }
-    }
-    if (escaped) {
+    while (i < end && IsJsonSpace(p[i])) ++i;
+    if (i >= end || p[i] != ':') break;
+    m.valueBegin = ++i;
+    i = ValueEnd(p, i, end);
+    m.valueEnd = i;
+    std::string_view key(p + m.keyBegin, m.keyEnd - m.keyBegin);
+    std::string unescaped;
+    if (key.find('\\') != std::string_view::npos) {
       try {
-        key = json::parse("\"" + key + "\"").get<std::string>();
+        unescaped = json::parse("\"" + std::string(key) + "\"").get<std::string>();
       } catch (const std::exception&) {
         continue;
       }
+      key = unescaped;
+      m.own = true;
     }
-    if (ToStoredKey(key, &latin1)) (*index)[latin1] = {valueBegin, i};
+    // Most keys are ASCII: nothing to look at more closely.
+    const bool ascii = std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii || m.own) {
+      bool canonical = true;
+      if (!StoredKeyOf(key, &latin1, &canonical)) continue;
+      if (!canonical) m.own = true;
+      if (m.own) m.key = Latin1ToUtf8(latin1);
+    }
+    if (sorted && !members->empty() && KeyOf(text, m) < KeyOf(text, members->back())) sorted = false;
+    members->push_back(std::move(m));
   }
+  // The map compiler writes the names in order; other writers need not.
+  if (!sorted)
+    std::stable_sort(members->begin(), members->end(),
+                     [&](const NameMember& a, const NameMember& b) { return KeyOf(text, a) < KeyOf(text, b); });
+  return i;
+}
+
+// The member of a stored (ISO 8859-1) name: the last one given with that key; null when none.
+const NameMember* FindMember(const std::string& text, const std::vector<NameMember>& members,
+                             const std::string& latin1) {
+  const std::string utf8 = Latin1ToUtf8(latin1);
+  const auto after = std::upper_bound(members.begin(), members.end(), std::string_view(utf8),
+                                      [&](std::string_view key, const NameMember& m) { return key < KeyOf(text, m); });
+  if (after == members.begin() || KeyOf(text, *(after - 1)) != utf8) return nullptr;
+  return &*(after - 1);
+}
+
+// A JSON string at text[*at] that is plain text (no escape, no control character, all UTF-8): its
+// text, *at moved past its closing quote. False for any other (the full parser then reads it).
+bool PlainString(std::string_view text, size_t* at, std::string* out) {
+  size_t i = *at;
+  if (i >= text.size() || text[i] != '"') return false;
+  ++i;
+  const size_t begin = i;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"') break;
+    if (c == '\\' || c < 0x20) return false;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    uint32_t codepoint = 0;
+    const size_t length =
+        DecodeUtf8Char(reinterpret_cast<const unsigned char*>(text.data()) + i, text.size() - i, &codepoint);
+    if (length == 0) return false;
+    i += length;
+  }
+  if (i >= text.size()) return false;
+  out->assign(text.substr(begin, i - begin));
+  *at = i + 1;
+  return true;
+}
+
+// A place's value as the map compiler writes it, {"name":"..."} or {"name":"...","province":"..."}
+// with plain strings, read without the full parser; false for any other form.
+bool PlainPlace(std::string_view value, SidecarPlace* place) {
+  while (!value.empty() && IsJsonSpace(value.back())) value.remove_suffix(1);
+  constexpr std::string_view NAME = "{\"name\":", PROVINCE = ",\"province\":";
+  if (value.substr(0, NAME.size()) != NAME) return false;
+  size_t at = NAME.size();
+  if (!PlainString(value, &at, &place->name)) return false;
+  place->province.clear();
+  if (value.substr(at, PROVINCE.size()) == PROVINCE) {
+    at += PROVINCE.size();
+    if (!PlainString(value, &at, &place->province)) return false;
+  }
+  return at + 1 == value.size() && value[at] == '}';
 }
 
 // A place's value: an object with a string "name" and, when present, a string "province".
-std::optional<SidecarPlace> PlaceFromJson(const std::string& text, std::pair<size_t, size_t> span) {
-  const json value = json::parse(text.begin() + static_cast<std::ptrdiff_t>(span.first),
-                                 text.begin() + static_cast<std::ptrdiff_t>(span.second), nullptr, false);
+std::optional<SidecarPlace> PlaceFromJson(const std::string& text, const NameMember& m) {
+  SidecarPlace plain;
+  if (PlainPlace(std::string_view(text).substr(m.valueBegin, m.valueEnd - m.valueBegin), &plain)) return plain;
+  const json value = json::parse(text.begin() + static_cast<std::ptrdiff_t>(m.valueBegin),
+                                 text.begin() + static_cast<std::ptrdiff_t>(m.valueEnd), nullptr, false);
   if (!value.is_object()) return std::nullopt;
   const auto name = value.find("name");
   const auto province = value.find("province");
@@ -112,9 +221,14 @@ std::optional<SidecarPlace> PlaceFromJson(const std::string& text, std::pair<siz
   return SidecarPlace{name->get<std::string>(), province != value.end() ? province->get<std::string>() : ""};
 }
 
-std::optional<std::string> RoadFromJson(const std::string& text, std::pair<size_t, size_t> span) {
-  const json value = json::parse(text.begin() + static_cast<std::ptrdiff_t>(span.first),
-                                 text.begin() + static_cast<std::ptrdiff_t>(span.second), nullptr, false);
+std::optional<std::string> RoadFromJson(const std::string& text, const NameMember& m) {
+  std::string_view plain = std::string_view(text).substr(m.valueBegin, m.valueEnd - m.valueBegin);
+  while (!plain.empty() && IsJsonSpace(plain.back())) plain.remove_suffix(1);
+  size_t at = 0;
+  std::string road;
+  if (PlainString(plain, &at, &road) && at == plain.size()) return road;
+  const json value = json::parse(text.begin() + static_cast<std::ptrdiff_t>(m.valueBegin),
+                                 text.begin() + static_cast<std::ptrdiff_t>(m.valueEnd), nullptr, false);
   if (!value.is_string()) return std::nullopt;
   return value.get<std::string>();
 }
@@ -123,72 +237,76 @@ std::optional<std::string> RoadFromJson(const std::string& text, std::pair<size_
 
 NameSpans FindNameSpans(const std::string& text) {
   NameSpans spans;
-  int depth = 0;
-  size_t* pendingEnd = nullptr;  // the member whose value is being skipped
-  int valueDepth = 0;
-  std::string lastKey;
-  bool expectValue = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') {
-      const size_t start = i + 1;
-      i = StringEnd(text, i + 1, text.size());
-      if (depth == 1 && !expectValue && !pendingEnd) lastKey = text.substr(start, i - start);
-      continue;
+  const char* p = text.data();
+  const size_t end = text.size();
+  size_t i = 0;
+  while (i < end && IsJsonSpace(p[i])) ++i;
+  if (i >= end || p[i] != '{') return spans;
+  ++i;
+  // The members of the top-level object: a key, a colon, a value skipped whole.
+  while (i < end) {
+    while (i < end && (IsJsonSpace(p[i]) || p[i] == ',')) ++i;
+    if (i >= end || p[i] != '"') break;
+    const size_t keyBegin = ++i;
+    i = StringEnd(p, keyBegin, end);
+    if (i >= end) break;
+    const std::string_view key(p + keyBegin, i - keyBegin);
+    ++i;
+    while (i < end && IsJsonSpace(p[i])) ++i;
+    if (i >= end || p[i] != ':') break;
+    ++i;
+    while (i < end && IsJsonSpace(p[i])) ++i;
+    const size_t valueBegin = i;
+    const bool names = key == "places" || key == "roads";
+    // The names' objects are scanned member by member (noting where each lies), the rest whole.
+    if (names && i < end && p[i] == '{') {
+      const size_t stop = NoteMembers(text, i, key == "places" ? &spans.places : &spans.roads);
+      // An object that is not one member after another is skipped whole, as any other value.
+      i = stop < end && p[stop] == '}' ? stop + 1 : valueBegin;
+    } else if (names) {
+      (key == "places" ? spans.places : spans.roads).clear();
     }
-    if (c == ':' && depth == 1 && !pendingEnd) {
-      expectValue = true;
-      size_t v = i + 1;
-      while (v < text.size() && (text[v] == ' ' || text[v] == '\n' || text[v] == '\r' || text[v] == '\t')) ++v;
-      if (lastKey == "places" || lastKey == "roads") {
-        const bool places = lastKey == "places";
-        (places ? spans.placesBegin : spans.roadsBegin) = v;
-        pendingEnd = places ? &spans.placesEnd : &spans.roadsEnd;
-        valueDepth = depth;
-      }
-      continue;
-    }
-    if (c == ',' && depth == 1) expectValue = false;
-    if (c == '{' || c == '[')
-      ++depth;
-    else if (c == '}' || c == ']')
-      --depth;
-    if (!pendingEnd) continue;
-    // The value ends at its own closing bracket (kept), or a scalar at the comma or the end of the
-    // object after it (not kept).
-    size_t end = std::string::npos;
-    if (depth == valueDepth && (c == '}' || c == ']'))
-      end = i + 1;
-    else if ((depth == valueDepth && c == ',') || depth < valueDepth)
-      end = i;
-    if (end != std::string::npos) {
-      *pendingEnd = end;
-      pendingEnd = nullptr;
-      expectValue = false;
+    i = ValueEnd(p, i, end);
+    // An object or array ends at its own closing bracket (kept); a scalar at the comma or the end
+    // of the object after it (not kept).
+    size_t valueEnd = i;
+    while (valueEnd > valueBegin && IsJsonSpace(p[valueEnd - 1])) --valueEnd;
+    if (key == "places") {
+      spans.placesBegin = valueBegin;
+      spans.placesEnd = valueEnd;
+    } else if (key == "roads") {
+      spans.roadsBegin = valueBegin;
+      spans.roadsEnd = valueEnd;
     }
   }
-  if (pendingEnd) *pendingEnd = text.size();
   return spans;
 }
 
-void DataSetSidecar::IndexNames() const {
-  if (pendingNames.empty() || indexed) return;
-  IndexMembers(pendingNames, placesSpan, &placeIndex);
-  IndexMembers(pendingNames, roadsSpan, &roadIndex);
-  indexed = true;
-}
-
 void DataSetSidecar::LoadNames() const {
-  if (pendingNames.empty()) return;
-  IndexNames();
-  for (const auto& [latin1, span] : placeIndex)
-    if (std::optional<SidecarPlace> place = PlaceFromJson(pendingNames, span)) places[latin1] = std::move(*place);
-  for (const auto& [latin1, span] : roadIndex)
-    if (std::optional<std::string> road = RoadFromJson(pendingNames, span)) roads[latin1] = std::move(*road);
-  placeIndex.clear();
-  roadIndex.clear();
-  pendingNames.clear();
-  indexed = false;
+  if (!pending) return;
+  std::lock_guard<std::mutex> lock(pending->lock);
+  if (namesLoaded) return;
+  const std::string& text = pending->text;
+  const std::vector<NameMember>& placeMembers = pending->spans.places;
+  const std::vector<NameMember>& roadMembers = pending->spans.roads;
+  // The last member of each run of one key counts.
+  for (size_t k = 0; k < placeMembers.size(); ++k) {
+    const NameMember& m = placeMembers[k];
+    if (k + 1 < placeMembers.size() && KeyOf(text, placeMembers[k + 1]) == KeyOf(text, m)) continue;
+    std::string latin1;
+    bool canonical = true;
+    StoredKeyOf(KeyOf(text, m), &latin1, &canonical);
+    if (std::optional<SidecarPlace> place = PlaceFromJson(text, m)) places[latin1] = std::move(*place);
+  }
+  for (size_t k = 0; k < roadMembers.size(); ++k) {
+    const NameMember& m = roadMembers[k];
+    if (k + 1 < roadMembers.size() && KeyOf(text, roadMembers[k + 1]) == KeyOf(text, m)) continue;
+    std::string latin1;
+    bool canonical = true;
+    StoredKeyOf(KeyOf(text, m), &latin1, &canonical);
+    if (std::optional<std::string> road = RoadFromJson(text, m)) roads[latin1] = std::move(*road);
+  }
+  namesLoaded = true;
 }
 
 const std::map<std::string, SidecarPlace>& DataSetSidecar::Places() const {
@@ -197,23 +315,27 @@ const std::map<std::string, SidecarPlace>& DataSetSidecar::Places() const {
 }
 
 const SidecarPlace* DataSetSidecar::Place(const std::string& latin1) const {
-  IndexNames();
-  if (auto at = placeIndex.find(latin1); at != placeIndex.end()) {
-    if (std::optional<SidecarPlace> place = PlaceFromJson(pendingNames, at->second)) places[latin1] = std::move(*place);
-    placeIndex.erase(at);
-  }
-  auto it = places.find(latin1);
-  return it == places.end() ? nullptr : &it->second;
+  std::unique_lock<std::mutex> lock;
+  if (pending) lock = std::unique_lock<std::mutex>(pending->lock);
+  if (auto it = places.find(latin1); it != places.end()) return &it->second;
+  if (!pending || namesLoaded) return nullptr;
+  const NameMember* m = FindMember(pending->text, pending->spans.places, latin1);
+  if (!m) return nullptr;
+  std::optional<SidecarPlace> place = PlaceFromJson(pending->text, *m);
+  if (!place) return nullptr;
+  return &places.emplace(latin1, std::move(*place)).first->second;
 }
 
 const std::string* DataSetSidecar::Road(const std::string& latin1) const {
-  IndexNames();
-  if (auto at = roadIndex.find(latin1); at != roadIndex.end()) {
-    if (std::optional<std::string> road = RoadFromJson(pendingNames, at->second)) roads[latin1] = std::move(*road);
-    roadIndex.erase(at);
-  }
-  auto it = roads.find(latin1);
-  return it == roads.end() ? nullptr : &it->second;
+  std::unique_lock<std::mutex> lock;
+  if (pending) lock = std::unique_lock<std::mutex>(pending->lock);
+  if (auto it = roads.find(latin1); it != roads.end()) return &it->second;
+  if (!pending || namesLoaded) return nullptr;
+  const NameMember* m = FindMember(pending->text, pending->spans.roads, latin1);
+  if (!m) return nullptr;
+  std::optional<std::string> road = RoadFromJson(pending->text, *m);
+  if (!road) return nullptr;
+  return &roads.emplace(latin1, std::move(*road)).first->second;
 }
 
 }  // namespace tarvik
