@@ -90,19 +90,21 @@ std::string IndexFault(FILE* index, bool places, uint32_t recordCount, int32_t n
 // search to another block). It is read through once here. Returns the reason, or "".
 std::string TableFault(NameTable* table) {
   const int32_t count = NameTableCount(table);
-  std::string previous;
+  // The previous key, kept in a buffer of the table's key size (every key is shorter).
+  std::vector<char> previous(static_cast<size_t>(table->maxKeyLength) + 1, '\0');
   int64_t entries = 0;
   for (int32_t b = 0; b < table->blockCount; ++b) {
-    const std::string firstKey = table->firstKeys[b];
-    if (b > 0 && std::strcmp(firstKey.c_str(), previous.c_str()) <= 0)
+    const char* firstKey = table->firstKeys[b];
+    if (b > 0 && std::strcmp(firstKey, previous.data()) <= 0)
       return "has the blocks out of order (block " + std::to_string(b) + ")";
     if (!NameTableLoadBlock(table, b)) return "has a damaged block (block " + std::to_string(b) + ")";
-    if (std::strcmp(table->key, firstKey.c_str()) < 0)
+    if (std::strcmp(table->key, firstKey) < 0)
       return "has a block that begins before its first key (block " + std::to_string(b) + ")";
     do {
-      if (entries > 0 && std::strcmp(table->key, previous.c_str()) < 0)
+      if (entries > 0 && std::strcmp(table->key, previous.data()) < 0)
         return "has its names out of order (entry " + std::to_string(entries) + ")";
-      previous = table->key;
+      if (table->keyLength >= previous.size()) return "has a damaged block (block " + std::to_string(b) + ")";
+      std::memcpy(previous.data(), table->key, static_cast<size_t>(table->keyLength) + 1);
       ++entries;
     } while (NameTableNext(table));
     if (table->entryIndex != table->entryCount) return "has a damaged block (block " + std::to_string(b) + ")";
@@ -135,12 +137,12 @@ bool NameIndex::LoadPair(NamePair& pair, const char* indexName, const char* tabl
   }
   const std::string path = network_.FilePath(tableName);
   errno = 0;
-  // A table among the bytes already read is decoded from there, without reading its file again.
-  const DataFileBytes tableBytes = files ? files->Find(tableName) : nullptr;
-  NameTableHandle table(tableBytes ? NameTableOpenFile(path.c_str(), DosOpenBytes(tableBytes))
-                                   : NameTableOpen(path.c_str()));
+  // The table is read whole once (or taken from the bytes the manifest check read) and decoded
+  // from memory.
+  int error = 0;
+  const DataFileBytes tableBytes = DataFileBytesFrom(files, network_.Directory(), tableName, &error);
+  NameTableHandle table(tableBytes ? NameTableOpenFile(path.c_str(), DosOpenBytes(tableBytes)) : nullptr);
   if (!table) {
-    const int error = errno;
     fault_ = DataFault{path, error == EINVAL || error == ENOENT ? OpenFailureReason(error)
                                                                 : std::string("is not a name table, or a damaged one")};
     return false;

@@ -1,5 +1,8 @@
 #include "network/data_file_set.h"
 
+#include <cerrno>
+#include <cstdint>
+
 #include "network/data_directory.h"
 
 namespace tarvik {
@@ -20,11 +23,25 @@ DataFileBytes DataFileSet::Find(const std::string& file) const {
   return nullptr;
 }
 
-DosFile OpenDataFileFrom(const DataFileSet* files, const std::string& directory, const char* name) {
+DataFileBytes DataFileBytesFrom(const DataFileSet* files, const std::string& directory, const char* name, int* error) {
+  *error = 0;
   if (files) {
-    if (DataFileBytes bytes = files->Find(name)) return DosFile(DosOpenBytes(std::move(bytes)));
+    if (DataFileBytes bytes = files->Find(name)) return bytes;
   }
-  return OpenDataFile(directory, name, "rb");
+  auto bytes = std::make_shared<std::vector<unsigned char>>();
+  *error = DosReadFile(DataFilePath(directory, name).c_str(), UINT64_MAX, bytes.get());
+  if (*error != 0) return nullptr;
+  return bytes;
+}
+
+DosFile OpenDataFileFrom(const DataFileSet* files, const std::string& directory, const char* name) {
+  int error = 0;
+  DataFileBytes bytes = DataFileBytesFrom(files, directory, name, &error);
+  if (!bytes) {
+    errno = error;
+    return DosFile();
+  }
+  return DosFile(DosOpenBytes(std::move(bytes)));
 }
 
 }  // namespace tarvik

@@ -1,7 +1,7 @@
 // The bytes of a data directory's files as the manifest check read them (dataset_manifest.h), kept
 // for the loaders: the part loader, the name index and the shape reader then parse the very bytes
 // whose sizes and CRC-32s were checked, and no file is read twice. Its owner keeps it while it
-// loads and drops it then; a file the set does not hold is read from the directory.
+// loads and drops it then; a file the set does not hold is read from the directory, whole.
 #pragma once
 
 #include <memory>
@@ -28,9 +28,13 @@ class DataFileSet {
   std::vector<std::pair<std::string, DataFileBytes>> files_;  // a dozen files: a list
 };
 
-// Opens a data file of a directory for reading ("rb"): the set's bytes when it holds the file (no
-// system call), else the file itself (OpenDataFile). Empty on failure, with errno set as DosOpen
-// leaves it.
+// The bytes of a data file of a directory: the set's when it holds the file (no system call), else
+// the file read whole now (DosReadFile). Null on failure, with DosReadFile's reason in *error.
+DataFileBytes DataFileBytesFrom(const DataFileSet* files, const std::string& directory, const char* name, int* error);
+
+// Opens a data file of a directory for reading, from the bytes DataFileBytesFrom gives: the loaders
+// read each file with one read and parse it from memory. Empty on failure, with errno set (EINVAL:
+// not a regular file; ENOENT: no such file; EIO: the read failed).
 DosFile OpenDataFileFrom(const DataFileSet* files, const std::string& directory, const char* name);
 
 }  // namespace tarvik

@@ -343,7 +343,7 @@ std::optional<uint16_t> LoadNetwork(RoadNetwork& network, uint16_t parts, const 
 bool LoadNodeLevels(RoadNetwork& network) {
   const std::optional<uint16_t> n = NetworkFileNodeCount(network.Directory());
   if (!n) return false;
-  DosFile f = OpenDataFile(network.Directory(), LEVELS_FILE, "rb");
+  DosFile f = OpenDataFileFrom(nullptr, network.Directory(), LEVELS_FILE);
   if (!f) return false;
   const uint32_t bytes = (uint32_t(*n) + 3) / 4;
   Table<uint8_t> table = AdoptTable<uint8_t>(TableAllocZeroed(bytes ? bytes : 1, 1));

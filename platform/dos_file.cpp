@@ -306,7 +306,9 @@ int ReadWholeFile(const char* dosPath, uint64_t maxBytes, Bytes* bytes, uint64_t
         if (got == 0) break;  // the end of a file that shrank since it was opened
         done += static_cast<size_t>(got);
       }
-      bytes->resize(done);
+      // A file is read whole or not at all: one that shrank while it was read is not the file
+      // whose size was looked at.
+      if (result == 0 && done < bytes->size()) result = EIO;
     }
   }
   ::close(fd);

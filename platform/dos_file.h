@@ -31,12 +31,12 @@ std::string DosResolvePath(const char* dosPath);
 // (errno EINVAL, or EISDIR) at once instead of a hang in open or an endless stream of bytes.
 FILE* DosOpen(const char* dosPath, const char* mode);
 // Reads a whole regular file (a program path, opened as DosOpen opens it for reading) into *bytes:
-// one open, one look at its kind and size, one read, one close. At most the size it had when it was
-// opened is read; a file that shrank meanwhile gives fewer bytes. *size (when given) receives that
-// size also when the file is refused for it. Returns 0, or why it could not be read whole: ENOENT
-// (no such file), EINVAL (not a regular file), EISDIR, EFBIG (more than maxBytes), ENOMEM, EIO (an
-// open or a read failed). Counts as a DosOpen and a DosRead for the fault injection below (a
-// short read gives half the bytes, as a file that shrank).
+// one open, one look at its kind and size, one read, one close. The size it had when it was opened
+// is read, all of it: a file that shrank meanwhile cannot be read whole. *size (when given)
+// receives that size also when the file is refused for it. Returns 0, or why it could not be read
+// whole (then *bytes is empty): ENOENT (no such file), EINVAL (not a regular file), EISDIR, EFBIG
+// (more than maxBytes), ENOMEM, EIO (an open or a read failed, or the file shrank). Counts as a
+// DosOpen and a DosRead for the fault injection below (a short read is a file that shrank).
 int DosReadFile(const char* dosPath, uint64_t maxBytes, std::vector<unsigned char>* bytes, uint64_t* size = nullptr);
 int DosReadFile(const char* dosPath, uint64_t maxBytes, std::string* bytes, uint64_t* size = nullptr);
 // Opens bytes already read (DosReadFile) as a file for reading, which keeps them until it is

@@ -313,7 +313,7 @@ TEST_F(DosFileTest, ReadFileTakesARegularFileWholeAndSaysWhyItCannot) {
 }
 
 // The whole-file read is an open and a read to the fault injection: a failed open or read is an
-// error, a short read gives half the bytes (as a file that shrank while it was read).
+// error, and so is a short read (a file that shrank while it was read is not read whole).
 TEST_F(DosFileTest, ReadFileFailsWhereTheFaultsAreInjected) {
   std::vector<unsigned char> bytes;
   DosFaultControl().failOpenAt = 1;
@@ -325,8 +325,8 @@ TEST_F(DosFileTest, ReadFileFailsWhereTheFaultsAreInjected) {
   EXPECT_TRUE(bytes.empty());
   DosFaultsReset();
   DosFaultControl().shortReadAt = 1;
-  EXPECT_EQ(DosReadFile(Dos("Data\\QIVDATA.RA").c_str(), 9, &bytes), 0);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "a");
+  EXPECT_EQ(DosReadFile(Dos("Data\\QIVDATA.RA").c_str(), 9, &bytes), EIO);
+  EXPECT_TRUE(bytes.empty());
   EXPECT_EQ(DosFaultControl().opens, 1);
   EXPECT_EQ(DosFaultControl().reads, 1);
 }
