@@ -296,7 +296,9 @@ void DataSetSidecar::LoadNames() const {
     std::string latin1;
     bool canonical = true;
     StoredKeyOf(KeyOf(text, m), &latin1, &canonical);
-    if (std::optional<SidecarPlace> place = PlaceFromJson(text, m)) places[latin1] = std::move(*place);
+    // A name read before stays as it is (another thread may be reading it); it is this same value.
+    if (places.count(latin1)) continue;
+    if (std::optional<SidecarPlace> place = PlaceFromJson(text, m)) places.emplace(latin1, std::move(*place));
   }
   for (size_t k = 0; k < roadMembers.size(); ++k) {
     const NameMember& m = roadMembers[k];
@@ -304,7 +306,8 @@ void DataSetSidecar::LoadNames() const {
     std::string latin1;
     bool canonical = true;
     StoredKeyOf(KeyOf(text, m), &latin1, &canonical);
-    if (std::optional<std::string> road = RoadFromJson(text, m)) roads[latin1] = std::move(*road);
+    if (roads.count(latin1)) continue;
+    if (std::optional<std::string> road = RoadFromJson(text, m)) roads.emplace(latin1, std::move(*road));
   }
   namesLoaded = true;
 }
