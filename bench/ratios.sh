@@ -131,6 +131,7 @@ if small and large:
     rows.append(("SimplifyLine growth, 256x the points", fmt(large), "1,000 points x 256", fmt(small * 256),
                  "%.2fx" % (large / (small * 256)), "1.00x: linear"))
 row("Turkey network load", "BM_LoadTurkeyNetwork", "reading its files", "BM_ReadTurkeyFiles")
+row("Turkey route data load (check and load)", "BM_LoadTurkeyRouteData", "reading every file", "BM_ReadTurkeyDataSet")
 row("Turkey compile", "BM_CompileTurkey", "parsing its GeoJSON", "BM_ParseTurkeyGeoJson")
 row("map redraw, whole network", "BM_MapViewWholeNetwork", "Cairo, same segments", "BM_CairoSameSegmentsWholeNetwork")
 row("map redraw, a tenth", "BM_MapViewZoomedTenth", "Cairo, same segments", "BM_CairoSameSegmentsZoomedTenth")

@@ -1,17 +1,21 @@
 // The Turkey data set: compiling its sources with the map compiler against parsing the same
-// GeoJSON alone (the compiler's floor), and loading it with LoadNetwork (all five parts) against
-// reading the same files' bytes into memory.
+// GeoJSON alone (the compiler's floor); loading it with LoadNetwork (all five parts) against
+// reading the same files' bytes into memory; and loading it as the route tool and the HTTP service
+// do (LoadRouteData: the sidecar, the manifest's check of every file, the network from the bytes
+// the check read, the roads' lines) against reading every file of the data set.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "dataset/route_data.h"
 #include "names/name_index.h"
 #include "network/data_directory.h"
 #include "network/part_loader.h"
@@ -123,6 +127,45 @@ void BM_ReadTurkeyFiles(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadTurkeyFiles)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadTurkeyRouteData(benchmark::State& state) {
+  TurkeyDir data;
+  if (!data.Ok()) {
+    state.SkipWithError("compile failed");
+    return;
+  }
+  for (auto _ : state) {
+    RouteDataFailure failure;
+    std::unique_ptr<RouteData> loaded = LoadRouteData(data.Path(), NET_ALL_PARTS, &failure);
+    if (!loaded) state.SkipWithError(failure.fault.reason.c_str());
+    benchmark::DoNotOptimize(loaded.get());
+    state.PauseTiming();
+    loaded.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadTurkeyRouteData)->Unit(benchmark::kMicrosecond);
+
+// Every file of the data set read whole with one read each, the floor of loading it.
+void BM_ReadTurkeyDataSet(benchmark::State& state) {
+  TurkeyDir data;
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(data.Path()))
+    if (entry.is_regular_file()) files.push_back(entry.path().string());
+  std::vector<char> buffer(8 << 20);
+  for (auto _ : state) {
+    size_t total = 0;
+    for (const std::string& f : files) {
+      FILE* in = std::fopen(f.c_str(), "rb");
+      if (!in) continue;
+      total += std::fread(buffer.data(), 1, buffer.size(), in);
+      std::fclose(in);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(BM_ReadTurkeyDataSet)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
