@@ -305,7 +305,7 @@ int Tool::CompletePlaces(const std::string& directory) {
   data_->network.paramsWriteBack = false;
   DataSetCheck check = CheckDataSet(directory, &data_->sidecar);
   data_->hasSidecar = check.status == SidecarStatus::Loaded && !check.problem;
-  if (!LoadNetwork(data_->network, NET_PLACE_INDEX)) return EXIT_NO_DATA;
+  if (!LoadNetwork(data_->network, NET_PLACE_INDEX, &check.files)) return EXIT_NO_DATA;
   PlaceBook book(*data_, data_->hasSidecar ? &data_->sidecar : nullptr);
   constexpr size_t COMPLETION_LIMIT = 1000;
   std::string out;
