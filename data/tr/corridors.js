@@ -50,7 +50,9 @@ module.exports = [
   { name: 'E80;D100', cls: 1, stops: ['Edirne', 'Havsa', 'Babaeski', 'Lüleburgaz', 'Çorlu', 'Silivri', 'Büyükçekmece', 'Beylikdüzü', 'Zeytinburnu', 'Istanbul'] },
   { name: 'E80;D100', cls: 1, stops: ['Istanbul', 'Şişli', BOSPHORUS_1_WEST, BOSPHORUS_1_EAST, 'Üsküdar', 'Ataşehir', 'Maltepe', 'Pendik', 'Gebze', 'Körfez', 'Derince', 'İzmit', 'Sapanca', 'Adapazarı', 'Hendek', 'Düzce', 'Kaynaşlı', 'Bolu', 'Gerede'] },
   { name: 'E80;D100', cls: 1, stops: ['Gerede', 'Çerkeş', 'Ilgaz', 'Tosya', 'Osmancık', 'Merzifon', 'Amasya', 'Taşova', 'Erbaa', 'Niksar', 'Reşadiye@Tokat', 'Koyulhisar', 'Suşehri', 'Refahiye', 'Erzincan', 'Tercan', 'Aşkale', 'Erzurum', 'Pasinler', 'Horasan', 'Eleşkirt', 'Ağrı', 'Doğubayazıt'] },
-  { name: 'E84;D110', cls: 1, stops: ['İpsala', 'Keşan', 'Malkara', 'Tekirdağ', 'Marmara Ereğlisi', 'Silivri'] },
+  // East of Tekirdağ the road runs inland past Sultanköy and leaves Marmara Ereğlisi, on its cape,
+  // a few kilometres to the south.
+  { name: 'E84;D110', cls: 1, stops: ['İpsala', 'Keşan', 'Malkara', 'Tekirdağ', 'Sultanköy', 'Silivri'] },
   { name: 'E87;D550', cls: 1, stops: ['Çanakkale', 'Ezine', 'Ayvacık@Çanakkale', 'Küçükkuyu', 'Edremit@Balıkesir', 'Burhaniye', 'Ayvalık', 'Dikili', 'Bergama', 'Aliağa', 'Menemen', 'İzmir'] },
   { name: 'E87;D550', cls: 1, stops: ['İzmir', 'Torbalı', 'Selçuk', 'Söke', 'Milas', 'Yatağan', 'Muğla'] },
   // The old İzmir-Aydın road past Belevi, which the motorway of 1996 follows.
@@ -164,6 +166,7 @@ module.exports.ties = [
   { cls: 2, stops: ['Eceabat', [26.2730, 40.2010]] },
   { cls: 2, stops: ['Ezine', [26.1930, 39.7980]] },
   { cls: 2, stops: ['Bandırma', 'Erdek'] },
+  { cls: 2, stops: ['Sultanköy', 'Marmara Ereğlisi'] },
   // Bursa's road to Balıkesir and İzmir leaves the D200 at Karacabey for Susurluk.
   { cls: 1, stops: ['Karacabey', 'Susurluk'] },
   { cls: 2, stops: ['Elazığ', PERTEK_PIER_SOUTH] },
