@@ -415,9 +415,10 @@ PlaceAnswer PlaceBook::ByPosition(GeoPosition position) const {
     char text[256];
     std::snprintf(text, sizeof text,
                   "position %s is %.1f km from the nearest road (at %.5f,%.5f); positions snap onto a road within "
-                  "%.1f km (--snap-limit=KM)",
+                  "%.1f km",
                   shown, snap->metres / 1000, snap->point.lat, snap->point.lon, limit);
     answer.messages.push_back(text);
+    answer.beyondSnapLimit = true;
     if (position.lat >= -180 && position.lat <= 180 && position.lon >= -90 && position.lon <= 90) {
       const GeoPosition swapped{position.lon, position.lat};
       const std::optional<RoadSnap> other = roads.Nearest(swapped, snapSkip_);

@@ -46,6 +46,8 @@ struct PlaceAnswer {
   std::string note;                   // with --verbose: how a position snapped
   // Ambiguous among places that only their nodes and positions tell apart (listed with them).
   bool indistinct = false;
+  // A position farther from every road than the snap limit (the first message says how far).
+  bool beyondSnapLimit = false;
 };
 
 // The typed bytes (ISO 8859-1) of UTF-8 text; nullopt with the reason when it is not valid UTF-8

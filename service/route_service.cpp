@@ -363,7 +363,7 @@ std::optional<std::string> WriteRouteAnswer(const RouteData& data, const RouteAn
       for (const PlannedRoute& route : answer.plan.routes) {
         if (route.stops.size() > MAX_STOPS)
           return "the route has " + std::to_string(route.stops.size()) + " stops; the listing holds " +
-                 std::to_string(MAX_STOPS) + " (--format=json has them all)";
+                 std::to_string(MAX_STOPS) + " (the JSON, GeoJSON and GPX forms have them all)";
       }
       const std::string dos = DosListing(answer.plan, request.unit);
       *out = request.format == OutputFormat::Dos ? dos : TextListing(report, dos);

@@ -178,10 +178,10 @@ TEST_F(SnapRoute, FarPositionsAreRefusedWithTheDistance) {
     const char* says;
   };
   const std::vector<Case> cases = {
-      {At(40.2, 30.1), {}, 1, "km from the nearest road"},        // 22 km north: beyond 5 km
-      {At(40.2, 30.1), {"--snap-limit=30"}, 0, ""},               // within a larger limit
-      {At(40.02, 30.1), {"--snap-limit=1"}, 1, "within 1.0 km"},  // 2.2 km off, limit 1 km
-      {At(30.1, 40.0), {}, 1, "latitude comes first"},            // longitude first
+      {At(40.2, 30.1), {}, 1, "km from the nearest road"},                          // 22 km north: beyond 5 km
+      {At(40.2, 30.1), {"--snap-limit=30"}, 0, ""},                                 // within a larger limit
+      {At(40.02, 30.1), {"--snap-limit=1"}, 1, "within 1.0 km (--snap-limit=KM)"},  // 2.2 km off, limit 1 km
+      {At(30.1, 40.0), {}, 1, "latitude comes first"},                              // longitude first
       {At(0, 0), {}, 1, "km from the nearest road"},
       {At(40.0, 30.1), {"--snap-limit=0"}, 2, "--snap-limit"},
   };

@@ -322,6 +322,8 @@ int Tool::ResolvePlaces(const std::vector<std::string>& arguments, std::vector<N
   for (const std::string& argument : arguments) {
     PlaceAnswer answer = book.Resolve(argument, o_.nodes);
     snaps_.push_back(answer.snap);
+    // The service says how far a position may lie; the option that changes it is the tool's word.
+    if (answer.beyondSnapLimit && !answer.messages.empty()) answer.messages.front() += " (--snap-limit=KM)";
     for (const std::string& line : answer.messages) Say(line);
     if (answer.indistinct)
       Say("give one of them by its node number with --nodes (every place then by its node number), or by its "
