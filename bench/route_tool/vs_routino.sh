@@ -96,6 +96,17 @@ echo "  tarvik-route                          $((t_tarvik / 1000)) ms  ($(per "$
 echo "  routino-router, plain export          $((t_plain / 1000)) ms  ($(per "$t_plain"))  ratio $(ratio "$t_plain" "$t_tarvik")"
 echo "  routino-router, round-trip export     $((t_round / 1000)) ms  ($(per "$t_round"))  ratio $(ratio "$t_round" "$t_tarvik")"
 
+# The system calls of one query, each program's whole run (strace -c -f; skipped without strace).
+if command -v strace >/dev/null; then
+  p=${pairs[0]}
+  a=${p%%|*}
+  b=${p##*|}
+  calls() { strace -f -c -o "$work/strace.txt" "$@" >/dev/null 2>&1; awk '/ total$/ { print $4 }' "$work/strace.txt"; }
+  echo "system calls of one query ($a - $b): tarvik-route $(calls "$tool" "$data" "$a" "$b")," \
+    "routino-router $(calls routino-router --dir="$work/plain" --profiles="$profiles" --transport=motorcar --quickest \
+      --quiet --lat1="${lat[$a]}" --lon1="${lon[$a]}" --lat2="${lat[$b]}" --lon2="${lon[$b]}" --output-text --output-stdout)"
+fi
+
 # The matrix of the 81 capitals against 30 single queries.
 t0=$(now)
 "$tool" --matrix-file "$here/capitals.txt" "$data" >"$work/matrix.csv"
