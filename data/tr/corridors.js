@@ -72,7 +72,8 @@ module.exports = [
   { name: 'E91;D817', cls: 1, stops: ['Toprakkale', 'Dörtyol', 'İskenderun', 'Belen', 'Antakya', 'Reyhanlı'] },
   { name: 'E95;D795', cls: 1, stops: ['Samsun', 'Kavak', 'Havza', 'Merzifon'] },
   { name: 'E95;D190', cls: 1, stops: ['Merzifon', 'Çorum', 'Sungurlu', 'Delice'] },
-  { name: 'E96;D300', cls: 1, stops: ['İzmir', 'Kemalpaşa', 'Turgutlu', 'Salihli', 'Kula', 'Eşme', 'Uşak', 'Banaz', 'Afyonkarahisar'] },
+  // From Kula the road climbs east past the springs of Güre to Uşak; Eşme lies to the south, off it.
+  { name: 'E96;D300', cls: 1, stops: ['İzmir', 'Kemalpaşa', 'Turgutlu', 'Salihli', 'Kula', 'Güre@Uşak', 'Uşak', 'Banaz', 'Afyonkarahisar'] },
   { name: 'E96;D665', cls: 1, stops: ['Afyonkarahisar', 'Emirdağ', 'Sivrihisar'] },
   { name: 'E97;D885', cls: 1, stops: ['Trabzon', 'Maçka', 'Torul', 'Gümüşhane', 'Bayburt', 'Aşkale'] },
   { name: 'E881;D130', cls: 1, stops: ['İzmit', 'Gölcük', 'Karamürsel', 'Altınova', 'Yalova'] },

@@ -290,7 +290,7 @@ TEST_F(RouteOutput, AvoidNeverUsesAnAvoidedClassAndFailsCleanly) {
 }
 
 TEST_F(RouteOutput, JsonAndGeoJsonReadBackWithTheirCoordinates) {
-  ProgramRun run = Route({"--format=json", "--alternatives", DATA, "Izmir", "Trabzon"});
+  ProgramRun run = Route({"--format=json", "--alternatives", DATA, "Izmir", "Erzurum"});
   ASSERT_EQ(run.status, 0) << run.err;
   const json j = json::parse(run.out);
   EXPECT_EQ(j["from"]["name"], "\xC4\xB0zmir");
@@ -321,7 +321,7 @@ TEST_F(RouteOutput, JsonAndGeoJsonReadBackWithTheirCoordinates) {
     }
   }
 
-  ProgramRun geo = Route({"--format=geojson", "--alternatives", DATA, "Izmir", "Trabzon"});
+  ProgramRun geo = Route({"--format=geojson", "--alternatives", DATA, "Izmir", "Erzurum"});
   ASSERT_EQ(geo.status, 0) << geo.err;
   const json g = json::parse(geo.out);
   EXPECT_EQ(g["type"], "FeatureCollection");
