@@ -45,6 +45,16 @@ std::string Designation(const RouteData& data, LinkIndex link) {
   return RoadDesignation(name, road) ? road : "";
 }
 
+// The road a stop takes: its designation as the stop's road, or with roadsOnly as its name (as /R
+// names the stops).
+void TakeRoad(const RouteData& data, LinkIndex link, bool roadsOnly, PlannedStop* stop) {
+  const std::string road = Designation(data, link);
+  if (roadsOnly)
+    stop->name = road;
+  else
+    stop->road = road;
+}
+
 // The stops of a route that passes no link whole (its start and end on one road, or on two links
 // of one node): the points and the node it passes, each with the road taken from there and the
 // time and distance of the piece to the next (with roadsOnly named by that road, as /R names its
@@ -59,11 +69,7 @@ std::vector<PlannedStop> LinklessStops(const RouteData& data, const PlannedStop&
   double km = 0, minutes = 0;
   auto add = [&](PlannedStop stop, const std::optional<LinkPiece>& piece) {
     if (piece) {
-      const std::string road = Designation(data, piece->link);
-      if (roadsOnly)
-        stop.name = road;
-      else
-        stop.road = road;
+      TakeRoad(data, piece->link, roadsOnly, &stop);
       const double toKm = km + piece->Length(data.network), toMinutes = minutes + piece->Minutes(data.network);
       stop.distance = static_cast<uint16_t>(std::lround(toKm) - std::lround(km));
       stop.time = static_cast<uint16_t>(std::lround(10 * toMinutes) - std::lround(10 * minutes));
@@ -106,11 +112,7 @@ PlannedStop PointStop(const RouteData& data, GeoPosition point, const std::optio
   stop.node = NONODE;
   stop.point = point;
   if (piece) {
-    const std::string road = Designation(data, piece->link);
-    if (roadsOnly)
-      stop.name = road;
-    else
-      stop.road = road;
+    TakeRoad(data, piece->link, roadsOnly, &stop);
     stop.distance = static_cast<uint16_t>(std::lround(piece->Length(data.network)));
     stop.time = static_cast<uint16_t>(std::lround(10 * piece->Minutes(data.network)));
   }

@@ -108,6 +108,19 @@ void BM_LoadTurkeyNetwork(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTurkeyNetwork)->Unit(benchmark::kMicrosecond);
 
+// Reads each file with one read into the buffer (the floor a loader is measured against); the bytes
+// read in all.
+size_t ReadFilesWhole(const std::vector<std::string>& files, std::vector<char>* buffer) {
+  size_t total = 0;
+  for (const std::string& f : files) {
+    FILE* in = std::fopen(f.c_str(), "rb");
+    if (!in) continue;
+    total += std::fread(buffer->data(), 1, buffer->size(), in);
+    std::fclose(in);
+  }
+  return total;
+}
+
 void BM_ReadTurkeyFiles(benchmark::State& state) {
   TurkeyDir data;
   std::vector<std::string> files;
@@ -115,16 +128,7 @@ void BM_ReadTurkeyFiles(benchmark::State& state) {
        {"qivdata.ra", "minmax.ra", "unicorn.ra", "params.ra", "ndname.ra", "ndind.ra", "rdname.ra", "rdind.ra"})
     files.push_back(data.Path() + "/" + f);
   std::vector<char> buffer(1 << 20);
-  for (auto _ : state) {
-    size_t total = 0;
-    for (const std::string& f : files) {
-      FILE* in = std::fopen(f.c_str(), "rb");
-      if (!in) continue;
-      total += std::fread(buffer.data(), 1, buffer.size(), in);
-      std::fclose(in);
-    }
-    benchmark::DoNotOptimize(total);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(ReadFilesWhole(files, &buffer));
 }
 BENCHMARK(BM_ReadTurkeyFiles)->Unit(benchmark::kMicrosecond);
 
@@ -153,16 +157,7 @@ void BM_ReadTurkeyDataSet(benchmark::State& state) {
   for (const auto& entry : std::filesystem::directory_iterator(data.Path()))
     if (entry.is_regular_file()) files.push_back(entry.path().string());
   std::vector<char> buffer(8 << 20);
-  for (auto _ : state) {
-    size_t total = 0;
-    for (const std::string& f : files) {
-      FILE* in = std::fopen(f.c_str(), "rb");
-      if (!in) continue;
-      total += std::fread(buffer.data(), 1, buffer.size(), in);
-      std::fclose(in);
-    }
-    benchmark::DoNotOptimize(total);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(ReadFilesWhole(files, &buffer));
   state.counters["files"] = static_cast<double>(files.size());
 }
 BENCHMARK(BM_ReadTurkeyDataSet)->Unit(benchmark::kMicrosecond);

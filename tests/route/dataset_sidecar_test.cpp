@@ -14,6 +14,7 @@
 #include "network/dataset_sidecar.h"
 #include "network/part_loader.h"
 #include "network/road_network.h"
+#include "tests/support/data_set_copy.h"
 #include "tests/support/program_run.h"
 
 using namespace tarvik;
@@ -31,13 +32,7 @@ struct TempDir {
   const std::string path = scratch.str();
 };
 
-std::string CopyOfTheDataSet(const std::string& to) {
-  const std::string dir = to + "/tr";
-  fs::create_directories(dir);
-  for (const auto& entry : fs::directory_iterator(DATA))
-    if (entry.is_regular_file()) fs::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
-  return dir;
-}
+std::string CopyOfTheDataSet(const std::string& to) { return CopyDataSet(DATA, to); }
 
 // A place's position in the route tool's answer (where the roads meet at its node) projects into
 // the grid cell of its node.

@@ -11,23 +11,17 @@
 #include "dataset/route_data.h"
 #include "network/dataset_sidecar.h"
 #include "network/part_loader.h"
+#include "tests/support/data_set_copy.h"
 #include "tests/support/program_run.h"
 
 namespace tarvik::test {
 namespace {
 
-namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 const std::string DATA = TARVIK_DATA_TR;
 
-std::string CopyOfTheDataSet(const std::string& to) {
-  const std::string dir = to + "/tr";
-  fs::create_directories(dir);
-  for (const auto& entry : fs::directory_iterator(DATA))
-    if (entry.is_regular_file()) fs::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
-  return dir;
-}
+std::string CopyOfTheDataSet(const std::string& to) { return CopyDataSet(DATA, to); }
 
 struct Impossible {
   const char* field;
