@@ -59,9 +59,11 @@ TEST(OsmIndexes, NodeIdsGetTheirPlaceAmongTheDistinctIdsInEitherForm) {
   cases.push_back({"none", {}});
   for (const Case& c : cases) {
     std::vector<int64_t> asked = c.ids;
-    for (const int64_t id : c.ids)
-      for (const int64_t near : {id - 1, id + 1})
-        if (near != lowest && near != highest) asked.push_back(near);
+    for (const int64_t id : c.ids) {
+      // The neighbours of each id, but not past the ends of the range (the extremes are asked below).
+      if (id > lowest + 1) asked.push_back(id - 1);
+      if (id < highest - 1) asked.push_back(id + 1);
+    }
     asked.insert(asked.end(), {lowest, highest, -1, 0, 1, 999, 60001});
     std::sort(asked.begin(), asked.end());
     ExpectSameAsSortedIds(c.ids, asked, c.name);  // onward, as a file gives its nodes

@@ -12,8 +12,7 @@ inline std::string CopyDataSet(const std::string& from, const std::string& to) {
   const std::string dir = to + "/tr";
   std::filesystem::create_directories(dir);
   for (const auto& entry : std::filesystem::directory_iterator(from))
-    if (entry.is_regular_file())
-      std::filesystem::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
+    if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
   return dir;
 }
 
