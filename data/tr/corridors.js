@@ -108,7 +108,10 @@ module.exports = [
   { name: 'D695', cls: 2, stops: ['Konya', 'Seydişehir', 'Akseki', 'Manavgat'] },
   // Over the ridges of the lake district between Afyonkarahisar, Isparta and Bucak.
   { name: 'D685', cls: 2, detour: 1.2, stops: ['Afyonkarahisar', 'Şuhut', 'Keçiborlu', 'Isparta', 'Bucak'] },
-  { name: 'D320', cls: 2, stops: ['Aydın', 'Köşk', 'Nazilli', 'Kuyucak@Aydın', 'Sarayköy', 'Denizli', 'Çardak', 'Dinar'] },
+  // Up the broad, flat valley of the Büyük Menderes, straighter than the state roads elsewhere; then
+  // over the hills to the plateau at Dinar.
+  { name: 'D320', cls: 2, detour: 1.05, stops: ['Aydın', 'Köşk', 'Nazilli', 'Kuyucak@Aydın', 'Sarayköy', 'Denizli'] },
+  { name: 'D320', cls: 2, stops: ['Denizli', 'Çardak', 'Dinar'] },
   { name: 'D350', cls: 2, stops: ['Denizli', 'Acıpayam', 'Korkuteli', 'Antalya'] },
   { name: 'D525', cls: 2, stops: ['Aydın', 'Çine', 'Yatağan'] },
   { name: 'D400', cls: 1, stops: ['Antalya', 'Serik', 'Manavgat', 'Alanya', 'Gazipaşa', 'Anamur', 'Bozyazı', 'Aydıncık@Mersin', 'Silifke', 'Erdemli', 'Mersin', 'Tarsus'] },
