@@ -54,6 +54,8 @@ void Release(NameTable* t) {
   TableFree(t->key);
   TableFree(t->display);
   TableFree(t->query);
+  TableFree(t->restarts);
+  TableFree(t->restartKeys);
   t->magic = 0;
   TableFree(t);
 }
@@ -356,6 +358,40 @@ inline bool DecodeNext(NameTable* t) {
   return true;
 }
 
+// The restart point of block b, the current block just restarted on entry 0, built when it is not
+// yet: the block is decoded up to its middle entry, whose state is kept, and restarted again. Null
+// when the block has none; the block is then restarted on entry 0 as before.
+const NameBlockRestart* RestartOf(NameTable* t, int32_t b) {
+  if (!t->restarts) {
+    t->restarts = static_cast<NameBlockRestart*>(TableAllocZeroed(t->blockCount, sizeof(NameBlockRestart)));
+    t->restartKeys =
+        t->restarts ? static_cast<char*>(TableAlloc(static_cast<size_t>(t->blockCount) * t->maxKeyLength)) : nullptr;
+    if (!t->restartKeys) {
+      TableFree(t->restarts);
+      t->restarts = nullptr;
+      return nullptr;
+    }
+  }
+  NameBlockRestart& r = t->restarts[b];
+  if (r.entry == 0) {
+    const int16_t middle = static_cast<int16_t>(t->entryCount / 2);
+    r.entry = -1;
+    if (middle >= 2) {
+      while (t->entryIndex < middle && DecodeNext(t)) {
+      }
+      if (t->entryIndex == middle) {
+        std::memcpy(t->restartKeys + static_cast<size_t>(b) * t->maxKeyLength, t->key, t->keyLength + 1u);
+        r.textPos = t->textPos;
+        r.codePos = t->codePos;
+        r.keyLength = t->keyLength;
+        r.entry = middle;
+      }
+    }
+    if (!NameTableLoadBlock(t, b)) return nullptr;
+  }
+  return r.entry > 0 ? &r : nullptr;
+}
+
 }  // namespace
 
 bool NameTableNext(NameTable* t) {
@@ -412,6 +448,17 @@ const char* NameTableFind(NameTable* t, const char* q) {
   const uint8_t* const uq = reinterpret_cast<const uint8_t*>(q);
   for (int32_t b = lo; b <= lo + 1 && b < t->blockCount; ++b) {
     if (!NameTableLoadBlock(t, b)) return nullptr;
+    // A key above the middle one lies above every key before it: the scan starts there.
+    if (const NameBlockRestart* r = RestartOf(t, b)) {
+      const char* middleKey = t->restartKeys + static_cast<size_t>(b) * t->maxKeyLength;
+      if (std::strcmp(q, middleKey) > 0) {
+        std::memcpy(t->key, middleKey, r->keyLength + 1u);
+        t->keyLength = r->keyLength;
+        t->textPos = r->textPos;
+        t->codePos = r->codePos;
+        t->entryIndex = r->entry;
+      }
+    }
     size_t same = 0;
     while (same < n && t->key[same] == q[same]) ++same;
     bool written = true;  // whether the key buffer holds the current key

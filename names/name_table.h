@@ -34,6 +34,16 @@ constexpr uint16_t NAME_TABLE_MAGIC = 0x0FFA;
 constexpr int NAME_FRAGMENTS = 256;
 constexpr uint8_t NAME_FRAGMENT_LONG = 0xFF;
 
+// Where decoding of a block can resume part-way through it: the state after entry `entry` was
+// decoded (its key is kept in NameTable::restartKeys). Built the first time a search enters the
+// block; entry 0: not built yet, -1: the block has none (too short, or it does not decode).
+struct NameBlockRestart {
+  const char* textPos;
+  uint32_t codePos;
+  uint16_t keyLength;
+  int16_t entry;
+};
+
 struct NameTable {
   uint16_t magic;                         // NAME_TABLE_MAGIC while the table is valid
   uint16_t blockCount;                    // NB
@@ -70,6 +80,11 @@ struct NameTable {
   int16_t* countDeviation;  // NB
   uint8_t* startOffset;     // NB
   uint8_t bigEndian;        // 1 when the head was byte-swapped on reading
+  // NB restart points, one in the middle of each block, and their keys (L bytes each), so that a
+  // search for a key above the middle one decodes only the block's second half. Allocated by the
+  // first search; null before, or when memory ran out (searches then decode from the start).
+  NameBlockRestart* restarts;
+  char* restartKeys;
 };
 
 // Opens a name table file (a DOS path). Reads and checks the head, the dictionary, K, the

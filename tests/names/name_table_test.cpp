@@ -165,6 +165,59 @@ TEST_F(NameTableTest, FindChoosesTheBlockAndMayStepIntoTheNext) {
   EXPECT_TRUE(NameTableClose(t));
 }
 
+// A search above a block's middle key starts decoding there. The middle point is built by the
+// first search in the block: damage after it fails the searches that reach it, damage before it
+// leaves the block without one, and without memory for the points searches decode from the start.
+TEST_F(NameTableTest, FindResumesAtTheMiddleOfABlockAndMeetsDamageAsBefore) {
+  RawTable raw;  // one block of the nine keys "a" to "i", all in one fragment
+  raw.fragments = {"a\nb\nc\nd\ne\nf\ng\nh\ni\n"};
+  raw.nominal = 9;
+  raw.deviations = {9};
+  raw.startOffsets = {0};
+  raw.firstKeys = {"a"};
+  raw.blocks = {{0, 0, 0, 0, 0, 0}};
+  const std::vector<std::string> keys = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+  struct Case {
+    const char* what;
+    int damagedEntry;  // its prefix count is made too long; -1: none
+    bool noMemory;     // the first search gets no memory for the middle points
+    int found;         // searches for keys[0..found) find them, the others nothing
+  } cases[] = {
+      {"intact", -1, false, 9},
+      {"damage after the middle", 6, false, 6},
+      {"damage before the middle", 2, false, 2},
+      {"no memory for the middle points", -1, true, 9},
+  };
+  for (const Case& c : cases) {
+    RawTable damaged = raw;
+    if (c.damagedEntry >= 0) damaged.blocks[0][c.damagedEntry / 2] = c.damagedEntry % 2 ? 0x0F : 0xF0;
+    NameTable* t = Open(damaged);
+    ASSERT_NE(t, nullptr) << c.what;
+    TableAllocReset();
+    if (c.noMemory) TableAllocFailAt(1, true);
+    // From the top down, so that the first search is one above the middle.
+    for (int k = 8; k >= 0; --k) {
+      const char* key = NameTableFind(t, keys[k].c_str());
+      if (k >= c.found) {
+        EXPECT_EQ(key, nullptr) << c.what << " " << keys[k];
+        continue;
+      }
+      ASSERT_NE(key, nullptr) << c.what << " " << keys[k];
+      EXPECT_EQ(std::string(key), keys[k]) << c.what;
+      EXPECT_EQ(NameTableOrdinal(t), k) << c.what;
+      // Decoding goes on from the match.
+      if (k + 1 < c.found) {
+        ASSERT_TRUE(NameTableNext(t)) << c.what << " " << keys[k];
+        EXPECT_EQ(std::string(t->key), keys[k + 1]) << c.what;
+      }
+    }
+    EXPECT_EQ(NameTableFind(t, "j"), nullptr) << c.what;
+    EXPECT_EQ(t->restarts == nullptr, c.noMemory) << c.what;
+    TableAllocReset();
+    EXPECT_TRUE(NameTableClose(t));
+  }
+}
+
 // Fragments of 64 bytes or more are decoded byte by byte, shorter ones a piece at a time; first
 // keys alike in their first 8 bytes are told apart by the rest.
 TEST_F(NameTableTest, LongFragmentsAndFirstKeysAlikeInTheirFirst8Bytes) {
