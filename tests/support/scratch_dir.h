@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,10 +19,14 @@ inline std::filesystem::path TempRoot() {
 
 class ScratchDir {
  public:
-  // A new directory named PREFIX-XXXXXX; path() is empty when it could not be made.
+  // A new directory named PREFIX-XXXXXX. When it cannot be made (a full disk, a TMPDIR that is
+  // not there) it throws, which fails the test: paths inside an empty one would name files in the
+  // working folder.
   explicit ScratchDir(const std::string& prefix = "tarvik") {
     std::string pattern = (TempRoot() / (prefix + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::system_error(errno, std::generic_category(), "cannot make a scratch folder " + pattern);
+    path_ = pattern;
   }
   ~ScratchDir() { Remove(); }
   ScratchDir(const ScratchDir&) = delete;
