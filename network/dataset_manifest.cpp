@@ -106,34 +106,67 @@ std::string ReadFailureReason(int error) {
   return "cannot be opened";
 }
 
+ManifestMismatch SizeMismatch(const ManifestEntry& e, uint64_t size) {
+  return ManifestMismatch{
+      e.file, "is " + std::to_string(size) + " bytes; the data set's is " + std::to_string(e.size) + " bytes"};
+}
+
 }  // namespace
 
+std::optional<ManifestMismatch> CheckListedFile(const std::string& dataDirectory, const ManifestEntry& e,
+                                                std::shared_ptr<const std::vector<unsigned char>>* kept) {
+  kept->reset();
+  // The file is read once, whole: its size and CRC-32 are those of the bytes the loaders then
+  // parse. A file larger than the manifest says is refused unread.
+  auto bytes = std::make_shared<std::vector<unsigned char>>();
+  uint64_t size = 0;
+  const int error = DosReadFile(DataFilePath(dataDirectory, e.file.c_str()).c_str(), e.size, bytes.get(), &size);
+  if (error == ENOENT) {
+    // Absent: the loader decides whether the set can do without the file (a link that leads
+    // nowhere is there, and does not exist).
+    struct stat st;
+    if (::lstat(DataFileHostPath(dataDirectory, e.file).c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
+  }
+  if (error != 0 && error != EFBIG) return ManifestMismatch{e.file, ReadFailureReason(error)};
+  if (error == 0) size = bytes->size();
+  if (size != e.size) return SizeMismatch(e, size);
+  if (e.crc32) {
+    const uint32_t crc = Crc32(0, bytes->data(), bytes->size());
+    if (crc != *e.crc32)
+      return ManifestMismatch{e.file,
+                              "has CRC-32 " + HexDigits(crc, 8) + "; the data set's has " + HexDigits(*e.crc32, 8)};
+  }
+  *kept = std::move(bytes);
+  return std::nullopt;
+}
+
 std::optional<ManifestMismatch> CheckManifest(const std::string& dataDirectory, const DataSetSidecar& sidecar,
-                                              DataFileSet* files) {
+                                              DataFileSet* files,
+                                              const std::function<bool(const std::string&)>& checkWhenUsed) {
   for (const ManifestEntry& e : sidecar.manifest) {
-    // Each file is read once, whole: its size and CRC-32 are those of the bytes the loaders then
-    // parse (kept in `files`). A file larger than the manifest says is refused unread.
-    auto bytes = std::make_shared<std::vector<unsigned char>>();
-    uint64_t size = 0;
-    const int error = DosReadFile(DataFilePath(dataDirectory, e.file.c_str()).c_str(), e.size, bytes.get(), &size);
-    if (error == ENOENT) {
-      // Absent: the loader decides whether the set can do without the file (a link that leads
-      // nowhere is there, and does not exist).
+    if (files && checkWhenUsed && checkWhenUsed(e.file)) {
+      // Looked at now as a read would find it (the link followed), read when it is used.
+      // The name as given first, then regardless of letter case, as a read opens it.
       struct stat st;
-      if (::lstat(DataFileHostPath(dataDirectory, e.file).c_str(), &st) != 0 && errno == ENOENT) continue;
+      std::string host = DosToHostPath(DataFilePath(dataDirectory, e.file.c_str()).c_str());
+      int found = ::stat(host.c_str(), &st);
+      if (found != 0 && errno == ENOENT) {
+        host = DataFileHostPath(dataDirectory, e.file);
+        found = ::stat(host.c_str(), &st);
+      }
+      if (found != 0) {
+        const int error = errno;
+        if (error == ENOENT && ::lstat(host.c_str(), &st) != 0 && errno == ENOENT) continue;
+        return ManifestMismatch{e.file, ReadFailureReason(error)};
+      }
+      if (!S_ISREG(st.st_mode)) return ManifestMismatch{e.file, "is not a regular file"};
+      if (static_cast<uint64_t>(st.st_size) != e.size) return SizeMismatch(e, static_cast<uint64_t>(st.st_size));
+      files->Defer(dataDirectory, e);
+      continue;
     }
-    if (error != 0 && error != EFBIG) return ManifestMismatch{e.file, ReadFailureReason(error)};
-    if (error == 0) size = bytes->size();
-    if (size != e.size)
-      return ManifestMismatch{
-          e.file, "is " + std::to_string(size) + " bytes; the data set's is " + std::to_string(e.size) + " bytes"};
-    if (e.crc32) {
-      const uint32_t crc = Crc32(0, bytes->data(), bytes->size());
-      if (crc != *e.crc32)
-        return ManifestMismatch{e.file,
-                                "has CRC-32 " + HexDigits(crc, 8) + "; the data set's has " + HexDigits(*e.crc32, 8)};
-    }
-    if (files) files->Keep(e.file, std::move(bytes));
+    std::shared_ptr<const std::vector<unsigned char>> bytes;
+    if (std::optional<ManifestMismatch> mismatch = CheckListedFile(dataDirectory, e, &bytes)) return mismatch;
+    if (files && bytes) files->Keep(e.file, std::move(bytes));
   }
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,12 +36,21 @@ std::string DataSetIdOf(const std::vector<ManifestEntry>& manifest);
 // The first file of the manifest that does not belong: present in the directory but of another size
 // or CRC-32. A listed file that is absent is left to the loader (some files are optional). Each file
 // is read once; with `files`, the bytes of the files that belong are kept there for the loaders.
+// With `files` and checkWhenUsed, a file for which it says true (one the run may not need) is
+// looked at now (a regular file of the listed size) and read and checked only when a loader asks
+// the set for it (DataFileSet::Defer).
 struct ManifestMismatch {
   std::string file;
   std::string reason;  // "is 1024 bytes, the data set's is 51640" and the like
 };
 std::optional<ManifestMismatch> CheckManifest(const std::string& dataDirectory, const DataSetSidecar& sidecar,
-                                              DataFileSet* files = nullptr);
+                                              DataFileSet* files = nullptr,
+                                              const std::function<bool(const std::string&)>& checkWhenUsed = {});
+
+// Reads one listed file whole and checks its size and CRC-32: why it does not belong, or nothing
+// with its bytes in *bytes (null when the file is absent).
+std::optional<ManifestMismatch> CheckListedFile(const std::string& dataDirectory, const ManifestEntry& entry,
+                                                std::shared_ptr<const std::vector<unsigned char>>* bytes);
 
 // value as `digits` lower-case hex digits (zero-padded), as the sidecar writes CRCs and ids.
 std::string HexDigits(uint64_t value, int digits);

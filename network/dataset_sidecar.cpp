@@ -230,14 +230,15 @@ std::optional<std::string> ProjectionFault(const GridProjection& projection, con
   return std::nullopt;
 }
 
-DataSetCheck CheckDataSet(const std::string& dataDirectory, DataSetSidecar* sidecar) {
+DataSetCheck CheckDataSet(const std::string& dataDirectory, DataSetSidecar* sidecar,
+                          const std::function<bool(const std::string&)>& checkWhenUsed) {
   DataSetCheck check;
   std::string reason;
   check.status = ReadDataSetSidecar(dataDirectory, sidecar, &reason);
   if (check.status == SidecarStatus::Damaged) {
     check.problem = ManifestMismatch{DATASET_SIDECAR_FILE, reason};
   } else if (check.status == SidecarStatus::Loaded) {
-    check.problem = CheckManifest(dataDirectory, *sidecar, &check.files);
+    check.problem = CheckManifest(dataDirectory, *sidecar, &check.files, checkWhenUsed);
   }
   return check;
 }

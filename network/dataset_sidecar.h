@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -125,12 +126,15 @@ std::optional<std::string> ProjectionFault(const GridProjection& projection, con
 
 // The result of looking at a data directory's sidecar: nothing to say, or the data error (a damaged
 // sidecar, or a file that does not belong) naming the file; and the bytes of the data files the
-// manifest check read, for the loaders (LoadNetwork's `files`), so that none is read twice.
+// manifest check read, for the loaders (LoadNetwork's `files`), so that none is read twice. The
+// files for which checkWhenUsed says true are read and checked when they are first asked for
+// (CheckManifest): a run names those it may not need.
 struct DataSetCheck {
   SidecarStatus status = SidecarStatus::Absent;
   std::optional<ManifestMismatch> problem;
   DataFileSet files;
 };
-DataSetCheck CheckDataSet(const std::string& dataDirectory, DataSetSidecar* sidecar);
+DataSetCheck CheckDataSet(const std::string& dataDirectory, DataSetSidecar* sidecar,
+                          const std::function<bool(const std::string&)>& checkWhenUsed = {});
 
 }  // namespace tarvik

@@ -185,7 +185,13 @@ LinkShapeStatus ReadLinkShapes(const RoadNetwork& network, LinkShapes* shapes, s
                                const DataFileSet* files) {
   *shapes = LinkShapes();
   std::string bytes;
-  if (const DataFileBytes kept = files ? files->Find(LINK_SHAPE_FILE) : nullptr) {
+  const DataFileBytes kept = files ? files->Find(LINK_SHAPE_FILE) : nullptr;
+  // A file whose check was left until now and that does not belong is refused, not read again.
+  if (const ManifestMismatch* refused = !kept && files ? files->Refusal(LINK_SHAPE_FILE) : nullptr) {
+    if (reason) *reason = refused->reason;
+    return LinkShapeStatus::Damaged;
+  }
+  if (kept) {
     if (kept->size() > MAX_FILE_BYTES) {
       if (reason) *reason = "is too large";
       return LinkShapeStatus::Damaged;

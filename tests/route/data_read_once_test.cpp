@@ -12,6 +12,7 @@
 #include "names/name_index.h"
 #include "network/data_directory.h"
 #include "network/dataset_sidecar.h"
+#include "network/link_shapes.h"
 #include "network/part_loader.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_dir.h"
@@ -104,6 +105,57 @@ TEST(DataReadOnce, RouteDataLoadedOnceAnswersAsTheFiles) {
   EXPECT_EQ(failure.fault.file, "rdind.ra");
   EXPECT_TRUE(failure.sidecar);
   EXPECT_NE(failure.fault.reason.find("is 1000 bytes; the data set's is "), std::string::npos) << failure.fault.reason;
+}
+
+// A file the run says it may not need is looked at (kind and size) and read and checked only when
+// a loader asks for it: the roads' lines are not read for a text listing, and one that does not
+// belong is refused once they are needed, by the data set check's words, never parsed.
+TEST(DataReadOnce, AFileCheckedWhenUsedIsRefusedWhenItIsUsed) {
+  const ScratchDir scratch("tarvik-read-once");
+  const std::string dir = scratch.str() + "/tr";
+  CopyDataSet(DATA, dir);
+  std::string shapes = ReadWhole(dir + "/shapes.bin");
+  ASSERT_GT(shapes.size(), 100u);
+  shapes[shapes.size() / 2] = static_cast<char>(shapes[shapes.size() / 2] ^ 0x10);
+  std::ofstream(dir + "/shapes.bin", std::ios::binary) << shapes;
+
+  DataSetSidecar sidecar;
+  DataSetCheck check = CheckDataSet(dir, &sidecar, [](const std::string& file) { return file == LINK_SHAPE_FILE; });
+  ASSERT_FALSE(check.problem) << check.problem->file << " " << check.problem->reason;
+  EXPECT_EQ(check.files.Refusal(LINK_SHAPE_FILE), nullptr);  // not read yet
+  EXPECT_EQ(check.files.Find(LINK_SHAPE_FILE), nullptr);
+  ASSERT_NE(check.files.Refusal(LINK_SHAPE_FILE), nullptr);
+  EXPECT_NE(check.files.Refusal(LINK_SHAPE_FILE)->reason.find("has CRC-32 "), std::string::npos);
+  int error = 0;
+  EXPECT_EQ(DataFileBytesFrom(&check.files, dir, LINK_SHAPE_FILE, &error), nullptr);  // not read again from disk
+  RouteData data(dir);
+  data.network.paramsWriteBack = false;
+  ASSERT_EQ(LoadNetwork(data.network, NET_ALL_PARTS, &check.files), 0) << data.network.loadFault.reason;
+  std::string reason;
+  EXPECT_EQ(ReadLinkShapes(data.network, &data.shapes, &reason, &check.files), LinkShapeStatus::Damaged);
+  EXPECT_NE(reason.find("has CRC-32 "), std::string::npos) << reason;
+
+  // The route tool: the text listing does without the lines; the forms that draw the route and a
+  // position need them and refuse the data set, naming the file.
+  const ProgramRun text = RunProgram("tarvik-route", {dir, "Ankara", "Istanbul"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, RunProgram("tarvik-route", {DATA, "Ankara", "Istanbul"}).out);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--format=json", dir, "Ankara", "Istanbul"}, {dir, "39.92,32.85", "Istanbul"}}) {
+    SCOPED_TRACE(args[0]);
+    const ProgramRun refused = RunProgram("tarvik-route", args);
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("cannot be used: shapes.bin has CRC-32 "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("it does not belong to the data set"), std::string::npos) << refused.err;
+  }
+  // Intact, a file checked when used loads as one checked at once.
+  CopyDataSet(DATA, dir);
+  DataSetCheck intact = CheckDataSet(dir, &sidecar, [](const std::string& file) { return file == LINK_SHAPE_FILE; });
+  ASSERT_FALSE(intact.problem);
+  const DataFileBytes bytes = intact.files.Find(LINK_SHAPE_FILE);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), ReadWhole(dir + "/shapes.bin"));
 }
 
 }  // namespace

@@ -239,6 +239,13 @@ class Tool {
   std::unique_ptr<RouteSession> session_;
 };
 
+// A data set whose file does not belong to it (or whose sidecar is damaged) is refused.
+int NotOfTheDataSet(const std::string& directory, const ManifestMismatch& problem) {
+  Say("the data in '" + EscapedForTerminal(directory) + "' cannot be used: " + problem.file + " " + problem.reason +
+      (problem.file == DATASET_SIDECAR_FILE ? "" : "; it does not belong to the data set"));
+  return EXIT_NO_DATA;
+}
+
 int Tool::LoadData(const std::string& directory, bool positions) {
   if (IsPresentButNoDirectory(directory)) {
     Say("the data directory '" + EscapedForTerminal(directory) + "' is not a directory");
@@ -246,13 +253,15 @@ int Tool::LoadData(const std::string& directory, bool positions) {
   }
   data_ = std::make_unique<RouteData>(directory);
   data_->network.paramsWriteBack = false;  // a query tool never writes into the data directory
-  DataSetCheck check = CheckDataSet(directory, &data_->sidecar);
-  if (check.problem) {
-    Say("the data in '" + EscapedForTerminal(directory) + "' cannot be used: " + check.problem->file + " " +
-        check.problem->reason +
-        (check.problem->file == DATASET_SIDECAR_FILE ? "" : "; it does not belong to the data set"));
-    return EXIT_NO_DATA;
-  }
+  // The files a query does not read (the map's boundary lines, levels and colours; the roads' lines
+  // unless the form draws the route or a place is a position) are read and checked only if asked for.
+  const bool draws = request_.format != OutputFormat::Text && request_.format != OutputFormat::Dos;
+  const bool readsShapes = draws || positions;
+  DataSetCheck check = CheckDataSet(directory, &data_->sidecar, [readsShapes](const std::string& file) {
+    return file == "bound.ra" || file == LEVELS_FILE || file == "colors.dat" ||
+           (!readsShapes && file == LINK_SHAPE_FILE);
+  });
+  if (check.problem) return NotOfTheDataSet(directory, *check.problem);
   data_->hasSidecar = check.status == SidecarStatus::Loaded;
   if (!data_->hasSidecar) {
     if (FormatNeedsCoordinates(request_.format)) {
@@ -284,8 +293,9 @@ int Tool::LoadData(const std::string& directory, bool positions) {
   // The roads' lines, for the formats that draw the route and for positions: a position snaps onto
   // a road's line, and its part of the link goes by length along it (on the straight lines between
   // the nodes it would land elsewhere, and the route's figures with it).
-  const bool draws = request_.format != OutputFormat::Text && request_.format != OutputFormat::Dos;
-  if (data_->hasSidecar && (draws || positions)) {
+  if (data_->hasSidecar && readsShapes) {
+    if (std::optional<ManifestMismatch> problem = check.files.Check(LINK_SHAPE_FILE))
+      return NotOfTheDataSet(directory, *problem);
     std::string reason;
     if (ReadLinkShapes(data_->network, &data_->shapes, &reason, &check.files) == LinkShapeStatus::Damaged) {
       Say("the data in '" + EscapedForTerminal(directory) + "' cannot be used: " + LINK_SHAPE_FILE + " " + reason);
