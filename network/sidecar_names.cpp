@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -34,17 +35,30 @@ ByteKind KindOf(char c) { return static_cast<ByteKind>(BYTE_KINDS[static_cast<un
 
 bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+// The first byte of a word of 8 that is a quote or a backslash (its index), or 8: the classic test
+// for a zero byte on the word with each of the two bytes taken away (no false hit below the first).
+int QuoteOrBackslashIn(uint64_t word) {
+  constexpr uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+  const uint64_t quotes = word ^ (ONES * '"'), backslashes = word ^ (ONES * '\\');
+  const uint64_t hits = ((quotes - ONES) & ~quotes & HIGHS) | ((backslashes - ONES) & ~backslashes & HIGHS);
+  return hits == 0 ? 8 : std::countr_zero(hits) / 8;
+}
+
 // The closing quote of a JSON string whose text begins at i (after its opening quote), or end: the
-// next quote not escaped by an odd run of backslashes.
+// next quote not escaped by a backslash, eight bytes a step where none of them is either.
 size_t StringEnd(const char* text, size_t i, size_t end) {
   while (i < end) {
-    const void* found = std::memchr(text + i, '"', end - i);
-    if (!found) return end;
-    const size_t quote = static_cast<size_t>(static_cast<const char*>(found) - text);
-    size_t backslashes = 0;
-    while (quote - backslashes > i && text[quote - backslashes - 1] == '\\') ++backslashes;
-    if (backslashes % 2 == 0) return quote;
-    i = quote + 1;
+    if constexpr (std::endian::native == std::endian::little) {
+      if (end - i >= 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        const int at = QuoteOrBackslashIn(word);
+        i += static_cast<size_t>(at);
+        if (at == 8) continue;
+      }
+    }
+    if (text[i] == '"') return i;
+    i += text[i] == '\\' ? 2 : 1;  // an escaped byte is no quote
   }
   return end;
 }
@@ -75,42 +89,69 @@ size_t ValueEnd(const char* text, size_t i, size_t end) {
   return end;
 }
 
+// ValueEnd of a member's value, found at once for the form the map compiler writes a place in,
+// {"name":"..."} or {"name":"...","province":"..."} right before the comma or brace after it; any
+// other value is scanned byte by byte.
+size_t PlaceValueEnd(const char* text, size_t i, size_t end) {
+  constexpr std::string_view NAME = "{\"name\":\"", PROVINCE = ",\"province\":\"";
+  const std::string_view rest(text + i, end - i);
+  if (rest.substr(0, NAME.size()) == NAME) {
+    size_t at = StringEnd(text, i + NAME.size(), end) + 1;
+    if (std::string_view(text + std::min(at, end), end - std::min(at, end)).substr(0, PROVINCE.size()) == PROVINCE)
+      at = StringEnd(text, at + PROVINCE.size(), end) + 1;
+    if (at + 1 < end && text[at] == '}' && (text[at + 1] == ',' || text[at + 1] == '}')) return at + 1;
+  }
+  return ValueEnd(text, i, end);
+}
+
 // Whether the UTF-8 bytes of a key are ISO 8859-1 text (each byte above 0x7F part of a two-byte
 // C2 or C3 sequence), and whether they are that text's own UTF-8 form (the continuation bytes in
 // range). A key outside ISO 8859-1 names nothing.
-bool StoredKeyOf(std::string_view key, std::string* latin1, bool* canonical) {
-  latin1->clear();
+bool IsLatin1Key(std::string_view key, bool* canonical) {
   *canonical = true;
+  for (size_t i = 0; i < key.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(key[i]);
+    if (c < 0x80) continue;
+    if ((c != 0xC2 && c != 0xC3) || i + 1 >= key.size()) return false;
+    const unsigned char next = static_cast<unsigned char>(key[++i]);
+    if (next < 0x80 || next > 0xBF) *canonical = false;
+  }
+  return true;
+}
+
+// The ISO 8859-1 text of a key IsLatin1Key takes.
+bool StoredKeyOf(std::string_view key, std::string* latin1, bool* canonical) {
+  if (!IsLatin1Key(key, canonical)) return false;
+  latin1->clear();
   for (size_t i = 0; i < key.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(key[i]);
     if (c < 0x80) {
       latin1->push_back(static_cast<char>(c));
-    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < key.size()) {
-      const unsigned char next = static_cast<unsigned char>(key[++i]);
-      if (next < 0x80 || next > 0xBF) *canonical = false;
-      latin1->push_back(static_cast<char>(((c & 0x03) << 6) | (next & 0x3F)));
     } else {
-      return false;
+      const unsigned char next = static_cast<unsigned char>(key[++i]);
+      latin1->push_back(static_cast<char>(((c & 0x03) << 6) | (next & 0x3F)));
     }
   }
   return true;
 }
 
-std::string_view KeyOf(const std::string& text, const NameMember& m) {
-  return m.own ? std::string_view(m.key) : std::string_view(text).substr(m.keyBegin, m.keyEnd - m.keyBegin);
+std::string_view KeyOf(const std::string& text, const std::vector<std::string>& ownKeys, const NameMember& m) {
+  return m.own ? std::string_view(ownKeys[m.keyBegin])
+               : std::string_view(text).substr(m.keyBegin, m.keyEnd - m.keyBegin);
 }
 
 // Notes the members of the object whose value begins at `begin` (its opening brace), sorted by key
-// (a key given twice keeps its order, so its last value is the last of its run). Returns where the
-// scan stopped: the object's closing brace when it is one.
-size_t NoteMembers(const std::string& text, size_t begin, std::vector<NameMember>* members) {
+// (a key given twice keeps its order, so its last value is the last of its run); the keys the text
+// does not hold as they are go to ownKeys. Returns where the scan stopped: the object's closing
+// brace when it is one.
+size_t NoteMembers(const std::string& text, size_t begin, std::vector<NameMember>* members,
+                   std::vector<std::string>* ownKeys) {
   members->clear();
   const char* p = text.data();
   size_t i = begin + 1;
   const size_t end = text.size();
-  std::string latin1;
   bool sorted = true;
-  members->reserve(text.size() / 64);  // a name takes some 50 bytes
+  members->reserve(text.size() / 48);  // a name takes some 50 bytes
   while (i < end) {
     while (i < end && (IsJsonSpace(p[i]) || p[i] == ',')) ++i;
     if (i >= end || p[i] != '"') break;  // the end of the object, or no object after all
@@ -123,7 +164,7 @@ size_t NoteMembers(const std::string& text, size_t begin, std::vector<NameMember
     while (i < end && IsJsonSpace(p[i])) ++i;
     if (i >= end || p[i] != ':') break;
     m.valueBegin = ++i;
-    i = ValueEnd(p, i, end);
+    i = PlaceValueEnd(p, i, end);
     m.valueEnd = i;
     std::string_view key(p + m.keyBegin, m.keyEnd - m.keyBegin);
     std::string unescaped;
@@ -136,31 +177,36 @@ size_t NoteMembers(const std::string& text, size_t begin, std::vector<NameMember
       key = unescaped;
       m.own = true;
     }
-    // Most keys are ASCII: nothing to look at more closely.
-    const bool ascii = std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii || m.own) {
-      bool canonical = true;
-      if (!StoredKeyOf(key, &latin1, &canonical)) continue;
-      if (!canonical) m.own = true;
-      if (m.own) m.key = Latin1ToUtf8(latin1);
+    bool canonical = true;
+    if (!IsLatin1Key(key, &canonical)) continue;
+    if (!canonical) m.own = true;
+    if (m.own) {
+      std::string latin1;
+      StoredKeyOf(key, &latin1, &canonical);
+      m.keyBegin = ownKeys->size();
+      m.keyEnd = 0;
+      ownKeys->push_back(Latin1ToUtf8(latin1));
     }
-    if (sorted && !members->empty() && KeyOf(text, m) < KeyOf(text, members->back())) sorted = false;
-    members->push_back(std::move(m));
+    if (sorted && !members->empty() && KeyOf(text, *ownKeys, m) < KeyOf(text, *ownKeys, members->back()))
+      sorted = false;
+    members->push_back(m);
   }
   // The map compiler writes the names in order; other writers need not.
   if (!sorted)
-    std::stable_sort(members->begin(), members->end(),
-                     [&](const NameMember& a, const NameMember& b) { return KeyOf(text, a) < KeyOf(text, b); });
+    std::stable_sort(members->begin(), members->end(), [&](const NameMember& a, const NameMember& b) {
+      return KeyOf(text, *ownKeys, a) < KeyOf(text, *ownKeys, b);
+    });
   return i;
 }
 
 // The member of a stored (ISO 8859-1) name: the last one given with that key; null when none.
-const NameMember* FindMember(const std::string& text, const std::vector<NameMember>& members,
+const NameMember* FindMember(const std::string& text, const NameSpans& spans, const std::vector<NameMember>& members,
                              const std::string& latin1) {
   const std::string utf8 = Latin1ToUtf8(latin1);
-  const auto after = std::upper_bound(members.begin(), members.end(), std::string_view(utf8),
-                                      [&](std::string_view key, const NameMember& m) { return key < KeyOf(text, m); });
-  if (after == members.begin() || KeyOf(text, *(after - 1)) != utf8) return nullptr;
+  const auto after =
+      std::upper_bound(members.begin(), members.end(), std::string_view(utf8),
+                       [&](std::string_view key, const NameMember& m) { return key < KeyOf(text, spans.ownKeys, m); });
+  if (after == members.begin() || KeyOf(text, spans.ownKeys, *(after - 1)) != utf8) return nullptr;
   return &*(after - 1);
 }
 
@@ -260,7 +306,7 @@ NameSpans FindNameSpans(const std::string& text) {
     const bool names = key == "places" || key == "roads";
     // The names' objects are scanned member by member (noting where each lies), the rest whole.
     if (names && i < end && p[i] == '{') {
-      const size_t stop = NoteMembers(text, i, key == "places" ? &spans.places : &spans.roads);
+      const size_t stop = NoteMembers(text, i, key == "places" ? &spans.places : &spans.roads, &spans.ownKeys);
       // An object that is not one member after another is skipped whole, as any other value.
       i = stop < end && p[stop] == '}' ? stop + 1 : valueBegin;
     } else if (names) {
@@ -289,23 +335,24 @@ void DataSetSidecar::LoadNames() const {
   const std::string& text = pending->text;
   const std::vector<NameMember>& placeMembers = pending->spans.places;
   const std::vector<NameMember>& roadMembers = pending->spans.roads;
+  const std::vector<std::string>& ownKeys = pending->spans.ownKeys;
   // The last member of each run of one key counts.
   for (size_t k = 0; k < placeMembers.size(); ++k) {
     const NameMember& m = placeMembers[k];
-    if (k + 1 < placeMembers.size() && KeyOf(text, placeMembers[k + 1]) == KeyOf(text, m)) continue;
+    if (k + 1 < placeMembers.size() && KeyOf(text, ownKeys, placeMembers[k + 1]) == KeyOf(text, ownKeys, m)) continue;
     std::string latin1;
     bool canonical = true;
-    StoredKeyOf(KeyOf(text, m), &latin1, &canonical);
+    StoredKeyOf(KeyOf(text, ownKeys, m), &latin1, &canonical);
     // A name read before stays as it is (another thread may be reading it); it is this same value.
     if (places.count(latin1)) continue;
     if (std::optional<SidecarPlace> place = PlaceFromJson(text, m)) places.emplace(latin1, std::move(*place));
   }
   for (size_t k = 0; k < roadMembers.size(); ++k) {
     const NameMember& m = roadMembers[k];
-    if (k + 1 < roadMembers.size() && KeyOf(text, roadMembers[k + 1]) == KeyOf(text, m)) continue;
+    if (k + 1 < roadMembers.size() && KeyOf(text, ownKeys, roadMembers[k + 1]) == KeyOf(text, ownKeys, m)) continue;
     std::string latin1;
     bool canonical = true;
-    StoredKeyOf(KeyOf(text, m), &latin1, &canonical);
+    StoredKeyOf(KeyOf(text, ownKeys, m), &latin1, &canonical);
     if (roads.count(latin1)) continue;
     if (std::optional<std::string> road = RoadFromJson(text, m)) roads.emplace(latin1, std::move(*road));
   }
@@ -322,7 +369,7 @@ const SidecarPlace* DataSetSidecar::Place(const std::string& latin1) const {
   if (pending) lock = std::unique_lock<std::mutex>(pending->lock);
   if (auto it = places.find(latin1); it != places.end()) return &it->second;
   if (!pending || namesLoaded) return nullptr;
-  const NameMember* m = FindMember(pending->text, pending->spans.places, latin1);
+  const NameMember* m = FindMember(pending->text, pending->spans, pending->spans.places, latin1);
   if (!m) return nullptr;
   std::optional<SidecarPlace> place = PlaceFromJson(pending->text, *m);
   if (!place) return nullptr;
@@ -334,7 +381,7 @@ const std::string* DataSetSidecar::Road(const std::string& latin1) const {
   if (pending) lock = std::unique_lock<std::mutex>(pending->lock);
   if (auto it = roads.find(latin1); it != roads.end()) return &it->second;
   if (!pending || namesLoaded) return nullptr;
-  const NameMember* m = FindMember(pending->text, pending->spans.roads, latin1);
+  const NameMember* m = FindMember(pending->text, pending->spans, pending->spans.roads, latin1);
   if (!m) return nullptr;
   std::optional<std::string> road = RoadFromJson(pending->text, *m);
   if (!road) return nullptr;

@@ -17,12 +17,12 @@
 namespace tarvik {
 
 // One member of "places" or "roads": its key as UTF-8 in the form ISO 8859-1 text takes (the text's
-// own bytes, or `key` where the text escapes it or writes it otherwise), and its value's span.
+// own bytes, or a key of the spans' ownKeys where the text escapes it or writes it otherwise), and
+// its value's span.
 struct NameMember {
-  size_t keyBegin = 0, keyEnd = 0;
+  size_t keyBegin = 0, keyEnd = 0;  // in the text, or [keyBegin] of ownKeys when own
   size_t valueBegin = 0, valueEnd = 0;
-  bool own = false;  // the key is `key`, not the text's bytes
-  std::string key;
+  bool own = false;
 };
 
 // Where the values of the top-level members "places" and "roads" lie in a JSON object's text
@@ -33,6 +33,7 @@ struct NameSpans {
   size_t placesBegin = std::string::npos, placesEnd = std::string::npos;
   size_t roadsBegin = std::string::npos, roadsEnd = std::string::npos;
   std::vector<NameMember> places, roads;
+  std::vector<std::string> ownKeys;  // the keys the text does not hold as they are
 };
 NameSpans FindNameSpans(const std::string& text);
 

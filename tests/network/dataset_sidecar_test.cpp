@@ -150,6 +150,37 @@ TEST(DataSetSidecar, NamesAskedForAreReadAloneAndAgreeWithReadingThemAll) {
   EXPECT_EQ(*one.Road("E\xC7"), "E\xC3\x87 road");
 }
 
+// The map compiler's own compact form is scanned at a stride: quotes and braces escaped inside its
+// names, a value of that form with more after it, or a space before the comma, must not mislead it.
+TEST(DataSetSidecar, NamesInTheCompilersFormAreFoundWhateverTheyHold) {
+  const std::string text =
+      R"({"format":1,"id":"x","projection":{"originLon":26,"originLat":36,"meanLat":39,"unitsPerKm":10},)"
+      R"("manifest":[],"places":{"A":{"name":"x\"},\"B\":{\"name\":\"y"},"B":{"name":"b","province":"p\\"},)"
+      R"("C":{"name":"c","province":"q","more":"},\"D\":{"},"D":{"name":"d"} ,"E":{"name":"0123456789abcdef\\"},)"
+      R"("F":{"name":"f\u00e7"}},"roads":{"R":"r"}})";
+  struct Case {
+    const char* stored;
+    const char* name;
+    const char* province;
+  };
+  const std::vector<Case> places = {
+      {"A", "x\"},\"B\":{\"name\":\"y", ""}, {"B", "b", "p\\"},      {"C", "c", "q"}, {"D", "d", ""},
+      {"E", "0123456789abcdef\\", ""},       {"F", "f\xC3\xA7", ""},
+  };
+  DataSetSidecar sidecar;
+  std::string reason;
+  ASSERT_EQ(ParseDataSetSidecar(text, &sidecar, &reason), SidecarStatus::Loaded) << reason;
+  for (const Case& c : places) {
+    const SidecarPlace* place = sidecar.Place(c.stored);
+    ASSERT_NE(place, nullptr) << c.stored;
+    EXPECT_EQ(place->name, c.name) << c.stored;
+    EXPECT_EQ(place->province, c.province) << c.stored;
+  }
+  EXPECT_EQ(sidecar.Places().size(), places.size());
+  ASSERT_NE(sidecar.Road("R"), nullptr);
+  EXPECT_EQ(*sidecar.Road("R"), "r");
+}
+
 TEST(DataSetSidecar, ProjectionGoesBothWays) {
   DataSetSidecar s;
   std::string reason;
