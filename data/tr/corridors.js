@@ -119,8 +119,10 @@ module.exports = [
   { name: 'D400', cls: 2, stops: ['Cizre', 'Şırnak', 'Beytüşşebap', 'Hakkâri', 'Yüksekova'] },
   // Through the forested valleys of the western Pontic ranges (the Devrek and Mengen valleys).
   { name: 'D750', cls: 2, detour: 1.25, stops: ['Zonguldak', 'Devrek', 'Mengen', 'Gerede'] },
-  // Up the Bartın river and over the hills to the Araç and Soğanlı valleys at Karabük.
-  { name: 'D755', cls: 2, detour: 1.2, stops: ['Bartın', 'Karabük', 'Safranbolu', 'Eskipazar', 'Gerede'] },
+  // Up the Bartın river and over the hills to the Araç and Soğanlı valleys at Karabük: a mountain
+  // road of about 85 km between the two towns, whose line over land is about 54 km.
+  { name: 'D755', cls: 2, detour: 1.58, reason: 'a mountain road of about 85 km from Bartın to Karabük', stops: ['Bartın', 'Karabük'] },
+  { name: 'D755', cls: 2, detour: 1.2, stops: ['Karabük', 'Safranbolu', 'Eskipazar', 'Gerede'] },
   { name: 'D765', cls: 2, stops: ['Ankara', 'Kalecik', 'Çankırı', 'Ilgaz', 'Kastamonu', 'Devrekani', 'İnebolu'] },
   { name: 'D785', cls: 2, stops: ['Kastamonu', 'Taşköprü', 'Boyabat', 'Sinop'] },
   { name: 'D180', cls: 2, stops: ['Çorum', 'Mecitözü', 'Amasya', 'Turhal', 'Tokat', 'Niksar'] },

@@ -215,8 +215,8 @@ const BARRIERS = [
 // over passes (Kop, Zigana, Sakaltutan, Tahir, Güzeldere, Sertavul) and wind more than roads of
 // the same class elsewhere: a road's winding is HIGHLAND_WINDING times its class's there, unless
 // its corridor gives its own. (The western Pontic ranges are left out: their main roads, the D100
-// over Bolu and Ilgaz, are graded like the plateau's; but the Köroğlu mountains south of Bolu and
-// the Sakarya's gorges below the Sarıyar and Gökçekaya dams, between Nallıhan, Göynük, Mudurnu
+// over Bolu and Ilgaz, are graded like the plateau's; but the Köroğlu mountains south of Bolu, with
+// Işık Dağı and the hills east of it to Şabanözü, and the Sakarya's gorges below the Sarıyar and Gökçekaya dams, between Nallıhan, Göynük, Mudurnu
 // and Seben, where only small roads go from valley to valley, are in; so are the uplands between
 // Bursa, Kütahya and Uşak.)
 const HIGHLANDS = [
@@ -234,6 +234,11 @@ const HIGHLANDS = [
    [29.00, 38.95], [28.55, 39.15], [28.50, 39.55]],
   [[30.35, 40.45], [31.00, 40.62], [31.55, 40.62], [32.30, 40.55], [32.60, 40.35], [32.20, 40.05],
    [31.50, 39.95], [30.80, 39.92], [30.40, 40.05]],
+  // The eastern end of the Köroğlu mountains, Işık Dağı above Kızılcahamam and Çamlıdere, and the
+  // hills east of it between the Ankara plateau and the Gerede-Çerkeş valley, to Şabanözü and
+  // Eldivan: small roads over them from valley to valley (the through roads go round, by Gerede
+  // or Çankırı).
+  [[32.30, 40.55], [32.50, 40.74], [33.00, 40.75], [33.50, 40.72], [33.50, 40.35], [33.10, 40.30], [32.60, 40.35]],
 ];
 const HIGHLAND_WINDING = { corridor: 1.08, local: 1.24 };
 // No road is longer than this many times its line over land (a ferry's crossing aside); a
