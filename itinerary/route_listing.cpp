@@ -39,12 +39,49 @@ void StringPrint(void* context, const char* format, va_list args) {
   static_cast<std::string*>(context)->append(text, n);
 }
 
-void WriteTimeDistance(const ListingSink& sink, const char* format, uint16_t time, uint16_t distance,
-                       DistanceUnit unit) {
-  ShownTime t = ShowTime(time);
-  ShownDistance d = ShowDistance(distance, unit);
-  SinkPrintf(sink, format, t.hours, t.minutes, d.whole, d.tenth);
-}
+// A stop's line is put together here and passed to the sink whole (a format a field costs some
+// hundred times the field's bytes); the bytes are those of the formats named at each piece.
+class StopLine {
+ public:
+  // "%-W.Ps": at most `precision` bytes of the text, padded with spaces to `width`.
+  void Text(const char* text, size_t precision, size_t width) {
+    size_t n = 0;
+    while (n < precision && text[n] != '\0') line_[length_++] = text[n++];
+    for (; n < width; ++n) line_[length_++] = ' ';
+  }
+  // "%Whu", or "%0Whu" with zeros.
+  void Number(uint16_t value, size_t width, char pad) {
+    char digits[8];
+    size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value = static_cast<uint16_t>(value / 10);
+    } while (value != 0);
+    for (size_t k = n; k < width; ++k) line_[length_++] = pad;
+    while (n > 0) line_[length_++] = digits[--n];
+  }
+  void Char(char c) { line_[length_++] = c; }
+  // "W:%02hu%6hu.%hu" with the hours W wide: a time and a distance as the listing shows them.
+  void TimeDistance(size_t hoursWidth, uint16_t time, uint16_t distance, DistanceUnit unit) {
+    const ShownTime t = ShowTime(time);
+    const ShownDistance d = ShowDistance(distance, unit);
+    Number(t.hours, hoursWidth, ' ');
+    Char(':');
+    Number(t.minutes, 2, '0');
+    Number(d.whole, 6, ' ');
+    Char('.');
+    Number(d.tenth, 0, ' ');
+  }
+  const char* Finish() {
+    line_[length_] = '\0';
+    return line_;
+  }
+
+ private:
+  // 28 + 13 bytes of names, two times and distances of at most 5 + 1 + 2 + 6 + 1 + 5 bytes each.
+  char line_[128];
+  size_t length_ = 0;
+};
 
 }  // namespace
 
@@ -87,14 +124,17 @@ void WriteRouteListing(const ListingSink& sink, int k, const StopTable& table, u
   uint16_t sumDistance = 0;
   for (uint16_t i = 0; i < n; ++i) {
     const StopRecord& stop = stops[i];
-    SinkPrintf(sink, "%-28.27s%-13.12s", stop.name, stop.road);
+    StopLine line;
+    line.Text(stop.name, 27, 28);  // "%-28.27s%-13.12s"
+    line.Text(stop.road, 12, 13);
     if (i + 1 == n) {
-      SinkPrintf(sink, "%16s", "");
+      line.Text("", 0, 16);  // "%16s"
     } else {
-      WriteTimeDistance(sink, "%5hu:%02hu%6hu.%hu", stop.time, stop.distance, unit);
+      line.TimeDistance(5, stop.time, stop.distance, unit);  // "%5hu:%02hu%6hu.%hu"
     }
-    if (i > 0) WriteTimeDistance(sink, "%6hu:%02hu%6hu.%hu", sumTime, sumDistance, unit);
-    SinkPrintf(sink, "\n");
+    if (i > 0) line.TimeDistance(6, sumTime, sumDistance, unit);  // "%6hu:%02hu%6hu.%hu"
+    line.Char('\n');
+    SinkPrintf(sink, "%s", line.Finish());
     sumTime = static_cast<uint16_t>(sumTime + stop.time);
     sumDistance = static_cast<uint16_t>(sumDistance + stop.distance);
   }

@@ -232,6 +232,7 @@ std::string CsvField(const std::string& text) {
 
 std::string TextFromDosListing(const std::string& dos) {
   std::string out;
+  out.reserve(dos.size() + 1);
   for (size_t i = 0; i < dos.size(); ++i) {
     const char c = dos[i];
     if (c == '\f') continue;
@@ -251,8 +252,7 @@ size_t CharacterCount(const std::string& utf8) {
 }  // namespace
 
 std::string TextListing(const RouteReport& r, const std::string& dos) {
-  std::string text = TextFromDosListing(dos);
-  if (r.sidecar == nullptr) return text;
+  if (r.sidecar == nullptr) return TextFromDosListing(dos);
   // The stops' names as the sources write them, where the stop table shows a whole stored name
   // whose source form has as many characters (the Turkish letters of ISO 8859-1's transliteration
   // are one for one), so that every column stays where it is.
@@ -272,7 +272,7 @@ std::string TextListing(const RouteReport& r, const std::string& dos) {
       if (source != shown && CharacterCount(source) == CharacterCount(shown)) names.emplace_back(shown, source);
     }
   }
-  if (names.empty()) return text;
+  if (names.empty()) return TextFromDosListing(dos);
   std::string out;
   // Each route's listing (ended by a form feed in the file) begins with the line that names the
   // start and the destination; its other lines begin with a stop's name.
