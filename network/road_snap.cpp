@@ -125,6 +125,12 @@ std::optional<RoadSnap> RoadSnapIndex::Nearest(GeoPosition p, uint16_t skipClass
   double best = std::numeric_limits<double>::infinity();
   uint32_t bestSegment = 0;
   double bestT = 0;
+  // The nearest point at a node (an end of a road's line): a position at a node lies there, not on
+  // another road whose line passes as near.
+  constexpr double AT_NODE_KM = AT_NODE_METRES / 1000;
+  double bestEnd = std::numeric_limits<double>::infinity();
+  uint32_t bestEndSegment = 0;
+  double bestEndAlong = 0;  // 0 or 1
   auto visit = [&](int32_t x, int32_t y) {
     if (x < 0 || y < 0 || x >= columns_ || y >= rows_) return;
     const size_t c = static_cast<size_t>(y) * static_cast<size_t>(columns_) + x;
@@ -138,6 +144,14 @@ std::optional<RoadSnap> RoadSnapIndex::Nearest(GeoPosition p, uint16_t skipClass
         best = d;
         bestSegment = cellSegments_[k];
         bestT = t;
+      }
+      if (d <= AT_NODE_KM && (d < bestEnd || (d == bestEnd && cellSegments_[k] < bestEndSegment))) {
+        const double km = s.startKm + t * s.lengthKm;
+        if (km <= AT_NODE_KM || linkKm_[s.link] - km <= AT_NODE_KM) {
+          bestEnd = d;
+          bestEndSegment = cellSegments_[k];
+          bestEndAlong = km <= AT_NODE_KM ? 0.0 : 1.0;
+        }
       }
     }
   };
@@ -158,12 +172,26 @@ std::optional<RoadSnap> RoadSnapIndex::Nearest(GeoPosition p, uint16_t skipClass
     }
   }
   if (!(best < std::numeric_limits<double>::infinity())) return std::nullopt;  // every road of a skipped class
-  const Segment& s = segments_[bestSegment];
   RoadSnap snap;
-  snap.link = s.link;
-  const double km = linkKm_[s.link];
-  snap.along = km > 0 ? std::clamp((s.startKm + bestT * s.lengthKm) / km, 0.0, 1.0) : 0.0;
-  snap.point = FromPlane(s.ax + bestT * (s.bx - s.ax), s.ay + bestT * (s.by - s.ay));
+  if (bestEnd <= best + AT_NODE_KM) {
+    // At the node: the end of the road's line (a link's segments lie one after another).
+    uint32_t k = bestEndSegment;
+    const LinkIndex link = segments_[k].link;
+    if (bestEndAlong == 0)
+      while (k > 0 && segments_[k - 1].link == link) --k;
+    else
+      while (k + 1 < segments_.size() && segments_[k + 1].link == link) ++k;
+    const Segment& s = segments_[k];
+    snap.link = link;
+    snap.along = bestEndAlong;
+    snap.point = bestEndAlong == 0 ? FromPlane(s.ax, s.ay) : FromPlane(s.bx, s.by);
+  } else {
+    const Segment& s = segments_[bestSegment];
+    snap.link = s.link;
+    const double km = linkKm_[s.link];
+    snap.along = km > 0 ? std::clamp((s.startKm + bestT * s.lengthKm) / km, 0.0, 1.0) : 0.0;
+    snap.point = FromPlane(s.ax + bestT * (s.bx - s.ax), s.ay + bestT * (s.by - s.ay));
+  }
   snap.metres = DistanceMetres(p, snap.point);
   return snap;
 }
@@ -214,6 +242,14 @@ NodeIndex NearerNode(const RoadNetwork& network, const RoadSnap& snap) {
   const NodeIndex target = network.LinkTarget(snap.link);
   const NodeIndex owner = back == NOROAD ? target : network.LinkTarget(back);
   return snap.along < 0.5 ? owner : target;
+}
+
+NodeIndex NodeAtSnap(const RoadNetwork& network, const RoadSnap& snap) {
+  if (snap.link == NOROAD) return NONODE;
+  const double metres = network.LinkLength(snap.link) * 100.0;  // 0.1 km
+  const double along = std::min(snap.along, 1.0 - snap.along);
+  if (along > 0 && along * metres > AT_NODE_METRES) return NONODE;
+  return NearerNode(network, snap);
 }
 
 std::vector<SnapExit> WaysOut(const RoadNetwork& network, const RoadSnap& snap) {

@@ -64,6 +64,15 @@ class RoadSnapIndex {
 // position names): the end of its road nearer along it, the owner short of half way.
 NodeIndex NearerNode(const RoadNetwork& network, const RoadSnap& snap);
 
+// How near an end of its road a snapped point lies when it lies at that node (metres along the road):
+// more than the index's single-precision plane gives a point at a node, and than a node's position
+// printed to 1e-5 degrees is off it.
+inline constexpr double AT_NODE_METRES = 1.0;
+// The node a snapped point lies at (an end of its road within AT_NODE_METRES along it, the nearer
+// when both are), NONODE for a point between its road's nodes. A position given at a node is that
+// node: a route starts or ends there and is named by it, free to take any of its roads.
+NodeIndex NodeAtSnap(const RoadNetwork& network, const RoadSnap& snap);
+
 // A piece of a link driven by a route: link l (driven from its owner to its target) from `from` to
 // `to` (fractions along it, from < to).
 struct LinkPiece {

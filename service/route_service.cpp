@@ -255,8 +255,10 @@ RouteAnswer PlanRequest(const RouteData& data, RouteSession& session, const Rout
   return answer;
 }
 
-RouteAnswer PlanSnappedRequest(const RouteData& data, RouteSession& session, const RouteRequest& request,
-                               std::vector<NodeIndex> places, const std::vector<std::optional<RoadSnap>>& snaps) {
+namespace {
+
+RouteAnswer PlanSnappedPlaces(const RouteData& data, RouteSession& session, const RouteRequest& request,
+                              std::vector<NodeIndex> places, const std::vector<std::optional<RoadSnap>>& snaps) {
   const bool first = !snaps.empty() && snaps.front(), last = snaps.size() == places.size() && snaps.back();
   bool via = false;
   for (size_t i = 1; i + 1 < places.size() && i < snaps.size(); ++i) via = via || snaps[i];
@@ -339,6 +341,28 @@ RouteAnswer PlanSnappedRequest(const RouteData& data, RouteSession& session, con
   return answer;
 }
 
+}  // namespace
+
+void PlanAtNodes(const RoadNetwork& network, std::vector<NodeIndex>* places,
+                 std::vector<std::optional<RoadSnap>>* snaps) {
+  for (size_t i = 0; i < places->size() && i < snaps->size(); ++i) {
+    if (!(*snaps)[i]) continue;
+    const NodeIndex node = NodeAtSnap(network, *(*snaps)[i]);
+    if (node == NONODE) continue;
+    (*places)[i] = node;
+    (*snaps)[i].reset();
+  }
+}
+
+RouteAnswer PlanSnappedRequest(const RouteData& data, RouteSession& session, const RouteRequest& request,
+                               std::vector<NodeIndex> places, const std::vector<std::optional<RoadSnap>>& snaps) {
+  std::vector<std::optional<RoadSnap>> planned = snaps;
+  PlanAtNodes(data.network, &places, &planned);
+  RouteAnswer answer = PlanSnappedPlaces(data, session, request, std::move(places), planned);
+  answer.snaps = snaps;  // where each position lay, for the answer's forms
+  return answer;
+}
+
 std::optional<std::string> WriteRouteAnswer(const RouteData& data, const RouteAnswer& answer,
                                             const RouteRequest& request, std::string* out) {
   if (request.links) {
@@ -390,6 +414,14 @@ std::optional<std::string> WriteRouteAnswer(const RouteData& data, const RouteAn
 bool PlanMatrix(RouteSession& session, const std::vector<NodeIndex>& places,
                 std::vector<std::vector<MatrixCell>>* cells) {
   return ComputeMatrix(session, places, cells);
+}
+
+bool PlanMatrix(RouteSession& session, const std::vector<NodeIndex>& places,
+                const std::vector<std::optional<RoadSnap>>& snaps, std::vector<std::vector<MatrixCell>>* cells) {
+  std::vector<MatrixPlace> table;
+  for (size_t i = 0; i < places.size(); ++i)
+    table.push_back(MatrixPlace{places[i], i < snaps.size() ? snaps[i] : std::nullopt});
+  return ComputeTable(session, table, table, cells);
 }
 
 std::string WriteMatrix(const RouteData& data, const RouteRequest& request, const std::vector<NodeIndex>& places,

@@ -41,8 +41,14 @@ void PrepareSession(RouteSession& session, const RouteRequest& request);
 RouteAnswer PlanRequest(const RouteData& data, RouteSession& session, const RouteRequest& request,
                         const std::vector<NodeIndex>& places);
 
+// The places as they are planned: a position snapped at a node of its road (within AT_NODE_METRES)
+// is that node, without its point (given at a place's node, it is that place); others stay.
+void PlanAtNodes(const RoadNetwork& network, std::vector<NodeIndex>* places,
+                 std::vector<std::optional<RoadSnap>>* snaps);
+
 // The same for places that may be positions snapped onto roads (snaps by place, as PlaceAnswer has
-// them): the route starts and ends at the snapped points, with the parts of their links.
+// them): the route starts and ends at the snapped points, with the parts of their links; a position
+// at a node starts or ends there (PlanAtNodes). The answer's snaps are the positions' as given.
 RouteAnswer PlanSnappedRequest(const RouteData& data, RouteSession& session, const RouteRequest& request,
                                std::vector<NodeIndex> places, const std::vector<std::optional<RoadSnap>>& snaps);
 
@@ -58,9 +64,12 @@ RouteAnswer PlanThroughPoints(const RouteData& data, RouteSession& session, cons
 std::optional<std::string> WriteRouteAnswer(const RouteData& data, const RouteAnswer& answer,
                                             const RouteRequest& request, std::string* out);
 
-// The matrix of the resolved places: false when the search ran out of memory.
+// The matrix of the resolved places: false when the search ran out of memory. With snaps (by
+// place, as PlaceAnswer has them) a position counts from its point on its road, as its route does.
 bool PlanMatrix(RouteSession& session, const std::vector<NodeIndex>& places,
                 std::vector<std::vector<MatrixCell>>* cells);
+bool PlanMatrix(RouteSession& session, const std::vector<NodeIndex>& places,
+                const std::vector<std::optional<RoadSnap>>& snaps, std::vector<std::vector<MatrixCell>>* cells);
 
 // The matrix in the request's format (CSV, or JSON with --format=json), its places named as people
 // read them (a name in several provinces with its province).

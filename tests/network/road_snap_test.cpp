@@ -149,6 +149,49 @@ TEST_F(RoadSnapTest, APiecesLineIsItsPartOfTheRoad) {
   }
 }
 
+// A position at a node is at that node: on the end of a road of the node, though another road's
+// line passes through the same point (n2 lies on the line of n0 -> n1 without being its node), and
+// within a metre of it; a few metres on it lies between the nodes.
+TEST_F(RoadSnapTest, APositionAtANodeSnapsOntoThatNode) {
+  builder = NetworkBuilder();
+  builder.AddNode(0, 0);      // 0
+  builder.AddNode(100, 100);  // 1
+  builder.AddNode(50, 50);    // 2, on the line of road 0
+  builder.AddNode(50, 0);     // 3
+  builder.AddRoad(0, 1, 1, 141);
+  builder.AddRoad(2, 3, 2, 50);
+  Write(builder);
+  net = std::make_unique<RoadNetwork>(dirName());
+  net->paramsWriteBack = false;
+  ASSERT_TRUE(LoadNetwork(*net, NET_LINKS | NET_ROUTING | NET_NODES));
+  projection.originLon = 30;
+  projection.originLat = 40;
+  projection.meanLat = 40;
+  struct Case {
+    double x, y;    // grid units (0.1 km)
+    int32_t node;   // the node it is at, -1: between nodes
+    uint32_t road;  // the road it snaps onto
+  };
+  const Case cases[] = {
+      {50, 50, 2, 1},           // at n2, on road 0's line too
+      {0, 0, 0, 0},             // at n0, the end of road 0
+      {50, 49.995, 2, 1},       // half a metre from n2 down its road
+      {50.004, 50.003, 2, 1},   // half a metre off n2, beside road 0's line
+      {50, 49.95, -1, 1},       // 5 m down the road from n2
+      {50.035, 50.035, -1, 0},  // 5 m from n2 along road 0's line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    const RoadSnap s = SnapAt(c.x, c.y);
+    EXPECT_TRUE(s.link == builder.ForwardLink(c.road) || s.link == builder.BackwardLink(c.road)) << s.link;
+    EXPECT_EQ(NodeAtSnap(*net, s), c.node < 0 ? NONODE : Node(static_cast<uint32_t>(c.node)));
+    if (c.node >= 0) {
+      EXPECT_TRUE(s.along == 0 || s.along == 1) << s.along;
+      EXPECT_EQ(NearerNode(*net, s), Node(static_cast<uint32_t>(c.node)));
+    }
+  }
+}
+
 TEST_F(RoadSnapTest, SkippedClassesAreLeftOutOfOneSharedIndex) {
   SetUpSquare();
   const RoadSnapIndex index(*net, shapes, projection);

@@ -170,6 +170,80 @@ TEST_F(SnapRoute, AViaPositionIsPassedOnItsRoad) {
   }
 }
 
+// A position given where a place lies (as the tool prints the place's position) is that place: the
+// route starts or ends at its node and is named by it, as the route by the names is, whichever road
+// of the node the position snapped onto and whichever way the route leaves it.
+TEST_F(SnapRoute, APositionAtAPlacesNodeIsThatPlace) {
+  const std::vector<std::string> names = {"West", "East", "North"};
+  std::vector<std::string> at;
+  for (const std::string& name : names) {
+    const json place = Route({name, name})["from"];
+    at.push_back(At(place["lat"].get<double>(), place["lon"].get<double>()));
+  }
+  for (size_t a = 0; a < names.size(); ++a) {
+    for (size_t b = 0; b < names.size(); ++b) {
+      for (const bool fromPosition : {true, false}) {
+        const std::vector<std::string> places = {fromPosition ? at[a] : names[a], fromPosition ? names[b] : at[b]};
+        SCOPED_TRACE(places[0] + " " + places[1]);
+        const json byName = Route({names[a], names[b]});
+        const json j = Route(places);
+        ASSERT_TRUE(j.contains("routes"));
+        EXPECT_EQ(j["from"]["name"], names[a]);
+        EXPECT_EQ(j["to"]["name"], names[b]);
+        EXPECT_TRUE(j[fromPosition ? "from" : "to"].contains("snap"));
+        EXPECT_EQ(j["routes"][0]["distance_km"], byName["routes"][0]["distance_km"]);
+        const json& stops = j["routes"][0]["stops"];
+        ASSERT_EQ(stops.size(), byName["routes"][0]["stops"].size()) << stops.dump();
+        for (size_t i = 0; i < stops.size(); ++i) {
+          EXPECT_EQ(stops[i]["name"], byName["routes"][0]["stops"][i]["name"]) << i;
+          EXPECT_EQ(stops[i]["kind"], "place") << i;
+          EXPECT_EQ(stops[i]["total_km"], byName["routes"][0]["stops"][i]["total_km"]) << i;
+        }
+      }
+    }
+  }
+}
+
+// The matrix counts from the points the positions snapped onto, as the route between the two does
+// (its search minutes and 0.1 km as the link list gives them, the pieces of road included): two
+// points on one road, points on two roads, a place by name and a position at a place's node. A
+// place to itself is 0.
+TEST_F(SnapRoute, TheMatrixCountsFromThePointsAsTheRouteDoes) {
+  const double quarterLon = 30.0 + (eastLon - 30.0) / 4, midLon = (30.0 + eastLon) / 2;
+  const double upLat = 40.0 + (northLat - 40.0) / 5;
+  const json east = Route({"East", "East"})["from"];
+  const std::vector<std::string> places = {
+      At(40.0, quarterLon), At(40.001, midLon),
+      At(upLat, eastLon),   "West",
+      At(40.0, quarterLon), At(east["lat"].get<double>(), east["lon"].get<double>())};
+  for (const std::string type : {"--type=distance", "--type=time"}) {
+    SCOPED_TRACE(type);
+    std::vector<std::string> args = {"--matrix", "--format=json", type, data};
+    args.insert(args.end(), places.begin(), places.end());
+    const ProgramRun run = RunProgram("tarvik-route", args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json matrix = json::parse(run.out);
+    for (size_t i = 0; i < places.size(); ++i) {
+      for (size_t j = 0; j < places.size(); ++j) {
+        SCOPED_TRACE(places[i] + " " + places[j]);
+        if (places[i] == places[j]) {
+          EXPECT_EQ(matrix["minutes"][i][j], 0);
+          EXPECT_EQ(matrix["distance_km"][i][j], 0.0);
+          continue;
+        }
+        const ProgramRun links = RunProgram("tarvik-route", {"--links", type, data, places[i], places[j]});
+        ASSERT_EQ(links.status, 0) << links.err;
+        // The last line: the route's minutes and its length in 0.1 km.
+        const std::string last = links.out.substr(links.out.rfind('\n', links.out.size() - 2) + 1);
+        EXPECT_EQ(matrix["minutes"][i][j].get<int>(), std::stoi(last)) << links.out;
+        EXPECT_EQ(std::lround(10 * matrix["distance_km"][i][j].get<double>()),
+                  std::stoi(last.substr(last.find(' ') + 1)))
+            << links.out;
+      }
+    }
+  }
+}
+
 TEST_F(SnapRoute, FarPositionsAreRefusedWithTheDistance) {
   struct Case {
     std::string position;

@@ -366,7 +366,7 @@ int Tool::RunRoute(const std::vector<NodeIndex>& places) {
 int Tool::RunMatrix(const std::vector<NodeIndex>& places) {
   PrepareSession(*session_, request_);
   std::vector<std::vector<MatrixCell>> cells;
-  if (!PlanMatrix(*session_, places, &cells)) {
+  if (!PlanMatrix(*session_, places, snaps_, &cells)) {
     Say("not enough memory for the route search");
     return EXIT_NO_DATA;
   }
