@@ -166,6 +166,71 @@ test('routes and tables equal the route tool\'s', async () => {
   assert.deepEqual(s.json.durations, [[t.json.durations[1][0], t.json.durations[1][5]], [t.json.durations[3][0], t.json.durations[3][5]]]);
 });
 
+test('nearest and the isochrone leave excluded roads out, as routes do', async () => {
+  // Places by a motorway: with motorways excluded neither the nearest point nor the nearest nodes
+  // lie on one, and the point is the one a route from there starts at.
+  const far = places.find((p) => p.name === 'Van') ?? places[0];
+  let checked = 0;
+  for (const p of places) {
+    if (checked === 4) break;
+    const near = await getJson(`${server.base}/nearest/v1/driving/${lonlat(p)}?number=5`);
+    if (!/^O-/.test(near.json.waypoints[0].name) || near.json.waypoints[0].distance > 200) continue;
+    ++checked;
+    const without = await getJson(`${server.base}/nearest/v1/driving/${lonlat(p)}?number=5&exclude=motorway`);
+    assert.equal(without.status, 200, JSON.stringify(without.json));
+    assert.equal(without.json.waypoints.length, 5);
+    for (const w of without.json.waypoints) assert.doesNotMatch(w.name, /^O-/, p.name);
+    const route = await getJson(`${server.base}/route/v1/driving/${lonlat(p)};${lonlat(far)}?overview=false&exclude=motorway`);
+    assert.deepEqual(without.json.waypoints[0].location, route.json.waypoints[0].location, p.name);
+    assert.equal(without.json.waypoints[0].distance, route.json.waypoints[0].distance, p.name);
+  }
+  assert.ok(checked > 0, 'no place by a motorway');
+  // A radius is the route's too: no road within 1 m of a point 1 km off the roads.
+  const radius = await getJson(`${server.base}/nearest/v1/driving/32.9,39.95?radiuses=1`);
+  assert.equal(radius.json.code, 'NoSegment');
+  // Without motorways the roads from Ankara reach less far in an hour.
+  const area = (f) => f.geometry.coordinates.reduce((sum, [ring]) => sum + (ring[1][0] - ring[0][0]) * (ring[2][1] - ring[1][1]), 0);
+  const reach = async (extra) => {
+    const { status, json } = await getJson(`${server.base}/tarvik/v1/isochrone?lon=32.85&lat=39.92&minutes=60${extra}`);
+    assert.equal(status, 200, JSON.stringify(json));
+    return area(json.features[0]);
+  };
+  const all = await reach('');
+  assert.ok(await reach('&exclude=motorway') < all);
+  assert.ok(await reach('&avoid=motorway,ferry') < all);
+});
+
+test('a table counts from the snapped points as the route between them does', async () => {
+  // Two points on the first road of a route, points beside two places, a place, and the first point
+  // again (its cells to the first are 0, as the diagonal's).
+  const [a, b] = pairs(1, 13)[0];
+  const r = await getJson(`${server.base}/route/v1/driving/${lonlat(a)};${lonlat(b)}?overview=full&geometries=geojson`);
+  const line = r.json.routes[0].geometry.coordinates;
+  const on = (t) => [0, 1].map((k) => (line[0][k] + (line[1][k] - line[0][k]) * t).toFixed(6)).join(',');
+  const beside = (p) => `${(p.location[0] + 0.013).toFixed(6)},${(p.location[1] + 0.007).toFixed(6)}`;
+  const points = [on(0.3), on(0.6), beside(places[10]), beside(places[20]), lonlat(places[30]), on(0.3)];
+  for (const exclude of ['', '&exclude=motorway']) {
+    const t = await getJson(`${server.base}/table/v1/driving/${points.join(';')}?annotations=duration,distance${exclude}`);
+    assert.equal(t.status, 200, JSON.stringify(t.json));
+    for (let i = 0; i < points.length; ++i) {
+      for (let j = 0; j < points.length; ++j) {
+        const pair = `${points[i]} - ${points[j]}${exclude}`;
+        if (points[i] === points[j]) {
+          assert.deepEqual([t.json.durations[i][j], t.json.distances[i][j]], [0, 0], pair);
+          continue;
+        }
+        const route = await getJson(`${server.base}/route/v1/driving/${points[i]};${points[j]}?overview=false${exclude}`);
+        if (t.json.durations[i][j] === null) {
+          assert.equal(route.json.code, 'NoRoute', pair);
+          continue;
+        }
+        assert.deepEqual([t.json.durations[i][j], t.json.distances[i][j]],
+                         [route.json.routes[0].duration, route.json.routes[0].distance], pair);
+      }
+    }
+  }
+});
+
 test('osrm-text-instructions reads every step of 50 routes', async () => {
   let steps = 0;
   for (const [a, b] of pairs(50, 11)) {

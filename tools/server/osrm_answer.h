@@ -16,7 +16,7 @@ struct Waypoint {
   LonLat location;      // the snapped position
   double distance = 0;  // metres from the requested coordinate
   std::string name;     // the road there
-  uint32_t node = 0;    // the nearer node of that road (what a table counts from)
+  uint32_t node = 0;    // the nearer node of that road
   // The point on the road: link `link` at `along` (0 at its owner, 1 at its target).
   bool onRoad = false;
   uint32_t link = 0;

@@ -48,6 +48,12 @@ uint16_t ExcludedClasses(uint8_t exclude) {
 
 LonLat Of(const GeoPosition& p) { return LonLat{p.lon, p.lat}; }
 
+// The point on a road that a waypoint snapped onto (none for one at a node).
+std::optional<RoadSnap> SnapOf(const Waypoint& w) {
+  if (!w.onRoad) return std::nullopt;
+  return RoadSnap{static_cast<LinkIndex>(w.link), w.along, GeoPosition{w.location.lat, w.location.lon}, w.distance};
+}
+
 }  // namespace
 
 struct RouteEngine::Data {
@@ -67,25 +73,34 @@ struct RouteEngine::Data {
 
   const DataSetSidecar& Sidecar() const { return route->sidecar; }
 
-  Waypoint WaypointAt(uint32_t node, LonLat asked) const {
+  // The first of a node's links of a class not skipped (bit c: class c), NOROAD when it has none.
+  LinkIndex FirstRoad(uint32_t node, uint16_t skipClasses) const {
+    const RoadNetwork& net = route->network;
+    const LinkSpan span = net.LinkRange(static_cast<NodeIndex>(node));
+    for (LinkIndex l = span.first; l != span.end; ++l)
+      if (!((skipClasses >> net.LinkClass(l)) & 1)) return l;
+    return NOROAD;
+  }
+
+  Waypoint WaypointAt(uint32_t node, LonLat asked, uint16_t skipClasses) const {
     Waypoint w;
     w.node = node;
     w.location = nodes[node];
     w.distance = HaversineMetres(asked, w.location);
     // The road there: the first link's (a waypoint lies on a node; every road of it touches it).
-    const LinkSpan span = route->network.LinkRange(static_cast<NodeIndex>(node));
-    if (span.first != span.end) w.name = roadNames[span.first];
+    const LinkIndex first = FirstRoad(node, skipClasses);
+    if (first != NOROAD) w.name = roadNames[first];
     return w;
   }
 
-  // Nodes with roads ordered by an equirectangular distance from p (fine for ranking, then
-  // measured on the sphere).
-  std::vector<std::pair<double, uint32_t>> Ranked(LonLat p, size_t count) const {
+  // Nodes with roads of a class not skipped, ordered by an equirectangular distance from p (fine
+  // for ranking, then measured on the sphere).
+  std::vector<std::pair<double, uint32_t>> Ranked(LonLat p, size_t count, uint16_t skipClasses) const {
     const double k = std::cos(p.lat * 3.14159265358979323846 / 180.0);
     std::vector<std::pair<double, uint32_t>> ranked;
     ranked.reserve(nodes.size());
     for (uint32_t n = 0; n < nodes.size(); ++n) {
-      if (!hasRoads[n]) continue;
+      if (!hasRoads[n] || (skipClasses != 0 && FirstRoad(n, skipClasses) == NOROAD)) continue;
       const double dx = (nodes[n].lon - p.lon) * k, dy = nodes[n].lat - p.lat;
       ranked.push_back({dx * dx + dy * dy, n});
     }
@@ -312,17 +327,20 @@ std::optional<Waypoint> RouteEngine::Snap(LonLat position, std::optional<double>
   return w;
 }
 
-std::vector<Waypoint> RouteEngine::Nearest(LonLat position, unsigned number) const {
-  // The point on the nearest road (within the snap limit, or none at all), then the nodes nearest
-  // to the position, nearest first.
+std::vector<Waypoint> RouteEngine::Nearest(LonLat position, unsigned number, std::optional<double> radius,
+                                           uint8_t exclude) const {
+  // The point on the nearest road (within the radius or the snap limit, or none at all), as a route
+  // from the position snaps, then the nodes nearest to the position, nearest first; with classes
+  // excluded, only on their roads and at nodes with a road of another class.
   std::vector<Waypoint> out;
-  std::optional<Waypoint> road = Snap(position, std::nullopt, 0);
+  std::optional<Waypoint> road = Snap(position, radius, exclude);
   if (!road) return out;
   out.push_back(*road);
-  for (const auto& [square, node] : d_->Ranked(position, number + 1)) {
+  const uint16_t skip = ExcludedClasses(exclude);
+  for (const auto& [square, node] : d_->Ranked(position, number + 1, skip)) {
     if (out.size() == number) break;
     if (node == road->node && road->along == 0) continue;
-    out.push_back(d_->WaypointAt(node, position));
+    out.push_back(d_->WaypointAt(node, position, skip));
   }
   std::stable_sort(out.begin() + 1, out.end(),
                    [](const Waypoint& a, const Waypoint& b) { return a.distance < b.distance; });
@@ -339,11 +357,7 @@ EngineAnswer RouteEngine::Route(const std::vector<Waypoint>& stops, unsigned alt
   std::vector<std::optional<RoadSnap>> snaps;
   for (const Waypoint& w : stops) {
     places.push_back(static_cast<NodeIndex>(w.node));
-    if (w.onRoad)
-      snaps.push_back(
-          RoadSnap{static_cast<LinkIndex>(w.link), w.along, GeoPosition{w.location.lat, w.location.lon}, w.distance});
-    else
-      snaps.push_back(std::nullopt);
+    snaps.push_back(SnapOf(w));
     request.places.push_back(std::to_string(w.location.lat) + "," + std::to_string(w.location.lon));
   }
   // The route begins and ends at the points on the roads, and passes its via points on theirs.
@@ -364,30 +378,24 @@ EngineAnswer RouteEngine::Table(const std::vector<Waypoint>& sources, const std:
   RouteRequest request;
   request.avoidMask = ExcludedClasses(exclude);
   PrepareSession(*session, request);
-  RouteSearch& search = session->search;
+  // Each cell counts from the source's point on its road to the destination's, as the route
+  // between the two coordinates does.
+  auto places = [](const std::vector<Waypoint>& waypoints) {
+    std::vector<MatrixPlace> out;
+    for (const Waypoint& w : waypoints) out.push_back(MatrixPlace{static_cast<NodeIndex>(w.node), SnapOf(w)});
+    return out;
+  };
+  std::vector<std::vector<MatrixCell>> table;
+  if (!ComputeTable(*session, places(sources), places(destinations), &table))
+    return {EngineStatus::NoMemory, "not enough memory for the route search", {}};
   cells->durations.assign(sources.size(), std::vector<std::optional<double>>(destinations.size()));
   cells->distances = cells->durations;
-  // The search grows backwards from a destination: one tree per column answers every row.
-  for (size_t j = 0; j < destinations.size(); ++j) {
-    const NodeIndex to = static_cast<NodeIndex>(destinations[j].node);
-    for (size_t i = 0; i < sources.size(); ++i) {
-      const NodeIndex from = static_cast<NodeIndex>(sources[i].node);
-      if (from == to) {
-        cells->durations[i][j] = 0.0;
-        cells->distances[i][j] = 0.0;
-        continue;
-      }
-      const SearchResult found = search.Search(from, to);
-      if (found == SearchResult::NoMemory)
-        return {EngineStatus::NoMemory, "not enough memory for the route search", {}};
-      if (found != SearchResult::Found) continue;
-      uint32_t minutes = 0;
-      uint16_t distance = 0;
-      search.RouteTotals(from, &minutes, &distance);
-      cells->durations[i][j] = minutes * 60.0;
-      cells->distances[i][j] = distance * 100.0;
+  for (size_t i = 0; i < sources.size(); ++i)
+    for (size_t j = 0; j < destinations.size(); ++j) {
+      if (!table[i][j].reachable) continue;
+      cells->durations[i][j] = table[i][j].minutes * 60.0;
+      cells->distances[i][j] = table[i][j].distance * 100.0;
     }
-  }
   return {};
 }
 
@@ -522,15 +530,18 @@ EngineAnswer RouteEngine::Listing(const NamedRouteOptions& o, bool dos, size_t a
   return {};
 }
 
-EngineAnswer RouteEngine::Isochrone(LonLat position, const std::vector<unsigned>& minutes,
+EngineAnswer RouteEngine::Isochrone(LonLat position, const std::vector<unsigned>& minutes, uint8_t exclude,
                                     std::vector<std::string>* polygons) {
-  std::optional<Waypoint> origin = Snap(position, std::nullopt, 0);
+  // The roads of excluded classes are neither snapped onto, nor searched, nor drawn.
+  std::optional<Waypoint> origin = Snap(position, std::nullopt, exclude);
   if (!origin) return {EngineStatus::NoSegment, "the position is farther from every road than the snap limit", {}};
   const RoadNetwork& net = d_->route->network;
+  RouteRequest request;
+  request.avoidMask = ExcludedClasses(exclude);
   std::vector<double> reach(d_->nodes.size(), -1);  // minutes from the node to the origin
   {
     SessionLease session(*d_);
-    PrepareSession(*session, RouteRequest{});
+    PrepareSession(*session, request);
     RouteSearch& search = session->search;
     const NodeIndex to = static_cast<NodeIndex>(origin->node);
     reach[to] = 0;
@@ -561,6 +572,7 @@ EngineAnswer RouteEngine::Isochrone(LonLat position, const std::vector<unsigned>
       mark(d_->nodes[n]);
       const LinkSpan span = net.LinkRange(static_cast<NodeIndex>(n));
       for (LinkIndex l = span.first; l != span.end; ++l) {
+        if ((request.avoidMask >> net.LinkClass(l)) & 1) continue;
         const uint16_t speed = net.ClassSpeed(net.LinkClass(l));
         if (speed == 0 || speed == 0xFFFF) continue;
         const double km = net.LinkLength(l) / 10.0;

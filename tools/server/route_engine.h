@@ -60,14 +60,16 @@ class RouteEngine {
   // The nearest point on a road of a class not excluded (OSRM's exclude bits), within radius (or
   // the snap limit), and its nearer node; none beyond.
   std::optional<Waypoint> Snap(LonLat position, std::optional<double> radius, uint8_t exclude) const;
-  // The `number` nearest nodes with roads, nearest first.
-  std::vector<Waypoint> Nearest(LonLat position, unsigned number) const;
+  // The nearest point on a road (as Snap finds it), then the nearest nodes with roads of a class
+  // not excluded: `number` in all, nearest first; none when the position does not snap.
+  std::vector<Waypoint> Nearest(LonLat position, unsigned number, std::optional<double> radius, uint8_t exclude) const;
 
   // A route through the waypoints (legs between consecutive ones), and with alternatives (two
   // waypoints only) up to that many more. Segment durations add up to each leg's.
   EngineAnswer Route(const std::vector<Waypoint>& stops, unsigned alternatives, uint8_t exclude,
                      std::vector<RoutePath>* routes);
-  // Durations (s) and distances (m) from every source to every destination.
+  // Durations (s) and distances (m) from every source to every destination, each what Route gives
+  // between the two (from the snapped points, their pieces of road included).
   EngineAnswer Table(const std::vector<Waypoint>& sources, const std::vector<Waypoint>& destinations, uint8_t exclude,
                      TableCells* cells);
 
@@ -76,9 +78,10 @@ class RouteEngine {
   // The route tool's answer for places by name: its JSON, or the listing (text, or the file's bytes).
   EngineAnswer RouteByNames(const NamedRouteOptions& options, std::string* json);
   EngineAnswer Listing(const NamedRouteOptions& options, bool dos, size_t alternative, std::string* text);
-  // Polygons (GeoJSON MultiPolygon geometries, one per limit) of where the roads lead within each
-  // number of minutes from the position.
-  EngineAnswer Isochrone(LonLat position, const std::vector<unsigned>& minutes, std::vector<std::string>* polygons);
+  // Polygons (GeoJSON MultiPolygon geometries, one per limit) of where the roads of the classes not
+  // excluded lead within each number of minutes from the position.
+  EngineAnswer Isochrone(LonLat position, const std::vector<unsigned>& minutes, uint8_t exclude,
+                         std::vector<std::string>* polygons);
 
   struct Data;
 

@@ -199,7 +199,8 @@ HttpReply ServiceRouter::Osrm(std::string_view target, RouteEngine& engine) cons
       return Json(200, TableAnswer(q, from, to, cells), service);
     }
     case OsrmService::Nearest: {
-      std::vector<Waypoint> nearest = engine.Nearest(q.coordinates.front(), q.number);
+      const std::optional<double> radius = q.radiuses.empty() ? std::nullopt : q.radiuses.front();
+      std::vector<Waypoint> nearest = engine.Nearest(q.coordinates.front(), q.number, radius, q.exclude);
       if (nearest.empty()) return Error("NoSegment", "Could not find a matching segment for coordinate 0", service);
       return Json(200, NearestAnswer(q, nearest), service);
     }
@@ -252,6 +253,7 @@ HttpReply ServiceRouter::Tarvik(std::string_view path, std::string_view query, R
   if (path == "isochrone") {
     std::optional<double> lon, lat;
     std::vector<unsigned> minutes;
+    uint8_t exclude = 0;
     for (const QueryParameter& p : *parameters) {
       if (p.key == "lon") {
         lon = ParseDecimal(p.value);
@@ -270,6 +272,10 @@ HttpReply ServiceRouter::Tarvik(std::string_view path, std::string_view query, R
                          service);
           minutes.push_back(static_cast<unsigned>(*n));
         }
+      } else if (p.key == "avoid" || p.key == "exclude") {
+        std::optional<uint8_t> bits = ExcludeOf(p.value);
+        if (!bits) return Error("InvalidValue", "avoid: motorway, ferry, unpaved, track, minor", service);
+        exclude |= *bits;
       } else {
         return Error("InvalidQuery", "unknown parameter '" + Printable(p.key) + "'", service);
       }
@@ -277,7 +283,7 @@ HttpReply ServiceRouter::Tarvik(std::string_view path, std::string_view query, R
     if (!lon || !lat) return Error("InvalidQuery", "lon and lat are needed", service);
     if (minutes.empty()) minutes = {30, 60, 90};
     std::vector<std::string> polygons;
-    EngineAnswer a = engine.Isochrone({*lon, *lat}, minutes, &polygons);
+    EngineAnswer a = engine.Isochrone({*lon, *lat}, minutes, exclude, &polygons);
     if (a.status != EngineStatus::Ok) return EngineError(a, service);
     std::string body = "{\"type\":\"FeatureCollection\",\"features\":[";
     for (size_t i = 0; i < polygons.size(); ++i) {
