@@ -183,9 +183,11 @@ const BARRIERS = [
   [[36.25, 40.88], [36.60, 40.86], [37.00, 40.86]],
   // The Samanlı mountains between the İznik and Pamukova side and the trough of Izmit Bay and
   // Lake Sapanca: the through roads go round them, the D650 through the Sakarya's gorge at Geyve
-  // to Adapazarı, the D575 over Orhangazi to Yalova. (Whether a road crossed their western end,
-  // from İznik or Yalakdere to Karamürsel, by 1992 is not known here; that end is left open.)
-  [[29.80, 40.60], [29.95, 40.62], [30.10, 40.62], [30.25, 40.60]],
+  // to Adapazarı, the D575 over Orhangazi to Yalova. (Whether a road crossed them above İznik, to
+  // Yalakdere, Karamürsel or Gölcük, by 1992 is not known here; none is drawn, since the routes
+  // over the small roads there came out short. The line stops west of Yalakdere, where the roads
+  // from Orhangazi reach the coast.)
+  [[29.50, 40.58], [29.65, 40.59], [29.80, 40.60], [29.95, 40.62], [30.10, 40.62], [30.25, 40.60]],
   // The crest of the Southeastern Taurus south of the Muş plain (the Kurtik and Sason
   // mountains): no road over it from above Lice and Kulp to the Bitlis gorge, so Muş reaches
   // Batman and Diyarbakır over Bitlis, or over Bingöl and Genç; Sason is reached from Batman, Kulp
