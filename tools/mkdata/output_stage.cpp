@@ -5,8 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -128,20 +130,38 @@ void WriteDataSet(const CompiledNetwork& net, const std::string& dir, const std:
   const std::string stageDir = stage.string();
   // The writers name the file they could not write inside the staging folder: the user knows it
   // under its place in the target.
-  auto writeFailed = [&](const std::string& why) {
+  auto inTarget = [&](const std::string& why) {
     std::string text = why;
     for (size_t at; (at = text.find(stageDir)) != std::string::npos;) text.replace(at, stageDir.size(), dir);
-    Refuse(dir, text);
+    return text;
   };
+  auto writeFailed = [&](const std::string& why) { Refuse(dir, inTarget(why)); };
   std::string error;
   if (builder.Write(stageDir.c_str(), &error) != 0) writeFailed(error);
 
   std::vector<PlaceNameInput> places;
   for (size_t p = 0; p < net.input.places.size(); ++p)
     places.push_back(PlaceNameInput{net.placeNames[p], {builder.FileNode(number[net.placeNode[p]])}});
-  NameTableWriterOptions nameOptions;
-  if (!WritePlaceNameFiles(stageDir.c_str(), places, static_cast<uint16_t>(net.nodes.size()), nameOptions, &error))
-    writeFailed(error);
+  const NameTableWriterOptions nameOptions;
+  // The place name table (its dictionary and packing are most of this stage's work) is made and
+  // written beside the other files, on a thread of its own; its failure is told first, as the
+  // files are told in this order.
+  std::string placeError;
+  auto writePlaceNames = [&] {
+    return WritePlaceNameFiles(stageDir.c_str(), places, static_cast<uint16_t>(net.nodes.size()), nameOptions,
+                               &placeError);
+  };
+  std::future<bool> placeNames;  // (its end waits for the thread, before the stage goes)
+  try {
+    placeNames = std::async(std::launch::async, writePlaceNames);
+  } catch (const std::system_error&) {
+    // No thread to be had: the table is written here, in turn.
+    if (!writePlaceNames()) writeFailed(placeError);
+  }
+  std::string laterError;  // the first failure among the files written here, as it is told
+  auto failLater = [&](const std::string& why) {
+    if (laterError.empty()) laterError = inTarget(why);
+  };
 
   std::map<std::string, std::vector<LinkIndex>> roadLinks;
   for (size_t i = 0; i < net.edges.size(); ++i) {
@@ -157,15 +177,16 @@ void WriteDataSet(const CompiledNetwork& net, const std::string& dir, const std:
   // A road name table holds at least one name; without named roads it holds one that no link uses.
   const size_t roadNameCount = roads.size();
   if (roads.empty()) roads.push_back(RoadNameInput{"-", {}});
-  if (!WriteRoadNameFiles(stageDir.c_str(), roads, linkCount, nameOptions, &error)) writeFailed(error);
+  if (!WriteRoadNameFiles(stageDir.c_str(), roads, linkCount, nameOptions, &error)) failLater(error);
 
   auto systemReason = [] { return std::string(": ") + std::strerror(errno ? errno : EIO); };
   errno = 0;
-  if (WriteBoundFile((stage / "bound.ra").string().c_str(), net.segments.data(), net.segments.size()) != 0)
-    Refuse(dir, "cannot write " + (std::filesystem::path(dir) / "bound.ra").string() + systemReason());
+  if (laterError.empty() &&
+      WriteBoundFile((stage / "bound.ra").string().c_str(), net.segments.data(), net.segments.size()) != 0)
+    failLater("cannot write " + (std::filesystem::path(dir) / "bound.ra").string() + systemReason());
   errno = 0;
-  if (WriteMapColours((stage / "colors.dat").string().c_str(), net.settings.mapColours) != 0)
-    Refuse(dir, "cannot write " + (std::filesystem::path(dir) / "colors.dat").string() + systemReason());
+  if (laterError.empty() && WriteMapColours((stage / "colors.dat").string().c_str(), net.settings.mapColours) != 0)
+    failLater("cannot write " + (std::filesystem::path(dir) / "colors.dat").string() + systemReason());
 
   // The roads' lines, with each road's forward link. Every line ends at its nodes' one position (the
   // first road point that made the node), so the lines that meet at a node meet in one point.
@@ -180,8 +201,11 @@ void WriteDataSet(const CompiledNetwork& net, const std::string& dir, const std:
       shapes[i].push_back(GeoPosition{net.nodes[e.b].pos.lat, net.nodes[e.b].pos.lon});
     }
     const std::string path = (stage / LINK_SHAPE_FILE).string();
-    if (WriteLinkShapeFile(path.c_str(), linkCount, forward, shapes, &error) != 0) writeFailed(error);
+    if (laterError.empty() && WriteLinkShapeFile(path.c_str(), linkCount, forward, shapes, &error) != 0)
+      failLater(error);
   }
+  if (placeNames.valid() && !placeNames.get()) writeFailed(placeError);
+  if (!laterError.empty()) Refuse(dir, laterError);
 
   WriteSidecar(net, stage, dir);
 

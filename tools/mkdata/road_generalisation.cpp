@@ -8,6 +8,7 @@
 
 #include "network/road_network.h"
 #include "platform/segment_distance.h"
+#include "tools/mkdata/parallel_for.h"
 
 using namespace tarvik;
 
@@ -24,6 +25,10 @@ constexpr uint32_t NONE = UINT32_MAX;
 // The relative rounding of a squared distance, with a wide margin: a point whose squared distance
 // is this much below the largest of its span lies nearer than the farthest point (SimplifyLine).
 constexpr double SIMPLIFY_SQUARED_ROUNDING = 1e-9;
+// BuildChains simplifies the edges it made once they hold this many points (a few MB), spread over
+// the cores in pieces of at least this many edges a thread.
+constexpr size_t SIMPLIFY_BATCH_POINTS = size_t{1} << 18;
+constexpr size_t SIMPLIFY_EDGES_PER_THREAD = 16;
 
 // Importance of a class: 0 for the most important (motorway).
 int Importance(int roadClass) {
@@ -373,6 +378,16 @@ GeneralNetwork BuildChains(const OsmExtract& x, double simplifyKm, const std::ve
     }
     return junction[ref];
   };
+  // The edges' shapes are simplified in batches, each spread over the cores (an edge's shape is its
+  // own), so that the unsimplified points of a few ways at most are held at once.
+  size_t pendingPoints = 0, pendingFrom = 0;
+  auto simplifyPending = [&] {
+    ParallelFor(
+        net.edges.size() - pendingFrom, [&](size_t i) { SimplifyShape(&net.edges[pendingFrom + i], simplifyKm); },
+        SIMPLIFY_EDGES_PER_THREAD);
+    pendingFrom = net.edges.size();
+    pendingPoints = 0;
+  };
   for (const OsmRoadWay& r : x.roads) {
     GeneralEdge e;
     e.roadClass = r.roadClass;
@@ -390,14 +405,16 @@ GeneralNetwork BuildChains(const OsmExtract& x, double simplifyKm, const std::ve
       e.shape.push_back(p);
       if (use[ref] < 2) continue;
       e.b = nodeOf(ref);
-      SimplifyShape(&e, simplifyKm);
+      pendingPoints += e.shape.size();
       net.edges.push_back(e);
       e.a = e.b;
       e.km = 0;
       e.shape = {p};
       e.simplifiedKm = -1;
     }
+    if (pendingPoints >= SIMPLIFY_BATCH_POINTS) simplifyPending();
   }
+  simplifyPending();
   return net;
 }
 
