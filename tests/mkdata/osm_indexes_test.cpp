@@ -1,6 +1,7 @@
-// The OpenStreetMap import's two indexes against plain searches: the used nodes' positions by id
-// (NodeIdIndex, dense and sparse) against a sorted list of the distinct ids, and the nearest point
-// (NearestIndex) against a scan of every point.
+// The OpenStreetMap import's indexes against plain searches: the used nodes' positions by id
+// (NodeIdIndex, dense and sparse) against a sorted list of the distinct ids, the nearest point
+// (NearestIndex) against a scan of every point, and the store of every node's location
+// (NodeLocations) against the nodes as they were added.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "platform/geodesy.h"
 #include "tools/mkdata/nearest_index.h"
 #include "tools/mkdata/node_id_index.h"
+#include "tools/mkdata/node_locations.h"
 
 namespace {
 
@@ -73,6 +75,67 @@ TEST(OsmIndexes, NodeIdsGetTheirPlaceAmongTheDistinctIdsInEitherForm) {
     ExpectSameAsSortedIds(c.ids, asked, c.name);  // any order
   }
 }
+
+#ifdef TARVIK_WITH_OSM
+// The store gives back every node as it was added, in that order, whether its ids follow one another
+// (stored without them) or not, across blocks and files; past its limit it holds nothing.
+TEST(OsmIndexes, AllNodeLocationsComeBackInTheOrderRead) {
+  struct Node {
+    int64_t id;
+    int32_t x, y;
+    uint32_t file;
+    bool operator==(const Node&) const = default;
+  };
+  const int64_t lowest = std::numeric_limits<int64_t>::min(), highest = std::numeric_limits<int64_t>::max();
+  struct Case {
+    const char* name;
+    std::vector<Node> nodes;
+  };
+  std::vector<Case> cases;
+  {
+    // An export: one run of ids over more than one block, then a second file from 1 again.
+    std::vector<Node> nodes;
+    for (int64_t id = 1; id <= 150'000; ++id) nodes.push_back({id, static_cast<int32_t>(id), -7, 0});
+    for (int64_t id = 1; id <= 10; ++id) nodes.push_back({id, 5, static_cast<int32_t>(id), 1});
+    cases.push_back({"runs", nodes});
+  }
+  {
+    // A run broken after some nodes (the block keeps its ids from there), gaps, ids going back,
+    // a repeat, an invalid location, and the two's complement ends next to one another.
+    std::vector<Node> nodes{{10, 1, 1, 0},     {11, 2, 2, 0},
+                            {12, 3, 3, 0},     {40, 4, 4, 0},
+                            {13, 5, 5, 0},     {13, 6, 6, 0},
+                            {-3, 7, 7, 0},     {highest, 8, 8, 0},
+                            {lowest, 9, 9, 0}, {lowest + 1, osmium::Location::undefined_coordinate, 0, 0}};
+    for (int64_t id = 1'000'000'000'000; id < 1'000'000'200'000; id += 3) nodes.push_back({id, 1, 2, 2});
+    cases.push_back({"scattered", nodes});
+  }
+  cases.push_back({"none", {}});
+  for (const Case& c : cases) {
+    tarvik::NodeLocations store(size_t{64} << 20);
+    for (const Node& n : c.nodes) ASSERT_TRUE(store.Add(n.id, osmium::Location(n.x, n.y), n.file)) << c.name;
+    EXPECT_FALSE(store.GaveUp()) << c.name;
+    EXPECT_EQ(c.nodes.size(), store.size()) << c.name;
+    std::vector<Node> back;
+    store.ForEach([&](int64_t id, const osmium::Location& l, uint32_t file) {
+      back.push_back({id, l.x(), l.y(), file});
+    });
+    EXPECT_TRUE(back == c.nodes) << c.name;
+  }
+  // 1.5 blocks of ids in a run fit in 1 MB; in ids that do not follow one another they do not.
+  for (const int64_t step : {int64_t{1}, int64_t{2}}) {
+    tarvik::NodeLocations store(size_t{1} << 20);
+    bool all = true;
+    for (int64_t k = 0; k < 100'000; ++k) all = store.Add(1 + k * step, osmium::Location(1, 1), 0) && all;
+    EXPECT_EQ(step == 1, all) << step;
+    EXPECT_EQ(step != 1, store.GaveUp()) << step;
+    size_t seen = 0;
+    store.ForEach([&](int64_t, const osmium::Location&, uint32_t) { ++seen; });
+    EXPECT_EQ(step == 1 ? 100'000u : 0u, seen) << step;
+    EXPECT_EQ(seen, store.size()) << step;
+  }
+}
+#endif
 
 // The nearest point within reach by a scan of all: the lowest index of the nearest.
 long ScanNearest(const std::vector<LonLat>& points, const LonLat& p, double reachKm, double* km) {

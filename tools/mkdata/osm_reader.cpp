@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/osm.hpp>
@@ -15,6 +16,7 @@
 #include "network/road_network.h"
 #include "tools/mkdata/map_compiler.h"
 #include "tools/mkdata/node_id_index.h"
+#include "tools/mkdata/node_locations.h"
 
 using namespace tarvik;
 
@@ -174,13 +176,17 @@ bool IsAdmin(const osmium::TagList& tags, int level) {
 
 class Reader {
  public:
-  Reader(const OsmSettings& s, OsmExtract* x) : s_(s), x_(*x) {}
+  Reader(const OsmSettings& s, OsmExtract* x, size_t allNodeLocationsBytes)
+      : s_(s), x_(*x), allNodes_(allNodeLocationsBytes) {}
   void Read(const std::vector<std::string>& paths);
 
  private:
   void Relations(uint32_t file);
-  void Ways(uint32_t file);
-  void Nodes(uint32_t file);
+  void NodesAndWays(uint32_t file);
+  void Way(const osmium::Way& w, uint32_t file);
+  void Node(const osmium::Node& n, uint32_t file);
+  void UsedNodeLocations(uint32_t file);
+  void UsedNodeLocation(int64_t id, const osmium::Location& location, uint32_t file);
   void CheckRelationLoops();
   void Resolve();
   int64_t Index(int64_t id) const { return needed_.Index(id); }
@@ -204,6 +210,9 @@ class Reader {
   std::vector<WayLine> lines_;
   NodeIdIndex needed_;  // the nodes the kept ways use
   std::vector<osmium::Location> locations_;
+  // Every node's location as read, until that takes more than its limit of memory.
+  NodeLocations allNodes_;
+  std::vector<OsmPlace> nodePlaces_;  // the places of nodes, which follow those of ways
 };
 
 void Reader::Relations(uint32_t file) {
@@ -271,117 +280,131 @@ void Reader::CheckRelationLoops() {
   }
 }
 
-void Reader::Ways(uint32_t file) {
-  osmium::io::Reader reader{osmium::io::File{x_.files[file]}, osmium::osm_entity_bits::way, osmium::io::read_meta::no};
+void Reader::NodesAndWays(uint32_t file) {
+  osmium::io::Reader reader{osmium::io::File{x_.files[file]},
+                            osmium::osm_entity_bits::node | osmium::osm_entity_bits::way, osmium::io::read_meta::no};
   while (osmium::memory::Buffer buffer = reader.read()) {
-    for (const osmium::Way& w : buffer.select<osmium::Way>()) {
-      ++x_.waysRead;
-      const osmium::TagList& tags = w.tags();
-      const osmium::WayNodeList& nodes = w.nodes();
-      const int cls = nodes.size() >= 2 ? RoadClassOf(tags, s_) : -1;
-      if (cls >= 0) {
-        OsmRoadWay road;
-        road.id = w.id();
-        road.file = file;
-        road.roadClass = static_cast<uint8_t>(cls);
-        const int oneway = OnewayOf(tags);
-        road.oneway = oneway != 0;
-        std::string utf8;
-        const std::string name = OsmRoadName(Tag(tags, "ref"), Tag(tags, "name"), &utf8);
-        if (!name.empty()) {
-          auto [it, fresh] = nameIndex_.emplace(name, static_cast<uint32_t>(x_.roadNames.size()));
-          if (fresh) {
-            x_.roadNames.push_back(name);
-            x_.roadNamesUtf8.push_back(utf8);
-          }
-          road.name = it->second;
-        }
-        road.first = static_cast<uint32_t>(refIds_.size());
-        road.count = static_cast<uint32_t>(nodes.size());
-        if (oneway < 0) {
-          for (auto it = nodes.crbegin(); it != nodes.crend(); ++it) refIds_.push_back(it->ref());
-        } else {
-          for (const osmium::NodeRef& n : nodes) refIds_.push_back(n.ref());
-        }
-        x_.roads.push_back(road);
-      }
-      const bool border = borderWays_.count(w.id()) || Tag(tags, "natural") == "coastline";
-      auto prov = provinceWays_.find(w.id());
-      int place = -1;
-      const std::string kind = Tag(tags, "place");
-      // (A way without nodes is neither closed nor open: libosmium's test reads its last node.)
-      if (nodes.size() >= 4 && w.is_closed() && s_.placeKinds.count(kind)) {
-        OsmPlace p;
-        p.name = PlaceName(tags);
-        if (!p.name.empty()) {
-          p.id = w.id();
-          p.file = file;
-          p.type = 'w';
-          p.kind = kind;
-          p.population = PopulationOf(tags);
-          p.capital = CapitalOf(tags);
-          p.provinceTag = Tag(tags, "is_in:province");
-          if (p.provinceTag.empty()) p.provinceTag = Tag(tags, "addr:province");
-          place = static_cast<int>(x_.places.size());
-          x_.places.push_back(std::move(p));
-        }
-      }
-      if (border || prov != provinceWays_.end() || place >= 0) {
-        WayLine l{w.id(), file, {}, border ? 1 : 0, {}, place};
-        if (prov != provinceWays_.end()) l.provinces = prov->second;
-        for (const osmium::NodeRef& n : nodes) l.nodes.push_back(n.ref());
-        lines_.push_back(std::move(l));
-      }
+    for (const osmium::OSMObject& object : buffer.select<osmium::OSMObject>()) {
+      if (object.type() == osmium::item_type::node)
+        Node(static_cast<const osmium::Node&>(object), file);
+      else if (object.type() == osmium::item_type::way)
+        Way(static_cast<const osmium::Way&>(object), file);
     }
   }
   reader.close();
 }
 
-void Reader::Nodes(uint32_t file) {
-  osmium::io::Reader reader{osmium::io::File{x_.files[file]}, osmium::osm_entity_bits::node, osmium::io::read_meta::no};
-  while (osmium::memory::Buffer buffer = reader.read()) {
-    for (const osmium::Node& n : buffer.select<osmium::Node>()) {
-      ++x_.nodesRead;
-      const int64_t k = Index(n.id());
-      if (k >= 0) {
-        if (!n.location().valid()) Fail(x_.files[file] + ": node " + std::to_string(n.id()) + " has no valid location");
-        locations_[static_cast<size_t>(k)] = n.location();
+void Reader::Way(const osmium::Way& w, uint32_t file) {
+  ++x_.waysRead;
+  const osmium::TagList& tags = w.tags();
+  const osmium::WayNodeList& nodes = w.nodes();
+  const int cls = nodes.size() >= 2 ? RoadClassOf(tags, s_) : -1;
+  if (cls >= 0) {
+    OsmRoadWay road;
+    road.id = w.id();
+    road.file = file;
+    road.roadClass = static_cast<uint8_t>(cls);
+    const int oneway = OnewayOf(tags);
+    road.oneway = oneway != 0;
+    std::string utf8;
+    const std::string name = OsmRoadName(Tag(tags, "ref"), Tag(tags, "name"), &utf8);
+    if (!name.empty()) {
+      auto [it, fresh] = nameIndex_.emplace(name, static_cast<uint32_t>(x_.roadNames.size()));
+      if (fresh) {
+        x_.roadNames.push_back(name);
+        x_.roadNamesUtf8.push_back(utf8);
       }
-      const osmium::TagList& tags = n.tags();
-      if (tags.empty() || !n.location().valid()) continue;
-      const std::string kind = Tag(tags, "place");
-      const std::string brand = s_.placeKinds.count(kind) ? std::string() : StationBrand(tags, s_);
-      if (!s_.placeKinds.count(kind) && brand.empty()) {
-        const std::string point = NamedPointKind(tags, s_);
-        if (point.empty()) continue;
-        OsmPlace p;
-        p.id = n.id();
-        p.file = file;
-        p.pos = {n.location().lon(), n.location().lat()};
-        p.name = PlaceName(tags);
-        p.kind = point;
-        if (!p.name.empty()) x_.namedPoints.push_back(std::move(p));
-        continue;
-      }
-      OsmPlace p;
-      p.id = n.id();
+      road.name = it->second;
+    }
+    road.first = static_cast<uint32_t>(refIds_.size());
+    road.count = static_cast<uint32_t>(nodes.size());
+    if (oneway < 0) {
+      for (auto it = nodes.crbegin(); it != nodes.crend(); ++it) refIds_.push_back(it->ref());
+    } else {
+      for (const osmium::NodeRef& n : nodes) refIds_.push_back(n.ref());
+    }
+    x_.roads.push_back(road);
+  }
+  const bool border = borderWays_.count(w.id()) || Tag(tags, "natural") == "coastline";
+  auto prov = provinceWays_.find(w.id());
+  int place = -1;
+  const std::string kind = Tag(tags, "place");
+  // (A way without nodes is neither closed nor open: libosmium's test reads its last node.)
+  if (nodes.size() >= 4 && w.is_closed() && s_.placeKinds.count(kind)) {
+    OsmPlace p;
+    p.name = PlaceName(tags);
+    if (!p.name.empty()) {
+      p.id = w.id();
       p.file = file;
-      p.pos = {n.location().lon(), n.location().lat()};
-      p.name = PlaceName(tags);
+      p.type = 'w';
+      p.kind = kind;
+      p.population = PopulationOf(tags);
+      p.capital = CapitalOf(tags);
       p.provinceTag = Tag(tags, "is_in:province");
       if (p.provinceTag.empty()) p.provinceTag = Tag(tags, "addr:province");
-      if (!brand.empty()) {
-        p.brand = brand;
-      } else {
-        if (p.name.empty()) continue;
-        p.kind = kind;
-        p.population = PopulationOf(tags);
-        p.capital = CapitalOf(tags);
-      }
+      place = static_cast<int>(x_.places.size());
       x_.places.push_back(std::move(p));
     }
   }
+  if (border || prov != provinceWays_.end() || place >= 0) {
+    WayLine l{w.id(), file, {}, border ? 1 : 0, {}, place};
+    if (prov != provinceWays_.end()) l.provinces = prov->second;
+    for (const osmium::NodeRef& n : nodes) l.nodes.push_back(n.ref());
+    lines_.push_back(std::move(l));
+  }
+}
+
+// The location of a node, when a kept way uses it (the last file's, for a node of several files).
+void Reader::UsedNodeLocation(int64_t id, const osmium::Location& location, uint32_t file) {
+  const int64_t k = Index(id);
+  if (k < 0) return;
+  if (!location.valid()) Fail(x_.files[file] + ": node " + std::to_string(id) + " has no valid location");
+  locations_[static_cast<size_t>(k)] = location;
+}
+
+// The pass over the nodes alone, for their locations, when they were too many to keep them all.
+void Reader::UsedNodeLocations(uint32_t file) {
+  osmium::io::Reader reader{osmium::io::File{x_.files[file]}, osmium::osm_entity_bits::node, osmium::io::read_meta::no};
+  while (osmium::memory::Buffer buffer = reader.read())
+    for (const osmium::Node& n : buffer.select<osmium::Node>()) UsedNodeLocation(n.id(), n.location(), file);
   reader.close();
+}
+
+void Reader::Node(const osmium::Node& n, uint32_t file) {
+  ++x_.nodesRead;
+  allNodes_.Add(n.id(), n.location(), file);
+  const osmium::TagList& tags = n.tags();
+  if (tags.empty() || !n.location().valid()) return;
+  const std::string kind = Tag(tags, "place");
+  const std::string brand = s_.placeKinds.count(kind) ? std::string() : StationBrand(tags, s_);
+  if (!s_.placeKinds.count(kind) && brand.empty()) {
+    const std::string point = NamedPointKind(tags, s_);
+    if (point.empty()) return;
+    OsmPlace p;
+    p.id = n.id();
+    p.file = file;
+    p.pos = {n.location().lon(), n.location().lat()};
+    p.name = PlaceName(tags);
+    p.kind = point;
+    if (!p.name.empty()) x_.namedPoints.push_back(std::move(p));
+    return;
+  }
+  OsmPlace p;
+  p.id = n.id();
+  p.file = file;
+  p.pos = {n.location().lon(), n.location().lat()};
+  p.name = PlaceName(tags);
+  p.provinceTag = Tag(tags, "is_in:province");
+  if (p.provinceTag.empty()) p.provinceTag = Tag(tags, "addr:province");
+  if (!brand.empty()) {
+    p.brand = brand;
+  } else {
+    if (p.name.empty()) return;
+    p.kind = kind;
+    p.population = PopulationOf(tags);
+    p.capital = CapitalOf(tags);
+  }
+  nodePlaces_.push_back(std::move(p));
 }
 
 // Turns the ids into indices and locations, and refuses a way whose nodes the files lack.
@@ -448,8 +471,8 @@ void Reader::Resolve() {
 void Reader::Read(const std::vector<std::string>& paths) {
   x_.files = paths;
   for (uint32_t f = 0; f < paths.size(); ++f) {
-    // Each file is read in three passes: a pipe or a device would give its data to the first one
-    // and leave the next waiting for ever (and opening a pipe waits for a writer), so only a
+    // Each file is read in two or three passes: a pipe or a device would give its data to the first
+    // one and leave the next waiting for ever (and opening a pipe waits for a writer), so only a
     // regular file is taken, and that is known before anything is opened.
     struct stat st {};
     if (::stat(paths[f].c_str(), &st) != 0) Fail(paths[f] + ": cannot be read");
@@ -475,14 +498,23 @@ void Reader::Read(const std::vector<std::string>& paths) {
   };
   pass(&Reader::Relations);
   CheckRelationLoops();
-  pass(&Reader::Ways);
+  pass(&Reader::NodesAndWays);
+  // The places of nodes come after those of closed ways, as they did when the nodes were read last.
+  std::move(nodePlaces_.begin(), nodePlaces_.end(), std::back_inserter(x_.places));
+  std::vector<OsmPlace>().swap(nodePlaces_);
   {
     std::vector<int64_t> used = refIds_;
     for (const WayLine& l : lines_) used.insert(used.end(), l.nodes.begin(), l.nodes.end());
     needed_ = NodeIdIndex(std::move(used));
   }
   locations_.assign(needed_.size(), osmium::Location{});
-  pass(&Reader::Nodes);
+  if (!allNodes_.GaveUp()) {
+    allNodes_.ForEach(
+        [&](int64_t id, const osmium::Location& location, uint32_t file) { UsedNodeLocation(id, location, file); });
+    allNodes_ = NodeLocations(0);
+  } else {
+    pass(&Reader::UsedNodeLocations);
+  }
   Resolve();
   // Overlapping extracts hold the same places: each is kept once, by its OSM type and id, as the
   // road nodes are.
@@ -611,10 +643,10 @@ bool ReadOsmSettings(const std::string& path, MapProfile profile, OsmSettings* s
 }
 
 bool ReadOsmFiles(const std::vector<std::string>& paths, const OsmSettings& settings, OsmExtract* extract,
-                  std::string* error) {
+                  std::string* error, size_t allNodeLocationsBytes) {
   *extract = OsmExtract{};
   try {
-    Reader(settings, extract).Read(paths);
+    Reader(settings, extract, allNodeLocationsBytes).Read(paths);
     return true;
   } catch (const OsmFailure& f) {
     if (error) *error = f.text;

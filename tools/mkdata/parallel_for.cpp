@@ -21,7 +21,8 @@ unsigned UsableCores() {
 
 void ParallelFor(size_t count, const std::function<void(size_t)>& work, size_t minPerThread) {
   if (count == 0) return;
-  const size_t threads = std::min<size_t>(UsableCores(), std::max<size_t>(1, count / std::max<size_t>(1, minPerThread)));
+  const size_t threads =
+      std::min<size_t>(UsableCores(), std::max<size_t>(1, count / std::max<size_t>(1, minPerThread)));
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
   std::exception_ptr failure;
