@@ -15,12 +15,23 @@ using namespace tarvik;
 
 namespace {
 
+// How a search prices its links: the network's multipliers and link table unless given, with the
+// classes of `excluded` left out.
+struct Pricing {
+  uint16_t excluded = 0;
+  const LinkRecord* links = nullptr;      // the search's UseLinkTable, or the network's
+  const uint16_t* multipliers = nullptr;  // [16], the search's own route type, or the network's
+};
+
 class ReferenceSearch {
  public:
   // Starts from the search's labels in memory (a new tree keeps the distance bits of every node),
   // over the search's network.
-  explicit ReferenceSearch(const RouteSearch& search)
-      : net_(search.Network()), labels_(search.Labels(), search.Labels() + search.Network().NodeCount()) {}
+  explicit ReferenceSearch(const RouteSearch& search, Pricing pricing = {})
+      : net_(search.Network()),
+        pricing_(pricing),
+        labels_(search.Labels(), search.Labels() + search.Network().NodeCount()),
+        distances_(search.Network().NodeCount(), 0) {}
 
   // Grows or resumes the tree from dest until start is settled, as SearchRoute does.
   SearchResult Search(NodeIndex start, NodeIndex dest) {
@@ -33,6 +44,7 @@ class ReferenceSearch {
       for (SearchLabel& label : labels_)
         label = static_cast<SearchLabel>((label & ~LABEL_STATE_MASK) | LABEL_UNVISITED);
       labels_[dest] = MakeLabel(0, LABEL_SETTLED);
+      distances_[dest] = 0;
       frontier_ = dest;
     }
     NodeIndex d = frontier_;
@@ -40,9 +52,10 @@ class ReferenceSearch {
       const uint16_t v = LabelDistance(labels_[d]);
       const LinkSpan span = net_.LinkRange(d);
       for (LinkIndex l = span.first; l < span.end; ++l) {
-        if (!net_.LinkBackward(l)) continue;
-        const NodeIndex f = net_.LinkTarget(l);
-        const uint16_t cost = LinkCost(net_, l);
+        const uint16_t attributes = Record(l).attributes;
+        if (!(attributes & LINK_BACKWARD) || ((pricing_.excluded >> (attributes & LINK_CLASS_MASK)) & 1)) continue;
+        const NodeIndex f = Record(l).target;
+        const uint16_t cost = Cost(l);
         const uint16_t reached = (v + cost) % LABEL_DISTANCE_MODULUS;
         if (State(f) == LABEL_QUEUED) {
           // Every queued distance lies at most 2048 above v, also where the 14-bit distances wrap.
@@ -54,10 +67,12 @@ class ReferenceSearch {
             if (top != from.rend()) from.erase(std::next(top).base());
             buckets_[reached % QUEUE_BUCKETS].push_back(f);
             labels_[f] = MakeLabel(reached, LABEL_QUEUED);
+            distances_[f] = distances_[d] + cost;
           }
         } else if (State(f) == LABEL_UNVISITED) {
           buckets_[reached % QUEUE_BUCKETS].push_back(f);
           labels_[f] = MakeLabel(reached, LABEL_QUEUED);
+          distances_[f] = distances_[d] + cost;
         }
       }
       d = Take();
@@ -72,9 +87,18 @@ class ReferenceSearch {
   NodeIndex Frontier() const { return frontier_; }
   // Every node settled so far by the searches since construction, NONODE where the queue ran dry.
   const std::vector<NodeIndex>& Order() const { return order_; }
+  // The unwrapped distance of a node settled by this object's searches.
+  uint32_t Distance(NodeIndex n) const { return distances_[n]; }
 
  private:
   uint16_t State(NodeIndex n) const { return LabelState(labels_[n]); }
+  const LinkRecord& Record(LinkIndex l) const { return pricing_.links ? pricing_.links[l] : net_.links[l]; }
+  uint16_t Cost(LinkIndex l) const {
+    const uint16_t attributes = Record(l).attributes;
+    const uint16_t roadClass = attributes & LINK_CLASS_MASK;
+    return LinkCostOf(pricing_.multipliers ? pricing_.multipliers[roadClass] : net_.classes[roadClass].multiplier,
+                      (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT);
+  }
   SearchResult Result(NodeIndex start) const {
     return start < labels_.size() && State(start) == LABEL_SETTLED ? SearchResult::Found : SearchResult::Unreachable;
   }
@@ -91,7 +115,9 @@ class ReferenceSearch {
   }
 
   const RoadNetwork& net_;
+  Pricing pricing_;
   std::vector<SearchLabel> labels_;
+  std::vector<uint32_t> distances_;
   std::vector<std::vector<NodeIndex>> buckets_ = std::vector<std::vector<NodeIndex>>(QUEUE_BUCKETS);
   uint32_t current_ = 0;
   NodeIndex origin_ = NONODE;
@@ -266,5 +292,151 @@ TEST_F(RouteSearchOrderTest, FreshTreesStopWhereThePlainSearchStops) {
     }
   }
 }
+
+// One tree toward dest under the search's pricing, checked against the plain search three ways:
+// resumed one settled node at a time (the frontier after each step is the node the plain search
+// settles next, so the whole settling order is compared), then grown again in one call; each time
+// with every label and every settled node's unwrapped distance (its laps) compared.
+::testing::AssertionResult SameTreeAsThePlainSearch(RouteSearch& search, const Pricing& pricing, NodeIndex dest) {
+  const uint32_t n = search.Network().NodeCount();
+  if (!search.Prepare()) return ::testing::AssertionFailure() << "no labels";
+  search.DiscardTree();
+  ReferenceSearch whole(search, pricing);
+  whole.Search(NONODE, dest);
+  std::vector<NodeIndex> order = whole.Order();
+  if (order.empty() || order.back() != NONODE) return ::testing::AssertionFailure() << "the plain search did not end";
+  order.pop_back();
+  auto unsettled = [&] {
+    for (uint32_t v = 0; v < n; ++v)
+      if (LabelState(whole.Labels()[v]) != LABEL_SETTLED) return static_cast<NodeIndex>(v);
+    return NONODE;
+  };
+  const NodeIndex beyond = unsettled();
+  auto sameLabels = [&](const char* how) -> ::testing::AssertionResult {
+    if (std::memcmp(whole.Labels().data(), search.Labels(), n * sizeof(SearchLabel)) != 0)
+      return ::testing::AssertionFailure() << how << ": the labels differ";
+    for (uint32_t v = 0; v < n; ++v)
+      if (LabelState(whole.Labels()[v]) == LABEL_SETTLED &&
+          search.SettledDistance(static_cast<NodeIndex>(v)) != whole.Distance(static_cast<NodeIndex>(v)))
+        return ::testing::AssertionFailure()
+               << how << ": node " << v << " at " << search.SettledDistance(static_cast<NodeIndex>(v))
+               << ", the plain search " << whole.Distance(static_cast<NodeIndex>(v));
+    return ::testing::AssertionSuccess();
+  };
+
+  for (size_t step = 0; step < order.size(); ++step) {
+    if (search.Search(order[step], dest) != SearchResult::Found || search.Frontier() != order[step])
+      return ::testing::AssertionFailure() << "step " << step << " of " << order.size() << ": settled "
+                                           << search.Frontier() << ", the plain search " << order[step];
+  }
+  if (beyond != NONODE) {
+    if (search.Search(beyond, dest) != SearchResult::Unreachable || search.Frontier() != NONODE)
+      return ::testing::AssertionFailure() << "the queue did not run dry after the last reachable node";
+  }
+  if (auto same = sameLabels("resumed"); !same) return same;
+
+  search.DiscardTree();
+  const NodeIndex last = beyond != NONODE ? beyond : order.empty() ? dest : order.back();
+  const SearchResult expected = beyond != NONODE ? SearchResult::Unreachable : SearchResult::Found;
+  if (search.Search(last, dest) != expected) return ::testing::AssertionFailure() << "one call: wrong result";
+  if (search.Frontier() != (beyond != NONODE ? NONODE : last))
+    return ::testing::AssertionFailure() << "one call: stopped at " << search.Frontier();
+  return sameLabels("one call");
+}
+
+// Prices the search one of four ways, the k-th: by the network, with a few classes left out, by a
+// route type of its own, or over a link table of other lengths (`table`, kept by the caller).
+Pricing PriceSearch(RouteSearch& search, int k, std::mt19937& rng, std::vector<LinkRecord>& table,
+                    uint16_t (&multipliers)[ROAD_CLASS_COUNT]) {
+  const RoadNetwork& net = search.Network();
+  search.SetExcludedClasses(0);
+  search.ClearRouteType();
+  search.UseLinkTable(nullptr);
+  search.DiscardTree();
+  Pricing pricing;
+  switch (k % 4) {
+    case 1:
+      pricing.excluded = static_cast<uint16_t>((1u << (rng() % 16)) | (1u << (rng() % 16)));
+      search.SetExcludedClasses(pricing.excluded);
+      break;
+    case 2: {
+      const RouteType type = static_cast<RouteType>(rng() % 3);
+      for (int c = 0; c < ROAD_CLASS_COUNT; ++c) multipliers[c] = net.classes[c].multiplier;
+      ComputeMultipliersFor(net, type, multipliers);
+      search.SetRouteType(type);
+      pricing.multipliers = multipliers;
+      break;
+    }
+    case 3:
+      table.assign(net.links.get(), net.links.get() + net.LinkCount());
+      for (LinkRecord& link : table)
+        if (rng() % 3 == 0)
+          link.attributes =
+              static_cast<uint16_t>((link.attributes & ~LINK_LENGTH_MASK) | ((rng() % 1024) << LINK_LENGTH_SHIFT));
+      search.UseLinkTable(table.data());
+      pricing.links = table.data();
+      break;
+    default:
+      break;
+  }
+  return pricing;
+}
+
+// Many random networks: two-way and one-way roads, parallel roads, ties from cheap links, distances
+// that wrap past 16384, nodes and parts the destination cannot reach, more than one node block;
+// repriced between trees by writing the multipliers without a new version, as a caller may.
+TEST_F(RouteSearchOrderTest, WholeTreesMatchThePlainSearchOnManyRandomNetworks) {
+  std::mt19937 rng(26);
+  const unsigned oneWays[] = {0, 2, 3, 5, 12};
+  const uint16_t multiplierTops[] = {2, 3, 8, 60, 400, 3000};
+  std::vector<LinkRecord> table;
+  uint16_t multipliers[ROAD_CLASS_COUNT];
+  for (int network = 0; network < 36; ++network) {
+    const Shape shape{"random",
+                      static_cast<uint32_t>(4 + rng() % 40),
+                      static_cast<uint32_t>(3 + rng() % 30),
+                      oneWays[rng() % 5],
+                      multiplierTops[rng() % 6],
+                      rng() % 4 == 0};
+    SCOPED_TRACE("network " + std::to_string(network) + ": " + std::to_string(shape.columns) + " x " +
+                 std::to_string(shape.rows));
+    workspace.Fresh(dir.c_str());
+    NetworkBuilder b;
+    ShapedNetwork(b, rng, network == 35 ? Shape{"two blocks", 100, 45, 6, 500, false} : shape);
+    Write(b);
+    ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS | NET_ROUTING | NET_NODES), 0);
+    const uint32_t n = workspace.network().NodeCount();
+    for (int tree = 0; tree < 8; ++tree) {
+      if (tree % 3 == 0) PriceRandomly(*workspace, rng, shape);
+      const Pricing pricing = PriceSearch(workspace.search(), tree, rng, table, multipliers);
+      const NodeIndex dest = static_cast<NodeIndex>(rng() % n);
+      SCOPED_TRACE("tree " + std::to_string(tree) + " to " + std::to_string(dest));
+      ASSERT_TRUE(SameTreeAsThePlainSearch(workspace.search(), pricing, dest));
+    }
+    PriceSearch(workspace.search(), 0, rng, table, multipliers);
+  }
+}
+
+#ifdef TARVIK_DATA_TR
+// The bundled network, toward many destinations, priced as it is loaded and the other three ways.
+TEST_F(RouteSearchOrderTest, WholeTreesMatchThePlainSearchOnTheBundledNetwork) {
+  TestWorkspace turkey(TARVIK_DATA_TR);
+  turkey.network().paramsWriteBack = false;
+  ASSERT_EQ(LoadNetwork(turkey.network(), NET_LINKS | NET_ROUTING | NET_NODES), 0);
+  ComputeClassMultipliers(turkey.network());
+  const uint32_t n = turkey.network().NodeCount();
+  ASSERT_GT(n, 1000u);
+  std::mt19937 rng(2027);
+  std::vector<LinkRecord> table;
+  uint16_t multipliers[ROAD_CLASS_COUNT];
+  for (int tree = 0; tree < 48; ++tree) {
+    const Pricing pricing = PriceSearch(turkey.search(), tree % 6 < 3 ? 0 : tree, rng, table, multipliers);
+    const NodeIndex dest = static_cast<NodeIndex>(rng() % n);
+    SCOPED_TRACE("tree " + std::to_string(tree) + " to " + std::to_string(dest));
+    ASSERT_TRUE(SameTreeAsThePlainSearch(turkey.search(), pricing, dest));
+  }
+  PriceSearch(turkey.search(), 0, rng, table, multipliers);
+}
+#endif
 
 }  // namespace
