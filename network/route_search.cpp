@@ -13,6 +13,7 @@ constexpr LinkIndex KEPT_LINK_UNKNOWN = NOROAD - 1;
 constexpr uint16_t KEPT_HOPS_UNKNOWN = 0xFFFF;  // a route has at most 65,534 links
 constexpr uint32_t BUCKET_MASK = QUEUE_BUCKETS - 1;
 constexpr uint16_t DISTANCE_MASK = LABEL_DISTANCE_MODULUS - 1;
+constexpr uint32_t REACHED_NONE = 0xFFFFFFFF;  // above every distance: 65,535 nodes x 2048 < 2^32
 static_assert((QUEUE_BUCKETS & BUCKET_MASK) == 0 && LABEL_DISTANCE_MODULUS % QUEUE_BUCKETS == 0);
 
 inline void MarkOccupied(uint64_t* occupied, uint32_t bucket) { occupied[bucket >> 6] |= uint64_t(1) << (bucket & 63); }
@@ -121,23 +122,106 @@ bool RouteSearch::Ready() {
     labels_.reset();
     laps_ = nullptr;
     keptLinks_ = nullptr;
+    reached_ = nullptr;
     labelCount_ = 0;
-    // The labels, the laps and the kept links, in one table.
+    // The labels, the laps, the kept links and the reached distances, in one table.
     const size_t words = n ? n : 1;
-    static_assert(sizeof(SearchLabel) + sizeof(uint16_t) == alignof(KeptLink));
-    labels_ = AdoptTable<SearchLabel>(TableAlloc(words * (sizeof(SearchLabel) + sizeof(uint16_t) + sizeof(KeptLink))));
+    static_assert(sizeof(SearchLabel) + sizeof(uint16_t) == alignof(KeptLink) &&
+                  alignof(KeptLink) == alignof(uint32_t));
+    labels_ = AdoptTable<SearchLabel>(
+        TableAlloc(words * (sizeof(SearchLabel) + sizeof(uint16_t) + sizeof(KeptLink) + sizeof(uint32_t))));
     if (!labels_) return false;
     laps_ = reinterpret_cast<uint16_t*>(labels_.get() + words);
     keptLinks_ = reinterpret_cast<KeptLink*>(laps_ + words);
+    reached_ = reinterpret_cast<uint32_t*>(keptLinks_ + words);
     labelCount_ = n;
   }
   for (uint32_t i = 0; i < n; ++i) {
     labels_[i] = MakeLabel(0, LABEL_UNVISITED);
     laps_[i] = 0;
+    reached_[i] = REACHED_NONE;
   }
+  reachedValid_ = true;
   layout_ = network_.Layout();
   origin_ = frontier_ = labelOrigin_ = NONODE;
   return true;
+}
+
+bool RouteSearch::Prepare() { return Ready() && PrepareCost(); }
+
+bool RouteSearch::PrepareCost() {
+  if (writable_) ComputeClassMultipliers(*writable_);
+  if (ownCost_) RefreshOwnCost();
+  return MakeArcs();
+}
+
+// The arc table for the pricing as it is now; kept while nothing it was made from changed.
+bool RouteSearch::MakeArcs() {
+  uint16_t multiplier[ROAD_CLASS_COUNT];
+  for (int k = 0; k < ROAD_CLASS_COUNT; ++k) multiplier[k] = Multiplier(static_cast<uint16_t>(k));
+  const LinkRecord* const links = SearchedLinks();
+  if (arcsValid_ && arcsVersion_ == network_.Version() && arcsLayout_ == network_.Layout() && arcsLinks_ == links &&
+      arcsExcluded_ == excluded_ && std::memcmp(arcsMultipliers_, multiplier, sizeof(multiplier)) == 0)
+    return true;
+  arcsValid_ = false;
+  const uint32_t n = network_.NodeCount();
+  const size_t bytes =
+      (size_t(n) + 1) * sizeof(uint32_t) + size_t(std::max<uint32_t>(network_.LinkCount(), 1)) * sizeof(SearchArc);
+  if (!arcTable_ || arcTableBytes_ < bytes) {
+    arcTable_.reset();
+    arcTableBytes_ = 0;
+    arcTable_ = AdoptTable<uint32_t>(TableAlloc(bytes));
+    if (!arcTable_) {
+      noMemoryBytes_ = static_cast<long>(bytes);
+      return false;
+    }
+    arcTableBytes_ = bytes;
+  }
+  arcFirst_ = arcTable_.get();
+  arcs_ = reinterpret_cast<SearchArc*>(arcFirst_ + n + 1);
+  uint32_t count = 0;
+  for (uint32_t d = 0; d < n; ++d) {
+    arcFirst_[d] = count;
+    const LinkSpan span = network_.LinkRange(static_cast<NodeIndex>(d));
+    for (LinkIndex l = span.first; l < span.end; ++l) {
+      const uint16_t attributes = links[l].attributes;
+      if (!(attributes & LINK_BACKWARD)) continue;  // the road cannot be driven from its target into d
+      if (Excluded(attributes)) continue;
+      arcs_[count++] = SearchArc{links[l].target, LinkCostOf(multiplier[attributes & LINK_CLASS_MASK],
+                                                             (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT)};
+    }
+  }
+  arcFirst_[n] = count;
+  arcCount_ = count;
+  arcsVersion_ = network_.Version();
+  arcsLayout_ = network_.Layout();
+  arcsLinks_ = links;
+  arcsExcluded_ = excluded_;
+  std::memcpy(arcsMultipliers_, multiplier, sizeof(multiplier));
+  arcsValid_ = true;
+  return true;
+}
+
+// The reached distances from the labels and the laps of a tree being resumed (after a caller wrote
+// labels of its own): settled nodes at their unwrapped distance, queued ones at theirs, which lies
+// within 2048 above the node settled last.
+void RouteSearch::RebuildReached() {
+  const uint16_t frontierLabel = LabelDistance(labels_[frontier_]);
+  for (uint32_t i = 0; i < labelCount_; ++i) {
+    const SearchLabel label = labels_[i];
+    switch (LabelState(label)) {
+      case LABEL_SETTLED:
+        reached_[i] = SettledDistance(static_cast<NodeIndex>(i));
+        break;
+      case LABEL_QUEUED:
+        reached_[i] = frontierDistance_ + ((LabelDistance(label) - frontierLabel) & DISTANCE_MASK);
+        break;
+      default:
+        reached_[i] = REACHED_NONE;
+        break;
+    }
+  }
+  reachedValid_ = true;
 }
 
 bool RouteSearch::QueueCreate() {
@@ -214,21 +298,21 @@ SearchResult RouteSearch::Search(NodeIndex start, NodeIndex dest) {
     if (LabelState(labels_[start]) == LABEL_SETTLED) return SearchResult::Found;
     if (frontier_ == NONODE) return SearchResult::Unreachable;
   }
-  return excluded_ != 0 ? Grow<true>(start, dest) : Grow<false>(start, dest);
+  return Grow(start, dest);
 }
 
-template <bool kFiltered>
 SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
   if (!Ready()) return SearchResult::Unreachable;
   const uint16_t n = network_.NodeCount();
   if (start >= n || dest >= n) return SearchResult::Unreachable;
-  if (writable_) ComputeClassMultipliers(*writable_);
-  if (ownCost_) RefreshOwnCost();
+  if (!PrepareCost()) return SearchResult::NoMemory;
   SearchLabel* const labels = labels_.get();
+  uint32_t* const reached = reached_;
 
   if (dest == Origin()) {
     if (frontier_ == NONODE || LabelState(labels[start]) == LABEL_SETTLED)
       return LabelState(labels[start]) == LABEL_SETTLED ? SearchResult::Found : SearchResult::Unreachable;
+    if (!reachedValid_) RebuildReached();
   } else {
     QueueReset();
     keptLinksValid_ = false;
@@ -236,10 +320,14 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
     labelOrigin_ = dest;
     version_ = network_.Version();
     // Every node unvisited; the distance bits stay as they are.
-    for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t i = 0; i < n; ++i) {
       labels[i] = static_cast<SearchLabel>((labels[i] & ~LABEL_STATE_MASK) | LABEL_UNVISITED);
+      reached[i] = REACHED_NONE;
+    }
     labels[dest] = MakeLabel(0, LABEL_SETTLED);
     laps_[dest] = 0;
+    reached[dest] = 0;
+    reachedValid_ = true;
     frontier_ = dest;
     frontierDistance_ = 0;
   }
@@ -247,88 +335,60 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
   uint32_t settledDistance = frontierDistance_;
   ++grown_;
 
-  uint16_t multiplier[ROAD_CLASS_COUNT];
-  for (int k = 0; k < ROAD_CLASS_COUNT; ++k) multiplier[k] = Multiplier(static_cast<uint16_t>(k));
-  const LinkRecord* const links = SearchedLinks();
-  const uint16_t* const firstLinkLow = network_.firstLinkLow.get();
-  const uint32_t* const blockBase = network_.blockBase.get();
+  const uint32_t* const arcFirst = arcFirst_;
+  const SearchArc* const arcs = arcs_;
   // The queue lives in locals for the loop and goes back to its record on every way out.
   QueueEntry** const buckets = queue_.buckets;
   uint64_t* const occupied = queue_.occupied;
   QueueEntry* freeList = queue_.freeList;
   uint32_t current = queue_.current;
   uint32_t queued = queue_.queued;
-  // The look-ahead reads three links from a node's first one on, moved back to stay within the
-  // links; a network of fewer links has no look-ahead.
-  const bool lookAhead = network_.LinkCount() >= 3;
-  const LinkIndex lastLink = lookAhead ? network_.LinkCount() - 1 : 2;
+  // The look-ahead reads three arcs from a node's first one on, moved back to stay within the
+  // arcs; a table of fewer arcs has no look-ahead.
+  const bool lookAhead = arcCount_ >= 3;
+  const uint32_t lastAhead = lookAhead ? arcCount_ - 3 : 0;
 
-  // The node settled next is known before d's links are scanned: the top of the first non-empty
-  // bucket from the current one on. A node that d's links push on a bucket no further on (a push
+  // The node settled next is known before d's arcs are scanned: the top of the first non-empty
+  // bucket from the current one on. A node that d's arcs push on a bucket no further on (a push
   // on that same bucket goes on top) takes its place. Tracking it so keeps the search of the
   // bucket array out of the chain from one settled node to the next. Pushes never reach the
   // current bucket (every cost is 1..2048, the buckets span 4096 distances), so an offset from it
   // of 0 is always the current bucket's own next entry.
   NodeIndex d = frontier_;
-  // The first link of the node fetched ahead, `fetched`: it is d's in the next round when the guess
-  // was right, so d's range then starts without reading the first-link index again.
-  NodeIndex fetched = NONODE;
-  LinkIndex fetchedFirst = 0;
   while (d != start) {
-    const LinkIndex dFirst = d == fetched ? fetchedFirst : blockBase[d >> NODE_BLOCK_SHIFT] + firstLinkLow[d];
     QueueEntry* taken = nullptr;
     uint32_t takenOffset = QUEUE_BUCKETS;  // of the bucket of `taken` from the current one
     if (queued != 0) {
       const uint32_t bucket = NextOccupied(occupied, current);
       taken = buckets[bucket];
       takenOffset = (bucket - current) & BUCKET_MASK;
-      // It is most likely settled next: fetch its label and its neighbours' while d's links are
-      // scanned (three links, the common count; beyond its range they belong to other nodes).
+      // It is most likely settled next: fetch its distance and its neighbours' while d's arcs are
+      // scanned (three arcs, the common count; beyond its range they belong to other nodes).
       const NodeIndex c = taken->node;
-      __builtin_prefetch(&labels[c]);
-      const LinkIndex first = blockBase[c >> NODE_BLOCK_SHIFT] + firstLinkLow[c];
-      fetched = c;
-      fetchedFirst = first;
+      __builtin_prefetch(&reached[c]);
       if (lookAhead) {
-        const LinkRecord* const ahead = links + std::min(first, lastLink - 2);
-        __builtin_prefetch(&labels[ahead[0].target]);
-        __builtin_prefetch(&labels[ahead[1].target]);
-        __builtin_prefetch(&labels[ahead[2].target]);
+        const SearchArc* const ahead = arcs + std::min(arcFirst[c], lastAhead);
+        __builtin_prefetch(&reached[ahead[0].from]);
+        __builtin_prefetch(&reached[ahead[1].from]);
+        __builtin_prefetch(&reached[ahead[2].from]);
       }
     }
-    const uint16_t v = LabelDistance(labels[d]);
-    const uint32_t next = uint32_t(d) + 1;
-    const LinkRecord* l = links + dFirst;
-    const LinkRecord* const end = links + blockBase[next >> NODE_BLOCK_SHIFT] + firstLinkLow[next];
-    for (; l < end; ++l) {
-      const uint16_t attributes = l->attributes;
-      if (!(attributes & LINK_BACKWARD)) continue;  // the road cannot be driven from F into d
-      if constexpr (kFiltered) {
-        if (Excluded(attributes)) continue;
-      }
-      const NodeIndex f = l->target;
-      const SearchLabel label = labels[f];
-      const uint16_t state = LabelState(label);
-      const uint16_t cost =
-          LinkCostOf(multiplier[attributes & LINK_CLASS_MASK], (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT);
-      // How far F's distance lies above v, as far as a push is concerned: a settled F never
-      // improves (0), an unvisited one always does (above any cost), a queued one by
-      // (M - v) mod 16384. Every queued distance lies within 2048 above v, so that difference is
-      // the true excess even where the 14-bit distances wrapped. This is the window test written as
-      // one difference; unlike its shifted form it stays exact when F's distance is exactly
-      // v + 2048 and v is at the top of the window (14336 or 16383). One test then decides for all
-      // three states instead of a branch on each state.
-      const uint16_t window = static_cast<uint16_t>((LabelDistance(label) - v) & DISTANCE_MASK);
-      const uint16_t queuedMask = static_cast<uint16_t>(0u - uint16_t(state == LABEL_QUEUED));
-      const uint16_t unvisitedMask = static_cast<uint16_t>(0u - uint16_t(state & LABEL_UNVISITED));
-      const uint16_t excess = static_cast<uint16_t>((window & queuedMask) | unvisitedMask);
-      if (cost >= excess) continue;
-      const uint16_t reached = static_cast<uint16_t>((v + cost) & DISTANCE_MASK);
-      const uint32_t offset = (reached - current) & BUCKET_MASK;
-      if (__builtin_expect(state == LABEL_QUEUED, 0)) {
-        labels[f] = MakeLabel(reached, LABEL_QUEUED);
+    const uint32_t v = settledDistance;
+    const SearchArc* const end = arcs + arcFirst[d + 1];
+    for (const SearchArc* a = arcs + arcFirst[d]; a < end; ++a) {
+      const NodeIndex f = a->from;
+      const uint32_t known = reached[f];
+      // One test for every state of F: a settled F lies no further than v, an unvisited one at
+      // REACHED_NONE, a queued one at its tentative distance.
+      const uint32_t distance = v + a->cost;
+      if (distance >= known) continue;
+      reached[f] = distance;
+      const uint16_t label = static_cast<uint16_t>(distance & DISTANCE_MASK);
+      labels[f] = MakeLabel(label, LABEL_QUEUED);
+      const uint32_t offset = (label - current) & BUCKET_MASK;
+      if (__builtin_expect(known != REACHED_NONE, 0)) {
         // F moves to a nearer bucket; if it was the next to be taken, it still is.
-        QueueEntry* e = MoveEntry(buckets, occupied, f, LabelDistance(label), reached);
+        QueueEntry* e = MoveEntry(buckets, occupied, f, static_cast<uint16_t>(known & DISTANCE_MASK), label);
         if (e && offset <= takenOffset) {
           taken = e;
           takenOffset = offset;
@@ -345,6 +405,7 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
               labels[i] = static_cast<SearchLabel>((labels[i] & ~LABEL_STATE_MASK) | LABEL_UNVISITED);
           origin_ = NONODE;
           frontier_ = NONODE;
+          noMemoryBytes_ = static_cast<long>(sizeof(QueueBlock));
           return SearchResult::NoMemory;
         }
         freeList = queue_.freeList;
@@ -352,15 +413,14 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
       QueueEntry* e = freeList;
       freeList = e->next;
       e->node = f;
-      PushEntry(buckets, occupied, e, reached);
+      PushEntry(buckets, occupied, e, label);
       ++queued;
-      labels[f] = MakeLabel(reached, LABEL_QUEUED);
       if (offset <= takenOffset) {
         taken = e;
         takenOffset = offset;
       }
-      // F's links are read when it is settled, a little later: start fetching them now.
-      __builtin_prefetch(links + blockBase[f >> NODE_BLOCK_SHIFT] + firstLinkLow[f]);
+      // F's arcs are read when it is settled, a little later: start fetching them now.
+      __builtin_prefetch(arcs + arcFirst[f]);
     }
     if (!taken) {
       d = NONODE;
@@ -375,12 +435,9 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
     freeList = taken;
     --queued;
     d = taken->node;
-    // Settled nodes come in ascending distance, each within 2048 of the one before, so the step
-    // in the 14-bit distances is the step in the true ones.
-    const SearchLabel settled = labels[d];
-    settledDistance += (LabelDistance(settled) - v) & DISTANCE_MASK;
+    settledDistance = reached[d];
     laps[d] = static_cast<uint16_t>(settledDistance / LABEL_DISTANCE_MODULUS);
-    labels[d] = static_cast<SearchLabel>(settled & ~LABEL_STATE_MASK);
+    labels[d] = MakeLabel(static_cast<uint16_t>(settledDistance & DISTANCE_MASK), LABEL_SETTLED);
   }
   frontierDistance_ = settledDistance;
   queue_.freeList = freeList;
@@ -445,7 +502,7 @@ RouteOutcome RouteSearch::ComputeRoute(NodeIndex start, NodeIndex dest) {
   }
   const uint32_t grownBefore = grown_;
   const SearchResult found = Search(start, dest);
-  if (found == SearchResult::NoMemory) return {RouteStatus::NoMemory, nullptr, static_cast<long>(sizeof(QueueBlock))};
+  if (found == SearchResult::NoMemory) return {RouteStatus::NoMemory, nullptr, noMemoryBytes_};
   if (found != SearchResult::Found) return {RouteStatus::Unreachable, nullptr, 0};
   // A tree that answered without growing serves query after query: its read-off links are kept.
   const bool kept = grown_ == grownBefore;

@@ -118,6 +118,7 @@ class RouteSearch {
   void UseLinkTable(const LinkRecord* links) {
     linkTable_ = links;
     keptLinksValid_ = false;
+    arcsValid_ = false;  // the table's lengths may have changed even where the pointer did not
   }
 
   // Grows (or resumes) the tree from dest until start is settled. Needs the links and routing
@@ -149,8 +150,8 @@ class RouteSearch {
   // Road classes this search leaves out, as if their links did not exist (bit c set: class c; 0,
   // the default, leaves none out): the search and the read-off both skip them, so no route uses
   // one, and a destination reachable only over them is unreachable. A change discards the kept
-  // tree. Without excluded classes the search runs the very loop it ran before the option existed
-  // (the filter is a template parameter of the loop), so the option costs nothing unused.
+  // tree. The search's own arc table (see arcTable_) leaves their links out, so the option costs the
+  // loop nothing.
   void SetExcludedClasses(uint16_t mask) {
     if (mask != excluded_) DiscardTree();
     excluded_ = mask;
@@ -164,15 +165,17 @@ class RouteSearch {
   NodeIndex Origin() const { return version_ == network_.Version() ? origin_ : NONODE; }
   NodeIndex Frontier() const { return frontier_; }
   NodeIndex LabelOrigin() const { return labelOrigin_; }
-  // Makes the labels and the queue's fixed part for the network as it is now (every search does
-  // this first); false without the links and routing parts or without memory.
-  bool Prepare() { return Ready(); }
+  // Makes the labels, the queue's fixed part and the arc table for the network and the pricing as
+  // they are now (every search does this first); false without the links and routing parts or
+  // without memory.
+  bool Prepare();
 
   // The labels ([LabelCount()]; empty before the first search) and the queue, for tests; the
   // mutable forms let a test lay out labels of its own for the read-off.
   const SearchLabel* Labels() const { return labels_.get(); }
   SearchLabel* MutableLabels() {
     keptLinksValid_ = false;
+    reachedValid_ = false;
     return labels_.get();
   }
   void SetLabelOrigin(NodeIndex origin) {
@@ -195,7 +198,11 @@ class RouteSearch {
  private:
   bool Ready();
   bool LabelsValid() const;
-  template <bool kFiltered>
+  // Computes the multipliers the search prices by (the network's, when it may, or its own) and
+  // makes the arc table for them; false without memory for the table.
+  bool PrepareCost();
+  bool MakeArcs();
+  void RebuildReached();
   SearchResult Grow(NodeIndex start, NodeIndex dest);
   bool Excluded(uint16_t attributes) const { return (excluded_ >> (attributes & LINK_CLASS_MASK)) & 1; }
   // Whether the labels can be read off (made for the network as loaded now); PredecessorOf then
@@ -233,7 +240,7 @@ class RouteSearch {
   uint16_t ownMultipliers_[ROAD_CLASS_COUNT] = {};
   uint32_t ownCostVersion_ = 0;  // the network's Version() when ownMultipliers_ were computed
   bool ownCostValid_ = false;
-  Table<SearchLabel> labels_;  // [N] labels, then [N] laps and [N] kept links, in one allocation
+  Table<SearchLabel> labels_;  // [N] labels, then [N] laps, [N] kept links and [N] reached, in one allocation
   // How often the distance of each settled node wrapped past 16384: its true distance is
   // laps x 16384 + the label's distance. The read-off compares true distances, since over a one-way
   // road (no partner link to settle the question) a node whose distance is 16384 higher matches the
@@ -247,7 +254,34 @@ class RouteSearch {
   // touches it.
   KeptLink* keptLinks_ = nullptr;
   bool keptLinksValid_ = false;
-  uint32_t grown_ = 0;  // counts the calls of Grow that searched (grew a tree or resumed one)
+  // The unwrapped distance of each node as the loop compares it: a settled node's distance, a
+  // queued node's tentative one, REACHED_NONE for an unvisited node; so that one comparison decides
+  // whether a link improves its node in every state. Kept beside the labels (which stay what
+  // callers read) while reachedValid_; rebuilt from the labels and the laps otherwise.
+  uint32_t* reached_ = nullptr;
+  bool reachedValid_ = false;
+  // The search's own copy of the links it follows, made for one pricing: for each node d, the
+  // links along which d is reached (drivable from their target F into d, their class not left out),
+  // in the network's link order, each as F and its cost. The loop then reads one array and prices
+  // nothing. [N + 1] first-arc numbers, then the arcs, in one allocation; made anew when the
+  // network's version or layout, the link table, the multipliers or the classes left out change.
+  struct SearchArc {
+    NodeIndex from;
+    uint16_t cost;
+  };
+  Table<uint32_t> arcTable_;
+  uint32_t* arcFirst_ = nullptr;
+  SearchArc* arcs_ = nullptr;
+  uint32_t arcCount_ = 0;
+  size_t arcTableBytes_ = 0;
+  bool arcsValid_ = false;
+  uint32_t arcsVersion_ = 0;
+  uint32_t arcsLayout_ = 0;
+  const LinkRecord* arcsLinks_ = nullptr;
+  uint16_t arcsExcluded_ = 0;
+  uint16_t arcsMultipliers_[ROAD_CLASS_COUNT] = {};
+  long noMemoryBytes_ = 0;  // the size of the allocation that failed last
+  uint32_t grown_ = 0;      // counts the calls of Grow that searched (grew a tree or resumed one)
   uint32_t labelCount_ = 0;
   uint32_t frontierDistance_ = 0;  // true (unwrapped) distance of the node settled last
   BucketQueue queue_;
