@@ -9,10 +9,17 @@ each point a few metres off its road) are routed by distance with both tools:
   - tarvik-route --type=distance --avoid=track --format=json from LAT,LON to LAT,LON (its snapped
     ends from the JSON, its route line from the geometry; tracks avoided, as Routino's car does
     not drive on them);
-  - routino-router --shortest (motorcar, every highway at 100 %, every property at 50 %: the
-    shortest route of the same roads; --turns=0, as Tarvik's network has no turn restrictions and
-    may turn round at a node, where Routino's car would go round a block; its snapped ends are its
-    waypoints).
+  - routino-router --shortest (motorcar, every highway at 100 %, every property at 50 %, the
+    route relations' footroute and bicycleroute too, which the motorcar profile sets at 45 % and
+    so avoids a road in a cycle route's relation: the shortest route of the same roads; --turns=0,
+    as Tarvik's network has no turn restrictions and may turn round at a node, where Routino's car
+    would go round a block; its snapped ends are its waypoints).
+Routino does not always return its own shortest route: where the searches from the start and from
+the end meet at one junction (a point on a road beside a junction that the route passes), it may
+drive past the end, or round a block, to reach it from the other side, though asked from that
+junction it goes the short way. Its shortest is therefore taken as the shortest of its answer and
+of its answers from the start to a node of that route joined to its answers from there on (each
+piece a route Routino gives), until none is shorter; the figures are given beside both.
 
 Tarvik stores link lengths in tenths of a km (at least 0.1 km), so its distance differs from the
 roads' by the rounding of its links. What is compared, per pair routed by both:
@@ -26,26 +33,30 @@ roads' by the rounding of its links. What is compared, per pair routed by both:
     shorter than 0.05 km, stored as 0.1 km, breaks).
 A pair that is no same route is told as one of: snapped onto other roads (an end gap over 5 m;
 the tool that snapped farther from the asked point lacks the other's road: Tarvik keeps only the
-largest strongly connected piece); Routino's own route shorter from a node of its route (Routino
-asked again from a node of the route it gave to the end, or from the start to that node, finds a
-shorter way than the rest of that route); Routino turning round (a U-turn on its route where
-Tarvik's is shorter); Routino longer; Tarvik longer, with Tarvik asked again through the point of
-Routino's way farthest from its own: as long in Tarvik's stored lengths (a tie its search breaks
-either way: a street cut into short links by junctions and places, each stored as at least 0.1 km,
-may weigh as much as a detour of links of their true length), longer in them, or shorter (a fault
-of Tarvik's).
+largest strongly connected piece); Routino's answer not its own shortest (as above); Routino
+turning round (a U-turn on its route where Tarvik's is shorter); Routino longer; Tarvik longer,
+with Tarvik asked again through the point of Routino's way farthest from its own: as long in
+Tarvik's stored lengths (a tie its search breaks either way: a street cut into short links, each
+stored as at least 0.1 km, may weigh as much as a detour of links of their true length), longer in
+them, or shorter (a fault of Tarvik's).
 A pair that Routino does not route is told as Routino finding no route obeying one-way roads,
 or, where it would start or end on another road without them, on a one-way road Tarvik does not
 keep (a carriageway that leaves the extract), or finding none even ignoring one-way roads.
 
+Two samples per extract, each of --pairs pairs: the pairs of random points on the roads, and the
+pairs of random points on roads both tools keep (a point is drawn again where either tool snaps it
+farther than the road it was drawn on: Tarvik leaves out the one-way carriageways that leave the
+extract, Routino's car the roads its tagging closes to it); the drawn and redrawn points are
+counted, no pair of either sample is left out of its figures.
+
     bench/osm/extract_compare.py [--build build] [--pairs 200] [--seed 24] [--work DIR] [--show N]
                                  [EXTRACT...]
 
-Prints per extract the pairs routed by both, the shares of the criteria above (also among the
-pairs where both snapped onto one road and Routino's route is its own shortest), the snapped
-ends' distance apart (median, worst), Tarvik's rounding (median, worst) and the worst pairs of
-each kind (--show) with both tools' snapped ends and routes; exits 1 when fewer than 90 % of the
-pairs routed by both agree within the rounding on an extract.
+Prints per extract and sample the pairs routed by both, the shares of the criteria above (also
+among the pairs where both snapped onto one road), the snapped ends' distance apart (median,
+worst), Tarvik's rounding (median, worst) and the worst pairs of each kind (--show) with both
+tools' snapped ends and routes; exits 1 when fewer than 90 % of the pairs on roads both keep agree
+within the rounding with Routino's shortest on an extract.
 """
 import argparse
 import atexit
@@ -73,9 +84,10 @@ ROADS = {"motorway", "motorway_link", "trunk", "trunk_link", "primary", "primary
 TARVIK_OPTIONS = ["--type=distance", "--avoid=track"]
 ROUTINO_OPTIONS = ["--profile=motorcar", "--shortest", "--output-text-all", "--output-stdout", "--quiet",
                    "--property-paved=50", "--property-multilane=50", "--property-bridge=50",
-                   "--property-tunnel=50", "--turns=0"] + ["--highway-%s=100" % h for h in (
+                   "--property-tunnel=50", "--property-footroute=50", "--property-bicycleroute=50",
+                   "--turns=0"] + ["--highway-%s=100" % h for h in (
                        "motorway", "trunk", "primary", "secondary", "tertiary", "unclassified",
-                       "residential", "service")]
+                       "residential", "service", "ferry")]
 
 
 def metres(a, b):
@@ -125,17 +137,28 @@ def routino(db, a, b, extra=()):
                 uturns=sum(1 for row in rows if row[3].strip() == "U-turn"))
 
 
-def routino_detour(db, a, b, r):
-    """How much shorter Routino's own route is when asked again from a node of the route it gave
-    to the end (or from the start to that node) than the rest of that route; 0 when it is not."""
-    best = 0.0
-    for node, along in r["nodes"]:
-        rest = routino(db, node, b)
-        if rest:
-            best = max(best, r["km"] - (along + rest["km"]))
-        before = routino(db, a, node)
-        if before:
-            best = max(best, r["km"] - (before["km"] + r["km"] - along))
+def joined(first, then):
+    """Routino's route `first` followed by its route `then` from the node where `first` ends."""
+    return dict(km=first["km"] + then["km"], start=first["start"], end=then["end"],
+                line=first["line"] + then["line"][1:], uturns=first["uturns"] + then["uturns"],
+                nodes=first["nodes"] + [(first["end"], first["km"])] +
+                [(p, first["km"] + along) for p, along in then["nodes"]])
+
+
+def routino_shortest(db, a, b, r):
+    """Routino's shortest route from a to b as Routino finds it: its answer r, or, where shorter,
+    its route from a to a node of r joined to its route from that node on to b, again until no
+    node of the route gives a shorter one (at most a few rounds)."""
+    best = r
+    for _ in range(4):
+        better = None
+        for node, _along in best["nodes"]:
+            before, rest = routino(db, a, node), routino(db, node, b)
+            if before and rest and before["km"] + rest["km"] < (better or best)["km"] - 1e-9:
+                better = joined(before, rest)
+        if not better:
+            break
+        best = better
     return best
 
 
@@ -162,26 +185,29 @@ def tarvik_through(tool, data, a, via, b):
     return route["distance_km"], line_km(route["geometry"]["coordinates"])
 
 
-def road_points(ways_geojson, rng, count):
-    """Random points on the roads, each moved up to 10 m off its road."""
+def road_segments(ways_geojson):
+    """The segments of the roads both tools may route a car on: (from, to, metres)."""
     segments = []
     for f in json.load(open(ways_geojson))["features"]:
         if f["properties"].get("highway") not in ROADS or f["properties"].get("access") in ("private", "no"):
             continue
         c = f["geometry"]["coordinates"]
         segments += [(c[i - 1], c[i], metres(c[i - 1], c[i])) for i in range(1, len(c))]
-    total = sum(s[2] for s in segments)
-    points = []
-    for _ in range(count):
-        at = rng.uniform(0, total)
-        for p, q, m in segments:
-            if at <= m:
-                t = at / m if m > 0 else 0
-                off = rng.uniform(-10, 10) / 111320.0
-                points.append([p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1]) + off])
-                break
-            at -= m
-    return points
+    return segments
+
+
+def road_point(segments, total, rng):
+    """A random point on the roads moved up to 10 m off its road: (point, metres off it)."""
+    at = rng.uniform(0, total)
+    for p, q, m in segments:
+        if at <= m:
+            t = at / m if m > 0 else 0
+            off = rng.uniform(-10, 10)
+            on = [p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1])]
+            point = [on[0], on[1] + off / 111320.0]
+            return point, metres(point, on)
+        at -= m
+    return list(segments[-1][1]), 0.0
 
 
 def median(values):
@@ -193,13 +219,106 @@ def shown(line):
     return " ".join("%.5f,%.5f" % (p[1], p[0]) for p in line)
 
 
+def judge(tool, data, db, a, b):
+    """One pair: what each tool gives and how they compare (None for a tool that gives no route)."""
+    t, r = tarvik(tool, data, a, b), routino(db, a, b)
+    out = dict(a=a, b=b, t=t, r=r)
+    if t is None or r is None:
+        if t and not r:
+            # Without one-way roads: where Routino would start and end.
+            free = routino(db, a, b, ["--oneway=0"])
+            why = "Routino finds no route" + ("" if free else ", even ignoring one-way roads")
+            if free and max(metres(t["start"], free["start"]), metres(t["end"], free["end"])) > 5:
+                why += " (its end on a one-way road that Tarvik does not keep)"
+            elif free:
+                why += " obeying one-way roads"
+            out["kind"] = why
+        return out
+    best = routino_shortest(db, a, b, r)
+    ga, gb = metres(t["start"], r["start"]), metres(t["end"], r["end"])
+    allowance = (ga + gb) / 1000.0 + 0.005
+    rounding = abs(t["km"] - t["line_km"])
+    agrees = lambda routino_km: abs(t["km"] - routino_km) <= rounding + allowance + 1e-9
+    route_gap = t["line_km"] - best["km"]
+    out.update(best=best, ga=ga, gb=gb, route_gap=route_gap, same=abs(route_gap) <= allowance,
+               within=agrees(best["km"]), within_answer=agrees(r["km"]),
+               within_links=abs(t["km"] - best["km"]) <= 0.05 * t["links"] + 1e-9, kind=None)
+    if out["same"]:
+        return out
+    if max(ga, gb) > 5:
+        # Whose road: the tool that snapped farther from the asked point lacks the other's.
+        far_t = max(t["start_m"] - metres(a, r["start"]), t["end_m"] - metres(b, r["end"]))
+        out["kind"] = "snapped onto other roads (%s)" % (
+            "a road Tarvik does not keep" if far_t > 0 else "a road Routino does not take")
+    elif route_gap < 0:
+        out["kind"] = "Routino turning round" if best["uturns"] else "Routino longer"
+    else:
+        # Tarvik through the point of Routino's way farthest from its own.
+        via = max(best["line"][1:-1] or best["line"], key=lambda p: off_line(p, t["line"]))
+        through = tarvik_through(tool, data, a, via, b)
+        if through and abs(through[0] - t["km"]) < 1e-9:
+            out["kind"] = "Tarvik longer (Routino's way as long in Tarvik's stored lengths: a tie)"
+        elif through and through[0] > t["km"]:
+            out["kind"] = "Tarvik longer (Routino's way longer in Tarvik's stored lengths)"
+        else:
+            out["kind"] = "Tarvik longer (Routino's way shorter in Tarvik's own lengths)"
+    return out
+
+
+def report(title, judged, show):
+    """Prints the figures of one sample; the share within the rounding of Routino's shortest."""
+    both = [j for j in judged if j["t"] and j["r"]]
+    count = lambda key: sum(1 for j in both if j[key])
+    share = lambda k: 100.0 * k / len(both) if both else 0.0
+    only_t = sum(1 for j in judged if j["t"] and not j["r"])
+    only_r = sum(1 for j in judged if j["r"] and not j["t"])
+    print("  %s: %d routed by both (only Tarvik %d, only Routino %d, neither %d)" % (
+        title, len(both), only_t, only_r, len(judged) - len(both) - only_t - only_r))
+    same, within, answer, links = count("same"), count("within"), count("within_answer"), count("within_links")
+    answered = sum(1 for j in both if j["best"]["km"] < j["r"]["km"] - 1e-9)
+    print("    same route (Tarvik's line against Routino's distance) %d (%.1f %%); within the rounding %d (%.1f %%; "
+          "beside Routino's answers as given %d, %.1f %%); within 0.05 km a link %d (%.1f %%); Routino's answer "
+          "not its own shortest %d" % (same, share(same), within, share(within), answer, share(answer), links,
+                                        share(links), answered))
+    gaps = [g for j in both for g in (j["ga"], j["gb"])]
+    roundings = [(j["t"]["km"] - j["t"]["line_km"], j) for j in both]
+    if both:
+        worst = max(roundings, key=lambda x: abs(x[0]))
+        print("    snapped ends apart median %.1f m, worst %.1f m; Tarvik's rounding (stated - line) median %+.3f km, "
+              "worst %+.3f km (%d links with the end pieces, %.6f,%.6f -> %.6f,%.6f)" % (
+                  median(gaps), max(gaps), median([x[0] for x in roundings]), worst[0], worst[1]["t"]["links"],
+                  worst[1]["a"][1], worst[1]["a"][0], worst[1]["b"][1], worst[1]["b"][0]))
+    one_road = [j for j in both if max(j["ga"], j["gb"]) <= 5]
+    one_within = sum(1 for j in one_road if j["within"])
+    print("    where both snapped onto one road: %d pairs, within the rounding %d (%.1f %%)" % (
+        len(one_road), one_within, 100.0 * one_within / len(one_road) if one_road else 0.0))
+    kinds = {}
+    for j in judged:
+        if j.get("kind"):
+            kinds[j["kind"]] = kinds.get(j["kind"], 0) + 1
+    if kinds:
+        print("    the others: " + ", ".join("%s %d" % kv for kv in sorted(kinds.items())))
+    shown_kinds = {}
+    for j in sorted((j for j in both if j["kind"]), key=lambda j: -abs(j["route_gap"])):
+        shown_kinds[j["kind"]] = shown_kinds.get(j["kind"], 0) + 1
+        if shown_kinds[j["kind"]] > show:
+            continue
+        t, r, a, b = j["t"], j["best"], j["a"], j["b"]
+        print("    %s: %.6f,%.6f -> %.6f,%.6f: Tarvik %.1f km (line %.3f), Routino %.3f km (answer %.3f); ends apart "
+              "%.1f m, %.1f m" % (j["kind"], a[1], a[0], b[1], b[0], t["km"], t["line_km"], r["km"], j["r"]["km"],
+                                  j["ga"], j["gb"]))
+        print("      Tarvik:  " + shown(t["line"]))
+        print("      Routino: " + shown(r["line"]))
+    return share(within)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--pairs", type=int, default=200)
     ap.add_argument("--seed", type=int, default=24)
     ap.add_argument("--work", default=None)
-    ap.add_argument("--show", type=int, default=3, help="the worst pairs shown per extract")
+    ap.add_argument("--show", type=int, default=3, help="the worst pairs shown per kind and sample")
     ap.add_argument("extracts", nargs="*", default=EXTRACTS)
     args = ap.parse_args()
     work = args.work
@@ -224,100 +343,37 @@ def main():
             print("%s: tarvik-mkdata refused it: %s" % (name, built.stderr.strip()))
             status = 1
             continue
-        rounding = [l for l in built.stdout.splitlines() if "lengths:" in l]
         subprocess.run(["planetsplitter", "--dir=" + db, "--tagging=%s/tagging.xml" % ROUTINO, "--prune-none",
                         extract], check=True, capture_output=True)
         subprocess.run(["osmium", "export", extract, "-f", "geojson", "--geometry-types=linestring", "-O", "-o", ways],
                        check=True, capture_output=True)
+        segments = road_segments(ways)
+        total = sum(s[2] for s in segments)
+        print("%s:" % name)
+        for line in built.stdout.splitlines():
+            if "lengths:" in line or "nodes " in line:
+                print("  " + line.replace("tarvik-mkdata: ", "tarvik-mkdata "))
+        # All pairs: the points as drawn.
         rng = random.Random(args.seed)
-        points = road_points(ways, rng, 2 * args.pairs)
-        routed = same = within = within_links = 0
-        only = {"tarvik": 0, "routino": 0, "neither": 0}
-        kinds = {}
-        end_gaps, roundings, pairs, judged = [], [], [], []
-        for i in range(args.pairs):
-            a, b = points[2 * i], points[2 * i + 1]
-            t, r = tarvik(tool, data, a, b), routino(db, a, b)
-            if t is None or r is None:
-                only["tarvik" if t else "routino" if r else "neither"] += 1
-                if t and not r:
-                    # Without one-way roads: where Routino would start and end.
-                    free = routino(db, a, b, ["--oneway=0"])
-                    why = "Routino finds no route" + ("" if free else ", even ignoring one-way roads")
-                    if free and max(metres(t["start"], free["start"]), metres(t["end"], free["end"])) > 5:
-                        why += " (its end on a one-way road that Tarvik does not keep)"
-                    elif free:
-                        why += " obeying one-way roads"
-                    kinds[why] = kinds.get(why, 0) + 1
-                continue
-            routed += 1
-            ga, gb = metres(t["start"], r["start"]), metres(t["end"], r["end"])
-            end_gaps += [ga, gb]
-            allowance = (ga + gb) / 1000.0 + 0.005
-            roundings.append((t["km"] - t["line_km"], t["links"], a, b))
-            route_gap = t["line_km"] - r["km"]
-            is_same = abs(route_gap) <= allowance
-            same += is_same
-            agrees = abs(t["km"] - r["km"]) <= abs(t["km"] - t["line_km"]) + allowance + 1e-9
-            within += agrees
-            within_links += abs(t["km"] - r["km"]) <= 0.05 * t["links"] + 1e-9
-            if not is_same:
-                if max(ga, gb) > 5:
-                    # Whose road: the tool that snapped farther from the asked point lacks the other's.
-                    far_t = max(t["start_m"] - metres(a, r["start"]), t["end_m"] - metres(b, r["end"]))
-                    kind = "snapped onto other roads (%s)" % (
-                        "a road Tarvik does not keep" if far_t > 0 else "a road Routino does not take")
-                elif route_gap < 0 and routino_detour(db, a, b, r) > allowance:
-                    kind = "Routino's own route shorter from a node of its route"
-                elif route_gap < 0:
-                    kind = "Routino turning round" if r["uturns"] else "Routino longer"
-                else:
-                    # Tarvik through the point of Routino's way farthest from its own.
-                    via = max(r["line"][1:-1] or r["line"], key=lambda p: off_line(p, t["line"]))
-                    through = tarvik_through(tool, data, a, via, b)
-                    if through and abs(through[0] - t["km"]) < 1e-9:
-                        kind = "Tarvik longer (Routino's way as long in Tarvik's stored lengths: a tie)"
-                    elif through and through[0] > t["km"]:
-                        kind = "Tarvik longer (Routino's way longer in Tarvik's stored lengths)"
-                    else:
-                        kind = "Tarvik longer (Routino's way shorter in Tarvik's own lengths)"
-                kinds[kind] = kinds.get(kind, 0) + 1
-                pairs.append((abs(route_gap), kind, a, b, t, r, ga, gb))
-            judged.append((None if is_same else kind, agrees))
-        pairs.sort(key=lambda x: -x[0])
-        share = lambda k: 100.0 * k / routed if routed else 0.0
-        print("%s: %d of %d pairs routed by both (only Tarvik %d, only Routino %d, neither %d)" %
-              (name, routed, args.pairs, only["tarvik"], only["routino"], only["neither"]))
-        print("  same route (Tarvik's line against Routino's distance) %d (%.1f %%); within the rounding %d (%.1f %%);"
-              " within 0.05 km a link %d (%.1f %%)" % (same, share(same), within, share(within), within_links,
-                                                       share(within_links)))
-        worst_rounding = max(roundings or [(0, 0, a, b)], key=lambda x: abs(x[0]))
-        print("  snapped ends apart median %.1f m, worst %.1f m; Tarvik's rounding (stated - line) median %+.3f km, "
-              "worst %+.3f km (%d links with the end pieces, %.6f,%.6f -> %.6f,%.6f)" % (
-                  median(end_gaps), max(end_gaps or [0]), median([x[0] for x in roundings]), worst_rounding[0],
-                  worst_rounding[1], worst_rounding[2][1], worst_rounding[2][0], worst_rounding[3][1],
-                  worst_rounding[3][0]))
-        apart = lambda kind: kind and (kind.startswith("snapped onto other roads") or
-                                       kind.startswith("Routino's own route shorter"))
-        comparable = sum(1 for kind, _ in judged if not apart(kind))
-        comparable_within = sum(1 for kind, agrees in judged if not apart(kind) and agrees)
-        print("  where both snapped onto one road and Routino's route is its own shortest: %d pairs, within the "
-              "rounding %d (%.1f %%)" % (comparable, comparable_within,
-                                         100.0 * comparable_within / comparable if comparable else 0.0))
-        if kinds:
-            print("  the others: " + ", ".join("%s %d" % kv for kv in sorted(kinds.items())))
-        for line in rounding:
-            print("  " + line.replace("tarvik-mkdata: ", "tarvik-mkdata "))
-        shown_kinds = {}
-        for gap, kind, a, b, t, r, ga, gb in pairs:
-            shown_kinds[kind] = shown_kinds.get(kind, 0) + 1
-            if shown_kinds[kind] > args.show:
-                continue
-            print("  %s: %.6f,%.6f -> %.6f,%.6f: Tarvik %.1f km (line %.3f), Routino %.3f km; ends apart %.1f m, "
-                  "%.1f m" % (kind, a[1], a[0], b[1], b[0], t["km"], t["line_km"], r["km"], ga, gb))
-            print("    Tarvik:  " + shown(t["line"]))
-            print("    Routino: " + shown(r["line"]))
-        if share(within) < 90:
+        points = [road_point(segments, total, rng)[0] for _ in range(2 * args.pairs)]
+        judged = [judge(tool, data, db, points[2 * i], points[2 * i + 1]) for i in range(args.pairs)]
+        report("%d random pairs" % args.pairs, judged, args.show)
+        # Pairs on roads both keep: a point that either tool snaps farther than its own road (and a
+        # metre and a half for the simplified shapes) is drawn again.
+        rng = random.Random(args.seed + 1)
+        anchor = points[0]
+        kept, drawn = [], 0
+        while len(kept) < 2 * args.pairs and drawn < 50 * args.pairs:
+            point, off = road_point(segments, total, rng)
+            drawn += 1
+            t = tarvik(tool, data, point, anchor)
+            r = routino(db, point, anchor, ["--oneway=0"])
+            if t and r and t["start_m"] <= off + 1.5 and metres(point, r["start"]) <= off + 1.5:
+                kept.append(point)
+        judged = [judge(tool, data, db, kept[2 * i], kept[2 * i + 1]) for i in range(len(kept) // 2)]
+        share = report("%d pairs on roads both keep (%d points drawn, %d on a road one of them leaves out)" % (
+            len(judged), drawn, drawn - len(kept)), judged, args.show)
+        if share < 90:
             status = 1
     return status
 

@@ -4,7 +4,9 @@
 Imports one .osm.pbf with tarvik-mkdata and with Routino's planetsplitter (timed side by side,
 /usr/bin/time -v), then routes random pairs of places by distance with both: tarvik-route
 --type=distance from LAT,LON to LAT,LON, and routino-router --shortest (motorcar, every highway
-kind allowed and no preference between them, so that both look for the shortest road). Prints
+kind allowed and no preference between them, every property at 50 % (the motorcar profile sets a
+road in a foot or cycle route's relation at 45 %, which it avoids), so that both look for the
+shortest road). Prints
 how many pairs agree within 3 %, the import times and peaks, and the query times.
 
     bench/osm/routino_compare.py [--build build] [--file FILE.osm.pbf | --round-trip] [--pairs 200]
@@ -51,7 +53,7 @@ def tarvik_km(tool, data, a, b):
 
 ROUTINO_OPTIONS = ["--profile=motorcar", "--shortest", "--output-text", "--output-stdout", "--quiet",
                    "--property-paved=50", "--property-multilane=50", "--property-bridge=50",
-                   "--property-tunnel=50"] + ["--highway-%s=100" % h for h in (
+                   "--property-tunnel=50", "--property-footroute=50", "--property-bicycleroute=50"] + ["--highway-%s=100" % h for h in (
                        "motorway", "trunk", "primary", "secondary", "tertiary", "unclassified",
                        "residential", "service", "track", "ferry")]
 
