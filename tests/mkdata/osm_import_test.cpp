@@ -759,6 +759,57 @@ TEST_F(OsmCompilerTest, TheProfileSetsMergeDistanceAndGrid) {
   }
 }
 
+// A named point beside a town's street: the country profile keeps the street's node nearest it as
+// a node, which cuts the street (0.14 km) into two links, each stored as 0.1 km, as long as the
+// detour round the block (0.18 km, also 0.2 km stored: the search could take either); the city
+// profile leaves the street one link and sets the place on a node off it.
+TEST_F(OsmCompilerTest, ATownsPlaceCutsNoStreet) {
+  WriteText("settings.json", R"({"projection":{"originLon":30,"originLat":40,"meanLat":40,"unitsPerKm":1000,)"
+                             R"("originX":1000,"originY":1000},"osm":{"mergeDistanceKm":0}})");
+  OsmXml xml;  // positions in tenths of a km
+  xml.Node(1, 1000, 1000).Node(2, 1000.7, 1000).Node(3, 1001.4, 1000).Node(4, 1000.7, 1000.6);
+  xml.Way(1, {1, 2, 3}, {{"highway", "residential"}, {"name", "Main Street"}});
+  xml.Way(2, {1, 4, 3}, {{"highway", "residential"}, {"name", "Back Street"}});
+  xml.Node(10, 1000.7, 1000.1, {{"amenity", "cafe"}, {"name", "Kahve"}});
+  const std::string file = WriteText("town.osm", xml.Text());
+  struct Case {
+    MapProfile profile;
+    uint16_t mainStreetLength;  // stored, from the west end to the east end
+  };
+  for (const Case& c : {Case{MapProfile::Country, 2}, Case{MapProfile::City, 1}}) {
+    SCOPED_TRACE(DefaultsOf(c.profile).name);
+    workspace.Drop();
+    MapCompilerOptions options;
+    options.inputs = {file};
+    options.settings = (root_ / "settings.json").string();
+    options.outputDir = out_;
+    options.profile = c.profile;
+    ASSERT_TRUE(RunMapCompiler(options, &error_)) << error_;
+    Load();
+    const RoadNetwork& net = workspace.network();
+    const NodeIndex west = NodeAt(1000, 1000), east = NodeAt(1140, 1000);
+    ASSERT_NE(NONODE, west);
+    ASSERT_NE(NONODE, east);
+    EXPECT_NE(NONODE, workspace.names().FindPlaceNode("Kahve"));
+    // Main Street's stored length: its links from the west end along it to the east end.
+    uint16_t length = 0;
+    NodeIndex at = west;
+    for (int step = 0; step < 3 && at != east; ++step) {
+      const LinkSpan span = net.LinkRange(at);
+      LinkIndex next = NOROAD;
+      for (LinkIndex l = span.first; l < span.end; ++l)
+        if (std::string("Main Street") == workspace.names().RoadNameOf(l) &&
+            net.NodeX(net.LinkTarget(l)) > net.NodeX(at))
+          next = l;
+      ASSERT_NE(NOROAD, next);
+      length += net.LinkLength(next);
+      at = net.LinkTarget(next);
+    }
+    EXPECT_EQ(east, at);
+    EXPECT_EQ(c.mainStreetLength, length);
+  }
+}
+
 }  // namespace mkdata_test
 
 #endif  // TARVIK_WITH_OSM

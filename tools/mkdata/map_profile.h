@@ -7,8 +7,10 @@
 //            road within 5 km
 //   city     a town or a district: service roads and living streets are local roads (class 5),
 //            no junctions merged (every junction of the extract is a node of its own), shapes kept within 1 m, the grid
-//            as fine as the extent allows (up to 1000 units a km), places within 1 km of a road, attached to a road
-//            node within 0.05 km; coordinates snap onto a road within 0.5 km
+//            as fine as the extent allows (up to 1000 units a km), places within 1 km of a road, attached to a
+//            junction within 0.05 km, else joined to the nearest junction by a connector of their own (a place
+//            cuts no street: the two links it would make are each stored as at least 0.1 km, a block's length);
+//            coordinates snap onto a road within 0.5 km
 #pragma once
 
 #include <optional>
@@ -26,13 +28,14 @@ struct ProfileDefaults {
   double placeDistanceKm;
   double attachKm;
   double snapLimitKm;
+  bool placesCutRoads;  // the road node nearest a place stays a node (a junction of its own)
 };
 
 inline constexpr double MAX_FIT_UNITS_PER_KM = 1000;
 
 inline ProfileDefaults DefaultsOf(MapProfile profile) {
-  if (profile == MapProfile::City) return {"city", 0.0, 0.001, 0, 1.0, 0.05, 0.5};
-  return {"country", 0.25, 0.05, 10, 5.0, 1.0, 5.0};
+  if (profile == MapProfile::City) return {"city", 0.0, 0.001, 0, 1.0, 0.05, 0.5, false};
+  return {"country", 0.25, 0.05, 10, 5.0, 1.0, 5.0, true};
 }
 
 inline std::optional<MapProfile> ParseProfile(const std::string& text) {

@@ -110,8 +110,8 @@ std::vector<std::vector<LonLat>> Clip(const std::vector<LonLat>& line, const Win
 
 class Importer {
  public:
-  Importer(const OsmSettings& s, OsmExtract& x, uint32_t budget, Input* input)
-      : s_(s), x_(x), budget_(budget), in_(*input) {}
+  Importer(const OsmSettings& s, bool placesCutRoads, OsmExtract& x, uint32_t budget, Input* input)
+      : s_(s), placesCutRoads_(placesCutRoads), x_(x), budget_(budget), in_(*input) {}
   bool Run(std::string* report, std::string* error);
 
  private:
@@ -130,6 +130,7 @@ class Importer {
   void Emit(const GeneralNetwork& net, const std::vector<bool>& keepPlace);
 
   const OsmSettings& s_;
+  bool placesCutRoads_;
   OsmExtract& x_;
   uint32_t budget_;
   Input& in_;
@@ -407,9 +408,11 @@ bool Importer::Run(std::string* report, std::string* error) {
   }
   TakeNamedPoints();
   // The road node nearest each place within the attach distance stays a node, so that the places
-  // along a road are named where a route passes them.
+  // along a road are named where a route passes them (not in a town, where a place would cut a
+  // street into two links, each stored as at least 0.1 km: a place there sits on a junction near it
+  // or has a connector of its own).
   std::vector<uint32_t> placeNodes;
-  {
+  if (placesCutRoads_) {
     std::vector<LonLat> at;
     for (const OsmPlace& p : x_.places) at.push_back(p.pos);
     const NearestIndex index(at, s_.attachKm);
@@ -550,7 +553,7 @@ bool ImportOsm(const std::vector<std::string>& paths, const std::string& setting
   OsmExtract extract;
   if (!ReadOsmFiles(paths, settings, &extract, error)) return false;
   std::string text, why;
-  if (!Importer(settings, extract, budgetNodes, input).Run(&text, &why)) {
+  if (!Importer(settings, DefaultsOf(profile).placesCutRoads, extract, budgetNodes, input).Run(&text, &why)) {
     if (error) *error = why;
     return false;
   }
