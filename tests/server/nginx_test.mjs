@@ -1,6 +1,7 @@
 // Scale-out: nginx (Debian's) in front of four tarvik-server instances on loopback, with the
 // example configuration's upstream rules, under load; one instance is killed and started again
 // meanwhile. Every request must be answered: the killed instance's are retried by nginx on another.
+// The servers bind ports the system picks and say which; nginx is then configured with them.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -20,27 +21,71 @@ process.on('exit', () => {
 });
 after(() => { for (const c of children) c.kill('SIGKILL'); });
 
-function freePort() {
+// A port no one listens on now, for nginx, which cannot tell which port it was given: another
+// program may take it before nginx binds it, so startNginx tries again with another.
+function unusedPort() {
   return new Promise((resolve) => {
     const s = net.createServer();
     s.listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
   });
 }
 
-function startServer(port) {
-  return new Promise((resolve, reject) => {
-    const proc = spawn(path.join(BIN, 'tarvik-server'), [`--listen=127.0.0.1:${port}`, '--threads=2',
-                                                         '--no-access-log', DATA], { stdio: ['ignore', 'ignore', 'pipe'] });
-    children.add(proc);
-    let log = '';
-    proc.stderr.on('data', (d) => { log += d; if (/listening on/.test(log)) resolve(proc); });
-    proc.on('exit', (code) => { children.delete(proc); if (!/listening on/.test(log)) reject(new Error(`${code}: ${log}`)); });
-  });
+// Starts a server on the port (0: the system picks a free one, and the server says which); resolves
+// with the process and its port. A port given again after its server was killed may still be held a
+// moment (by a connection of nginx's that was given it as its own side): the start is tried again.
+async function startServer(port = 0) {
+  for (let attempt = 0; ; ++attempt) {
+    const started = await new Promise((resolve, reject) => {
+      const proc = spawn(path.join(BIN, 'tarvik-server'), [`--listen=127.0.0.1:${port}`, '--threads=2',
+                                                           '--no-access-log', DATA], { stdio: ['ignore', 'ignore', 'pipe'] });
+      children.add(proc);
+      let log = '';
+      proc.stderr.on('data', (d) => {
+        log += d;
+        const m = /listening on 127\.0\.0\.1:(\d+)/.exec(log);
+        if (m && !proc.started) { proc.started = true; resolve({ proc, port: Number(m[1]) }); }
+      });
+      proc.on('exit', (code) => {
+        children.delete(proc);
+        if (proc.started) return;
+        if (/Address already in use/.test(log)) resolve(null);
+        else reject(new Error(`${code}: ${log}`));
+      });
+    });
+    if (started) return started;
+    if (port === 0 || attempt === 50) throw new Error(`port ${port} stays in use`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
 }
 
-async function waitFor(url) {
+// Starts nginx with the configuration the function writes for a front port and a word that this
+// nginx alone answers at /front-check (so that another program on the port is not taken for it); a
+// port that another program took first is given up for another.
+async function startNginx(configFor) {
+  const word = `front-${process.pid}-${Date.now()}`;
+  for (let attempt = 0; attempt < 10; ++attempt) {
+    const front = await unusedPort();
+    fs.writeFileSync(path.join(tmp, 'nginx.conf'), configFor(front, word));
+    const nginx = spawn(NGINX, ['-p', tmp, '-c', path.join(tmp, 'nginx.conf'), '-g', 'daemon off;'],
+                        { stdio: ['ignore', 'inherit', 'pipe'] });
+    children.add(nginx);
+    let log = '';
+    nginx.stderr.on('data', (d) => { log += d; process.stderr.write(d); });
+    const base = `http://127.0.0.1:${front}`;
+    const ended = new Promise((resolve) => nginx.on('exit', (code) => { children.delete(nginx); resolve(code); }));
+    const answered = waitFor(`${base}/front-check`, word).then(() => true, () => false);
+    const up = await Promise.race([answered, ended.then(() => false)]);
+    if (up) return { nginx, base };
+    nginx.kill('SIGKILL');
+    await ended;
+    if (!/Address already in use/.test(log)) throw new Error(`nginx did not start: ${log}`);
+  }
+  throw new Error('no port for nginx');
+}
+
+async function waitFor(url, body) {
   for (let i = 0; i < 100; ++i) {
-    const ok = await fetch(url).then((r) => r.ok).catch(() => false);
+    const ok = await fetch(url).then(async (r) => r.ok && (await r.text()) === body).catch(() => false);
     if (ok) return;
     await new Promise((r) => setTimeout(r, 50));
   }
@@ -49,16 +94,15 @@ async function waitFor(url) {
 
 test('nginx in front of four servers loses no request while one is killed and restarted',
      { skip: !fs.existsSync(NGINX) && `${NGINX} is not installed` }, async () => {
-  const ports = [await freePort(), await freePort(), await freePort(), await freePort()];
-  const servers = await Promise.all(ports.map(startServer));
-  const front = await freePort();
+  const servers = await Promise.all([0, 0, 0, 0].map(() => startServer()));
+  const ports = servers.map((s) => s.port);
   const example = fs.readFileSync(path.join(process.env.TARVIK_SRC, 'dist/tarvik-server.nginx.conf'), 'utf8');
   // The example's upstream and location rules, with this test's ports and a scratch prefix.
   const upstream = /upstream tarvik \{[^}]*\}/s.exec(example)[0]
     .replace(/\n\s*server 127\.0\.0\.1:\d+[^;]*;/g, '')
     .replace('{', '{\n' + ports.map((p) => `    server 127.0.0.1:${p} max_fails=1 fail_timeout=2s;`).join('\n'));
   const location = /location \/ \{[^}]*\}/s.exec(example)[0];
-  fs.writeFileSync(path.join(tmp, 'nginx.conf'), `
+  const { nginx, base } = await startNginx((front, word) => `
 worker_processes 1;
 pid ${tmp}/nginx.pid;
 error_log ${tmp}/error.log;
@@ -70,13 +114,10 @@ http {
   ${upstream}
   server {
     listen 127.0.0.1:${front};
+    location = /front-check { return 200 "${word}"; }
     ${location}
   }
 }`);
-  const nginx = spawn(NGINX, ['-p', tmp, '-c', path.join(tmp, 'nginx.conf'), '-g', 'daemon off;'], { stdio: 'inherit' });
-  children.add(nginx);
-  const base = `http://127.0.0.1:${front}`;
-  await waitFor(`${base}/health`);
 
   let stop = false, ok = 0;
   const failed = [];
@@ -90,11 +131,11 @@ http {
     }
   });
   await new Promise((r) => setTimeout(r, 500));
-  servers[1].kill('SIGKILL');
+  servers[1].proc.kill('SIGKILL');
   await new Promise((r) => setTimeout(r, 1000));
   servers[1] = await startServer(ports[1]);
   await new Promise((r) => setTimeout(r, 1000));
-  servers[2].kill('SIGKILL');
+  servers[2].proc.kill('SIGKILL');
   await new Promise((r) => setTimeout(r, 500));
   stop = true;
   await Promise.all(loops);
