@@ -5,26 +5,22 @@
 #include <cstring>
 #include <string>
 
-#include "presentation/result_state.h"
-#include "presentation/route_listing.h"
-#include "presentation/stop_table.h"
-#include "screen/startup_options.h"
+#include <vector>
+
+#include "itinerary/number_format.h"
+#include "itinerary/route_listing.h"
+#include "itinerary/stop_table.h"
 #include "tests/presentation/golden_text.h"
-#include "screen/ui_state.h"
 
 using namespace tarvik;
 
 namespace {
 
+// A stop table and the totals of the routes found, the test's own: the main route first.
 class ListingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    result = RouteResult{};
-    result.slotLimit = 3;
-  }
-
   void AddStop(const char* name, const char* road, uint16_t time, uint16_t distance) {
-    StopRecord& stop = Results().stopTable.stops[Results().stopTable.stopCount++];
+    StopRecord& stop = table.stops[table.stopCount++];
     std::memset(&stop, 0, sizeof stop);
     std::strcpy(stop.name, name);
     std::strcpy(stop.road, road);
@@ -32,28 +28,23 @@ class ListingTest : public ::testing::Test {
     stop.distance = distance;
   }
 
-  // Three stops, 1:12 and 48.2 km, then 1:00 and 100.0 km; the whole route in slot 0.
+  // Three stops, 1:12 and 48.2 km, then 1:00 and 100.0 km: the main route.
   void ThreeStopRoute() {
     AddStop("Ankara", "D200", 723, 482);
     AddStop("Polatl\xFD", "E90", 600, 1000);  // ISO 8859-1 byte, written unchanged
     AddStop("Sivrihisar", "", 0, 0);
-    result.slots[0].time = 1323;
-    result.slots[0].distance = 1482;
+    routes = {RouteTotals{1323, 1482}};
   }
 
   std::string Listing(int k = 0) {
     std::string text;
-    EXPECT_EQ(WriteRouteListing(StringSink(&text), &result, k, Results().stopTable, Results().stopTable.stopCount), 0);
+    WriteRouteListing(StringSink(&text), k, table, table.stopCount, routes[static_cast<size_t>(k)], routes, unit);
     return text;
   }
 
-  RouteResult result;
-  LinkIndex someRoute[2] = {0, NOROAD};
-
-  UiState ui_;
-  UiStateScope uiScope_{ui_};
-  ResultState results_;
-  ResultStateScope resultsScope_{results_};
+  StopTable table{};
+  std::vector<RouteTotals> routes = {RouteTotals{0, 0}};
+  DistanceUnit unit = DistanceUnit::Kilometres;
 };
 
 struct TimeCase {
@@ -80,10 +71,6 @@ struct DistanceCase {
 };
 
 TEST(NumberFormats, DistancesShowTheNearestTenth) {
-  UiState ui;
-  UiStateScope uiScope(ui);
-  ResultState results;
-  ResultStateScope resultsScope(results);
   const DistanceCase cases[] = {
       {false, 0, "0.0"},        {false, 9, "0.9"},     {false, 482, "48.2"},
       {false, 65535, "6553.5"}, {true, 482, "30.0"},  // 299.5 tenths of a mile and a half: 300
@@ -91,23 +78,15 @@ TEST(NumberFormats, DistancesShowTheNearestTenth) {
       {true, 0, "0.0"},         {true, 1609, "100.0"}, {true, 1600, "99.4"},
   };
   for (const DistanceCase& c : cases) {
-    Ui().options = StartupOptions{};
-    if (c.miles) Ui().options.distanceFactor = MILES_FACTOR;
     char text[16];
-    FormatDistance(text, sizeof text, c.tenths, ShownDistanceUnit());
+    FormatDistance(text, sizeof text, c.tenths, c.miles ? DistanceUnit::Miles : DistanceUnit::Kilometres);
     EXPECT_STREQ(text, c.shown) << (c.miles ? "miles " : "km ") << c.tenths;
   }
 }
 
-TEST(NumberFormats, UnitWordFollowsTheFactor) {
-  UiState ui;
-  UiStateScope uiScope(ui);
-  ResultState results;
-  ResultStateScope resultsScope(results);
-  Ui().options = StartupOptions{};
-  EXPECT_STREQ(DistanceUnitWord(ShownDistanceUnit()), "kilometer");
-  Ui().options.distanceFactor = MILES_FACTOR;
-  EXPECT_STREQ(DistanceUnitWord(ShownDistanceUnit()), "miles");
+TEST(NumberFormats, UnitWordFollowsTheUnit) {
+  EXPECT_STREQ(DistanceUnitWord(DistanceUnit::Kilometres), "kilometer");
+  EXPECT_STREQ(DistanceUnitWord(DistanceUnit::Miles), "miles");
 }
 
 TEST_F(ListingTest, MatchesTheGoldenListingInKilometres) {
@@ -116,23 +95,22 @@ TEST_F(ListingTest, MatchesTheGoldenListingInKilometres) {
 }
 
 TEST_F(ListingTest, MatchesTheGoldenListingInMiles) {
-  Ui().options.distanceFactor = MILES_FACTOR;
+  unit = DistanceUnit::Miles;
   ThreeStopRoute();
   ExpectGoldenText(Listing(), "listing_miles.txt");
 }
 
 TEST_F(ListingTest, MatchesTheGoldenListingOfAnAlternative) {
   ThreeStopRoute();
-  result.slots[1] = RouteSlot{someRoute, {}, 1400, 1530};
-  result.slots[2] = RouteSlot{someRoute, {}, 1510, 1611};
+  routes.push_back(RouteTotals{1400, 1530});
+  routes.push_back(RouteTotals{1510, 1611});
   ExpectGoldenText(Listing(2), "listing_alternative.txt");
 }
 
 TEST_F(ListingTest, TwoStopsGiveTwoRowsOneWithLegsOneWithTotals) {
   AddStop("Ankara", "O-4", 595, 482);
   AddStop("Bolu", "", 0, 0);
-  result.slots[0].time = 595;
-  result.slots[0].distance = 482;
+  routes = {RouteTotals{595, 482}};
   std::string text = Listing();
   const std::string first =
       std::string("Ankara") + std::string(22, ' ') + "O-4" + std::string(10, ' ') + "    1:00    48.2\r\n";
@@ -146,7 +124,7 @@ TEST_F(ListingTest, SummaryLinesOnlyWithAlternatives) {
   std::string alone = Listing();
   EXPECT_EQ(alone.find(" : "), std::string::npos);
 
-  result.slots[1] = RouteSlot{someRoute, {}, 1400, 1530};
+  routes.push_back(RouteTotals{1400, 1530});
   std::string withOne = Listing();
   size_t main = withOne.find("Asil Guzergah" + std::string(29, ' ') + " : 2:12, 148.2 kilometer\r\n");
   size_t other = withOne.find("Diger Guzergah    1" + std::string(23, ' ') + " : 2:20, 153.0 kilometer\r\n");
@@ -161,35 +139,13 @@ TEST_F(ListingTest, SummaryLinesOnlyWithAlternatives) {
 TEST_F(ListingTest, CumulativeTableListsAsLegsAndIsLeftCumulative) {
   ThreeStopRoute();
   std::string legs = Listing();
-  ToggleCumulative(Results().stopTable);
-  StopTable before = Results().stopTable;
+  ToggleCumulative(table);
+  ASSERT_EQ(table.stops[1].time, 723);  // totals from the start
+  StopTable before = table;
   std::string fromCumulative = Listing();
   EXPECT_EQ(fromCumulative, legs);
-  EXPECT_EQ(Results().stopTable.cumulative, 1);
-  EXPECT_EQ(std::memcmp(&before, &Results().stopTable, sizeof before), 0);
-}
-
-// A listing of a table of its own (as the route tool writes one) reads and restores that table: the
-// toggle back to legs once worked on the result screen's table instead, so a cumulative table of
-// its own was listed with totals in the leg columns and the screen's table was left toggled.
-TEST_F(ListingTest, CumulativeTableOfItsOwnListsAsLegsAndLeavesTheScreensTableAlone) {
-  ThreeStopRoute();
-  const std::string legs = Listing();
-  StopTable own = Results().stopTable;
-  ToggleCumulative(own);
-  ASSERT_EQ(own.stops[1].time, 723);  // totals from the start
-  // The screen's table holds another route, in legs.
-  Results().stopTable = StopTable{};
-  AddStop("Izmir", "E87", 50, 60);
-  AddStop("Manisa", "", 0, 0);
-  const StopTable screenBefore = Results().stopTable;
-  const StopTable ownBefore = own;
-
-  std::string text;
-  EXPECT_EQ(WriteRouteListing(StringSink(&text), &result, 0, own, own.stopCount), 0);
-  EXPECT_EQ(text, legs);
-  EXPECT_EQ(std::memcmp(&own, &ownBefore, sizeof own), 0);
-  EXPECT_EQ(std::memcmp(&Results().stopTable, &screenBefore, sizeof Results().stopTable), 0);
+  EXPECT_EQ(table.cumulative, 1);
+  EXPECT_EQ(std::memcmp(&before, &table, sizeof before), 0);
 }
 
 TEST_F(ListingTest, LongNamesAreCutToTheirColumns) {

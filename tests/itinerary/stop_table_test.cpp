@@ -5,14 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "map/map_view.h"
+#include "itinerary/stop_table.h"
 #include "network/road_network.h"
-#include "presentation/result_state.h"
-#include "presentation/stop_table.h"
-#include "screen/screen_layout.h"
-#include "screen/startup_options.h"
 #include "tests/presentation/fixture.h"
-#include "screen/ui_state.h"
 
 using namespace tarvik;
 
@@ -75,21 +70,16 @@ class ChainTest : public ::testing::Test {
       fixture.Road(i, i + 1, LENGTH_CLASS[i], LENGTHS[i], c.roads[i] ? c.roads[i] : "");
     }
     if (!fixture.Load()) return 0;
-    Ui().options.roadChangesOnly = c.roadsOnly;
     route = fixture.Route({0, 1, 2});
-    return BuildStops(fixture.Data(), Results().stopTable, fixture.FileNode(0), fixture.FileNode(3), route.data(),
-                      StopOptions{c.longDescription, Ui().options.roadChangesOnly});
+    return BuildStops(fixture.Data(), table, fixture.FileNode(0), fixture.FileNode(3), route.data(),
+                      StopOptions{c.longDescription, c.roadsOnly});
   }
 
   static constexpr uint16_t LENGTHS[3] = {120, 345, 78};
   static constexpr uint16_t LENGTH_CLASS[3] = {1, 2, 3};
   Fixture fixture;
   std::vector<LinkIndex> route;
-
-  UiState ui_;
-  UiStateScope uiScope_{ui_};
-  ResultState results_;
-  ResultStateScope resultsScope_{results_};
+  StopTable table{};
 };
 
 TEST_F(ChainTest, StopsFollowPlacesAndRoadChanges) {
@@ -179,9 +169,9 @@ TEST_F(ChainTest, StopsFollowPlacesAndRoadChanges) {
     SCOPED_TRACE(c.what);
     uint16_t n = Build(c);
     ASSERT_EQ(n, c.names.size());
-    ASSERT_EQ(Results().stopTable.stopCount, n);
+    ASSERT_EQ(table.stopCount, n);
     for (uint16_t i = 0; i < n; ++i) {
-      const StopRecord& stop = Results().stopTable.stops[i];
+      const StopRecord& stop = table.stops[i];
       EXPECT_EQ(std::string(stop.name), c.names[i]) << i;
       EXPECT_EQ(std::string(stop.road), c.stopRoads[i]) << i;
       EXPECT_EQ(stop.node, fixture.FileNode(c.stopNodes[i])) << i;
@@ -198,7 +188,7 @@ TEST_F(ChainTest, LegsCoverTheLinksToTheNextStop) {
   auto tenths = [this](uint16_t length, uint16_t roadClass) {
     return static_cast<double>(length) / fixture.Data().network.ClassSpeed(roadClass);
   };
-  const StopRecord* s = Results().stopTable.stops;
+  const StopRecord* s = table.stops;
   EXPECT_EQ(s[0].distance, LENGTHS[0]);
   EXPECT_EQ(s[0].time, static_cast<uint16_t>(tenths(LENGTHS[0], 1) * 60));
   EXPECT_EQ(s[1].distance, LENGTHS[1] + LENGTHS[2]);
@@ -210,48 +200,41 @@ TEST_F(ChainTest, LegsCoverTheLinksToTheNextStop) {
 TEST_F(ChainTest, CumulativeRunsUpAndBack) {
   ChainCase c{"", {"Ankara", "Polatli", "Sivrihisar", "Bolu"}, {"D200", "D200", "D200"}, false, false, {}, {}, {}};
   ASSERT_EQ(Build(c), 4);
-  StopTable legs = Results().stopTable;
-  ToggleCumulative(Results().stopTable);
-  EXPECT_EQ(Results().stopTable.cumulative, 1);
+  StopTable legs = table;
+  ToggleCumulative(table);
+  EXPECT_EQ(table.cumulative, 1);
   uint16_t time = 0, distance = 0;
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(Results().stopTable.stops[i].time, time) << i;
-    EXPECT_EQ(Results().stopTable.stops[i].distance, distance) << i;
+    EXPECT_EQ(table.stops[i].time, time) << i;
+    EXPECT_EQ(table.stops[i].distance, distance) << i;
     time = static_cast<uint16_t>(time + legs.stops[i].time);
     distance = static_cast<uint16_t>(distance + legs.stops[i].distance);
   }
-  EXPECT_EQ(Results().stopTable.stops[3].distance, LENGTHS[0] + LENGTHS[1] + LENGTHS[2]);
-  ToggleCumulative(Results().stopTable);
-  EXPECT_EQ(Results().stopTable.cumulative, 0);
+  EXPECT_EQ(table.stops[3].distance, LENGTHS[0] + LENGTHS[1] + LENGTHS[2]);
+  ToggleCumulative(table);
+  EXPECT_EQ(table.cumulative, 0);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(Results().stopTable.stops[i].time, legs.stops[i].time) << i;
-    EXPECT_EQ(Results().stopTable.stops[i].distance, legs.stops[i].distance) << i;
+    EXPECT_EQ(table.stops[i].time, legs.stops[i].time) << i;
+    EXPECT_EQ(table.stops[i].distance, legs.stops[i].distance) << i;
   }
   // The last stop keeps the route total: its leg values are never shown.
-  EXPECT_EQ(Results().stopTable.stops[3].distance, LENGTHS[0] + LENGTHS[1] + LENGTHS[2]);
+  EXPECT_EQ(table.stops[3].distance, LENGTHS[0] + LENGTHS[1] + LENGTHS[2]);
 }
 
 TEST(ToggleCumulative, SumsAndDifferencesWrapIn16Bits) {
-  UiState ui;
-  UiStateScope uiScope(ui);
-  ResultState results;
-  ResultStateScope resultsScope(results);
-  Results().stopTable = StopTable{};
-  Results().stopTable.stopCount = 3;
-  Results().stopTable.stops[0].distance = 60000;
-  Results().stopTable.stops[1].distance = 10000;
-  ToggleCumulative(Results().stopTable);
-  EXPECT_EQ(Results().stopTable.stops[2].distance, static_cast<uint16_t>(70000));
-  ToggleCumulative(Results().stopTable);
-  EXPECT_EQ(Results().stopTable.stops[0].distance, 60000);
-  EXPECT_EQ(Results().stopTable.stops[1].distance, 10000);
+  StopTable table{};
+  table.stopCount = 3;
+  table.stops[0].distance = 60000;
+  table.stops[1].distance = 10000;
+  ToggleCumulative(table);
+  EXPECT_EQ(table.stops[2].distance, static_cast<uint16_t>(70000));
+  ToggleCumulative(table);
+  EXPECT_EQ(table.stops[0].distance, 60000);
+  EXPECT_EQ(table.stops[1].distance, 10000);
 }
 
 TEST(BuildStops, StopsAtTheHundredAndFortyNinthStop) {
-  UiState ui;
-  UiStateScope uiScope(ui);
-  ResultState results;
-  ResultStateScope resultsScope(results);
+  StopTable table{};
   Fixture fixture;
   const int nodes = 160;
   std::vector<uint32_t> roads;
@@ -261,23 +244,20 @@ TEST(BuildStops, StopsAtTheHundredAndFortyNinthStop) {
   for (int i = 0; i + 1 < nodes; ++i) roads.push_back(fixture.Road(i, i + 1, 1, 10, "D100"));
   ASSERT_TRUE(fixture.Load());
   std::vector<LinkIndex> route = fixture.Route(roads);
-  uint16_t n = BuildStops(fixture.Data(), Results().stopTable, fixture.FileNode(0), fixture.FileNode(nodes - 1),
-                          route.data(), StopOptions{false, Ui().options.roadChangesOnly});
+  uint16_t n =
+      BuildStops(fixture.Data(), table, fixture.FileNode(0), fixture.FileNode(nodes - 1), route.data(), StopOptions{});
   ASSERT_EQ(n, MAX_STOPS);
-  const StopRecord& last = Results().stopTable.stops[MAX_STOPS - 1];
+  const StopRecord& last = table.stops[MAX_STOPS - 1];
   EXPECT_STREQ(last.name, "P148");
   EXPECT_STREQ(last.road, "");
   EXPECT_EQ(last.distance, 0);
   EXPECT_EQ(last.time, 0);
   EXPECT_EQ(last.nextNode, last.node);
-  EXPECT_EQ(Results().stopTable.stops[MAX_STOPS - 2].distance, 10);
+  EXPECT_EQ(table.stops[MAX_STOPS - 2].distance, 10);
 }
 
 TEST(BuildStopsDeathTest, ARouteEndingBeforeItsDestinationStopsTheProgram) {
-  UiState ui;
-  UiStateScope uiScope(ui);
-  ResultState results;
-  ResultStateScope resultsScope(results);
+  StopTable table{};
   Fixture fixture;
   fixture.Node(100, 100, "A");
   fixture.Node(200, 100, "B");
@@ -286,45 +266,9 @@ TEST(BuildStopsDeathTest, ARouteEndingBeforeItsDestinationStopsTheProgram) {
   fixture.Road(1, 2, 1, 10, "D1");
   ASSERT_TRUE(fixture.Load());
   std::vector<LinkIndex> shortRoute = fixture.Route({0});
-  EXPECT_DEATH(BuildStops(fixture.Data(), Results().stopTable, fixture.FileNode(0), fixture.FileNode(2),
-                          shortRoute.data(), StopOptions{false, Ui().options.roadChangesOnly}),
-               "r != NOROAD.*stop_table");
-}
-
-TEST(StopDirection, FollowsTheLongerScreenAxis) {
-  UiState ui;
-  UiStateScope uiScope(ui);
-  ResultState results;
-  ResultStateScope resultsScope(results);
-  Ui().layout = ScreenLayout{};
-  Fixture fixture;
-  uint32_t centre = fixture.Node(1000, 1000);
-  uint32_t west = fixture.Node(800, 1050);
-  uint32_t east = fixture.Node(1200, 950);
-  uint32_t north = fixture.Node(1050, 1300);
-  uint32_t south = fixture.Node(950, 700);
-  uint32_t diagonal = fixture.Node(1100, 1100);
-  fixture.Road(centre, west, 1, 1);
-  ASSERT_TRUE(fixture.Load());
-  MapView* view = MapViewCreate(fixture.Data().network, ScreenRect{0, 300, 300, 0}, WorldRect{0, 0, 2000, 2000}, 1, -1);
-  ASSERT_NE(view, nullptr);
-  struct Case {
-    uint32_t to;
-    uint8_t code;
-  } cases[] = {{centre, 2}, {west, 1}, {east, 4}, {north, 2}, {south, 8}, {diagonal, 2}};
-  // The same whatever window the main map shows (the previous route's): the whole area, a tiny
-  // window elsewhere (which put both nodes on one clipped point), a window stretched across.
-  const WorldRect windows[] = {{0, 0, 2000, 2000}, {5000, 5000, 5001, 5001}, {900, 990, 1100, 1010}};
-  for (int withMap = 0; withMap <= 3; ++withMap) {
-    if (withMap > 0) SetWindow(view->transform, windows[withMap - 1]);
-    Ui().layout.mainView = withMap > 0 ? view : nullptr;
-    for (const Case& c : cases) {
-      EXPECT_EQ(StopDirection(fixture.Data().network, fixture.FileNode(centre), fixture.FileNode(c.to)), c.code)
-          << c.to << (withMap > 0 ? " on the map, window " + std::to_string(withMap) : " without a map");
-    }
-  }
-  Ui().layout.mainView = nullptr;
-  MapViewDestroy(view);
+  EXPECT_DEATH(
+      BuildStops(fixture.Data(), table, fixture.FileNode(0), fixture.FileNode(2), shortRoute.data(), StopOptions{}),
+      "r != NOROAD.*stop_table");
 }
 
 }  // namespace
