@@ -2,6 +2,7 @@
 // the rest of the program makes by node, by link, by ordinal and by typed text.
 #include "names/name_index.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -18,17 +19,10 @@ namespace {
 constexpr uint32_t NO_ORDINAL = 0xFFFFFFFF;
 
 // Bytes of an index held in memory, bounds-checked.
-bool ReadAt(const std::vector<uint8_t>& index, uint64_t offset, uint8_t* bytes, size_t n) {
-  if (offset > index.size() || index.size() - offset < n) return false;
-  std::memcpy(bytes, index.data() + offset, n);
+bool ReadAt(const DataFileBytes& index, uint64_t offset, uint8_t* bytes, size_t n) {
+  if (!index || offset > index->size() || index->size() - offset < n) return false;
+  std::memcpy(bytes, index->data() + offset, n);
   return true;
-}
-
-// The size of an open file, -1 when it cannot be had.
-long SizeOf(FILE* f) {
-  if (DosSeek(f, 0, SEEK_END) != 0) return -1;
-  const long size = DosTell(f);
-  return DosSeek(f, 0, SEEK_SET) == 0 ? size : -1;
 }
 
 uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
@@ -39,33 +33,33 @@ uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
 // What an index file must be to belong to its network and its name table: "ndind.ra" is one
 // ordinal per node (below the table's count, or none) and one node per name (below the node count,
 // a node that has that name: several nodes may share one name, the name leads to one of them);
-// "rdind.ra" one ordinal per link (below the table's count, or none). The whole file is read once
-// here, so that a file of another data set (or a damaged one) is the data error at the start and
-// not a wrong name in a route. The bytes read stay in *bytes: the lookups read the index from there.
-// Returns the reason, or "".
-std::string IndexFault(FILE* index, bool places, uint32_t recordCount, int32_t nameCount, std::vector<uint8_t>* kept) {
+// "rdind.ra" one ordinal per link (below the table's count, or none). The whole file (its bytes,
+// which the lookups then read) is checked here, so that a file of another data set (or a damaged
+// one) is the data error at the start and not a wrong name in a route. Returns the reason, or "".
+std::string IndexFault(const std::vector<uint8_t>& bytes, bool places, uint32_t recordCount, int32_t nameCount) {
   if (nameCount < 0) return "cannot be checked: its name table has no count";
-  const long size = SizeOf(index);
+  const uint64_t size = bytes.size();
   const uint64_t need = 4ull * recordCount + (places ? 2ull * static_cast<uint32_t>(nameCount) : 0);
-  if (size < 0 || static_cast<uint64_t>(size) != need) {
+  if (size != need) {
     const std::string names = std::to_string(nameCount) + (places ? " places" : " road names");
-    return "is " + std::to_string(size < 0 ? 0 : size) + " bytes long; " +
+    return "is " + std::to_string(size) + " bytes long; " +
            (places ? "4 x " + std::to_string(recordCount) + " nodes + 2 x " + names
                    : "4 x " + std::to_string(recordCount) + " links") +
            " = " + std::to_string(need) + " expected, so it does not belong to this network and name table";
   }
-  std::vector<uint8_t>& bytes = *kept;
-  try {
-    bytes.resize(static_cast<size_t>(need));
-  } catch (const std::bad_alloc&) {
-    return "cannot be checked: not enough memory";
-  }
-  if (need > 0 && DosRead(bytes.data(), 1, bytes.size(), index) != bytes.size()) {
-    std::clearerr(index);
-    return "cannot be read";
-  }
   const uint32_t names = static_cast<uint32_t>(nameCount);
+  // One pass without a branch a record finds whether any ordinal is out of range; only then is the
+  // first one looked for, to be named.
+  // (NO_ORDINAL + 1 wraps to 0: "none" and the ordinals below the count are those below count + 1.)
+  bool outOfRange = false;
+  const uint8_t* const records = bytes.data();
   for (uint32_t r = 0; r < recordCount; ++r) {
+    uint32_t ordinal;
+    std::memcpy(&ordinal, records + 4 * size_t(r), 4);
+    if constexpr (std::endian::native == std::endian::big) ordinal = __builtin_bswap32(ordinal);
+    outOfRange |= static_cast<uint32_t>(ordinal + 1) > names;
+  }
+  for (uint32_t r = 0; outOfRange && r < recordCount; ++r) {
     const uint32_t ordinal = U32At(bytes, 4 * size_t(r));
     if (ordinal != NO_ORDINAL && ordinal >= names)
       return std::string(places ? "node " : "link ") + std::to_string(r) + " has name " + std::to_string(ordinal) +
@@ -129,10 +123,12 @@ bool NameIndex::LoadPair(NamePair& pair, const char* indexName, const char* tabl
   if (pair.table) return true;
   fault_ = DataFault{};
   const std::string indexPath = network_.FilePath(indexName);
-  errno = 0;
-  DosFile index = OpenDataFileFrom(files, network_.Directory(), indexName);
-  if (!index) {
-    fault_ = DataFault{indexPath, OpenFailureReason(errno)};
+  // The index is kept as it was read (or as the manifest check read it): its bytes are checked
+  // and then looked up in place.
+  int indexError = 0;
+  const DataFileBytes indexBytes = DataFileBytesFrom(files, network_.Directory(), indexName, &indexError);
+  if (!indexBytes) {
+    fault_ = DataFault{indexPath, OpenFailureReason(indexError)};
     return false;
   }
   const std::string path = network_.FilePath(tableName);
@@ -152,15 +148,14 @@ bool NameIndex::LoadPair(NamePair& pair, const char* indexName, const char* tabl
     fault_ = DataFault{path, tableFault};
     return false;
   }
-  std::vector<uint8_t> indexBytes;
-  const std::string indexFault = IndexFault(index.get(), indexName == std::string("ndind.ra"), recordCount,
-                                            NameTableCount(table.get()), &indexBytes);
+  const std::string indexFault =
+      IndexFault(*indexBytes, indexName == std::string("ndind.ra"), recordCount, NameTableCount(table.get()));
   if (!indexFault.empty()) {
     fault_ = DataFault{indexPath, indexFault};
     return false;
   }
   pair.table = std::move(table);
-  pair.index = std::move(indexBytes);
+  pair.index = indexBytes;
   pair.recordCount = recordCount;
   return true;
 }

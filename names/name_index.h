@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "names/name_table.h"
+#include "network/data_file_set.h"
 #include "network/part_loader.h"
 #include "network/road_network.h"
 #include "platform/dos_file.h"
@@ -79,7 +80,7 @@ class NameIndex final : public NamePartHooks {
   // and the number of records (nodes or links) that the index holds ordinals for.
   struct NamePair {
     NameTableHandle table;
-    std::vector<uint8_t> index;
+    DataFileBytes index;
     uint32_t recordCount = 0;
   };
   bool LoadPair(NamePair& pair, const char* indexName, const char* tableName, uint32_t recordCount,

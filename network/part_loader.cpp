@@ -58,8 +58,9 @@ bool LinkIndexIsSound(const LinkTables& t, uint16_t n, uint32_t l) {
   const LinkRecord* const links = t.links.get();
   const uint32_t* const blockBase = t.blockBase.get();
   const uint16_t* const firstLinkLow = t.firstLinkLow.get();
-  for (uint32_t i = 0; i < l; ++i)
-    if (links[i].target >= n) return false;
+  bool outside = false;  // no branch a link
+  for (uint32_t i = 0; i < l; ++i) outside |= links[i].target >= n;
+  if (outside) return false;
   uint32_t blocks = (uint32_t(n) >> NODE_BLOCK_SHIFT) + 1;
   for (uint32_t k = 0; k < blocks; ++k)
     if (blockBase[k] > l) return false;
@@ -134,6 +135,14 @@ bool ConvertLengths(RoadNetwork& net, const DataFileSet* files, LinkTables& t, u
     return Refuse(net, path, "holds the length unit " + std::to_string(unit) + "; 1 to 100 is expected");
   const uint16_t divisor = static_cast<uint16_t>(100 / unit);
   LinkRecord* const links = t.links.get();
+  if (divisor == 1) {
+    // Lengths in 0.1 km already (the map compiler's unit): only a length of 0 becomes 1.
+    for (uint32_t i = 0; i < l; ++i) {
+      uint16_t& a = links[i].attributes;
+      if ((a & LINK_LENGTH_MASK) == 0) a = static_cast<uint16_t>(a | (1u << LINK_LENGTH_SHIFT));
+    }
+    return true;
+  }
   for (uint32_t i = 0; i < l; ++i) {
     uint16_t& a = links[i].attributes;
     uint16_t length = static_cast<uint16_t>(((a & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT) / divisor);
