@@ -10,6 +10,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "network/dataset_sidecar.h"
 #include "platform/text_encoding.h"
 
@@ -48,6 +52,22 @@ int QuoteOrBackslashIn(uint64_t word) {
 // next quote not escaped by a backslash, eight bytes a step where none of them is either.
 size_t StringEnd(const char* text, size_t i, size_t end) {
   while (i < end) {
+#if defined(__SSE2__)
+    // Sixteen bytes a step where the machine compares them at once.
+    if (end - i >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      const int hits = _mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+      if (hits == 0) {
+        i += 16;
+        continue;
+      }
+      i += static_cast<size_t>(std::countr_zero(static_cast<unsigned>(hits)));
+      if (text[i] == '"') return i;
+      i += 2;
+      continue;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
       if (end - i >= 8) {
         uint64_t word;
@@ -93,12 +113,13 @@ size_t ValueEnd(const char* text, size_t i, size_t end) {
 // {"name":"..."} or {"name":"...","province":"..."} right before the comma or brace after it; any
 // other value is scanned byte by byte.
 size_t PlaceValueEnd(const char* text, size_t i, size_t end) {
-  constexpr std::string_view NAME = "{\"name\":\"", PROVINCE = ",\"province\":\"";
-  const std::string_view rest(text + i, end - i);
-  if (rest.substr(0, NAME.size()) == NAME) {
-    size_t at = StringEnd(text, i + NAME.size(), end) + 1;
-    if (std::string_view(text + std::min(at, end), end - std::min(at, end)).substr(0, PROVINCE.size()) == PROVINCE)
-      at = StringEnd(text, at + PROVINCE.size(), end) + 1;
+  static constexpr char NAME[] = "{\"name\":\"", PROVINCE[] = ",\"province\":\"";
+  constexpr size_t NAME_SIZE = sizeof NAME - 1, PROVINCE_SIZE = sizeof PROVINCE - 1;
+  // (Compared by a fixed count of bytes, which the compiler does in place.)
+  if (end - i > NAME_SIZE && std::memcmp(text + i, NAME, NAME_SIZE) == 0) {
+    size_t at = StringEnd(text, i + NAME_SIZE, end) + 1;
+    if (at < end && end - at > PROVINCE_SIZE && std::memcmp(text + at, PROVINCE, PROVINCE_SIZE) == 0)
+      at = StringEnd(text, at + PROVINCE_SIZE, end) + 1;
     if (at + 1 < end && text[at] == '}' && (text[at + 1] == ',' || text[at + 1] == '}')) return at + 1;
   }
   return ValueEnd(text, i, end);
@@ -109,7 +130,13 @@ size_t PlaceValueEnd(const char* text, size_t i, size_t end) {
 // range). A key outside ISO 8859-1 names nothing.
 bool IsLatin1Key(std::string_view key, bool* canonical) {
   *canonical = true;
-  for (size_t i = 0; i < key.size(); ++i) {
+  // Most keys are ASCII: eight bytes a step up to the first byte above 0x7F.
+  size_t i = 0;
+  for (uint64_t word; i + 8 <= key.size(); i += 8) {
+    std::memcpy(&word, key.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  for (; i < key.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(key[i]);
     if (c < 0x80) continue;
     if ((c != 0xC2 && c != 0xC3) || i + 1 >= key.size()) return false;
