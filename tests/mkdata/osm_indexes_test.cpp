@@ -195,4 +195,37 @@ TEST(OsmIndexes, TheNearestPointIsTheOneAScanOfAllFinds) {
   }
 }
 
+// Many positions at once, over the cores: every position that has a point within reach is told,
+// once, in order, with what Nearest answers for it alone.
+TEST(OsmIndexes, TheNearestOfEachIsToldInOrderAsNearestAnswers) {
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> lon(30.0, 31.0), lat(39.0, 40.0);
+  std::vector<LonLat> points, asked;
+  for (int i = 0; i < 2000; ++i) points.push_back({lon(random), lat(random)});
+  for (int i = 0; i < 20000; ++i) asked.push_back({lon(random), lat(random)});
+  const tarvik::NearestIndex index(points, 1.0);
+  struct Answer {
+    size_t i;
+    long nearest;
+    double km;
+    bool operator==(const Answer&) const = default;
+  };
+  std::vector<Answer> expected, told;
+  for (size_t i = 0; i < asked.size(); ++i) {
+    double km = 0;
+    const long n = index.Nearest(asked[i], 1.0, &km);
+    if (n >= 0) expected.push_back({i, n, km});
+  }
+  ASSERT_GT(expected.size(), 1000u);
+  ASSERT_LT(expected.size(), asked.size());
+  index.NearestOfEach(
+      asked.size(), [&](size_t i) { return asked[i]; }, 1.0,
+      [&](size_t i, long n, double km) {
+        told.push_back({i, n, km});
+      });
+  EXPECT_TRUE(told == expected);
+  index.NearestOfEach(
+      0, [&](size_t i) { return asked[i]; }, 1.0, [&](size_t, long, double) { ADD_FAILURE() << "none asked"; });
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 
+#include "tools/mkdata/parallel_for.h"
+
 namespace tarvik {
 namespace {
 
@@ -25,6 +27,11 @@ constexpr int64_t OCCUPANCY_MAX_CELLS = int64_t{1} << 26;
 
 // The side of an occupancy block, in cells.
 constexpr int64_t BLOCK_CELLS = 8;
+
+// NearestOfEach asks this many positions a round (their answers are then told in order), in pieces
+// of this many a thread.
+constexpr size_t NEAREST_ROUND = size_t{1} << 18;
+constexpr size_t NEAREST_PIECE = size_t{1} << 12;
 
 // How far a point's distance bound may lie above the distance itself through rounding, with a wide
 // margin: a point whose bound exceeds the best distance by more is farther (Nearest).
@@ -156,6 +163,31 @@ long NearestIndex::Nearest(const LonLat& p, double reachKm, double* km) const {
   }
   if (km) *km = bestKm;
   return best;
+}
+
+void NearestIndex::NearestOfEach(size_t count, const std::function<LonLat(size_t)>& at, double reachKm,
+                                 const std::function<void(size_t, long, double)>& found) const {
+  struct Hit {
+    size_t i;
+    long nearest;
+    double km;
+  };
+  std::vector<std::vector<Hit>> hits;
+  for (size_t from = 0; from < count; from += NEAREST_ROUND) {
+    const size_t to = std::min(count, from + NEAREST_ROUND);
+    const size_t pieces = (to - from + NEAREST_PIECE - 1) / NEAREST_PIECE;
+    hits.assign(pieces, {});
+    ParallelFor(pieces, [&](size_t piece) {
+      const size_t end = std::min(to, from + (piece + 1) * NEAREST_PIECE);
+      for (size_t i = from + piece * NEAREST_PIECE; i < end; ++i) {
+        double km = 0;
+        const long n = Nearest(at(i), reachKm, &km);
+        if (n >= 0) hits[piece].push_back({i, n, km});
+      }
+    });
+    for (const std::vector<Hit>& piece : hits)
+      for (const Hit& h : piece) found(h.i, h.nearest, h.km);
+  }
 }
 
 }  // namespace tarvik

@@ -3,7 +3,9 @@
 // a place of a repeated name. Distances are great-circle ones (GeodesicKm).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/geodesy.h"
@@ -19,6 +21,12 @@ class NearestIndex {
   // The index of the nearest point within reachKm (then *km, when given, its distance), or -1 (then
   // *km is reachKm). Of points at one distance, the lowest index.
   long Nearest(const LonLat& p, double reachKm, double* km) const;
+
+  // Nearest for each of `count` positions (at(i) the i-th), spread over the cores: calls
+  // found(i, nearest, km) for every i with a point within reachKm, one call after the other in
+  // increasing i, on the calling thread.
+  void NearestOfEach(size_t count, const std::function<LonLat(size_t)>& at, double reachKm,
+                     const std::function<void(size_t, long, double)>& found) const;
 
  private:
   // The points of one cell: order_[begin, end), by index.

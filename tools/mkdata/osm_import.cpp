@@ -12,6 +12,7 @@
 #include "tools/mkdata/map_compiler.h"
 #include "tools/mkdata/nearest_index.h"
 #include "tools/mkdata/osm_reader.h"
+#include "tools/mkdata/parallel_for.h"
 #include "tools/mkdata/road_generalisation.h"
 
 using namespace tarvik;
@@ -323,12 +324,17 @@ void Importer::Provinces() {
 
 void Importer::Emit(const GeneralNetwork& net, const std::vector<bool>& keepPlace) {
   double minLon = 180, minLat = 90, maxLon = -180, maxLat = -90;
+  // The drawn lines' lengths, measured over the cores.
+  std::vector<double> shapeKms(net.edges.size(), 0.0);
+  ParallelFor(
+      net.edges.size(),
+      [&](size_t k) {
+        const GeneralEdge& e = net.edges[k];
+        for (size_t i = 1; i < e.shape.size(); ++i) shapeKms[k] += GeodesicKm(e.shape[i - 1], e.shape[i]);
+      },
+      64);
   for (const GeneralEdge& e : net.edges) {
-    const double shapeKm = [&] {
-      double km = 0;
-      for (size_t i = 1; i < e.shape.size(); ++i) km += GeodesicKm(e.shape[i - 1], e.shape[i]);
-      return km;
-    }();
+    const double shapeKm = shapeKms[static_cast<size_t>(&e - net.edges.data())];
     RoadIn r;
     r.where = x_.files[e.file] + " way " + std::to_string(e.way);
     r.roadClass = e.roadClass;
@@ -417,11 +423,11 @@ bool Importer::Run(std::string* report, std::string* error) {
     for (const OsmPlace& p : x_.places) at.push_back(p.pos);
     const NearestIndex index(at, s_.attachKm);
     std::vector<std::pair<double, uint32_t>> best(at.size(), {1e9, 0});
-    for (uint32_t ref : x_.refs) {
-      double km = 0;
-      const long p = index.Nearest(x_.nodes[ref], s_.attachKm, &km);
-      if (p >= 0 && km < best[static_cast<size_t>(p)].first) best[static_cast<size_t>(p)] = {km, ref};
-    }
+    index.NearestOfEach(
+        x_.refs.size(), [&](size_t k) { return x_.nodes[x_.refs[k]]; }, s_.attachKm,
+        [&](size_t k, long p, double km) {
+          if (km < best[static_cast<size_t>(p)].first) best[static_cast<size_t>(p)] = {km, x_.refs[k]};
+        });
     for (const auto& [km, ref] : best)
       if (km <= s_.attachKm) placeNodes.push_back(ref);
   }

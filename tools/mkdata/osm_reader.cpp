@@ -17,6 +17,7 @@
 #include "tools/mkdata/map_compiler.h"
 #include "tools/mkdata/node_id_index.h"
 #include "tools/mkdata/node_locations.h"
+#include "tools/mkdata/parallel_for.h"
 
 using namespace tarvik;
 
@@ -429,9 +430,14 @@ void Reader::Resolve() {
     x_.nodes[i] = seen[i] ? LonLat{locations_[i].lon(), locations_[i].lat()} : LonLat{0, 0};
   // Each road segment is measured once here, for the report of what was read and the edges' lengths.
   x_.refKm.assign(x_.refs.size(), 0.0);
-  for (const OsmRoadWay& road : x_.roads)
-    for (uint32_t k = road.first + 1; k < road.first + road.count; ++k)
-      x_.refKm[k] = GeodesicKm(x_.nodes[x_.refs[k - 1]], x_.nodes[x_.refs[k]]);
+  ParallelFor(
+      x_.roads.size(),
+      [&](size_t r) {
+        const OsmRoadWay& road = x_.roads[r];
+        for (uint32_t k = road.first + 1; k < road.first + road.count; ++k)
+          x_.refKm[k] = GeodesicKm(x_.nodes[x_.refs[k - 1]], x_.nodes[x_.refs[k]]);
+      },
+      64);
   for (WayLine& l : lines_) {
     std::vector<LonLat> pts;
     for (int64_t id : l.nodes) {
