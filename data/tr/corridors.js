@@ -173,6 +173,8 @@ module.exports.ties = [
   { cls: 2, stops: ['Ezine', [26.1930, 39.7980]] },
   { cls: 2, stops: ['Bandırma', 'Erdek'] },
   { cls: 2, stops: ['Sultanköy', 'Marmara Ereğlisi'] },
+  // Orhangazi to İznik along the lake's northern shore.
+  { cls: 3, stops: ['Orhangazi', 'İznik'] },
   // Bursa's road to Balıkesir and İzmir leaves the D200 at Karacabey for Susurluk.
   { cls: 1, stops: ['Karacabey', 'Susurluk'] },
   { cls: 2, stops: ['Elazığ', PERTEK_PIER_SOUTH] },
