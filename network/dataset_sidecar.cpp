@@ -127,6 +127,10 @@ namespace {
 
 // Parses the text of a sidecar, keeping the text itself (moved in, not copied) for the names.
 SidecarStatus ParseSidecarText(std::string text, DataSetSidecar* sidecar, std::string* reason) {
+  if (text.size() > MAX_SIDECAR_BYTES) {
+    if (reason) *reason = "is too large";
+    return SidecarStatus::Damaged;
+  }
   try {
     DataSetSidecar s;
     NameSpans spans = FindNameSpans(text);
@@ -162,8 +166,6 @@ SidecarStatus ParseDataSetSidecar(const std::string& text, DataSetSidecar* sidec
 }
 
 SidecarStatus ReadDataSetSidecar(const std::string& dataDirectory, DataSetSidecar* sidecar, std::string* reason) {
-  // A sidecar is small; a file of many megabytes is not one (and must not make the start slow).
-  constexpr uint64_t MAX_SIDECAR_BYTES = 64u << 20;
   std::string text;
   const int error =
       DosReadFile(DataFilePath(dataDirectory, DATASET_SIDECAR_FILE).c_str(), MAX_SIDECAR_BYTES, &text, nullptr);

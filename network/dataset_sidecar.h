@@ -42,6 +42,8 @@ namespace tarvik {
 
 inline constexpr const char* DATASET_SIDECAR_FILE = "dataset.json";
 inline constexpr int DATASET_SIDECAR_FORMAT = 1;
+// A sidecar is small; a file of many megabytes is not one (and must not make the start slow).
+inline constexpr uint64_t MAX_SIDECAR_BYTES = 64u << 20;
 
 struct GeoPosition {
   double lat = 0;

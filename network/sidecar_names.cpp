@@ -183,16 +183,16 @@ size_t NoteMembers(const std::string& text, size_t begin, std::vector<NameMember
     while (i < end && (IsJsonSpace(p[i]) || p[i] == ',')) ++i;
     if (i >= end || p[i] != '"') break;  // the end of the object, or no object after all
     NameMember m;
-    m.keyBegin = ++i;
+    m.keyBegin = static_cast<uint32_t>(++i);
     i = StringEnd(p, m.keyBegin, end);
     if (i >= end) break;
-    m.keyEnd = i;
+    m.keyEnd = static_cast<uint32_t>(i);
     ++i;
     while (i < end && IsJsonSpace(p[i])) ++i;
     if (i >= end || p[i] != ':') break;
-    m.valueBegin = ++i;
+    m.valueBegin = static_cast<uint32_t>(++i);
     i = PlaceValueEnd(p, i, end);
-    m.valueEnd = i;
+    m.valueEnd = static_cast<uint32_t>(i);
     std::string_view key(p + m.keyBegin, m.keyEnd - m.keyBegin);
     std::string unescaped;
     if (key.find('\\') != std::string_view::npos) {
@@ -210,7 +210,7 @@ size_t NoteMembers(const std::string& text, size_t begin, std::vector<NameMember
     if (m.own) {
       std::string latin1;
       StoredKeyOf(key, &latin1, &canonical);
-      m.keyBegin = ownKeys->size();
+      m.keyBegin = static_cast<uint32_t>(ownKeys->size());
       m.keyEnd = 0;
       ownKeys->push_back(Latin1ToUtf8(latin1));
     }
@@ -310,6 +310,7 @@ std::optional<std::string> RoadFromJson(const std::string& text, const NameMembe
 
 NameSpans FindNameSpans(const std::string& text) {
   NameSpans spans;
+  if (text.size() > MAX_SIDECAR_BYTES) return spans;
   const char* p = text.data();
   const size_t end = text.size();
   size_t i = 0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -19,9 +20,10 @@ namespace tarvik {
 // One member of "places" or "roads": its key as UTF-8 in the form ISO 8859-1 text takes (the text's
 // own bytes, or a key of the spans' ownKeys where the text escapes it or writes it otherwise), and
 // its value's span.
+// Offsets of 32 bits: a sidecar is far smaller (MAX_SIDECAR_BYTES).
 struct NameMember {
-  size_t keyBegin = 0, keyEnd = 0;  // in the text, or [keyBegin] of ownKeys when own
-  size_t valueBegin = 0, valueEnd = 0;
+  uint32_t keyBegin = 0, keyEnd = 0;  // in the text, or [keyBegin] of ownKeys when own
+  uint32_t valueBegin = 0, valueEnd = 0;
   bool own = false;
 };
 
@@ -35,7 +37,7 @@ struct NameSpans {
   std::vector<NameMember> places, roads;
   std::vector<std::string> ownKeys;  // the keys the text does not hold as they are
 };
-NameSpans FindNameSpans(const std::string& text);
+NameSpans FindNameSpans(const std::string& text);  // text of at most MAX_SIDECAR_BYTES
 
 struct DataSetSidecar::PendingNames {
   PendingNames(std::string sidecarText, NameSpans nameSpans)
