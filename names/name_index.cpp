@@ -187,7 +187,14 @@ const char* NameIndex::NameOfRecord(NamePair& pair, uint32_t r) {
                            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
   const std::optional<int32_t> entry = NarrowChecked<int32_t>(ordinal);  // NO_ORDINAL does not fit
   if (!entry) return nullptr;
-  return NameTableNameAt(pair.table.get(), *entry);
+  if (auto kept = pair.read.find(*entry); kept != pair.read.end()) return kept->second.c_str();
+  const char* name = NameTableNameAt(pair.table.get(), *entry);
+  if (!name) return nullptr;
+  try {
+    return pair.read.emplace(*entry, name).first->second.c_str();
+  } catch (const std::bad_alloc&) {
+    return name;  // not kept: read again next time
+  }
 }
 
 const char* NameIndex::PlaceNameOfNode(NodeIndex node) {

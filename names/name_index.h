@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "names/name_table.h"
@@ -78,10 +80,13 @@ class NameIndex final : public NamePartHooks {
  private:
   // One open pair: the table, its index file's bytes (read whole, and checked, when it is loaded),
   // and the number of records (nodes or links) that the index holds ordinals for.
+  // The names read by ordinal are kept (a route's stops are looked up by its listing and its text
+  // form again; each read decodes its block from a restart point).
   struct NamePair {
     NameTableHandle table;
     DataFileBytes index;
     uint32_t recordCount = 0;
+    std::unordered_map<int32_t, std::string> read;
   };
   bool LoadPair(NamePair& pair, const char* indexName, const char* tableName, uint32_t recordCount,
                 const DataFileSet* files);
