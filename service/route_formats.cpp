@@ -231,16 +231,23 @@ std::string CsvField(const std::string& text) {
 }
 
 std::string TextFromDosListing(const std::string& dos) {
-  std::string out;
-  out.reserve(dos.size() + 1);
+  // One pass: form feeds and the carriage returns of line ends out, ISO 8859-1 to UTF-8.
+  std::string out(2 * dos.size() + 1, '\0');
+  char* o = out.data();
   for (size_t i = 0; i < dos.size(); ++i) {
-    const char c = dos[i];
+    const unsigned char c = static_cast<unsigned char>(dos[i]);
     if (c == '\f') continue;
     if (c == '\r' && i + 1 < dos.size() && dos[i + 1] == '\n') continue;
-    out.push_back(c);
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+    } else {
+      *o++ = static_cast<char>(0xC0 | (c >> 6));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
   }
-  if (!out.empty() && out.back() != '\n') out.push_back('\n');
-  return Latin1ToUtf8(out);
+  if (o != out.data() && o[-1] != '\n') *o++ = '\n';
+  out.resize(static_cast<size_t>(o - out.data()));
+  return out;
 }
 
 namespace {
