@@ -25,8 +25,9 @@ Tarvik stores link lengths in tenths of a km (at least 0.1 km), so its distance 
 roads' by the rounding of its links. What is compared, per pair routed by both:
   - ends: the distance between the two tools' snapped start points and end points;
   - same route: Tarvik's route line (the shapes, the roads' own geometry) against Routino's
-    distance, which may differ by the two end gaps and 5 m (the 1e-5 degree coordinates of the
-    line, Routino's metre figures);
+    distance, measured along Routino's line of nodes in the same way (its text output's segment
+    distances are cut to whole metres), which may differ by the two end gaps and 5 m (the 1e-5
+    degree coordinates of Tarvik's line, the shapes' 1 m simplification);
   - within the rounding: Tarvik's stated distance against Routino's, which may differ by Tarvik's
     own rounding on that route (its stated distance against its line) and the same allowance;
     and, as before, 0.05 km for each link of the route plus its end pieces (a bound a link
@@ -90,6 +91,10 @@ ROUTINO_OPTIONS = ["--profile=motorcar", "--shortest", "--output-text-all", "--o
                        "residential", "service", "ferry")]
 
 
+# A route this much shorter than another is shorter (a metre: the waypoints' own snapping aside).
+SHORTER = 0.001
+
+
 def metres(a, b):
     la1, la2 = math.radians(a[1]), math.radians(b[1])
     h = math.sin((la2 - la1) / 2) ** 2 + math.cos(la1) * math.cos(la2) * math.sin(math.radians(b[0] - a[0]) / 2) ** 2
@@ -128,9 +133,11 @@ def routino(db, a, b, extra=()):
     if r.returncode != 0 or not rows:
         return None
     line = [[float(row[1]), float(row[0])] for row in rows]
+    # Measured along its line as Tarvik's is: the text's segment distances are cut to whole metres
+    # (8 m short on a route of 18 segments).
     along, nodes = 0.0, []
     for k, row in enumerate(rows):
-        along += float(row[4])
+        along += metres(line[k - 1], line[k]) / 1000.0 if k else 0.0
         if 0 < k < len(rows) - 1 and int(row[2].rstrip("*")) >= 0:
             nodes.append((line[k], along))
     return dict(km=along, start=line[0], end=line[-1], line=line, nodes=nodes,
@@ -146,15 +153,15 @@ def joined(first, then):
 
 
 def routino_shortest(db, a, b, r):
-    """Routino's shortest route from a to b as Routino finds it: its answer r, or, where shorter,
-    its route from a to a node of r joined to its route from that node on to b, again until no
-    node of the route gives a shorter one (at most a few rounds)."""
+    """Routino's shortest route from a to b as Routino finds it: its answer r, or, where shorter (by
+    a metre or more), its route from a to a node of r joined to its route from that node on to b,
+    again until no node of the route gives a shorter one (at most a few rounds)."""
     best = r
     for _ in range(4):
         better = None
         for node, _along in best["nodes"]:
             before, rest = routino(db, a, node), routino(db, node, b)
-            if before and rest and before["km"] + rest["km"] < (better or best)["km"] - 1e-9:
+            if before and rest and before["km"] + rest["km"] < (better or best)["km"] - SHORTER:
                 better = joined(before, rest)
         if not better:
             break
@@ -275,7 +282,7 @@ def report(title, judged, show):
     print("  %s: %d routed by both (only Tarvik %d, only Routino %d, neither %d)" % (
         title, len(both), only_t, only_r, len(judged) - len(both) - only_t - only_r))
     same, within, answer, links = count("same"), count("within"), count("within_answer"), count("within_links")
-    answered = sum(1 for j in both if j["best"]["km"] < j["r"]["km"] - 1e-9)
+    answered = sum(1 for j in both if j["best"]["km"] < j["r"]["km"] - SHORTER)
     print("    same route (Tarvik's line against Routino's distance) %d (%.1f %%); within the rounding %d (%.1f %%; "
           "beside Routino's answers as given %d, %.1f %%); within 0.05 km a link %d (%.1f %%); Routino's answer "
           "not its own shortest %d" % (same, share(same), within, share(within), answer, share(answer), links,
