@@ -129,6 +129,8 @@ const LAKES = [
   // İznik Gölü, from below Orhangazi to the walls of İznik
   [[29.39, 40.445], [29.42, 40.46], [29.52, 40.465], [29.62, 40.455], [29.68, 40.44], [29.69, 40.425],
    [29.62, 40.40], [29.50, 40.398], [29.41, 40.415], [29.39, 40.43]],
+  // Uluabat Gölü, between Karacabey and Bursa, south of the D200
+  [[28.45, 40.16], [28.55, 40.19], [28.63, 40.18], [28.62, 40.14], [28.52, 40.13], [28.46, 40.14]],
 ];
 
 // Straits, bays, reservoirs and mountain crests that proximity roads must not cross, as lines
