@@ -122,26 +122,29 @@ bool RouteSearch::Ready() {
     labels_.reset();
     laps_ = nullptr;
     keptLinks_ = nullptr;
-    reached_ = nullptr;
+    searchNodes_ = nullptr;
+    settledOrder_ = nullptr;
     labelCount_ = 0;
-    // The labels, the laps, the kept links and the reached distances, in one table.
+    // The labels, the laps, the kept links and the search nodes, in one table.
     const size_t words = n ? n : 1;
     static_assert(sizeof(SearchLabel) + sizeof(uint16_t) == alignof(KeptLink) &&
-                  alignof(KeptLink) == alignof(uint32_t));
-    labels_ = AdoptTable<SearchLabel>(
-        TableAlloc(words * (sizeof(SearchLabel) + sizeof(uint16_t) + sizeof(KeptLink) + sizeof(uint32_t))));
+                  alignof(KeptLink) == alignof(uint32_t) && alignof(SearchNode) == alignof(uint32_t));
+    labels_ = AdoptTable<SearchLabel>(TableAlloc(words * (sizeof(SearchLabel) + sizeof(uint16_t) + sizeof(KeptLink)) +
+                                                 (words + 1) * sizeof(SearchNode) + words * sizeof(NodeIndex)));
     if (!labels_) return false;
     laps_ = reinterpret_cast<uint16_t*>(labels_.get() + words);
     keptLinks_ = reinterpret_cast<KeptLink*>(laps_ + words);
-    reached_ = reinterpret_cast<uint32_t*>(keptLinks_ + words);
+    searchNodes_ = reinterpret_cast<SearchNode*>(keptLinks_ + words);
+    settledOrder_ = reinterpret_cast<NodeIndex*>(searchNodes_ + words + 1);
     labelCount_ = n;
   }
   for (uint32_t i = 0; i < n; ++i) {
     labels_[i] = MakeLabel(0, LABEL_UNVISITED);
     laps_[i] = 0;
-    reached_[i] = REACHED_NONE;
+    searchNodes_[i].reached = REACHED_NONE;
   }
   reachedValid_ = true;
+  arcsValid_ = false;  // the nodes' first arcs are made anew
   layout_ = network_.Layout();
   origin_ = frontier_ = labelOrigin_ = NONODE;
   return true;
@@ -165,33 +168,31 @@ bool RouteSearch::MakeArcs() {
     return true;
   arcsValid_ = false;
   const uint32_t n = network_.NodeCount();
-  const size_t bytes =
-      (size_t(n) + 1) * sizeof(uint32_t) + size_t(std::max<uint32_t>(network_.LinkCount(), 1)) * sizeof(SearchArc);
+  const size_t bytes = size_t(std::max<uint32_t>(network_.LinkCount(), 1)) * sizeof(SearchArc);
   if (!arcTable_ || arcTableBytes_ < bytes) {
     arcTable_.reset();
     arcTableBytes_ = 0;
-    arcTable_ = AdoptTable<uint32_t>(TableAlloc(bytes));
+    arcTable_ = AdoptTable<SearchArc>(TableAlloc(bytes));
     if (!arcTable_) {
       noMemoryBytes_ = static_cast<long>(bytes);
       return false;
     }
     arcTableBytes_ = bytes;
   }
-  arcFirst_ = arcTable_.get();
-  arcs_ = reinterpret_cast<SearchArc*>(arcFirst_ + n + 1);
+  SearchArc* const arcs = arcTable_.get();
   uint32_t count = 0;
   for (uint32_t d = 0; d < n; ++d) {
-    arcFirst_[d] = count;
+    searchNodes_[d].firstArc = count;
     const LinkSpan span = network_.LinkRange(static_cast<NodeIndex>(d));
     for (LinkIndex l = span.first; l < span.end; ++l) {
       const uint16_t attributes = links[l].attributes;
       if (!(attributes & LINK_BACKWARD)) continue;  // the road cannot be driven from its target into d
       if (Excluded(attributes)) continue;
-      arcs_[count++] = SearchArc{links[l].target, LinkCostOf(multiplier[attributes & LINK_CLASS_MASK],
-                                                             (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT)};
+      arcs[count++] = SearchArc{links[l].target, LinkCostOf(multiplier[attributes & LINK_CLASS_MASK],
+                                                            (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT)};
     }
   }
-  arcFirst_[n] = count;
+  searchNodes_[n].firstArc = count;
   arcCount_ = count;
   arcsVersion_ = network_.Version();
   arcsLayout_ = network_.Layout();
@@ -211,13 +212,13 @@ void RouteSearch::RebuildReached() {
     const SearchLabel label = labels_[i];
     switch (LabelState(label)) {
       case LABEL_SETTLED:
-        reached_[i] = SettledDistance(static_cast<NodeIndex>(i));
+        searchNodes_[i].reached = SettledDistance(static_cast<NodeIndex>(i));
         break;
       case LABEL_QUEUED:
-        reached_[i] = frontierDistance_ + ((LabelDistance(label) - frontierLabel) & DISTANCE_MASK);
+        searchNodes_[i].reached = frontierDistance_ + ((LabelDistance(label) - frontierLabel) & DISTANCE_MASK);
         break;
       default:
-        reached_[i] = REACHED_NONE;
+        searchNodes_[i].reached = REACHED_NONE;
         break;
     }
   }
@@ -260,6 +261,7 @@ bool RouteSearch::QueueInsert(NodeIndex node, uint16_t distance) {
   QueueEntry* e = queue_.freeList;
   queue_.freeList = e->next;
   e->node = node;
+  e->firstArc = 0;  // the loop sets it; an entry queued from outside it has no arcs to fetch ahead
   PushEntry(queue_.buckets, queue_.occupied, e, distance);
   ++queue_.queued;
   return true;
@@ -307,7 +309,7 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
   if (start >= n || dest >= n) return SearchResult::Unreachable;
   if (!PrepareCost()) return SearchResult::NoMemory;
   SearchLabel* const labels = labels_.get();
-  uint32_t* const reached = reached_;
+  SearchNode* const nodes = searchNodes_;
 
   if (dest == Origin()) {
     if (frontier_ == NONODE || LabelState(labels[start]) == LABEL_SETTLED)
@@ -322,21 +324,23 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
     // Every node unvisited; the distance bits stay as they are.
     for (uint32_t i = 0; i < n; ++i) {
       labels[i] = static_cast<SearchLabel>((labels[i] & ~LABEL_STATE_MASK) | LABEL_UNVISITED);
-      reached[i] = REACHED_NONE;
+      nodes[i].reached = REACHED_NONE;
     }
     labels[dest] = MakeLabel(0, LABEL_SETTLED);
     laps_[dest] = 0;
-    reached[dest] = 0;
+    nodes[dest].reached = 0;
     reachedValid_ = true;
     frontier_ = dest;
     frontierDistance_ = 0;
   }
-  uint16_t* const laps = laps_;
+  // The labels and the laps are written once the loop ends, from the distances: the nodes settled,
+  // in the order they were, and the nodes still queued.
+  NodeIndex* const order = settledOrder_;
+  uint32_t settledCount = 0;
   uint32_t settledDistance = frontierDistance_;
   ++grown_;
 
-  const uint32_t* const arcFirst = arcFirst_;
-  const SearchArc* const arcs = arcs_;
+  const SearchArc* const arcs = arcTable_.get();
   // The queue lives in locals for the loop and goes back to its record on every way out.
   QueueEntry** const buckets = queue_.buckets;
   uint64_t* const occupied = queue_.occupied;
@@ -355,6 +359,7 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
   // current bucket (every cost is 1..2048, the buckets span 4096 distances), so an offset from it
   // of 0 is always the current bucket's own next entry.
   NodeIndex d = frontier_;
+  uint32_t dFirst = d < n ? nodes[d].firstArc : 0;  // d's first arc, from its queue entry
   while (d != start) {
     QueueEntry* taken = nullptr;
     uint32_t takenOffset = QUEUE_BUCKETS;  // of the bucket of `taken` from the current one
@@ -364,27 +369,25 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
       takenOffset = (bucket - current) & BUCKET_MASK;
       // It is most likely settled next: fetch its distance and its neighbours' while d's arcs are
       // scanned (three arcs, the common count; beyond its range they belong to other nodes).
-      const NodeIndex c = taken->node;
-      __builtin_prefetch(&reached[c]);
+      __builtin_prefetch(&nodes[taken->node]);
       if (lookAhead) {
-        const SearchArc* const ahead = arcs + std::min(arcFirst[c], lastAhead);
-        __builtin_prefetch(&reached[ahead[0].from]);
-        __builtin_prefetch(&reached[ahead[1].from]);
-        __builtin_prefetch(&reached[ahead[2].from]);
+        const SearchArc* const ahead = arcs + std::min(taken->firstArc, lastAhead);
+        __builtin_prefetch(&nodes[ahead[0].from]);
+        __builtin_prefetch(&nodes[ahead[1].from]);
+        __builtin_prefetch(&nodes[ahead[2].from]);
       }
     }
     const uint32_t v = settledDistance;
-    const SearchArc* const end = arcs + arcFirst[d + 1];
-    for (const SearchArc* a = arcs + arcFirst[d]; a < end; ++a) {
+    const SearchArc* const end = arcs + nodes[d + 1].firstArc;
+    for (const SearchArc* a = arcs + dFirst; a < end; ++a) {
       const NodeIndex f = a->from;
-      const uint32_t known = reached[f];
+      const uint32_t known = nodes[f].reached;
       // One test for every state of F: a settled F lies no further than v, an unvisited one at
       // REACHED_NONE, a queued one at its tentative distance.
       const uint32_t distance = v + a->cost;
       if (distance >= known) continue;
-      reached[f] = distance;
+      nodes[f].reached = distance;
       const uint16_t label = static_cast<uint16_t>(distance & DISTANCE_MASK);
-      labels[f] = MakeLabel(label, LABEL_QUEUED);
       const uint32_t offset = (label - current) & BUCKET_MASK;
       if (__builtin_expect(known != REACHED_NONE, 0)) {
         // F moves to a nearer bucket; if it was the next to be taken, it still is.
@@ -399,6 +402,7 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
         queue_.freeList = nullptr;
         if (!GrowEntryPool()) {
           // The entry pool cannot grow: end the search with nothing queued and no tree to resume.
+          WriteLabels(order, settledCount);
           QueueReset();
           for (uint32_t i = 0; i < n; ++i)
             if (LabelState(labels[i]) == LABEL_QUEUED)
@@ -413,6 +417,7 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
       QueueEntry* e = freeList;
       freeList = e->next;
       e->node = f;
+      e->firstArc = nodes[f].firstArc;
       PushEntry(buckets, occupied, e, label);
       ++queued;
       if (offset <= takenOffset) {
@@ -420,7 +425,7 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
         takenOffset = offset;
       }
       // F's arcs are read when it is settled, a little later: start fetching them now.
-      __builtin_prefetch(arcs + arcFirst[f]);
+      __builtin_prefetch(arcs + e->firstArc);
     }
     if (!taken) {
       d = NONODE;
@@ -435,16 +440,36 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
     freeList = taken;
     --queued;
     d = taken->node;
-    settledDistance = reached[d];
-    laps[d] = static_cast<uint16_t>(settledDistance / LABEL_DISTANCE_MODULUS);
-    labels[d] = MakeLabel(static_cast<uint16_t>(settledDistance & DISTANCE_MASK), LABEL_SETTLED);
+    dFirst = taken->firstArc;
+    settledDistance = nodes[d].reached;
+    order[settledCount++] = d;
   }
   frontierDistance_ = settledDistance;
   queue_.freeList = freeList;
   queue_.current = current;
   queue_.queued = queued;
   frontier_ = d;
+  WriteLabels(order, settledCount);
   return LabelState(labels[start]) == LABEL_SETTLED ? SearchResult::Found : SearchResult::Unreachable;
+}
+
+// Writes the labels and the laps of the nodes the loop settled and of every node queued, from their
+// distances.
+void RouteSearch::WriteLabels(const NodeIndex* settled, uint32_t count) {
+  SearchLabel* const labels = labels_.get();
+  const SearchNode* const nodes = searchNodes_;
+  for (uint32_t i = 0; i < count; ++i) {
+    const NodeIndex node = settled[i];
+    const uint32_t distance = nodes[node].reached;
+    laps_[node] = static_cast<uint16_t>(distance / LABEL_DISTANCE_MODULUS);
+    labels[node] = MakeLabel(static_cast<uint16_t>(distance & DISTANCE_MASK), LABEL_SETTLED);
+  }
+  for (uint32_t word = 0; word < QUEUE_OCCUPANCY_WORDS; ++word)
+    for (uint64_t bits = queue_.occupied[word]; bits; bits &= bits - 1) {
+      const uint32_t bucket = (word << 6) | static_cast<uint32_t>(__builtin_ctzll(bits));
+      for (const QueueEntry* e = queue_.buckets[bucket]; e; e = e->next)
+        labels[e->node] = MakeLabel(static_cast<uint16_t>(nodes[e->node].reached & DISTANCE_MASK), LABEL_QUEUED);
+    }
 }
 
 bool RouteSearch::CanReadOff() const { return LabelsValid() && network_.HasParts(NET_LINKS | NET_ROUTING); }

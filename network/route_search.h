@@ -34,6 +34,7 @@ constexpr uint32_t QUEUE_BLOCK_ENTRIES = 100;
 struct QueueEntry {
   QueueEntry* next;
   NodeIndex node;
+  uint32_t firstArc;  // the node's first arc in the search's arc table, for the loop's look-ahead
 };
 struct QueueBlock {
   QueueBlock* next;
@@ -203,6 +204,7 @@ class RouteSearch {
   bool PrepareCost();
   bool MakeArcs();
   void RebuildReached();
+  void WriteLabels(const NodeIndex* settled, uint32_t count);
   SearchResult Grow(NodeIndex start, NodeIndex dest);
   bool Excluded(uint16_t attributes) const { return (excluded_ >> (attributes & LINK_CLASS_MASK)) & 1; }
   // Whether the labels can be read off (made for the network as loaded now); PredecessorOf then
@@ -240,7 +242,8 @@ class RouteSearch {
   uint16_t ownMultipliers_[ROAD_CLASS_COUNT] = {};
   uint32_t ownCostVersion_ = 0;  // the network's Version() when ownMultipliers_ were computed
   bool ownCostValid_ = false;
-  Table<SearchLabel> labels_;  // [N] labels, then [N] laps, [N] kept links and [N] reached, in one allocation
+  // [N] labels, then [N] laps, [N] kept links, [N + 1] search nodes and [N] settled nodes, in one allocation
+  Table<SearchLabel> labels_;
   // How often the distance of each settled node wrapped past 16384: its true distance is
   // laps x 16384 + the label's distance. The read-off compares true distances, since over a one-way
   // road (no partner link to settle the question) a node whose distance is 16384 higher matches the
@@ -258,20 +261,24 @@ class RouteSearch {
   // queued node's tentative one, REACHED_NONE for an unvisited node; so that one comparison decides
   // whether a link improves its node in every state. Kept beside the labels (which stay what
   // callers read) while reachedValid_; rebuilt from the labels and the laps otherwise.
-  uint32_t* reached_ = nullptr;
+  // With it each node's first arc (see arcTable_), so one line holds what the loop reads of a node.
+  struct SearchNode {
+    uint32_t reached;
+    uint32_t firstArc;
+  };
+  SearchNode* searchNodes_ = nullptr;  // [N + 1]; the last one's firstArc ends the arcs
+  NodeIndex* settledOrder_ = nullptr;  // [N]: the nodes one call of the loop settled, in order
   bool reachedValid_ = false;
   // The search's own copy of the links it follows, made for one pricing: for each node d, the
   // links along which d is reached (drivable from their target F into d, their class not left out),
-  // in the network's link order, each as F and its cost. The loop then reads one array and prices
-  // nothing. [N + 1] first-arc numbers, then the arcs, in one allocation; made anew when the
-  // network's version or layout, the link table, the multipliers or the classes left out change.
+  // in the network's link order, each as F and its cost, from the node's firstArc on. The loop then
+  // reads one array and prices nothing. Made anew when the network's version or layout, the link
+  // table, the multipliers or the classes left out change.
   struct SearchArc {
     NodeIndex from;
     uint16_t cost;
   };
-  Table<uint32_t> arcTable_;
-  uint32_t* arcFirst_ = nullptr;
-  SearchArc* arcs_ = nullptr;
+  Table<SearchArc> arcTable_;
   uint32_t arcCount_ = 0;
   size_t arcTableBytes_ = 0;
   bool arcsValid_ = false;
