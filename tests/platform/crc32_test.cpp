@@ -30,3 +30,25 @@ TEST(Crc32Test, AgreesWithZlibWholeAndInPiecesFromAnyStart) {
     ASSERT_EQ(tarvik::Crc32(tarvik::Crc32(start, bytes.data(), cut), bytes.data() + cut, n - cut), expected) << n;
   }
 }
+
+// The long inputs take the processor's carry-less multiplication where it has it (64 bytes and more,
+// sixteen at a time, the rest by the tables): every length to past a few folds, at every alignment,
+// and a megabyte, whole and cut at odd places, agree with zlib.
+TEST(Crc32Test, LongInputsAgreeWithZlibAtEveryLengthAndAlignment) {
+  std::mt19937 random(26);
+  std::vector<unsigned char> bytes((1u << 20) + 16);
+  for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
+  for (size_t offset = 0; offset < 16; ++offset) {
+    for (size_t n = 48; n <= 400; ++n) {
+      const uint32_t start = static_cast<uint32_t>(random());
+      ASSERT_EQ(tarvik::Crc32(start, bytes.data() + offset, n),
+                crc32(start, bytes.data() + offset, static_cast<uInt>(n)))
+          << "offset " << offset << ", " << n << " bytes";
+    }
+  }
+  const size_t whole = bytes.size() - 16;
+  const uLong expected = crc32(0, bytes.data() + 3, static_cast<uInt>(whole));
+  EXPECT_EQ(tarvik::Crc32(0, bytes.data() + 3, whole), expected);
+  const size_t cut = 100003;
+  EXPECT_EQ(tarvik::Crc32(tarvik::Crc32(0, bytes.data() + 3, cut), bytes.data() + 3 + cut, whole - cut), expected);
+}
