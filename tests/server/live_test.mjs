@@ -200,6 +200,17 @@ test('nearest and the isochrone leave excluded roads out, as routes do', async (
   assert.ok(await reach('&avoid=motorway,ferry') < all);
 });
 
+test('a place\'s position is where its roads meet, as the route tool gives it, and routes start at the place', async () => {
+  for (const p of pairs(20, 17).flat()) {
+    const tool = JSON.parse(tarvikRoute(['--format=json', DATA, p.province ? `${p.name}, ${p.province}` : p.name, `${p.location[1]},${p.location[0]}`]));
+    assert.deepEqual([tool.from.lon, tool.from.lat], p.location.map((v) => Math.round(v * 1e5) / 1e5), p.name);
+    assert.equal(tool.to.node, p.node, p.name);
+    assert.ok(tool.to.snap.distance_m < 1, `${p.name}: ${tool.to.snap.distance_m} m`);
+    const { json } = await getJson(`${server.base}/route/v1/driving/${lonlat(p)};${lonlat(p)}?overview=false`);
+    assert.equal(json.waypoints[0].distance < 1, true, `${p.name}: ${json.waypoints[0].distance} m`);
+  }
+});
+
 test('a table counts from the snapped points as the route between them does', async () => {
   // Two points on the first road of a route, points beside two places, a place, and the first point
   // again (its cells to the first are 0, as the diagonal's).

@@ -59,7 +59,7 @@ std::optional<RoadSnap> SnapOf(const Waypoint& w) {
 struct RouteEngine::Data {
   std::string directory;
   std::unique_ptr<const RouteData> route;          // shared by every thread, never written
-  std::vector<LonLat> nodes;                       // every node's WGS84 position
+  std::vector<LonLat> nodes;                       // every node's WGS84 position (where its roads meet)
   std::vector<bool> hasRoads;                      // whether a node has links
   std::vector<std::vector<LonLat>> lines;          // every link's line from its owner to its target
   std::vector<std::string> roadNames;              // every link's road designation, UTF-8
@@ -283,6 +283,12 @@ std::unique_ptr<RouteEngine> RouteEngine::Load(const std::string& directory, std
       const std::string* source = route->sidecar.Road(stored);
       d->roadNames[l] = source ? *source : Latin1ToUtf8(stored);
     }
+  }
+  // A node with roads lies where their lines meet, as the route tool places it (its grid point
+  // may lie tens of metres off them): a position the service gives for a node snaps onto that node.
+  for (uint32_t n = 0; n < net.NodeCount(); ++n) {
+    const LinkSpan span = net.LinkRange(static_cast<NodeIndex>(n));
+    if (span.first != span.end && !d->lines[span.first].empty()) d->nodes[n] = d->lines[span.first].front();
   }
   d->junctionBearings.resize(net.NodeCount());
   for (uint32_t n = 0; n < net.NodeCount(); ++n) {
