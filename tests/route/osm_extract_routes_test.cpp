@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -126,6 +127,29 @@ TEST(OsmExtractRoutes, PlacesReachEachOtherAndLinesLieOnTheWays) {
       EXPECT_LE(worst, 2.0) << from << " -> " << to;
     }
   }
+}
+
+// Beside Routino on the same files: bench/osm/extract_compare.py routes 200 random pairs of points
+// on the roads both tools keep with tarvik-route and routino-router, both by distance, and exits 1
+// when fewer than 90 % of an extract's pairs agree within Tarvik's 0.1 km rounding (its figures,
+// both samples, with the pairs that differ, are in the output).
+TEST(OsmExtractRoutes, AgreeWithRoutinoWithinTheRounding) {
+  std::vector<std::string> args;
+  const char* src = std::getenv("TARVIK_SRC");
+  const char* bin = std::getenv("TARVIK_BIN");
+  ASSERT_TRUE(src && bin);
+  args.push_back(std::string(src) + "/bench/osm/extract_compare.py");
+  args.push_back("--build=" + std::filesystem::path(bin).parent_path().string());
+  args.push_back("--show=1");
+  for (const char* tool : {"/usr/bin/python3", "/usr/bin/routino-router", "/usr/bin/planetsplitter", "/usr/bin/osmium"})
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " missing (scripts/deps.sh osm)";
+  for (const Extract& e : EXTRACTS) {
+    if (!std::filesystem::exists(e.path)) GTEST_SKIP() << e.path << " missing (scripts/deps.sh osm)";
+    args.push_back(e.path);
+  }
+  const ProgramRun run = RunProgram("/usr/bin/python3", args);
+  EXPECT_EQ(0, run.status) << run.out << run.err;
+  std::printf("%s", run.out.c_str());
 }
 
 }  // namespace
