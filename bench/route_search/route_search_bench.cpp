@@ -161,8 +161,16 @@ void BM_FullTree(benchmark::State& state) {
     benchmark::DoNotOptimize(net.search.Search(net.isolated, net.connected[rng() % net.connected.size()]));
   }
   state.counters["nodes"] = net.network.NodeCount();
-  // A label and a lap count per node (the read-off compares unwrapped distances).
-  state.counters["searchBytes/node"] = sizeof(SearchLabel) + sizeof(uint16_t);
+  // What the loop works on a node: a label and a lap count (the read-off compares unwrapped
+  // distances), the distance it compares and the node's first arc (8 bytes), its place in the order
+  // settled (2 bytes); and the search's arc table, 4 bytes an arc (a link the node is reached along).
+  state.counters["searchBytes/node"] = sizeof(SearchLabel) + sizeof(uint16_t) + 8 + sizeof(NodeIndex);
+  uint64_t arcs = 0;
+  for (uint32_t n = 0; n < net.network.NodeCount(); ++n) {
+    const LinkSpan span = net.network.LinkRange(static_cast<NodeIndex>(n));
+    for (LinkIndex l = span.first; l < span.end; ++l) arcs += net.network.LinkBackward(l);
+  }
+  state.counters["arcBytes/node"] = 4.0 * static_cast<double>(arcs) / net.network.NodeCount();
   state.counters["queueBlocks"] = net.search.Queue().blockCount;
   state.counters["blocksAddedInRun"] = static_cast<double>(net.search.Queue().blockCount - blocksBefore);
 }
