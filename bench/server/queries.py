@@ -4,6 +4,8 @@ request paths, one a line, and the table of the most populous place of each prov
 
   queries.py PLACES.geojson pairs N SEED QUERY   -> /route/v1/driving/lon,lat;lon,lat?QUERY lines
   queries.py PLACES.geojson capitals             -> one /table/v1/driving/... line
+  queries.py PLACES.geojson capitals beside      -> the same beside each place (about 1.2 km north-east),
+                                                    so that each coordinate snaps between two nodes
 """
 import json
 import random
@@ -39,7 +41,8 @@ def main():
             if p[1] and (p[1] not in best or p[2] > best[p[1]][2]):
                 best[p[1]] = p
         chosen = [best[k] for k in sorted(best)]
-        print("/table/v1/driving/" + ";".join(f"{p[3]:.5f},{p[4]:.5f}" for p in chosen), file=sys.stdout)
+        dlon, dlat = (0.011, 0.006) if sys.argv[3:] == ["beside"] else (0, 0)
+        print("/table/v1/driving/" + ";".join(f"{p[3] + dlon:.5f},{p[4] + dlat:.5f}" for p in chosen), file=sys.stdout)
         print(f"{len(chosen)} provinces", file=sys.stderr)
 
 

@@ -3,8 +3,10 @@
 # bundled network, and for OSRM its round-trip export with Tarvik's class speeds. wrk with 1,000
 # random place pairs, 10 s runs at 1, 16 and 64 connections, keep-alive and Connection: close,
 # /route/v1 with overview=false and with overview=full&steps=true, and /table/v1 for the 81
-# provinces' largest places; requests per second and p99 side by side, the ratio, and the memory
-# of each server. Only ratios of one run mean anything: the figures move with the machine's load.
+# provinces' largest places (at their nodes, and beside them, so that each coordinate snaps between
+# two nodes and the table counts its pieces of road); requests per second and p99 side by side, the
+# ratio, and the memory of each server. Only ratios of one run mean anything: the figures move with
+# the machine's load.
 #
 #   bench/server/run.sh [BUILD] [--seconds N] [--soak]     (--soak: 10 minutes at 256 connections)
 # Needs: wrk (scripts/deps.sh server), the OSRM peer in ../shared/peers/osrm (or OSRM_DIR).
@@ -58,6 +60,7 @@ places=$src/data/tr/src/places.geojson
 python3 "$src/bench/server/queries.py" "$places" pairs 1000 1 overview=false >"$work/plain.txt"
 python3 "$src/bench/server/queries.py" "$places" pairs 1000 1 'overview=full&steps=true' >"$work/full.txt"
 python3 "$src/bench/server/queries.py" "$places" capitals >"$work/table.txt" 2>/dev/null
+python3 "$src/bench/server/queries.py" "$places" capitals beside >"$work/beside.txt" 2>/dev/null
 
 # One wrk run: prints "rps p99_ms errors".
 measure() {  # port paths connections close
@@ -79,7 +82,7 @@ if [ $soak -eq 1 ]; then
 fi
 
 printf '%-34s %5s %6s | %10s %8s | %10s %8s | %6s\n' query conns conn tarvik_rps p99_ms osrm_rps p99_ms ratio
-for query in plain full table; do
+for query in plain full table beside; do
   for conns in 1 16 64; do
     for mode in keep close; do
       read -r ours_rps ours_p99 ours_err < <(measure $ours_port "$work/$query.txt" $conns $mode)
@@ -87,6 +90,7 @@ for query in plain full table; do
       ratio=$(python3 -c "print(f'{$ours_rps / max($osrm_rps, 0.001):.2f}')")
       label=$query; [ $query = plain ] && label="route overview=false"
       [ $query = full ] && label="route overview=full&steps=true"; [ $query = table ] && label="table 81x81"
+      [ $query = beside ] && label="table 81x81 between nodes"
       printf '%-34s %5s %6s | %10s %8s | %10s %8s | %6s' "$label" $conns $mode $ours_rps $ours_p99 $osrm_rps $osrm_p99 $ratio
       [ "$ours_err$osrm_err" = 00 ] && echo || echo "  (errors: tarvik $ours_err, osrm $osrm_err)"
     done
