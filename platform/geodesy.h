@@ -22,13 +22,22 @@ struct LonLat {
   double lat;
 };
 
-// The great-circle distance of two positions in km (haversine, on a sphere of the given radius).
-inline double GeodesicKm(const LonLat& a, const LonLat& b, double earthRadiusKm = EARTH_RADIUS_KM) {
+// The cosine of a position's latitude, as GeodesicKm takes it.
+inline double CosLat(const LonLat& p) { return std::cos(p.lat * DEG); }
+
+// GeodesicKm with the cosines of the two latitudes given (CosLat): the same value, for a line whose
+// points each take part in two distances.
+inline double GeodesicKm(const LonLat& a, double cosLatA, const LonLat& b, double cosLatB,
+                         double earthRadiusKm = EARTH_RADIUS_KM) {
   const double la1 = a.lat * DEG, la2 = b.lat * DEG;
   const double dla = la2 - la1, dlo = (b.lon - a.lon) * DEG;
-  const double h =
-      std::sin(dla / 2) * std::sin(dla / 2) + std::cos(la1) * std::cos(la2) * std::sin(dlo / 2) * std::sin(dlo / 2);
+  const double h = std::sin(dla / 2) * std::sin(dla / 2) + cosLatA * cosLatB * std::sin(dlo / 2) * std::sin(dlo / 2);
   return 2 * earthRadiusKm * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+// The great-circle distance of two positions in km (haversine, on a sphere of the given radius).
+inline double GeodesicKm(const LonLat& a, const LonLat& b, double earthRadiusKm = EARTH_RADIUS_KM) {
+  return GeodesicKm(a, CosLat(a), b, CosLat(b), earthRadiusKm);
 }
 
 }  // namespace tarvik

@@ -330,7 +330,12 @@ void Importer::Emit(const GeneralNetwork& net, const std::vector<bool>& keepPlac
       net.edges.size(),
       [&](size_t k) {
         const GeneralEdge& e = net.edges[k];
-        for (size_t i = 1; i < e.shape.size(); ++i) shapeKms[k] += GeodesicKm(e.shape[i - 1], e.shape[i]);
+        double cosLat = e.shape.empty() ? 0 : CosLat(e.shape[0]);
+        for (size_t i = 1; i < e.shape.size(); ++i) {
+          const double next = CosLat(e.shape[i]);
+          shapeKms[k] += GeodesicKm(e.shape[i - 1], cosLat, e.shape[i], next);
+          cosLat = next;
+        }
       },
       64);
   for (const GeneralEdge& e : net.edges) {

@@ -434,8 +434,12 @@ void Reader::Resolve() {
       x_.roads.size(),
       [&](size_t r) {
         const OsmRoadWay& road = x_.roads[r];
-        for (uint32_t k = road.first + 1; k < road.first + road.count; ++k)
-          x_.refKm[k] = GeodesicKm(x_.nodes[x_.refs[k - 1]], x_.nodes[x_.refs[k]]);
+        double cosLat = CosLat(x_.nodes[x_.refs[road.first]]);
+        for (uint32_t k = road.first + 1; k < road.first + road.count; ++k) {
+          const double next = CosLat(x_.nodes[x_.refs[k]]);
+          x_.refKm[k] = GeodesicKm(x_.nodes[x_.refs[k - 1]], cosLat, x_.nodes[x_.refs[k]], next);
+          cosLat = next;
+        }
       },
       64);
   for (WayLine& l : lines_) {
