@@ -618,11 +618,12 @@ TEST_F(OsmCompilerTest, TheKeptPieceIsStronglyConnected) {
   EXPECT_NE(std::string::npos, summary_.report.find("roads: 3 links in pieces not connected")) << summary_.report;
 }
 
-// The nodes and ways read in one pass with every node's location kept, and (past the memory limit of
-// that) the used nodes' locations read in a pass of their own, give one extract: the same nodes and
-// refs, the last file's location of a node in two files, the places in one order, the borders,
-// provinces and place areas; and the same refusal of a used node without a location.
-TEST_F(OsmCompilerTest, TwoPassesAndThreeReadTheSameExtract) {
+// A file read once with every node's location and every way kept, and (past the memory limits of
+// those) read again for the used nodes' locations or the ways' lines, gives one extract: the same
+// nodes and refs, the last file's location of a node in two files, the places in one order, the
+// borders (a way of one file in a relation of the next), provinces and place areas; and the same
+// refusal of a used node without a location.
+TEST_F(OsmCompilerTest, OnePassOrMoreReadTheSameExtract) {
   OsmXml a;
   a.Node(30, 2000, 2000).Node(7, 2100, 2000).Node(31, 2200, 2010, {{"place", "village"}, {"name", "Koy"}});
   a.Node(8, 2300, 2000).Node(-4, 2100, 2100).Node(12, 2200, 2100).Node(13, 2150, 2200).Node(99, 2500, 2500);
@@ -636,51 +637,66 @@ TEST_F(OsmCompilerTest, TwoPassesAndThreeReadTheSameExtract) {
   a.Relation(6, {"w4"}, {{"boundary", "administrative"}, {"admin_level", "4"}, {"name", "Il"}});
   OsmXml b;
   b.Node(8, 2301, 2001).Node(50, 2300, 2200).Node(51, 2350, 2250, {{"place", "hamlet"}, {"name", "Mezra"}});
+  b.Node(60, 2320, 2210).Node(61, 2330, 2220).Node(62, 2340, 2200);
   b.Way(9, {8, 50}, {{"highway", "tertiary"}, {"name", "Yol"}});
+  b.Way(10, {60, 61, 62}, {{"natural", "coastline"}});
+  b.Relation(11, {"w2"}, {{"boundary", "administrative"}, {"admin_level", "2"}});  // a road of file a
   const std::vector<std::string> files{WriteText("a.osm", a.Text()), WriteText("b.osm", b.Text())};
   OsmSettings settings;
   std::string error;
   ASSERT_TRUE(ReadOsmSettings("", MapProfile::Country, &settings, &error)) << error;
   settings.brands = {"Orvel"};
-  OsmExtract two, three;
+  OsmExtract two;
   ASSERT_TRUE(ReadOsmFiles(files, settings, &two, &error)) << error;
-  ASSERT_TRUE(ReadOsmFiles(files, settings, &three, &error, 0)) << error;
-  auto same = [](const std::vector<LonLat>& p, const std::vector<LonLat>& q) {
-    return std::equal(p.begin(), p.end(), q.begin(), q.end(),
-                      [](const LonLat& u, const LonLat& v) { return u.lon == v.lon && u.lat == v.lat; });
-  };
-  EXPECT_EQ(12u, two.nodes.size());  // the roads', the place area's and the border's
-  EXPECT_TRUE(same(two.nodes, three.nodes));
-  EXPECT_EQ(two.refs, three.refs);
-  EXPECT_EQ(two.refKm, three.refKm);
-  ASSERT_EQ(3u, two.roads.size());
-  ASSERT_EQ(two.roads.size(), three.roads.size());
-  for (size_t i = 0; i < two.roads.size(); ++i) {
-    EXPECT_EQ(two.roads[i].id, three.roads[i].id);
-    EXPECT_EQ(two.roads[i].first, three.roads[i].first);
-    EXPECT_EQ(two.roads[i].count, three.roads[i].count);
+  ASSERT_EQ(3u, two.boundaries.size());  // road 2 (in a relation of file b), way 4, the coast
+  EXPECT_EQ(4u, two.boundaries[0].size());
+  EXPECT_EQ(5u, two.boundaries[1].size());
+  EXPECT_EQ(3u, two.boundaries[2].size());
+  // Road 2 as the way runs, though it is one-way against it.
+  EXPECT_NEAR(LonOf(2100), two.boundaries[0][0].lon, 1e-6);
+  EXPECT_NEAR(LonOf(2301), two.boundaries[0][3].lon, 1e-6);  // node 8 where file b puts it
+  for (const auto& [nodeBytes, wayBytes] :
+       {std::pair<size_t, size_t>{0, OSM_WAYS_KEPT_BYTES}, {OSM_ALL_NODE_LOCATIONS_BYTES, 0}, {0, 0}}) {
+    SCOPED_TRACE("limits " + std::to_string(nodeBytes) + ", " + std::to_string(wayBytes));
+    OsmExtract three;
+    ASSERT_TRUE(ReadOsmFiles(files, settings, &three, &error, nodeBytes, wayBytes)) << error;
+    auto same = [](const std::vector<LonLat>& p, const std::vector<LonLat>& q) {
+      return std::equal(p.begin(), p.end(), q.begin(), q.end(),
+                        [](const LonLat& u, const LonLat& v) { return u.lon == v.lon && u.lat == v.lat; });
+    };
+    EXPECT_EQ(15u, three.nodes.size());  // the roads', the place area's, the border's and the coast's
+    EXPECT_TRUE(same(two.nodes, three.nodes));
+    EXPECT_EQ(two.refs, three.refs);
+    EXPECT_EQ(two.refKm, three.refKm);
+    ASSERT_EQ(3u, two.roads.size());
+    ASSERT_EQ(two.roads.size(), three.roads.size());
+    for (size_t i = 0; i < two.roads.size(); ++i) {
+      EXPECT_EQ(two.roads[i].id, three.roads[i].id);
+      EXPECT_EQ(two.roads[i].first, three.roads[i].first);
+      EXPECT_EQ(two.roads[i].count, three.roads[i].count);
+    }
+    // Node 8 lies where the second file puts it.
+    const LonLat node8{LonOf(2301), LatOf(2001)};
+    EXPECT_TRUE(std::any_of(two.nodes.begin(), two.nodes.end(), [&](const LonLat& p) {
+      return std::abs(p.lon - node8.lon) < 1e-7 && std::abs(p.lat - node8.lat) < 1e-7;
+    }));
+    // The place area first, then the nodes' places and the station in file order.
+    std::vector<std::string> names, namesThree;
+    for (const OsmPlace& p : two.places) names.push_back(p.name);
+    for (const OsmPlace& p : three.places) namesThree.push_back(p.name);
+    EXPECT_EQ((std::vector<std::string>{"Kasaba", "Koy", "Orvel Merkez", "Mezra"}), names);
+    EXPECT_EQ(names, namesThree);
+    for (size_t i = 0; i < two.places.size() && i < three.places.size(); ++i)
+      EXPECT_TRUE(same({two.places[i].pos}, {three.places[i].pos})) << names[i];
+    ASSERT_EQ(two.boundaries.size(), three.boundaries.size());
+    for (size_t i = 0; i < two.boundaries.size(); ++i) EXPECT_TRUE(same(two.boundaries[i], three.boundaries[i])) << i;
+    ASSERT_EQ(1u, two.provinces.size());
+    ASSERT_EQ(1u, three.provinces.size());
+    EXPECT_TRUE(same(two.provinces[0].lines.at(0), three.provinces[0].lines.at(0)));
+    EXPECT_EQ(two.nodesRead, three.nodesRead);
+    EXPECT_EQ(two.waysRead, three.waysRead);
+    EXPECT_EQ(two.relationsRead, three.relationsRead);
   }
-  // Node 8 lies where the second file puts it.
-  const LonLat node8{LonOf(2301), LatOf(2001)};
-  EXPECT_TRUE(std::any_of(two.nodes.begin(), two.nodes.end(), [&](const LonLat& p) {
-    return std::abs(p.lon - node8.lon) < 1e-7 && std::abs(p.lat - node8.lat) < 1e-7;
-  }));
-  // The place area first, then the nodes' places and the station in file order.
-  std::vector<std::string> names, namesThree;
-  for (const OsmPlace& p : two.places) names.push_back(p.name);
-  for (const OsmPlace& p : three.places) namesThree.push_back(p.name);
-  EXPECT_EQ((std::vector<std::string>{"Kasaba", "Koy", "Orvel Merkez", "Mezra"}), names);
-  EXPECT_EQ(names, namesThree);
-  for (size_t i = 0; i < two.places.size() && i < three.places.size(); ++i)
-    EXPECT_TRUE(same({two.places[i].pos}, {three.places[i].pos})) << names[i];
-  ASSERT_EQ(1u, two.boundaries.size());
-  ASSERT_EQ(1u, three.boundaries.size());
-  EXPECT_TRUE(same(two.boundaries[0], three.boundaries[0]));
-  ASSERT_EQ(1u, two.provinces.size());
-  ASSERT_EQ(1u, three.provinces.size());
-  EXPECT_TRUE(same(two.provinces[0].lines.at(0), three.provinces[0].lines.at(0)));
-  EXPECT_EQ(two.nodesRead, three.nodesRead);
-  EXPECT_EQ(two.waysRead, three.waysRead);
   // A used node without a location is refused alike, naming the file and the node.
   const std::string broken =
       WriteText("broken.osm",
@@ -690,7 +706,7 @@ TEST_F(OsmCompilerTest, TwoPassesAndThreeReadTheSameExtract) {
                                        "ref=\"2\"/>\n    <tag k=\"highway\" v=\"primary\"/>\n  </way>\n"));
   for (const size_t limit : {OSM_ALL_NODE_LOCATIONS_BYTES, size_t{0}}) {
     OsmExtract x;
-    EXPECT_FALSE(ReadOsmFiles({files[0], broken}, settings, &x, &error, limit));
+    EXPECT_FALSE(ReadOsmFiles({files[0], broken}, settings, &x, &error, limit, limit));
     EXPECT_EQ(broken + ": node 1 has no valid location", error) << limit;
   }
 }

@@ -177,14 +177,17 @@ bool IsAdmin(const osmium::TagList& tags, int level) {
 
 class Reader {
  public:
-  Reader(const OsmSettings& s, OsmExtract* x, size_t allNodeLocationsBytes)
-      : s_(s), x_(*x), allNodes_(allNodeLocationsBytes) {}
+  Reader(const OsmSettings& s, OsmExtract* x, size_t allNodeLocationsBytes, size_t waysKeptBytes)
+      : s_(s), x_(*x), waysKeptBytes_(waysKeptBytes), allNodes_(allNodeLocationsBytes) {}
   void Read(const std::vector<std::string>& paths);
 
  private:
-  void Relations(uint32_t file);
-  void NodesAndWays(uint32_t file);
+  void Relation(const osmium::Relation& r, uint32_t file);
+  void Objects(uint32_t file);
   void Way(const osmium::Way& w, uint32_t file);
+  void WayLines(uint32_t file);
+  void TakeWayLine(int64_t id, uint32_t file, bool coast, int place, std::vector<int64_t> nodes);
+  void TakeWayLines();
   void Node(const osmium::Node& n, uint32_t file);
   void UsedNodeLocations(uint32_t file);
   void UsedNodeLocation(int64_t id, const osmium::Location& location, uint32_t file);
@@ -209,39 +212,51 @@ class Reader {
     int place;  // index into places for a place area, -1
   };
   std::vector<WayLine> lines_;
-  NodeIdIndex needed_;  // the nodes the kept ways use
+  // Every way as read, until its relations are known (they come after the ways in a file, and a
+  // way of one file may belong to a relation of the next): whether it is a coastline or a place
+  // area, and its nodes (a road's are refIds_[first, first + count), reversed for a one-way
+  // against its direction; another way's are wayNodes_[first, first + count)). Past a limit of
+  // memory they are given up and the ways read again once the relations are known.
+  struct WayRecord {
+    int64_t id;
+    uint32_t file;
+    int place;
+    uint32_t first, count;
+    bool road, reversed, coast;
+  };
+  size_t waysKeptBytes_;
+  std::vector<WayRecord> ways_;
+  std::vector<int64_t> wayNodes_;
+  bool waysGivenUp_ = false;
+  uint64_t waysSeen_ = 0;                            // the ways read so far, in order
+  std::vector<std::pair<uint64_t, int>> wayPlaces_;  // by the number of a way read: its place area
+  size_t wayPlaceAt_ = 0;                            // the next of them, when the ways are read again
+  NodeIdIndex needed_;                               // the nodes the kept ways use
   std::vector<osmium::Location> locations_;
   // Every node's location as read, until that takes more than its limit of memory.
   NodeLocations allNodes_;
   std::vector<OsmPlace> nodePlaces_;  // the places of nodes, which follow those of ways
 };
 
-void Reader::Relations(uint32_t file) {
-  osmium::io::Reader reader{osmium::io::File{x_.files[file]}, osmium::osm_entity_bits::relation,
-                            osmium::io::read_meta::no};
-  while (osmium::memory::Buffer buffer = reader.read()) {
-    for (const osmium::Relation& r : buffer.select<osmium::Relation>()) {
-      ++x_.relationsRead;
-      relationFile_[r.id()] = file;
-      const bool border = IsAdmin(r.tags(), 2);
-      const bool province = IsAdmin(r.tags(), s_.provinceAdminLevel) && r.tags().has_key("name");
-      if (province) {
-        OsmProvince p;
-        p.name = PlaceName(r.tags());
-        if (p.name.empty()) p.name = Tag(r.tags(), "name");
-        x_.provinces.push_back(std::move(p));
-      }
-      for (const osmium::RelationMember& m : r.members()) {
-        if (m.type() == osmium::item_type::relation) subrelations_[r.id()].push_back(m.ref());
-        if (m.type() != osmium::item_type::way) continue;
-        const std::string role = m.role();
-        if (!role.empty() && role != "outer" && role != "inner") continue;
-        if (border) borderWays_.insert(m.ref());
-        if (province) provinceWays_[m.ref()].push_back(static_cast<uint32_t>(x_.provinces.size() - 1));
-      }
-    }
+void Reader::Relation(const osmium::Relation& r, uint32_t file) {
+  ++x_.relationsRead;
+  relationFile_[r.id()] = file;
+  const bool border = IsAdmin(r.tags(), 2);
+  const bool province = IsAdmin(r.tags(), s_.provinceAdminLevel) && r.tags().has_key("name");
+  if (province) {
+    OsmProvince p;
+    p.name = PlaceName(r.tags());
+    if (p.name.empty()) p.name = Tag(r.tags(), "name");
+    x_.provinces.push_back(std::move(p));
   }
-  reader.close();
+  for (const osmium::RelationMember& m : r.members()) {
+    if (m.type() == osmium::item_type::relation) subrelations_[r.id()].push_back(m.ref());
+    if (m.type() != osmium::item_type::way) continue;
+    const std::string role = m.role();
+    if (!role.empty() && role != "outer" && role != "inner") continue;
+    if (border) borderWays_.insert(m.ref());
+    if (province) provinceWays_[m.ref()].push_back(static_cast<uint32_t>(x_.provinces.size() - 1));
+  }
 }
 
 // A relation that is its own member, directly or through others, has no meaning: refused.
@@ -281,15 +296,65 @@ void Reader::CheckRelationLoops() {
   }
 }
 
-void Reader::NodesAndWays(uint32_t file) {
-  osmium::io::Reader reader{osmium::io::File{x_.files[file]},
-                            osmium::osm_entity_bits::node | osmium::osm_entity_bits::way, osmium::io::read_meta::no};
+void Reader::Objects(uint32_t file) {
+  osmium::io::Reader reader{
+      osmium::io::File{x_.files[file]},
+      osmium::osm_entity_bits::node | osmium::osm_entity_bits::way | osmium::osm_entity_bits::relation,
+      osmium::io::read_meta::no};
   while (osmium::memory::Buffer buffer = reader.read()) {
     for (const osmium::OSMObject& object : buffer.select<osmium::OSMObject>()) {
       if (object.type() == osmium::item_type::node)
         Node(static_cast<const osmium::Node&>(object), file);
       else if (object.type() == osmium::item_type::way)
         Way(static_cast<const osmium::Way&>(object), file);
+      else if (object.type() == osmium::item_type::relation)
+        Relation(static_cast<const osmium::Relation&>(object), file);
+    }
+  }
+  reader.close();
+}
+
+// A way's line (a border or coast, a province's member, a place area's outline), once its
+// relations are known.
+void Reader::TakeWayLine(int64_t id, uint32_t file, bool coast, int place, std::vector<int64_t> nodes) {
+  const bool border = coast || borderWays_.count(id);
+  auto prov = provinceWays_.find(id);
+  if (!border && prov == provinceWays_.end() && place < 0) return;
+  WayLine l{id, file, std::move(nodes), border ? 1 : 0, {}, place};
+  if (prov != provinceWays_.end()) l.provinces = prov->second;
+  lines_.push_back(std::move(l));
+}
+
+// The lines of the ways kept as read, in their order.
+void Reader::TakeWayLines() {
+  for (const WayRecord& w : ways_) {
+    const bool member = borderWays_.count(w.id) || provinceWays_.count(w.id);
+    if (!w.coast && w.place < 0 && !member) continue;
+    std::vector<int64_t> nodes;
+    if (w.road && w.reversed)
+      nodes.assign(refIds_.rbegin() + static_cast<std::ptrdiff_t>(refIds_.size() - w.first - w.count),
+                   refIds_.rbegin() + static_cast<std::ptrdiff_t>(refIds_.size() - w.first));
+    else
+      nodes.assign((w.road ? refIds_ : wayNodes_).begin() + w.first,
+                   (w.road ? refIds_ : wayNodes_).begin() + w.first + w.count);
+    TakeWayLine(w.id, w.file, w.coast, w.place, std::move(nodes));
+  }
+  std::vector<WayRecord>().swap(ways_);
+  std::vector<int64_t>().swap(wayNodes_);
+}
+
+// The pass over the ways alone, for their lines, when they were too many to keep them all.
+void Reader::WayLines(uint32_t file) {
+  osmium::io::Reader reader{osmium::io::File{x_.files[file]}, osmium::osm_entity_bits::way, osmium::io::read_meta::no};
+  while (osmium::memory::Buffer buffer = reader.read()) {
+    for (const osmium::Way& w : buffer.select<osmium::Way>()) {
+      const uint64_t number = waysSeen_++;
+      int area = -1;
+      if (wayPlaceAt_ < wayPlaces_.size() && wayPlaces_[wayPlaceAt_].first == number)
+        area = wayPlaces_[wayPlaceAt_++].second;
+      std::vector<int64_t> nodes;
+      for (const osmium::NodeRef& n : w.nodes()) nodes.push_back(n.ref());
+      TakeWayLine(w.id(), file, Tag(w.tags(), "natural") == "coastline", area, std::move(nodes));
     }
   }
   reader.close();
@@ -326,8 +391,7 @@ void Reader::Way(const osmium::Way& w, uint32_t file) {
     }
     x_.roads.push_back(road);
   }
-  const bool border = borderWays_.count(w.id()) || Tag(tags, "natural") == "coastline";
-  auto prov = provinceWays_.find(w.id());
+  const bool coast = Tag(tags, "natural") == "coastline";
   int place = -1;
   const std::string kind = Tag(tags, "place");
   // (A way without nodes is neither closed nor open: libosmium's test reads its last node.)
@@ -347,11 +411,23 @@ void Reader::Way(const osmium::Way& w, uint32_t file) {
       x_.places.push_back(std::move(p));
     }
   }
-  if (border || prov != provinceWays_.end() || place >= 0) {
-    WayLine l{w.id(), file, {}, border ? 1 : 0, {}, place};
-    if (prov != provinceWays_.end()) l.provinces = prov->second;
-    for (const osmium::NodeRef& n : nodes) l.nodes.push_back(n.ref());
-    lines_.push_back(std::move(l));
+  const uint64_t number = waysSeen_++;
+  if (place >= 0) wayPlaces_.push_back({number, place});
+  if (waysGivenUp_) return;
+  WayRecord record{w.id(), file, place, 0, static_cast<uint32_t>(nodes.size()), cls >= 0, false, coast};
+  if (record.road) {
+    record.first = x_.roads.back().first;
+    record.reversed = OnewayOf(tags) < 0;
+  } else {
+    record.first = static_cast<uint32_t>(wayNodes_.size());
+    for (const osmium::NodeRef& n : nodes) wayNodes_.push_back(n.ref());
+  }
+  ways_.push_back(record);
+  if (ways_.size() * sizeof(WayRecord) + wayNodes_.size() * sizeof(int64_t) > waysKeptBytes_ ||
+      wayNodes_.size() > UINT32_MAX) {
+    waysGivenUp_ = true;
+    std::vector<WayRecord>().swap(ways_);
+    std::vector<int64_t>().swap(wayNodes_);
   }
 }
 
@@ -481,9 +557,10 @@ void Reader::Resolve() {
 void Reader::Read(const std::vector<std::string>& paths) {
   x_.files = paths;
   for (uint32_t f = 0; f < paths.size(); ++f) {
-    // Each file is read in two or three passes: a pipe or a device would give its data to the first
-    // one and leave the next waiting for ever (and opening a pipe waits for a writer), so only a
-    // regular file is taken, and that is known before anything is opened.
+    // A file may be read more than once (when it holds too many ways or nodes to keep them all): a
+    // pipe or a device would give its data to the first pass and leave the next waiting for ever
+    // (and opening a pipe waits for a writer), so only a regular file is taken, and that is known
+    // before anything is opened.
     struct stat st {};
     if (::stat(paths[f].c_str(), &st) != 0) Fail(paths[f] + ": cannot be read");
     if (S_ISDIR(st.st_mode)) Fail(paths[f] + ": is a directory, not an OpenStreetMap file");
@@ -506,9 +583,16 @@ void Reader::Read(const std::vector<std::string>& paths) {
       }
     }
   };
-  pass(&Reader::Relations);
+  pass(&Reader::Objects);
   CheckRelationLoops();
-  pass(&Reader::NodesAndWays);
+  if (!waysGivenUp_) {
+    TakeWayLines();
+  } else {
+    waysSeen_ = 0;
+    wayPlaceAt_ = 0;
+    pass(&Reader::WayLines);
+  }
+  std::vector<std::pair<uint64_t, int>>().swap(wayPlaces_);
   // The places of nodes come after those of closed ways, as they did when the nodes were read last.
   std::move(nodePlaces_.begin(), nodePlaces_.end(), std::back_inserter(x_.places));
   std::vector<OsmPlace>().swap(nodePlaces_);
@@ -653,10 +737,10 @@ bool ReadOsmSettings(const std::string& path, MapProfile profile, OsmSettings* s
 }
 
 bool ReadOsmFiles(const std::vector<std::string>& paths, const OsmSettings& settings, OsmExtract* extract,
-                  std::string* error, size_t allNodeLocationsBytes) {
+                  std::string* error, size_t allNodeLocationsBytes, size_t waysKeptBytes) {
   *extract = OsmExtract{};
   try {
-    Reader(settings, extract, allNodeLocationsBytes).Read(paths);
+    Reader(settings, extract, allNodeLocationsBytes, waysKeptBytes).Read(paths);
     return true;
   } catch (const OsmFailure& f) {
     if (error) *error = f.text;

@@ -3,12 +3,13 @@
 // keeps as roads (with their oneway sense, ref or name), the places and brand stations, the
 // country borders and coastlines, and the province areas that tell places of one name apart.
 //
-// Memory. A file is read twice: relations (borders, provinces), then nodes and ways together. The
-// second pass keeps every node's location (NodeLocations: 8 bytes a node where the ids follow one
-// another, else 16), as the nodes come before the ways that tell which of them are needed; then
-// only the used nodes' locations are kept, beside an index of their ids (node_id_index.h). A file
-// of more nodes than 256 MB of locations hold is read a third time instead, for the locations of
-// the used nodes alone (nothing then for the nodes no kept way uses, however large the file).
+// Memory. A file is read once, nodes, ways and relations together, keeping every node's location
+// (NodeLocations: 8 bytes a node where the ids follow one another, else 16) and every way's nodes
+// until the relations tell which ways are borders or provinces (a road's as its refs, another's
+// 8 bytes a node, with a record of 32 bytes a way); then only the used nodes' locations are kept,
+// beside an index of their ids (node_id_index.h). Past 256 MB of node locations, or 64 MB of ways,
+// the store gives up and the file is read again: the used nodes' locations alone, or the ways'
+// lines alone (nothing then for what no kept way uses, however large the file).
 #pragma once
 
 #include <cstdint>
@@ -96,16 +97,20 @@ struct OsmExtract {
   uint64_t nodesRead = 0, waysRead = 0, relationsRead = 0;
 };
 
-// The most memory the locations of all nodes may take while the nodes and ways are read (33 M nodes
-// numbered one after the other, else 16 M); beyond, the files are read a third time.
+// The most memory the locations of all nodes may take while the files are read (33 M nodes numbered
+// one after the other, else 16 M); beyond, the files are read again for the used nodes' locations.
 inline constexpr size_t OSM_ALL_NODE_LOCATIONS_BYTES = size_t{256} << 20;
+// The most memory the ways may take until their relations are known (about 2 M ways with 6 M nodes
+// that are no roads'); beyond, the files are read again for the ways' lines.
+inline constexpr size_t OSM_WAYS_KEPT_BYTES = size_t{64} << 20;
 
 // Reads the files into *extract. False with the reason (naming the file and what is wrong) when a
 // file cannot be read, is damaged, has a way whose nodes it lacks, or a relation that is its own
-// member. The extract is the same whatever allNodeLocationsBytes is; it decides between two passes
-// and three.
+// member. The extract is the same whatever allNodeLocationsBytes and waysKeptBytes are; they
+// decide how often a file is read.
 bool ReadOsmFiles(const std::vector<std::string>& paths, const OsmSettings& settings, OsmExtract* extract,
-                  std::string* error, size_t allNodeLocationsBytes = OSM_ALL_NODE_LOCATIONS_BYTES);
+                  std::string* error, size_t allNodeLocationsBytes = OSM_ALL_NODE_LOCATIONS_BYTES,
+                  size_t waysKeptBytes = OSM_WAYS_KEPT_BYTES);
 
 // The road name of a way: its ref, split at ";" and written with the E road first ("E80;D100"),
 // else its name; in ISO 8859-1, empty when there is none that it can write. *utf8 (when given)
