@@ -140,7 +140,12 @@ uint32_t GridKey(const GridPoint& g) { return (static_cast<uint32_t>(g.x) << 16)
 
 double PathKm(const std::vector<LonLat>& path) {
   double km = 0;
-  for (size_t i = 1; i < path.size(); ++i) km += GeodesicKm(path[i - 1], path[i]);
+  double cosLat = path.empty() ? 0 : CosLat(path[0]);  // each point's cosine taken once
+  for (size_t i = 1; i < path.size(); ++i) {
+    const double next = CosLat(path[i]);
+    km += GeodesicKm(path[i - 1], cosLat, path[i], next);
+    cosLat = next;
+  }
   return km;
 }
 

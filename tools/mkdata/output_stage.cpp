@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "network/dataset_sidecar.h"
@@ -196,12 +197,13 @@ void WriteDataSet(const CompiledNetwork& net, const std::string& dir, const std:
     for (size_t i = 0; i < net.edges.size(); ++i) {
       forward[i] = builder.ForwardLink(roadOf[i]);
       const CompiledEdge& e = net.edges[i];
+      shapes[i].reserve(std::max<size_t>(e.shape.size(), 2));
       shapes[i].push_back(GeoPosition{net.nodes[e.a].pos.lat, net.nodes[e.a].pos.lon});
       for (size_t k = 1; k + 1 < e.shape.size(); ++k) shapes[i].push_back(GeoPosition{e.shape[k].lat, e.shape[k].lon});
       shapes[i].push_back(GeoPosition{net.nodes[e.b].pos.lat, net.nodes[e.b].pos.lon});
     }
     const std::string path = (stage / LINK_SHAPE_FILE).string();
-    if (laterError.empty() && WriteLinkShapeFile(path.c_str(), linkCount, forward, shapes, &error) != 0)
+    if (laterError.empty() && WriteLinkShapeFile(path.c_str(), linkCount, forward, std::move(shapes), &error) != 0)
       failLater(error);
   }
   if (placeNames.valid() && !placeNames.get()) writeFailed(placeError);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "network/link_shapes.h"
 #include "platform/dos_file.h"
@@ -9,7 +10,7 @@
 namespace tarvik {
 
 int WriteLinkShapeFile(const char* dosPath, uint32_t linkCount, const std::vector<uint32_t>& forwardLinks,
-                       const std::vector<std::vector<GeoPosition>>& shapes, std::string* error) {
+                       std::vector<std::vector<GeoPosition>> shapes, std::string* error) {
   if (forwardLinks.size() != shapes.size()) {
     if (error) *error = "the shapes do not match the links";
     return -1;
@@ -20,7 +21,7 @@ int WriteLinkShapeFile(const char* dosPath, uint32_t linkCount, const std::vecto
       if (error) *error = "link " + std::to_string(forwardLinks[i]) + " is not in the network";
       return -1;
     }
-    byLink[forwardLinks[i]] = shapes[i];
+    byLink[forwardLinks[i]] = std::move(shapes[i]);
   }
   const std::string bytes = EncodeLinkShapes(byLink);
   errno = 0;

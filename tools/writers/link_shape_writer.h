@@ -11,8 +11,9 @@
 namespace tarvik {
 
 // Writes the shapes of a network of linkCount links; shapes[i] is the line of forwardLinks[i] from
-// its owner to its target. Returns 0, or -1 with the reason in *error (no file is then left).
+// its owner to its target (taken over, not copied, when given as an rvalue). Returns 0, or -1 with
+// the reason in *error (no file is then left).
 int WriteLinkShapeFile(const char* dosPath, uint32_t linkCount, const std::vector<uint32_t>& forwardLinks,
-                       const std::vector<std::vector<GeoPosition>>& shapes, std::string* error = nullptr);
+                       std::vector<std::vector<GeoPosition>> shapes, std::string* error = nullptr);
 
 }  // namespace tarvik
