@@ -826,6 +826,65 @@ TEST_F(OsmCompilerTest, ATownsPlaceCutsNoStreet) {
   }
 }
 
+// A side street 0.03 km past a crossing: with the country profile's rounding alone the piece of
+// the street between them is a link of its own, stored as 0.1 km, so that the street from A to B
+// (0.29 km) weighs 0.4 km; the city profile makes that piece part of the crossing, the side street
+// and the rest of the street beginning there with it.
+TEST_F(OsmCompilerTest, AShortLinkFromACrossingToASideStreetJoinsTheCrossing) {
+  WriteText("settings.json", R"({"projection":{"originLon":30,"originLat":40,"meanLat":40,"unitsPerKm":1000,)"
+                             R"("originX":1000,"originY":1000},"osm":{"mergeDistanceKm":0}})");
+  OsmXml xml;  // positions in tenths of a km
+  xml.Node(1, 1000, 1000).Node(2, 1001.5, 1000).Node(3, 1001.8, 1000).Node(4, 1002.9, 1000);
+  xml.Node(5, 1001.5, 1001.5).Node(6, 1001.5, 998.5).Node(7, 1001.8, 999);
+  xml.Way(1, {1, 2, 3, 4}, {{"highway", "residential"}, {"name", "Main Street"}});
+  xml.Way(2, {5, 2, 6}, {{"highway", "residential"}, {"name", "Cross Street"}});
+  xml.Way(3, {3, 7}, {{"highway", "residential"}, {"name", "Side Street"}});
+  xml.Node(10, 1000, 1000.1, {{"amenity", "cafe"}, {"name", "Kahve"}});
+  const std::string file = WriteText("town.osm", xml.Text());
+  struct Case {
+    MapProfile profile;
+    bool sideJunction;           // the side street's junction is a node
+    uint16_t mainStreet;         // stored, from A to B
+    uint16_t sideToCrossStreet;  // stored, from the side street's end to the crossing
+  };
+  for (const Case& c : {Case{MapProfile::Country, true, 4, 2}, Case{MapProfile::City, false, 3, 1}}) {
+    SCOPED_TRACE(DefaultsOf(c.profile).name);
+    workspace.Drop();
+    MapCompilerOptions options;
+    options.inputs = {file};
+    options.settings = (root_ / "settings.json").string();
+    options.outputDir = out_;
+    options.profile = c.profile;
+    ASSERT_TRUE(RunMapCompiler(options, &error_)) << error_;
+    Load();
+    const RoadNetwork& net = workspace.network();
+    const NodeIndex a = NodeAt(1000, 1000), crossing = NodeAt(1150, 1000), b = NodeAt(1290, 1000);
+    const NodeIndex side = NodeAt(1180, 1000), sideEnd = NodeAt(1180, 900);
+    ASSERT_NE(NONODE, a);
+    ASSERT_NE(NONODE, crossing);
+    ASSERT_NE(NONODE, b);
+    ASSERT_NE(NONODE, sideEnd);
+    EXPECT_EQ(c.sideJunction, side != NONODE);
+    const LinkIndex ac = LinkBetween(a, crossing);
+    ASSERT_NE(NOROAD, ac);
+    uint16_t main = net.LinkLength(ac), toCrossing = 0;
+    if (c.sideJunction) {
+      ASSERT_NE(NOROAD, LinkBetween(crossing, side));
+      ASSERT_NE(NOROAD, LinkBetween(side, b));
+      ASSERT_NE(NOROAD, LinkBetween(sideEnd, side));
+      main += net.LinkLength(LinkBetween(crossing, side)) + net.LinkLength(LinkBetween(side, b));
+      toCrossing = net.LinkLength(LinkBetween(sideEnd, side)) + net.LinkLength(LinkBetween(side, crossing));
+    } else {
+      ASSERT_NE(NOROAD, LinkBetween(crossing, b));
+      ASSERT_NE(NOROAD, LinkBetween(sideEnd, crossing));
+      main += net.LinkLength(LinkBetween(crossing, b));
+      toCrossing = net.LinkLength(LinkBetween(sideEnd, crossing));
+    }
+    EXPECT_EQ(c.mainStreet, main);
+    EXPECT_EQ(c.sideToCrossStreet, toCrossing);
+  }
+}
+
 }  // namespace mkdata_test
 
 #endif  // TARVIK_WITH_OSM

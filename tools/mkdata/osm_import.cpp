@@ -111,8 +111,8 @@ std::vector<std::vector<LonLat>> Clip(const std::vector<LonLat>& line, const Win
 
 class Importer {
  public:
-  Importer(const OsmSettings& s, bool placesCutRoads, OsmExtract& x, uint32_t budget, Input* input)
-      : s_(s), placesCutRoads_(placesCutRoads), x_(x), budget_(budget), in_(*input) {}
+  Importer(const OsmSettings& s, const ProfileDefaults& profile, OsmExtract& x, uint32_t budget, Input* input)
+      : s_(s), profile_(profile), x_(x), budget_(budget), in_(*input) {}
   bool Run(std::string* report, std::string* error);
 
  private:
@@ -131,7 +131,7 @@ class Importer {
   void Emit(const GeneralNetwork& net, const std::vector<bool>& keepPlace);
 
   const OsmSettings& s_;
-  bool placesCutRoads_;
+  ProfileDefaults profile_;
   OsmExtract& x_;
   uint32_t budget_;
   Input& in_;
@@ -423,7 +423,7 @@ bool Importer::Run(std::string* report, std::string* error) {
   // street into two links, each stored as at least 0.1 km: a place there sits on a junction near it
   // or has a connector of its own).
   std::vector<uint32_t> placeNodes;
-  if (placesCutRoads_) {
+  if (profile_.placesCutRoads) {
     std::vector<LonLat> at;
     for (const OsmPlace& p : x_.places) at.push_back(p.pos);
     const NearestIndex index(at, s_.attachKm);
@@ -441,7 +441,7 @@ bool Importer::Run(std::string* report, std::string* error) {
   std::vector<uint32_t>().swap(x_.refs);
   std::vector<double>().swap(x_.refKm);
   MergeJunctions(&net, s_.mergeDistanceKm);
-  uint32_t detached = TidyNetwork(&net, s_.simplifyKm);
+  uint32_t detached = TidyNetwork(&net, s_.simplifyKm, profile_.foldKm);
   TakeCrossings(net);
   ChoosePlaces();
 
@@ -502,7 +502,7 @@ bool Importer::Run(std::string* report, std::string* error) {
     budgetNotes += text;
     droppedClass[drop] = true;
     DropClass(&net, drop);
-    detached += TidyNetwork(&net, s_.simplifyKm);
+    detached += TidyNetwork(&net, s_.simplifyKm, profile_.foldKm);
   }
   if (net.edges.empty()) {
     *error = x_.files[0] + ": no connected road network";
@@ -564,7 +564,7 @@ bool ImportOsm(const std::vector<std::string>& paths, const std::string& setting
   OsmExtract extract;
   if (!ReadOsmFiles(paths, settings, &extract, error)) return false;
   std::string text, why;
-  if (!Importer(settings, DefaultsOf(profile).placesCutRoads, extract, budgetNodes, input).Run(&text, &why)) {
+  if (!Importer(settings, DefaultsOf(profile), extract, budgetNodes, input).Run(&text, &why)) {
     if (error) *error = why;
     return false;
   }

@@ -213,6 +213,65 @@ bool ContractChains(GeneralNetwork* net, double simplifyKm) {
   return true;
 }
 
+// A two-way edge shorter than foldKm from a crossing (four roads or more) to a junction of fewer
+// roads, at most three (a side street a few metres past a crossing, a street across the second
+// carriageway of a road), becomes part of the crossing: the roads at the other junction take the
+// edge, its line and its length, and begin at the crossing. A route along the edge is as long as
+// before, one that turns at the other junction between its own roads is twice the edge's length
+// longer (to the crossing and back), none is shorter (each new edge is a way along the old ones),
+// and the crossing's own roads are not touched. Stored, the edge would weigh at least 0.1 km, a
+// block's length. One edge at a node a round.
+bool FoldShortEdges(GeneralNetwork* net, double foldKm) {
+  if (foldKm <= 0) return false;
+  const auto adj = Adjacency(*net);
+  std::vector<uint32_t> order;
+  for (uint32_t e = 0; e < net->edges.size(); ++e) {
+    const GeneralEdge& x = net->edges[e];
+    if (!x.oneway && x.a != x.b && x.km < foldKm) order.push_back(e);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t p, uint32_t q) { return net->edges[p].km < net->edges[q].km; });
+  std::vector<bool> dead(net->edges.size(), false), touched(net->nodes.size(), false);
+  bool changed = false;
+  for (uint32_t e : order) {
+    uint32_t u = net->edges[e].a, v = net->edges[e].b;
+    if (touched[u] || touched[v] || adj[u].size() < 2 || adj[v].size() < 2) continue;
+    if (adj[v].size() > adj[u].size()) std::swap(u, v);  // u: the crossing
+    if (adj[u].size() < 4 || adj[v].size() > 3) continue;
+    touched[u] = touched[v] = true;
+    dead[e] = true;
+    changed = true;
+    GeneralEdge& x = net->edges[e];
+    std::vector<LonLat> piece = x.shape;  // from the crossing to v
+    if (x.a != u) std::reverse(piece.begin(), piece.end());
+    for (uint32_t f : adj[v]) {
+      if (f == e) continue;
+      GeneralEdge& y = net->edges[f];
+      if (y.a == v) {
+        std::vector<LonLat> shape = piece;
+        shape.insert(shape.end(), y.shape.begin() + 1, y.shape.end());
+        y.shape = std::move(shape);
+        y.km += x.km;
+        y.a = u;
+      }
+      if (y.b == v) {
+        y.shape.pop_back();
+        y.shape.insert(y.shape.end(), piece.rbegin(), piece.rend());
+        y.km += x.km;
+        y.b = u;
+      }
+      y.simplifiedKm = -1;
+    }
+    net->fixed[u] |= net->fixed[v];
+  }
+  if (!changed) return false;
+  std::vector<GeneralEdge> edges;
+  for (size_t e = 0; e < net->edges.size(); ++e)
+    if (!dead[e]) edges.push_back(std::move(net->edges[e]));
+  net->edges = std::move(edges);
+  return true;
+}
+
 // The strongly connected pieces of the road graph (a two-way edge leads both ways, a one-way one
 // from a to b): by node, the number of its piece. Tarjan's algorithm with its own stack, so that a
 // long chain of nodes cannot overflow the call stack.
@@ -483,11 +542,12 @@ void MergeJunctions(GeneralNetwork* net, double mergeKm) {
   Renumber(net);
 }
 
-uint32_t TidyNetwork(GeneralNetwork* net, double simplifyKm) {
+uint32_t TidyNetwork(GeneralNetwork* net, double simplifyKm, double foldKm) {
   for (int round = 0; round < 100; ++round) {
     bool changed = DropLoops(net);
     changed = MergeParallels(net) || changed;
     changed = ContractChains(net, simplifyKm) || changed;
+    changed = FoldShortEdges(net, foldKm) || changed;
     if (!changed) break;
   }
   const uint32_t dropped = KeepLargestPiece(net);

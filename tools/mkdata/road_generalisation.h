@@ -57,9 +57,12 @@ void MergeJunctions(GeneralNetwork* net, double mergeKm);
 
 // Until nothing changes: drops loops, makes the two carriageways of a road one two-way edge, drops
 // an edge that another of nearly its length already covers, contracts nodes that only continue one
-// road; then keeps the largest strongly connected piece (by km of road: every kept node reaches every
-// other, also over one-way roads). Returns the number of edges left out with the smaller pieces.
-uint32_t TidyNetwork(GeneralNetwork* net, double simplifyKm);
+// road, and makes a two-way edge shorter than `foldKm` from a crossing of four or more roads to a
+// junction of at most three part of the crossing (the roads at that junction take its line and
+// length); then keeps the largest strongly connected piece (by km of road: every kept node reaches
+// every other, also over one-way roads). Returns the number of edges left out with the smaller
+// pieces.
+uint32_t TidyNetwork(GeneralNetwork* net, double simplifyKm, double foldKm = 0);
 
 // Leaves out the edges of a class.
 void DropClass(GeneralNetwork* net, int roadClass);
