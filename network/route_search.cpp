@@ -124,18 +124,21 @@ bool RouteSearch::Ready() {
     keptLinks_ = nullptr;
     searchNodes_ = nullptr;
     settledOrder_ = nullptr;
+    inner_ = outer_ = nullptr;
     labelCount_ = 0;
     // The labels, the laps, the kept links and the search nodes, in one table.
     const size_t words = n ? n : 1;
     static_assert(sizeof(SearchLabel) + sizeof(uint16_t) == alignof(KeptLink) &&
                   alignof(KeptLink) == alignof(uint32_t) && alignof(SearchNode) == alignof(uint32_t));
     labels_ = AdoptTable<SearchLabel>(TableAlloc(words * (sizeof(SearchLabel) + sizeof(uint16_t) + sizeof(KeptLink)) +
-                                                 (words + 1) * sizeof(SearchNode) + words * sizeof(NodeIndex)));
+                                                 (words + 1) * sizeof(SearchNode) + 3 * words * sizeof(NodeIndex)));
     if (!labels_) return false;
     laps_ = reinterpret_cast<uint16_t*>(labels_.get() + words);
     keptLinks_ = reinterpret_cast<KeptLink*>(laps_ + words);
     searchNodes_ = reinterpret_cast<SearchNode*>(keptLinks_ + words);
     settledOrder_ = reinterpret_cast<NodeIndex*>(searchNodes_ + words + 1);
+    inner_ = settledOrder_ + words;
+    outer_ = inner_ + words;
     labelCount_ = n;
   }
   for (uint32_t i = 0; i < n; ++i) {
@@ -144,6 +147,7 @@ bool RouteSearch::Ready() {
     searchNodes_[i].reached = REACHED_NONE;
   }
   reachedValid_ = true;
+  NumberNodes();
   arcsValid_ = false;  // the nodes' first arcs are made anew
   layout_ = network_.Layout();
   origin_ = frontier_ = labelOrigin_ = NONODE;
@@ -151,6 +155,51 @@ bool RouteSearch::Ready() {
 }
 
 bool RouteSearch::Prepare() { return Ready() && PrepareCost(); }
+
+namespace {
+// A node's place along a Hilbert curve over the plane: nodes near each other in the plane mostly
+// lie near each other in this order.
+uint32_t PlaneOrder(uint16_t px, uint16_t py) {
+  constexpr uint32_t side = 65536;
+  uint32_t x = px, y = py, d = 0;
+  for (uint32_t s = side / 2; s > 0; s /= 2) {
+    const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+    d += s * s * ((3 * rx) ^ ry);
+    if (ry == 0) {
+      if (rx == 1) {
+        x = side - 1 - x;
+        y = side - 1 - y;
+      }
+      std::swap(x, y);
+    }
+  }
+  return d;
+}
+}  // namespace
+
+// The search's own node numbers: with the node records at hand, in the order of their positions in
+// the plane, so that the records of neighbours lie close in memory; otherwise the network's. Only
+// the memory layout depends on it, not the settling order.
+void RouteSearch::NumberNodes() {
+  const uint32_t n = labelCount_;
+  for (uint32_t i = 0; i < n; ++i) outer_[i] = static_cast<NodeIndex>(i);
+  if (network_.HasParts(NET_NODES) && network_.nodes) {
+    // Sorted in the kept links' room, which holds nothing while the labels are new.
+    struct Place {
+      uint32_t order;
+      NodeIndex node;
+    };
+    static_assert(sizeof(Place) <= sizeof(KeptLink) && alignof(Place) <= alignof(KeptLink));
+    keptLinksValid_ = false;
+    Place* const places = reinterpret_cast<Place*>(keptLinks_);
+    for (uint32_t i = 0; i < n; ++i)
+      places[i] = Place{PlaneOrder(network_.NodeX(NodeIndex(i)), network_.NodeY(NodeIndex(i))), NodeIndex(i)};
+    std::sort(places, places + n,
+              [](const Place& a, const Place& b) { return a.order != b.order ? a.order < b.order : a.node < b.node; });
+    for (uint32_t i = 0; i < n; ++i) outer_[i] = places[i].node;
+  }
+  for (uint32_t i = 0; i < n; ++i) inner_[outer_[i]] = static_cast<NodeIndex>(i);
+}
 
 bool RouteSearch::PrepareCost() {
   if (writable_) ComputeClassMultipliers(*writable_);
@@ -183,13 +232,14 @@ bool RouteSearch::MakeArcs() {
   uint32_t count = 0;
   for (uint32_t d = 0; d < n; ++d) {
     searchNodes_[d].firstArc = count;
-    const LinkSpan span = network_.LinkRange(static_cast<NodeIndex>(d));
+    const LinkSpan span = network_.LinkRange(outer_[d]);
     for (LinkIndex l = span.first; l < span.end; ++l) {
       const uint16_t attributes = links[l].attributes;
       if (!(attributes & LINK_BACKWARD)) continue;  // the road cannot be driven from its target into d
       if (Excluded(attributes)) continue;
-      arcs[count++] = SearchArc{links[l].target, LinkCostOf(multiplier[attributes & LINK_CLASS_MASK],
-                                                            (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT)};
+      arcs[count++] = SearchArc{
+          inner_[links[l].target],
+          LinkCostOf(multiplier[attributes & LINK_CLASS_MASK], (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT)};
     }
   }
   searchNodes_[n].firstArc = count;
@@ -212,13 +262,13 @@ void RouteSearch::RebuildReached() {
     const SearchLabel label = labels_[i];
     switch (LabelState(label)) {
       case LABEL_SETTLED:
-        searchNodes_[i].reached = SettledDistance(static_cast<NodeIndex>(i));
+        searchNodes_[inner_[i]].reached = SettledDistance(static_cast<NodeIndex>(i));
         break;
       case LABEL_QUEUED:
-        searchNodes_[i].reached = frontierDistance_ + ((LabelDistance(label) - frontierLabel) & DISTANCE_MASK);
+        searchNodes_[inner_[i]].reached = frontierDistance_ + ((LabelDistance(label) - frontierLabel) & DISTANCE_MASK);
         break;
       default:
-        searchNodes_[i].reached = REACHED_NONE;
+        searchNodes_[inner_[i]].reached = REACHED_NONE;
         break;
     }
   }
@@ -328,7 +378,7 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
     }
     labels[dest] = MakeLabel(0, LABEL_SETTLED);
     laps_[dest] = 0;
-    nodes[dest].reached = 0;
+    nodes[inner_[dest]].reached = 0;
     reachedValid_ = true;
     frontier_ = dest;
     frontierDistance_ = 0;
@@ -358,9 +408,11 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
   // bucket array out of the chain from one settled node to the next. Pushes never reach the
   // current bucket (every cost is 1..2048, the buckets span 4096 distances), so an offset from it
   // of 0 is always the current bucket's own next entry.
-  NodeIndex d = frontier_;
-  uint32_t dFirst = d < n ? nodes[d].firstArc : 0;  // d's first arc, from its queue entry
-  while (d != start) {
+  // The loop counts in the search's own node numbers.
+  const NodeIndex last = inner_[start];
+  NodeIndex d = inner_[frontier_];
+  uint32_t dFirst = nodes[d].firstArc;  // d's first arc, from its queue entry
+  while (d != last) {
     QueueEntry* taken = nullptr;
     uint32_t takenOffset = QUEUE_BUCKETS;  // of the bucket of `taken` from the current one
     if (queued != 0) {
@@ -448,7 +500,7 @@ SearchResult RouteSearch::Grow(NodeIndex start, NodeIndex dest) {
   queue_.freeList = freeList;
   queue_.current = current;
   queue_.queued = queued;
-  frontier_ = d;
+  frontier_ = d == NONODE ? NONODE : outer_[d];
   WriteLabels(order, settledCount);
   return LabelState(labels[start]) == LABEL_SETTLED ? SearchResult::Found : SearchResult::Unreachable;
 }
@@ -459,8 +511,8 @@ void RouteSearch::WriteLabels(const NodeIndex* settled, uint32_t count) {
   SearchLabel* const labels = labels_.get();
   const SearchNode* const nodes = searchNodes_;
   for (uint32_t i = 0; i < count; ++i) {
-    const NodeIndex node = settled[i];
-    const uint32_t distance = nodes[node].reached;
+    const NodeIndex node = outer_[settled[i]];
+    const uint32_t distance = nodes[settled[i]].reached;
     laps_[node] = static_cast<uint16_t>(distance / LABEL_DISTANCE_MODULUS);
     labels[node] = MakeLabel(static_cast<uint16_t>(distance & DISTANCE_MASK), LABEL_SETTLED);
   }
@@ -468,7 +520,8 @@ void RouteSearch::WriteLabels(const NodeIndex* settled, uint32_t count) {
     for (uint64_t bits = queue_.occupied[word]; bits; bits &= bits - 1) {
       const uint32_t bucket = (word << 6) | static_cast<uint32_t>(__builtin_ctzll(bits));
       for (const QueueEntry* e = queue_.buckets[bucket]; e; e = e->next)
-        labels[e->node] = MakeLabel(static_cast<uint16_t>(nodes[e->node].reached & DISTANCE_MASK), LABEL_QUEUED);
+        labels[outer_[e->node]] =
+            MakeLabel(static_cast<uint16_t>(nodes[e->node].reached & DISTANCE_MASK), LABEL_QUEUED);
     }
 }
 

@@ -33,7 +33,7 @@ constexpr uint32_t QUEUE_BLOCK_ENTRIES = 100;
 
 struct QueueEntry {
   QueueEntry* next;
-  NodeIndex node;
+  NodeIndex node;     // during a search, the search's own number of the node (see inner_)
   uint32_t firstArc;  // the node's first arc in the search's arc table, for the loop's look-ahead
 };
 struct QueueBlock {
@@ -204,6 +204,7 @@ class RouteSearch {
   bool PrepareCost();
   bool MakeArcs();
   void RebuildReached();
+  void NumberNodes();
   void WriteLabels(const NodeIndex* settled, uint32_t count);
   SearchResult Grow(NodeIndex start, NodeIndex dest);
   bool Excluded(uint16_t attributes) const { return (excluded_ >> (attributes & LINK_CLASS_MASK)) & 1; }
@@ -268,6 +269,10 @@ class RouteSearch {
   };
   SearchNode* searchNodes_ = nullptr;  // [N + 1]; the last one's firstArc ends the arcs
   NodeIndex* settledOrder_ = nullptr;  // [N]: the nodes one call of the loop settled, in order
+  // [N] each: the search's own number of a node, and the node of an own number (NumberNodes). The
+  // search nodes, the arcs, the queue entries and the settled order count in own numbers.
+  NodeIndex* inner_ = nullptr;
+  NodeIndex* outer_ = nullptr;
   bool reachedValid_ = false;
   // The search's own copy of the links it follows, made for one pricing: for each node d, the
   // links along which d is reached (drivable from their target F into d, their class not left out),
