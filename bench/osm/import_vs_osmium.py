@@ -11,7 +11,8 @@ Writes the bundled Turkey sources as OpenStreetMap in round-trip form (tarvik-os
     of a program that reads every object of the file).
 
 Each is run REPETITIONS times and the fastest run counts. Prints per file the nodes, both times,
-their ratio and the import's time per million nodes (flat when the time grows linearly).
+their ratio, the import's time per million nodes (flat when the time grows linearly) and the
+programs' peak resident memory (the largest of the runs).
 
     bench/osm/import_vs_osmium.py [--build build] [--spacings 0.4,0.2,0.1,0.05,0.02]
                                   [--cores 2,3] [--repetitions 3] [--work DIR] [--table]
@@ -37,14 +38,20 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 
 def run(cmd, cores):
-    """Runs cmd pinned to cores; returns its wall time in seconds (exits when it fails)."""
+    """Runs cmd pinned to cores; returns its wall time in seconds and its peak resident memory in
+    KB (taskset becomes the program, so the child's own maximum is the program's); exits when it
+    fails."""
     full = (["taskset", "-c", cores] if cores else []) + cmd
-    t0 = time.perf_counter()
-    r = subprocess.run(full, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    t = time.perf_counter() - t0
-    if r.returncode != 0:
-        sys.exit("failed: %s\n%s" % (" ".join(cmd), r.stderr.decode("utf-8", "replace")[-2000:]))
-    return t
+    with tempfile.TemporaryFile() as err:
+        t0 = time.perf_counter()
+        p = subprocess.Popen(full, stdout=subprocess.DEVNULL, stderr=err)
+        _, status, usage = os.wait4(p.pid, 0)
+        t = time.perf_counter() - t0
+        p.returncode = os.waitstatus_to_exitcode(status)
+        if p.returncode != 0:
+            err.seek(0)
+            sys.exit("failed: %s\n%s" % (" ".join(cmd), err.read().decode("utf-8", "replace")[-2000:]))
+    return t, usage.ru_maxrss
 
 
 def fmt(seconds):
@@ -87,22 +94,23 @@ def main():
         out_dir = os.path.join(work, "data-%s" % spacing)
         copy = os.path.join(work, "copy.osm.pbf")
         t_import = t_cat = t_before = None
+        m_import = m_cat = m_before = 0  # the largest peak memory of the runs, KB
         # Alternately, so that both sides see the same state of the machine.
         for _ in range(args.repetitions):
-            t = run([os.path.join(bin_dir, "tarvik-mkdata"), "--out", out_dir, osm], args.cores)
-            t_import = t if t_import is None else min(t_import, t)
-            t = run(["osmium", "cat", "--overwrite", "-o", copy, osm], args.cores)
-            t_cat = t if t_cat is None else min(t_cat, t)
+            t, m = run([os.path.join(bin_dir, "tarvik-mkdata"), "--out", out_dir, osm], args.cores)
+            t_import, m_import = t if t_import is None else min(t_import, t), max(m_import, m)
+            t, m = run(["osmium", "cat", "--overwrite", "-o", copy, osm], args.cores)
+            t_cat, m_cat = t if t_cat is None else min(t_cat, t), max(m_cat, m)
             if args.before:
                 shutil.rmtree(out_dir, True)
-                t = run([os.path.join(os.path.abspath(args.before), "bin", "tarvik-mkdata"), "--out", out_dir, osm],
-                        args.cores)
-                t_before = t if t_before is None else min(t_before, t)
+                t, m = run([os.path.join(os.path.abspath(args.before), "bin", "tarvik-mkdata"), "--out", out_dir, osm],
+                           args.cores)
+                t_before, m_before = t if t_before is None else min(t_before, t), max(m_before, m)
             shutil.rmtree(out_dir, True)
-        rows.append((spacing, nodes, t_import, t_cat, t_before))
+        rows.append((spacing, nodes, t_import, t_cat, t_before, (m_import, m_cat, m_before)))
 
     if args.table:
-        for spacing, nodes, t_import, t_cat, _ in rows:
+        for spacing, nodes, t_import, t_cat, _, _ in rows:
             print("OSM import, %.2f M nodes (spacing %s km)\t%s\tosmium cat\t%s\t%.2fx" %
                   (nodes / 1e6, spacing, fmt(t_import), fmt(t_cat), t_import / t_cat))
         first, last = rows[0], rows[-1]
@@ -113,12 +121,15 @@ def main():
         return 0
     print("cores %s, %d repetitions each, fastest; ratio = tarvik-mkdata / osmium cat" % (args.cores, args.repetitions))
     before = " before | ratio before |" if args.before else ""
-    print("| spacing | nodes | tarvik-mkdata | osmium cat | ratio | import per M nodes |" + before)
-    print("|---|---|---|---|---|---|" + ("---|---|" if args.before else ""))
-    for spacing, nodes, t_import, t_cat, t_before in rows:
+    print("| spacing | nodes | tarvik-mkdata | osmium cat | ratio | import per M nodes | peak memory, MB"
+          " (import / osmium cat%s) |%s" % (" / before" if args.before else "", before))
+    print("|---|---|---|---|---|---|---|" + ("---|---|" if args.before else ""))
+    for spacing, nodes, t_import, t_cat, t_before, memory in rows:
         extra = " %s | %.2fx |" % (fmt(t_before), t_before / t_cat) if args.before else ""
-        print("| %s km | %.2f M | %s | %s | %.2fx | %s |%s" %
-              (spacing, nodes / 1e6, fmt(t_import), fmt(t_cat), t_import / t_cat, fmt(t_import / nodes * 1e6), extra))
+        peaks = " / ".join("%.0f" % (kb / 1024) for kb in (memory if args.before else memory[:2]))
+        print("| %s km | %.2f M | %s | %s | %.2fx | %s | %s |%s" % (spacing, nodes / 1e6, fmt(t_import), fmt(t_cat),
+                                                                 t_import / t_cat, fmt(t_import / nodes * 1e6),
+                                                                 peaks, extra))
     return 0
 
 
