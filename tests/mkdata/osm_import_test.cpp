@@ -867,7 +867,7 @@ TEST_F(OsmCompilerTest, AShortLinkFromACrossingToASideStreetJoinsTheCrossing) {
     EXPECT_EQ(c.sideJunction, side != NONODE);
     const LinkIndex ac = LinkBetween(a, crossing);
     ASSERT_NE(NOROAD, ac);
-    uint16_t main = net.LinkLength(ac), toCrossing = 0;
+    int main = net.LinkLength(ac), toCrossing = 0;  // sums of lengths in 0.1 km
     if (c.sideJunction) {
       ASSERT_NE(NOROAD, LinkBetween(crossing, side));
       ASSERT_NE(NOROAD, LinkBetween(side, b));
