@@ -13,6 +13,9 @@ constexpr LinkIndex KEPT_LINK_UNKNOWN = NOROAD - 1;
 constexpr uint16_t KEPT_HOPS_UNKNOWN = 0xFFFF;  // a route has at most 65,534 links
 constexpr uint32_t BUCKET_MASK = QUEUE_BUCKETS - 1;
 constexpr uint16_t DISTANCE_MASK = LABEL_DISTANCE_MODULUS - 1;
+// A network of fewer nodes is searched in its own numbers: its search state stays within the
+// processor's second-level cache whatever the order, and the numbering would cost more than it saves.
+constexpr uint32_t OWN_NUMBERS_FROM = 16384;
 constexpr uint32_t REACHED_NONE = 0xFFFFFFFF;  // above every distance: 65,535 nodes x 2048 < 2^32
 static_assert((QUEUE_BUCKETS & BUCKET_MASK) == 0 && LABEL_DISTANCE_MODULUS % QUEUE_BUCKETS == 0);
 
@@ -177,13 +180,14 @@ uint32_t PlaneOrder(uint16_t px, uint16_t py) {
 }
 }  // namespace
 
-// The search's own node numbers: with the node records at hand, in the order of their positions in
-// the plane, so that the records of neighbours lie close in memory; otherwise the network's. Only
-// the memory layout depends on it, not the settling order.
+// The search's own node numbers: for a network of OWN_NUMBERS_FROM nodes or more with its node
+// records at hand, in the order of their positions in the plane, so that the records of neighbours
+// lie close in memory; otherwise the network's. Only the memory layout depends on it, not the
+// settling order.
 void RouteSearch::NumberNodes() {
   const uint32_t n = labelCount_;
   for (uint32_t i = 0; i < n; ++i) outer_[i] = static_cast<NodeIndex>(i);
-  if (network_.HasParts(NET_NODES) && network_.nodes) {
+  if (n >= OWN_NUMBERS_FROM && network_.HasParts(NET_NODES) && network_.nodes) {
     // Sorted in the kept links' room, which holds nothing while the labels are new.
     struct Place {
       uint32_t order;

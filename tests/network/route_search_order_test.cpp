@@ -392,17 +392,21 @@ TEST_F(RouteSearchOrderTest, WholeTreesMatchThePlainSearchOnManyRandomNetworks) 
   std::vector<LinkRecord> table;
   uint16_t multipliers[ROAD_CLASS_COUNT];
   for (int network = 0; network < 36; ++network) {
-    const Shape shape{"random",
-                      static_cast<uint32_t>(4 + rng() % 40),
-                      static_cast<uint32_t>(3 + rng() % 30),
-                      oneWays[rng() % 5],
-                      multiplierTops[rng() % 6],
-                      rng() % 4 == 0};
+    const Shape random{"random",
+                       static_cast<uint32_t>(4 + rng() % 40),
+                       static_cast<uint32_t>(3 + rng() % 30),
+                       oneWays[rng() % 5],
+                       multiplierTops[rng() % 6],
+                       rng() % 4 == 0};
+    // The last two: more than one node block, and enough nodes for the search's own numbering.
+    const Shape shape = network == 35   ? Shape{"two blocks", 100, 45, 6, 500, false}
+                        : network == 34 ? Shape{"own numbers", 130, 130, 7, 400, false}
+                                        : random;
     SCOPED_TRACE("network " + std::to_string(network) + ": " + std::to_string(shape.columns) + " x " +
                  std::to_string(shape.rows));
     workspace.Fresh(dir.c_str());
     NetworkBuilder b;
-    ShapedNetwork(b, rng, network == 35 ? Shape{"two blocks", 100, 45, 6, 500, false} : shape);
+    ShapedNetwork(b, rng, shape);
     Write(b);
     ASSERT_EQ(LoadNetwork(workspace.network(), NET_LINKS | NET_ROUTING | NET_NODES), 0);
     const uint32_t n = workspace.network().NodeCount();
