@@ -232,21 +232,26 @@ bool RouteSearch::MakeArcs() {
     }
     arcTableBytes_ = bytes;
   }
+  // In locals: the arcs written could otherwise be this search's own members for the compiler.
   SearchArc* const arcs = arcTable_.get();
+  SearchNode* const nodes = searchNodes_;
+  const NodeIndex* const inner = inner_;
+  const NodeIndex* const outer = outer_;
+  const uint16_t excluded = excluded_;
   uint32_t count = 0;
   for (uint32_t d = 0; d < n; ++d) {
-    searchNodes_[d].firstArc = count;
-    const LinkSpan span = network_.LinkRange(outer_[d]);
+    nodes[d].firstArc = count;
+    const LinkSpan span = network_.LinkRange(outer[d]);
     for (LinkIndex l = span.first; l < span.end; ++l) {
-      const uint16_t attributes = links[l].attributes;
+      const LinkRecord link = links[l];
+      const uint16_t attributes = link.attributes;
       if (!(attributes & LINK_BACKWARD)) continue;  // the road cannot be driven from its target into d
-      if (Excluded(attributes)) continue;
-      arcs[count++] = SearchArc{
-          inner_[links[l].target],
-          LinkCostOf(multiplier[attributes & LINK_CLASS_MASK], (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT)};
+      if ((excluded >> (attributes & LINK_CLASS_MASK)) & 1) continue;
+      arcs[count++] = SearchArc{inner[link.target], LinkCostOf(multiplier[attributes & LINK_CLASS_MASK],
+                                                               (attributes & LINK_LENGTH_MASK) >> LINK_LENGTH_SHIFT)};
     }
   }
-  searchNodes_[n].firstArc = count;
+  nodes[n].firstArc = count;
   arcCount_ = count;
   arcsVersion_ = network_.Version();
   arcsLayout_ = network_.Layout();
