@@ -160,48 +160,60 @@ bool RouteSearch::Ready() {
 bool RouteSearch::Prepare() { return Ready() && PrepareCost(); }
 
 namespace {
-// A node's place along a Hilbert curve over the plane: nodes near each other in the plane mostly
+// The cell of a node in a grid of 128 x 128 cells over the network's extent, numbered along a
+// Z curve (the bits of the two cell numbers interleaved): cells near each other in the plane mostly
 // lie near each other in this order.
-uint32_t PlaneOrder(uint16_t px, uint16_t py) {
-  constexpr uint32_t side = 65536;
-  uint32_t x = px, y = py, d = 0;
-  for (uint32_t s = side / 2; s > 0; s /= 2) {
-    const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
-    d += s * s * ((3 * rx) ^ ry);
-    if (ry == 0) {
-      if (rx == 1) {
-        x = side - 1 - x;
-        y = side - 1 - y;
-      }
-      std::swap(x, y);
-    }
-  }
-  return d;
+constexpr uint32_t CELL_BITS = 7;
+constexpr uint32_t CELL_COUNT = 1u << (2 * CELL_BITS);
+uint16_t CellOrder(uint32_t cx, uint32_t cy) {
+  auto spread = [](uint32_t v) {
+    v = (v | (v << 4)) & 0x0F0Fu;
+    v = (v | (v << 2)) & 0x3333u;
+    return (v | (v << 1)) & 0x5555u;
+  };
+  return static_cast<uint16_t>(spread(cx) | (spread(cy) << 1));
 }
 }  // namespace
 
 // The search's own node numbers: for a network of OWN_NUMBERS_FROM nodes or more with its node
-// records at hand, in the order of their positions in the plane, so that the records of neighbours
-// lie close in memory; otherwise the network's. Only the memory layout depends on it, not the
-// settling order.
+// records at hand, in the order of the cells of their positions (CellOrder), so that the records of
+// neighbours lie close in memory; otherwise the network's. Only the memory layout depends on it, not
+// the settling order.
 void RouteSearch::NumberNodes() {
   const uint32_t n = labelCount_;
-  for (uint32_t i = 0; i < n; ++i) outer_[i] = static_cast<NodeIndex>(i);
-  if (n >= OWN_NUMBERS_FROM && network_.HasParts(NET_NODES) && network_.nodes) {
-    // Sorted in the kept links' room, which holds nothing while the labels are new.
-    struct Place {
-      uint32_t order;
-      NodeIndex node;
-    };
-    static_assert(sizeof(Place) <= sizeof(KeptLink) && alignof(Place) <= alignof(KeptLink));
-    keptLinksValid_ = false;
-    Place* const places = reinterpret_cast<Place*>(keptLinks_);
-    for (uint32_t i = 0; i < n; ++i)
-      places[i] = Place{PlaneOrder(network_.NodeX(NodeIndex(i)), network_.NodeY(NodeIndex(i))), NodeIndex(i)};
-    std::sort(places, places + n,
-              [](const Place& a, const Place& b) { return a.order != b.order ? a.order < b.order : a.node < b.node; });
-    for (uint32_t i = 0; i < n; ++i) outer_[i] = places[i].node;
+  if (n < OWN_NUMBERS_FROM || !network_.HasParts(NET_NODES) || !network_.nodes) {
+    for (uint32_t i = 0; i < n; ++i) outer_[i] = inner_[i] = static_cast<NodeIndex>(i);
+    return;
   }
+  // The nodes by their cells, a cell's nodes in the network's order (a counting sort): each node's
+  // cell kept in the settled order's room, the cells' counts in the kept links' room, which hold
+  // nothing while the labels are new (and the kept links' room holds the counts: 8 bytes a node).
+  static_assert(OWN_NUMBERS_FROM * sizeof(KeptLink) >= CELL_COUNT * sizeof(uint32_t));
+  keptLinksValid_ = false;
+  uint16_t* const cell = settledOrder_;
+  uint32_t* const start = reinterpret_cast<uint32_t*>(keptLinks_);
+  uint32_t minX = 0xFFFF, minY = 0xFFFF, maxX = 0, maxY = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const NodeRecord r = network_.nodes[i];
+    minX = std::min<uint32_t>(minX, r.x);
+    maxX = std::max<uint32_t>(maxX, r.x);
+    minY = std::min<uint32_t>(minY, r.y);
+    maxY = std::max<uint32_t>(maxY, r.y);
+  }
+  const uint32_t spanX = maxX - minX + 1, spanY = maxY - minY + 1;
+  std::fill(start, start + CELL_COUNT, 0u);
+  for (uint32_t i = 0; i < n; ++i) {
+    const NodeRecord r = network_.nodes[i];
+    cell[i] = CellOrder(((r.x - minX) << CELL_BITS) / spanX, ((r.y - minY) << CELL_BITS) / spanY);
+    ++start[cell[i]];
+  }
+  uint32_t sum = 0;
+  for (uint32_t c = 0; c < CELL_COUNT; ++c) {
+    const uint32_t count = start[c];
+    start[c] = sum;
+    sum += count;
+  }
+  for (uint32_t i = 0; i < n; ++i) outer_[start[cell[i]]++] = static_cast<NodeIndex>(i);
   for (uint32_t i = 0; i < n; ++i) inner_[outer_[i]] = static_cast<NodeIndex>(i);
 }
 
