@@ -40,8 +40,7 @@ NodeIdIndex::NodeIdIndex(std::vector<int64_t> ids) {
   count_ = sorted_.size();
 }
 
-// (With the processor's own popcount where it has one: this is asked for every node of a file.)
-__attribute__((target_clones("popcnt", "default"))) int64_t NodeIdIndex::Index(int64_t id) const {
+int64_t NodeIdIndex::Index(int64_t id) const {
   if (!words_.empty()) {
     const uint64_t bit = static_cast<uint64_t>(id) - static_cast<uint64_t>(first_);
     if (bit / 64 >= words_.size()) return -1;
