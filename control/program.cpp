@@ -74,6 +74,18 @@ void ReadCommandLine(int argc, char** argv) {
   if (!Ui().options.dataDirectoryGiven) Ui().options.dataDirectory = DefaultDataDirectory();
 }
 
+void LoadCheckedNetwork(RouteWorkspace& data, const DataSetCheck& check) {
+  if (!LoadNetwork(data.network, NET_ALL_PARTS, &check.files)) {
+    // The message names the file at fault (a name table, "params.ra", ...), and standard error
+    // says what is wrong with it.
+    const RoadNetwork& network = data.network;
+    std::fprintf(stderr, "tarvik: %s\n", DescribeDataFault(network.loadFault, network.Directory()).c_str());
+    FatalError(Severity::NetworkMissing, MESSAGES[MSG_NO_NETWORK],
+               DataFaultPath(network.loadFault, network.Directory()).c_str());
+  }
+  LoadNodeLevels(data.network, &check.files);
+}
+
 int StartUp(int argc, char** argv, RouteWorkspace& data) {
   const std::string& directory = data.network.Directory();
 
@@ -111,25 +123,21 @@ int StartUp(int argc, char** argv, RouteWorkspace& data) {
     std::fprintf(stderr, "tarvik: the data directory '%s' is not a directory\n", directory.c_str());
     FatalError(Severity::NetworkMissing, MESSAGES[MSG_NO_NETWORK], directory.c_str());
   }
-  tarvik::DataSetSidecar sidecar;
-  if (std::optional<tarvik::ManifestMismatch> bad = tarvik::CheckDataSet(directory, &sidecar).problem) {
-    const bool sidecarItself = bad->file == tarvik::DATASET_SIDECAR_FILE;
-    std::fprintf(stderr, "tarvik: %s in '%s' %s%s\n", bad->file.c_str(), directory.c_str(), bad->reason.c_str(),
-                 sidecarItself ? "" : "; it does not belong to the data set");
-    FatalError(Severity::NetworkMissing,
-               sidecarItself ? "The data set description '%s' in '%s' is damaged."
-                             : "The file '%s' does not belong to the data set in '%s'.",
-               bad->file.c_str(), directory.c_str());
+  {
+    // The check's bytes are the ones loaded; they go once the network holds what it needs of them.
+    tarvik::DataSetSidecar sidecar;
+    tarvik::DataSetCheck check = tarvik::CheckDataSet(directory, &sidecar);
+    if (const std::optional<tarvik::ManifestMismatch>& bad = check.problem) {
+      const bool sidecarItself = bad->file == tarvik::DATASET_SIDECAR_FILE;
+      std::fprintf(stderr, "tarvik: %s in '%s' %s%s\n", bad->file.c_str(), directory.c_str(), bad->reason.c_str(),
+                   sidecarItself ? "" : "; it does not belong to the data set");
+      FatalError(Severity::NetworkMissing,
+                 sidecarItself ? "The data set description '%s' in '%s' is damaged."
+                               : "The file '%s' does not belong to the data set in '%s'.",
+                 bad->file.c_str(), directory.c_str());
+    }
+    LoadCheckedNetwork(data, check);
   }
-  if (!LoadNetwork(data.network, NET_ALL_PARTS)) {
-    // The message names the file at fault (a name table, "params.ra", ...), and standard error
-    // says what is wrong with it.
-    const RoadNetwork& network = data.network;
-    std::fprintf(stderr, "tarvik: %s\n", DescribeDataFault(network.loadFault, network.Directory()).c_str());
-    FatalError(Severity::NetworkMissing, MESSAGES[MSG_NO_NETWORK],
-               DataFaultPath(network.loadFault, network.Directory()).c_str());
-  }
-  LoadNodeLevels(data.network);
   StatusPrintf(MESSAGES[MSG_PRESS_KEY]);
   if (ReadKey() < 0) EndWhenKeysEnded();
   StatusPrintf(MESSAGES[MSG_INITIALISING]);

@@ -11,6 +11,7 @@
 
 #include "control/entry_field.h"
 #include "dataset/route_workspace.h"
+#include "network/dataset_sidecar.h"
 #include "presentation/result_state.h"
 #include "screen/state_scope.h"
 #include "screen/ui_state.h"
@@ -61,6 +62,12 @@ class ProgramScope {
 
 // The command line into Ui().options, with the default data set when it names no data directory.
 void ReadCommandLine(int argc, char** argv);
+
+// Loads every part of the network and the node levels from the bytes the data set check read
+// (check.files; a file it holds none of is read from the directory), so that the files loaded are
+// the ones checked. A network that cannot be loaded ends the process (MSG_NO_NETWORK naming the file
+// at fault, the reason on standard error).
+void LoadCheckedNetwork(RouteWorkspace& data, const DataSetCheck& check);
 
 // Runs the start-up order over the program's route data (its directory read from the command
 // line); every failure ends the process inside it. Returns 0.

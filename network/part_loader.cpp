@@ -349,11 +349,23 @@ std::optional<uint16_t> LoadNetwork(RoadNetwork& network, uint16_t parts, const 
   return entry;
 }
 
-bool LoadNodeLevels(RoadNetwork& network) {
-  const std::optional<uint16_t> n = NetworkFileNodeCount(network.Directory());
+bool LoadNodeLevels(RoadNetwork& network, const DataFileSet* files) {
+  // The node count of the parts in memory, else of the network file (from the set's bytes too).
+  std::optional<uint16_t> n;
+  if (network.HasParts(NET_LINKS) || network.HasParts(NET_NODES)) {
+    n = network.nodeCount;
+  } else if (DosFile counts = OpenDataFileFrom(files, network.Directory(), NETWORK_FILE)) {
+    uint16_t count = 0;
+    if (ReadAll(counts.get(), &count, sizeof count, 1)) n = count;
+  }
   if (!n) return false;
-  DosFile f = OpenDataFileFrom(nullptr, network.Directory(), LEVELS_FILE);
-  if (!f) return false;
+  DosFile f = OpenDataFileFrom(files, network.Directory(), LEVELS_FILE);
+  if (!f) {
+    // A missing file is fine; one the data set check refused is not parsed, and says why.
+    if (const ManifestMismatch* refused = files ? files->Refusal(LEVELS_FILE) : nullptr)
+      network.loadFault = DataFault{network.FilePath(LEVELS_FILE), refused->reason};
+    return false;
+  }
   const uint32_t bytes = (uint32_t(*n) + 3) / 4;
   Table<uint8_t> table = AdoptTable<uint8_t>(TableAllocZeroed(bytes ? bytes : 1, 1));
   if (!table) return false;

@@ -30,8 +30,11 @@ namespace tarvik {
 std::optional<uint16_t> LoadNetwork(RoadNetwork& network, uint16_t parts, const DataFileSet* files = nullptr);
 
 // Reads the optional level file into the network; true when all (N + 3) / 4 bytes were read, false
-// otherwise (a short file keeps its table; a missing one leaves none).
-bool LoadNodeLevels(RoadNetwork& network);
+// otherwise (a short file keeps its table; a missing one leaves none). N is the node count of the
+// parts loaded, else of the network file. With `files` (as LoadNetwork's), the file is parsed from
+// the set's bytes; one the set refused (a file checked when used that does not belong) is not read
+// from the directory, leaves no table, and network.loadFault names it with the check's reason.
+bool LoadNodeLevels(RoadNetwork& network, const DataFileSet* files = nullptr);
 
 // The name module's loaders for parts NET_PLACE_INDEX and NET_ROAD_INDEX of one network. Load
 // returns false on a failure (leaving nothing open), and LoadFault then says which file and why;

@@ -158,5 +158,47 @@ TEST(DataReadOnce, AFileCheckedWhenUsedIsRefusedWhenItIsUsed) {
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), ReadWhole(dir + "/shapes.bin"));
 }
 
+// The node levels come from the set's bytes as the other files do: a file swapped after the check
+// changes nothing, one checked when used that does not belong is refused by the check's words and
+// leaves no levels, and a missing one (the file is optional) leaves none without a fault.
+TEST(DataReadOnce, TheNodeLevelsAreTheCheckedBytes) {
+  const ScratchDir scratch("tarvik-read-once");
+  const std::string dir = scratch.str() + "/tr";
+  CopyDataSet(DATA, dir);
+  const std::string levels = ReadWhole(dir + "/" + LEVELS_FILE);
+  ASSERT_GT(levels.size(), 10u);
+  std::string changed = levels;
+  changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 0x03);
+  enum class Then { Swapped, DamagedCheckedWhenUsed, Missing };
+  for (const Then then : {Then::Swapped, Then::DamagedCheckedWhenUsed, Then::Missing}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    std::ofstream(dir + "/" + LEVELS_FILE, std::ios::binary) << levels;
+    if (then == Then::DamagedCheckedWhenUsed) std::ofstream(dir + "/" + LEVELS_FILE, std::ios::binary) << changed;
+    if (then == Then::Missing) fs::remove(dir + "/" + LEVELS_FILE);
+    DataSetSidecar sidecar;
+    DataSetCheck check = CheckDataSet(dir, &sidecar, [then](const std::string& file) {
+      return then == Then::DamagedCheckedWhenUsed && file == LEVELS_FILE;
+    });
+    ASSERT_FALSE(check.problem) << check.problem->file << " " << check.problem->reason;
+    if (then == Then::Swapped) std::ofstream(dir + "/" + LEVELS_FILE, std::ios::binary) << changed;
+    RouteData data(dir);
+    data.network.paramsWriteBack = false;
+    ASSERT_EQ(LoadNetwork(data.network, NET_ALL_PARTS, &check.files), 0) << data.network.loadFault.reason;
+    const bool loaded = LoadNodeLevels(data.network, &check.files);
+    EXPECT_EQ(loaded, then == Then::Swapped);
+    EXPECT_EQ(data.network.HasNodeLevels(), then == Then::Swapped);
+    if (then == Then::Swapped) {
+      ASSERT_EQ(data.network.levelBytes, levels.size());
+      EXPECT_EQ(std::string(data.network.levels.get(), data.network.levels.get() + levels.size()), levels);
+    }
+    if (then == Then::DamagedCheckedWhenUsed) {
+      EXPECT_EQ(fs::path(DosToHostPath(data.network.loadFault.file.c_str())).filename(), LEVELS_FILE);
+      EXPECT_NE(data.network.loadFault.reason.find("has CRC-32 "), std::string::npos) << data.network.loadFault.reason;
+    } else {
+      EXPECT_TRUE(data.network.loadFault.file.empty()) << data.network.loadFault.reason;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvik::test
