@@ -185,8 +185,6 @@ bool LoadRouting(RoadNetwork& net, const DataFileSet* files) {
     std::string path = ParamsReadPath(net.Directory());
     return path == own || SavedParamsFitTheDataSet(net.Directory(), path) ? path : own;
   }();
-  // Temporary files of a write-back that was killed half-way are of no use to anyone.
-  DosRemoveStaleTemps(saved.c_str());
   bool read = false;
   for (const std::string* path : {&saved, &own}) {
     if (path == &own && saved == own) break;
@@ -270,6 +268,8 @@ void WriteParams(RoadNetwork& net) {
   params.routeType = net.routeType;
   const std::string path = ParamsWritePath(net.Directory());
   errno = 0;
+  // The replace first removes the temporary files a write-back killed half-way left beside the
+  // file: only the program that writes the file clears them, never one that only reads the data.
   if (!path.empty() && DosReplaceFile(path.c_str(), &params, sizeof params) != 0) {
     const int error = errno;
     net.saveFault =

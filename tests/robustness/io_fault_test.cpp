@@ -295,7 +295,7 @@ TEST_F(ParamsRewriteTest, KilledWhileWritingLeavesOneWholeFile) {
 
 // The write-back stays within what the user set up: a protected file is kept (and the failure is
 // left for the program to tell), a link leads to the file it names, and the temporary file of a
-// write-back killed half-way goes at the next load.
+// write-back killed half-way goes at the next write-back; a load that writes nothing leaves it.
 TEST_F(ParamsRewriteTest, WriteBackKeepsProtectedFilesFollowsLinksAndClearsStaleTemps) {
   fs::permissions(dir / "params.ra", fs::perms(0444));
   LoadChanged(0x1234);
@@ -321,8 +321,14 @@ TEST_F(ParamsRewriteTest, WriteBackKeepsProtectedFilesFollowsLinksAndClearsStale
   WriteBytes(stale, original);
   workspace.network().paramsWriteBack = false;
   ASSERT_TRUE(LoadNetwork(workspace.network(), NET_LINKS | NET_ROUTING));
-  EXPECT_FALSE(fs::exists(stale)) << "the next load removes it";
   LoadNetwork(workspace.network(), 0);
+  EXPECT_TRUE(fs::exists(stale)) << "a reader of the data leaves it";
+  workspace.network().paramsWriteBack = true;
+  ASSERT_TRUE(LoadNetwork(workspace.network(), NET_LINKS | NET_ROUTING));
+  EXPECT_TRUE(fs::exists(stale)) << "the load writes nothing";
+  LoadNetwork(workspace.network(), 0);
+  EXPECT_FALSE(fs::exists(stale)) << "the write-back removes it";
+  EXPECT_EQ(ReadBytes(dir / "mine.ra"), Expected(0x2000));
 }
 
 }  // namespace
