@@ -200,11 +200,14 @@ void RouteSearch::NumberNodes() {
     minY = std::min<uint32_t>(minY, r.y);
     maxY = std::max<uint32_t>(maxY, r.y);
   }
-  const uint32_t spanX = maxX - minX + 1, spanY = maxY - minY + 1;
+  // A position's cell is its offset times 128 / span, the division taken once: floor(2^23 / span)
+  // times at most span - 1 stays below 2^23, so the cell below 128.
+  const uint32_t scaleX = (1u << (CELL_BITS + 16)) / (maxX - minX + 1);
+  const uint32_t scaleY = (1u << (CELL_BITS + 16)) / (maxY - minY + 1);
   std::fill(start, start + CELL_COUNT, 0u);
   for (uint32_t i = 0; i < n; ++i) {
     const NodeRecord r = network_.nodes[i];
-    cell[i] = CellOrder(((r.x - minX) << CELL_BITS) / spanX, ((r.y - minY) << CELL_BITS) / spanY);
+    cell[i] = CellOrder(((r.x - minX) * scaleX) >> 16, ((r.y - minY) * scaleY) >> 16);
     ++start[cell[i]];
   }
   uint32_t sum = 0;

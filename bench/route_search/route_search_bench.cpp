@@ -175,6 +175,17 @@ void BM_FullTree(benchmark::State& state) {
   state.counters["blocksAddedInRun"] = static_cast<double>(net.search.Queue().blockCount - blocksBefore);
 }
 
+// The first tree of a search made anew over the loaded network: with its labels, its own node
+// numbers and its arc table made first (what one query of a process pays once).
+void BM_FirstFullTree(benchmark::State& state) {
+  Fixture& net = Net();
+  std::mt19937 rng(3);
+  for (auto _ : state) {
+    RouteSearch search{net.network};
+    benchmark::DoNotOptimize(search.Search(net.isolated, net.connected[rng() % net.connected.size()]));
+  }
+}
+
 void BM_BoostDijkstraFullTree(benchmark::State& state) {
   Fixture& net = Net();
   const Reversed& g = ReversedGraph();
@@ -243,6 +254,7 @@ BENCHMARK(BM_FreshQuery)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeptTreeAnswer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeptTreeRoute)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFullTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoostDijkstraFullTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryHeapDijkstraFullTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatEdgePassFloor)->Unit(benchmark::kMicrosecond);
