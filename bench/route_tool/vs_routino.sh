@@ -9,15 +9,20 @@
 #   2. the 81 x 81 matrix of the capitals (one tarvik-route --matrix run) against 30 single-query
 #      runs of tarvik-route.
 #
-#   bench/route_tool/vs_routino.sh [BUILD_DIR]      (default build; needs tarvik-route,
-#                                                    tarvik-osm-export and the data set built;
-#                                                    scripts/deps.sh bench osm installs routino)
+#   bench/route_tool/vs_routino.sh [BUILD_DIR [OTHER_TARVIK_ROUTE]]
+#                                   (default build; needs tarvik-route, tarvik-osm-export and the
+#                                   data set built; scripts/deps.sh bench osm installs routino)
+#
+# With OTHER_TARVIK_ROUTE (another build's tarvik-route, say the one before a change), that program
+# answers the same 200 queries on the same data set in the same run, timed in turn with the others.
 #
 # Prints the totals, the time per query and the ratios.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 tool=$build/bin/tarvik-route
+other=${2:-}
+[ -z "$other" ] || other=$(realpath "$other")
 export_osm=$build/bin/tarvik-osm-export
 data=$build/data/tr
 src=$here/../../data/tr/src
@@ -59,9 +64,9 @@ for ((i = 0; i < 200; i++)); do
 done
 
 now() { date +%s%N; }
-run_tarvik() {
-  local p
-  for p in "${pairs[@]}"; do "$tool" "$data" "${p%%|*}" "${p##*|}" >/dev/null; done
+run_tarvik() { # [program]
+  local p program=${1:-$tool}
+  for p in "${pairs[@]}"; do "$program" "$data" "${p%%|*}" "${p##*|}" >/dev/null; done
 }
 run_routino() {
   local p a b
@@ -75,6 +80,7 @@ run_routino() {
 }
 # Warm the page cache for all, then time each in turn, twice, and keep the better run of each.
 run_tarvik
+[ -z "$other" ] || run_tarvik "$other"
 run_routino "$work/plain"
 run_routino "$work/roundtrip"
 best() { # name command...
@@ -87,12 +93,14 @@ best() { # name command...
   echo "$best"
 }
 t_tarvik=$(best tarvik run_tarvik)
+[ -z "$other" ] || t_other=$(best other run_tarvik "$other")
 t_plain=$(best plain run_routino "$work/plain")
 t_round=$(best roundtrip run_routino "$work/roundtrip")
 per() { awk -v t="$1" 'BEGIN { printf "%.2f ms/query", t / 200 / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "200 single queries, one process each:"
 echo "  tarvik-route                          $((t_tarvik / 1000)) ms  ($(per "$t_tarvik"))"
+[ -z "$other" ] || echo "  $other  $((t_other / 1000)) ms  ($(per "$t_other"))  ratio $(ratio "$t_other" "$t_tarvik")"
 echo "  routino-router, plain export          $((t_plain / 1000)) ms  ($(per "$t_plain"))  ratio $(ratio "$t_plain" "$t_tarvik")"
 echo "  routino-router, round-trip export     $((t_round / 1000)) ms  ($(per "$t_round"))  ratio $(ratio "$t_round" "$t_tarvik")"
 

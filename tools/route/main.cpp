@@ -29,6 +29,7 @@
 #include "service/place_resolver.h"
 #include "service/route_request.h"
 #include "service/route_service.h"
+#include "tools/route/heap_room.h"
 
 namespace {
 
@@ -180,6 +181,8 @@ bool WriteOutput(const std::string& text) {
 // bytes. On failure *why says what went wrong.
 constexpr size_t MATRIX_PLACE_LIMIT = 65535;
 constexpr size_t MATRIX_LINE_LIMIT = 4096;
+// The heap room made ready when a query starts (heap_room.h).
+constexpr size_t QUERY_HEAP_ROOM = 576 * 1024;
 
 std::vector<std::string> ReadMatrixFile(const std::string& path, std::string* why) {
   std::vector<std::string> places;
@@ -477,5 +480,8 @@ int main(int argc, char** argv) {
   if (help) return WriteOutput(HELP) ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
   if (version)
     return WriteOutput(std::string("tarvik-route ") + TARVIK_VERSION + "\n") ? EXIT_ROUTE : EXIT_OUTPUT_FAILED;
+  // The heap a query over a country's data set works in (the bundled one's peaks near 560 KB: the
+  // sidecar, the checked files' bytes, the loaded network and the search), ready in one step.
+  PrepareHeapRoom(QUERY_HEAP_ROOM);
   return Tool(std::move(o)).Run();
 }
