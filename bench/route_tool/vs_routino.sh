@@ -78,24 +78,25 @@ run_routino() {
       --output-text --output-stdout >/dev/null
   done
 }
-# Warm the page cache for all, then time each in turn, twice, and keep the better run of each.
+# Warm the page cache for all, then time each in turn, the programs taking turns round by round
+# (a drift of the machine falls on all alike), and keep the better run of each.
 run_tarvik
 [ -z "$other" ] || run_tarvik "$other"
 run_routino "$work/plain"
 run_routino "$work/roundtrip"
-best() { # name command...
-  local t0 t1 best=
-  for round in 1 2; do
-    t0=$(now); "${@:2}"; t1=$(now)
-    local t=$(((t1 - t0) / 1000))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-  done
-  echo "$best"
+timed() { # command...: microseconds
+  local t0 t1
+  t0=$(now); "$@"; t1=$(now)
+  echo $(((t1 - t0) / 1000))
 }
-t_tarvik=$(best tarvik run_tarvik)
-[ -z "$other" ] || t_other=$(best other run_tarvik "$other")
-t_plain=$(best plain run_routino "$work/plain")
-t_round=$(best roundtrip run_routino "$work/roundtrip")
+better() { if [ -z "$1" ] || [ "$2" -lt "$1" ]; then echo "$2"; else echo "$1"; fi; }
+t_tarvik= t_other= t_plain= t_round=
+for round in 1 2 3; do
+  t_tarvik=$(better "$t_tarvik" "$(timed run_tarvik)")
+  [ -z "$other" ] || t_other=$(better "$t_other" "$(timed run_tarvik "$other")")
+  t_plain=$(better "$t_plain" "$(timed run_routino "$work/plain")")
+  t_round=$(better "$t_round" "$(timed run_routino "$work/roundtrip")")
+done
 per() { awk -v t="$1" 'BEGIN { printf "%.2f ms/query", t / 200 / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "200 single queries, one process each:"
