@@ -5,10 +5,10 @@
 
 #include <array>
 
-// The carry-less multiplication runs where glibc says the processor has it (x86-64).
-#if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// The carry-less multiplication runs where the processor says it has it (x86-64; the compiler's
+// own CPU check, since glibc's <sys/platform/x86.h> is C, not C++, and clang refuses it).
+#if defined(__x86_64__) && defined(__GNUC__)
 #define CRC32_CARRYLESS 1
-#include <sys/platform/x86.h>
 #include <wmmintrin.h>
 #include <emmintrin.h>
 #else
@@ -102,7 +102,7 @@ __attribute__((target("pclmul,sse2"))) uint32_t FoldCarryless(uint32_t c, const 
 }
 
 bool HasCarrylessMultiply() {
-  static const bool has = CPU_FEATURE_ACTIVE(PCLMULQDQ);
+  static const bool has = __builtin_cpu_supports("pclmul") != 0;
   return has;
 }
 #endif
