@@ -12,6 +12,15 @@
 #include <memory>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TARVIK_CLANG_SANITIZED 1
+#endif
+#endif
+#ifndef TARVIK_CLANG_SANITIZED
+#define TARVIK_CLANG_SANITIZED 0
+#endif
+
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
@@ -26,7 +35,7 @@ long MinorFaults() {
 }
 
 bool KernelPopulates() {
-  const long page = ::sysconf(_SC_PAGESIZE);
+  const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
   void* probe = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (probe == MAP_FAILED) return false;
   const bool populates = ::madvise(probe, page, MADV_POPULATE_WRITE) == 0;
@@ -35,7 +44,7 @@ bool KernelPopulates() {
 }
 
 TEST(HeapRoom, BlocksAllocatedWithinTheRoomNeedNoFreshPages) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__) || TARVIK_CLANG_SANITIZED
   GTEST_SKIP() << "the sanitizers' allocator keeps its own heap";
 #endif
   if (!KernelPopulates()) GTEST_SKIP() << "the kernel cannot populate pages in one call";
@@ -45,8 +54,8 @@ TEST(HeapRoom, BlocksAllocatedWithinTheRoomNeedNoFreshPages) {
   // over the C library's usual 128 KB mapping threshold) and many small ones, 1.5 MB in all, each
   // written whole as a read or a zeroing vector writes it.
   std::vector<size_t> sizes = {300 << 10, 200 << 10, 124 << 10, 106 << 10, 64 << 10};
-  for (int i = 0; i < 2000; ++i) sizes.push_back(48 + (i % 7) * 40);
-  for (int i = 0; i < 100; ++i) sizes.push_back(4096 + (i % 5) * 1000);
+  for (size_t i = 0; i < 2000; ++i) sizes.push_back(48 + (i % 7) * 40);
+  for (size_t i = 0; i < 100; ++i) sizes.push_back(4096 + (i % 5) * 1000);
   std::vector<std::unique_ptr<char[]>> blocks;
   blocks.reserve(sizes.size());
   const long before = MinorFaults();

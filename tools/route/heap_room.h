@@ -11,7 +11,7 @@
 
 namespace tarvik {
 
-// Grows the heap by `bytes` (at most 32 MB) and populates its pages; from then on the heap keeps
+// Grows the heap by `bytes` (at most 16 MB) and populates its pages; from then on the heap keeps
 // what is freed while the tool runs. Does nothing where the C library or the kernel cannot (the
 // tool then runs as before, page by page).
 void PrepareHeapRoom(size_t bytes);
