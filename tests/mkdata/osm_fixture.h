@@ -84,12 +84,14 @@ class OsmCompilerTest : public CompilerTest {
             (osm.empty() ? std::string() : "," + osm) + "}}");
   }
   // Compiles the files; returns the compiler's result and keeps its report and error.
-  int CompileFiles(const std::vector<std::string>& inputs, uint32_t budget = 65535) {
+  int CompileFiles(const std::vector<std::string>& inputs, uint32_t budget = 65535,
+                   MapProfile profile = MapProfile::Country) {
     MapCompilerOptions options;
     options.inputs = inputs;
     options.settings = (root_ / "settings.json").string();
     options.outputDir = out_;
     options.budgetNodes = budget;
+    options.profile = profile;
     error_.clear();
     const std::optional<MapCompilerSummary> summary = RunMapCompiler(options, &error_);
     summary_ = summary.value_or(MapCompilerSummary());

@@ -758,14 +758,7 @@ TEST_F(OsmCompilerTest, TheProfileSetsMergeDistanceAndGrid) {
   };
   for (const Case& c : {Case{MapProfile::Country, "profile: country (10 grid units a km", 5},
                         Case{MapProfile::City, "profile: city (1000 grid units a km", 6}}) {
-    MapCompilerOptions options;
-    options.inputs = {file};
-    options.settings = (root_ / "settings.json").string();
-    options.outputDir = out_;
-    options.profile = c.profile;
-    const std::optional<MapCompilerSummary> compiled = RunMapCompiler(options, &error_);
-    ASSERT_TRUE(compiled) << error_;
-    summary_ = *compiled;
+    ASSERT_EQ(0, CompileFiles({file}, 65535, c.profile)) << error_;
     EXPECT_NE(std::string::npos, summary_.report.find(c.line)) << summary_.report;
     EXPECT_EQ(c.nodes, summary_.nodes) << summary_.report;
     DataSetSidecar sidecar;
@@ -795,12 +788,7 @@ TEST_F(OsmCompilerTest, ATownsPlaceCutsNoStreet) {
   for (const Case& c : {Case{MapProfile::Country, 2}, Case{MapProfile::City, 1}}) {
     SCOPED_TRACE(DefaultsOf(c.profile).name);
     workspace.Drop();
-    MapCompilerOptions options;
-    options.inputs = {file};
-    options.settings = (root_ / "settings.json").string();
-    options.outputDir = out_;
-    options.profile = c.profile;
-    ASSERT_TRUE(RunMapCompiler(options, &error_)) << error_;
+    ASSERT_EQ(0, CompileFiles({file}, 65535, c.profile)) << error_;
     Load();
     const RoadNetwork& net = workspace.network();
     const NodeIndex west = NodeAt(1000, 1000), east = NodeAt(1140, 1000);
@@ -850,12 +838,7 @@ TEST_F(OsmCompilerTest, AShortLinkFromACrossingToASideStreetJoinsTheCrossing) {
   for (const Case& c : {Case{MapProfile::Country, true, 4, 2}, Case{MapProfile::City, false, 3, 1}}) {
     SCOPED_TRACE(DefaultsOf(c.profile).name);
     workspace.Drop();
-    MapCompilerOptions options;
-    options.inputs = {file};
-    options.settings = (root_ / "settings.json").string();
-    options.outputDir = out_;
-    options.profile = c.profile;
-    ASSERT_TRUE(RunMapCompiler(options, &error_)) << error_;
+    ASSERT_EQ(0, CompileFiles({file}, 65535, c.profile)) << error_;
     Load();
     const RoadNetwork& net = workspace.network();
     const NodeIndex a = NodeAt(1000, 1000), crossing = NodeAt(1150, 1000), b = NodeAt(1290, 1000);

@@ -82,6 +82,14 @@ void SimplifyShape(GeneralEdge* e, double toleranceKm) {
   e->shape = std::move(simple);
 }
 
+// The edges not marked dead, in their order.
+void DropDeadEdges(GeneralNetwork* net, const std::vector<bool>& dead) {
+  std::vector<GeneralEdge> edges;
+  for (size_t e = 0; e < net->edges.size(); ++e)
+    if (!dead[e]) edges.push_back(std::move(net->edges[e]));
+  net->edges = std::move(edges);
+}
+
 bool DropLoops(GeneralNetwork* net) {
   const size_t before = net->edges.size();
   net->edges.erase(
@@ -154,10 +162,7 @@ bool MergeParallels(GeneralNetwork* net) {
     i = j;
   }
   if (!changed) return false;
-  std::vector<GeneralEdge> edges;
-  for (size_t e = 0; e < net->edges.size(); ++e)
-    if (!dead[e]) edges.push_back(std::move(net->edges[e]));
-  net->edges = std::move(edges);
+  DropDeadEdges(net, dead);
   return true;
 }
 
@@ -265,10 +270,7 @@ bool FoldShortEdges(GeneralNetwork* net, double foldKm) {
     net->fixed[u] |= net->fixed[v];
   }
   if (!changed) return false;
-  std::vector<GeneralEdge> edges;
-  for (size_t e = 0; e < net->edges.size(); ++e)
-    if (!dead[e]) edges.push_back(std::move(net->edges[e]));
-  net->edges = std::move(edges);
+  DropDeadEdges(net, dead);
   return true;
 }
 
