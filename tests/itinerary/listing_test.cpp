@@ -10,6 +10,7 @@
 #include "itinerary/number_format.h"
 #include "itinerary/route_listing.h"
 #include "itinerary/stop_table.h"
+#include "tests/itinerary/stop_entries.h"
 #include "tests/presentation/golden_text.h"
 
 using namespace tarvik;
@@ -20,12 +21,7 @@ namespace {
 class ListingTest : public ::testing::Test {
  protected:
   void AddStop(const char* name, const char* road, uint16_t time, uint16_t distance) {
-    StopRecord& stop = table.stops[table.stopCount++];
-    std::memset(&stop, 0, sizeof stop);
-    std::strcpy(stop.name, name);
-    std::strcpy(stop.road, road);
-    stop.time = time;
-    stop.distance = distance;
+    test::AddStop(table, name, road, time, distance);
   }
 
   // Three stops, 1:12 and 48.2 km, then 1:00 and 100.0 km: the main route.

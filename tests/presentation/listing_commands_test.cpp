@@ -14,6 +14,7 @@
 #include "screen/startup_options.h"
 #include "screen/ui_state.h"
 #include "tests/presentation/fixture.h"
+#include "tests/itinerary/stop_entries.h"
 #include "tests/presentation/golden_text.h"
 
 using namespace tarvik;
@@ -28,12 +29,7 @@ class ResultListingTest : public ::testing::Test {
   }
 
   void AddStop(const char* name, const char* road, uint16_t time, uint16_t distance) {
-    StopRecord& stop = Results().stopTable.stops[Results().stopTable.stopCount++];
-    std::memset(&stop, 0, sizeof stop);
-    std::strcpy(stop.name, name);
-    std::strcpy(stop.road, road);
-    stop.time = time;
-    stop.distance = distance;
+    test::AddStop(Results().stopTable, name, road, time, distance);
   }
 
   // Three stops, 1:12 and 48.2 km, then 1:00 and 100.0 km; the whole route in slot 0.
